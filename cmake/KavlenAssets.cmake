@@ -1,0 +1,30 @@
+# Assets compiled into Qt resources. Fonts that Debian packages are taken from the
+# installed package at configure time, never committed.
+set(KAVLEN_ROBOTO_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF)
+set(KAVLEN_FONT_OUT ${CMAKE_BINARY_DIR}/assets/fonts)
+foreach(f Roboto-Regular.ttf)
+  if(NOT EXISTS ${KAVLEN_ROBOTO_DIR}/${f})
+    message(FATAL_ERROR "Missing ${KAVLEN_ROBOTO_DIR}/${f}: run scripts/install-deps.sh")
+  endif()
+  configure_file(${KAVLEN_ROBOTO_DIR}/${f} ${KAVLEN_FONT_OUT}/${f} COPYONLY)
+endforeach()
+
+# Adds every file under assets/ and src/Shaders/ to <target> as resources
+# (":/assets/..." and ":/shaders/...").
+function(kavlen_add_assets target)
+  file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+  list(FILTER asset_files EXCLUDE REGEX "/\\.")
+  if(asset_files)
+    qt_add_resources(${target} kavlen_assets PREFIX /assets BASE ${CMAKE_SOURCE_DIR}/assets FILES ${asset_files})
+  endif()
+  qt_add_resources(${target} kavlen_fonts PREFIX /assets/fonts BASE ${KAVLEN_FONT_OUT}
+    FILES ${KAVLEN_FONT_OUT}/Roboto-Regular.ttf)
+endfunction()
+
+function(kavlen_add_shaders target)
+  file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Shaders/*)
+  list(FILTER shader_files EXCLUDE REGEX "/\\.")
+  if(shader_files)
+    qt_add_resources(${target} kavlen_shaders PREFIX /shaders BASE ${CMAKE_SOURCE_DIR}/src/Shaders FILES ${shader_files})
+  endif()
+endfunction()

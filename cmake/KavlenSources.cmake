@@ -1,0 +1,52 @@
+# Sources are collected per directory so that adding a class needs no edit here.
+# Which level a directory belongs to is decided by the lists below.
+
+# Directories of the document model (kavlen_model): QtCore and QtGui only.
+set(KAVLEN_MODEL_DIRS
+  src/Classes src/Classes/Cels src/Classes/Layers src/Classes/SoftwareParsers
+  src/Classes/AnimationExporters)
+# Model files that live in src/Services (the hub's state and the pixel algorithms).
+set(KAVLEN_MODEL_SERVICE_GLOBS src/Services/Global*.cpp src/Services/DrawingAlgos*.cpp
+  src/Services/BlendModes*.cpp)
+# Files in model directories that are user interface (dialog bases, parameter controls).
+set(KAVLEN_UI_IN_MODEL_REGEX "(Dialog|Widget|Controls|Panel|Button)[A-Za-z]*\\.cpp$")
+
+function(kavlen_collect out dir)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(kavlen_collect_model out)
+  set(all "")
+  foreach(d ${KAVLEN_MODEL_DIRS})
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND all ${files})
+  endforeach()
+  foreach(g ${KAVLEN_MODEL_SERVICE_GLOBS})
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${g})
+    list(APPEND all ${files})
+  endforeach()
+  list(FILTER all EXCLUDE REGEX "${KAVLEN_UI_IN_MODEL_REGEX}")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+function(kavlen_collect_lib out)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+  set(keep "")
+  foreach(f ${all})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+    get_filename_component(d ${rel} DIRECTORY)
+    get_filename_component(n ${rel} NAME)
+    set(is_model OFF)
+    if(d IN_LIST KAVLEN_MODEL_DIRS AND NOT n MATCHES "${KAVLEN_UI_IN_MODEL_REGEX}")
+      set(is_model ON)
+    endif()
+    if(d STREQUAL "src/Services" AND n MATCHES "^(Global|DrawingAlgos|BlendModes)")
+      set(is_model ON)
+    endif()
+    if(NOT is_model AND NOT d MATCHES "^src/Platform" AND NOT rel STREQUAL "src/main.cpp")
+      list(APPEND keep ${f})
+    endif()
+  endforeach()
+  set(${out} ${keep} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,6 @@
+#include "Platform/BrowserBridge.h"
+
+BrowserBridge& BrowserBridge::instance() {
+  static DesktopBrowserBridge bridge;
+  return bridge;
+}

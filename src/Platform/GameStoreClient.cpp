@@ -1,0 +1,6 @@
+#include "Platform/GameStoreClient.h"
+
+GameStoreClient& GameStoreClient::instance() {
+  static AbsentGameStoreClient client;
+  return client;
+}

@@ -1,0 +1,6 @@
+#include "Platform/LaunchLinks.h"
+
+LaunchLinks& LaunchLinks::instance() {
+  static DesktopLaunchLinks links;
+  return links;
+}
