@@ -1,0 +1,6 @@
+#include "Services/DrawingAlgos.h"
+
+DrawingAlgos& DrawingAlgos::instance() {
+  static DrawingAlgos algos;
+  return algos;
+}
