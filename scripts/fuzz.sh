@@ -7,7 +7,9 @@ bash scripts/install-deps.sh
 BUILD_DIR=${KAVLEN_FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAVLEN_SANITIZE=ON -DKAVLEN_FUZZ=ON -DKAVLEN_TESTS=ON -DKAVLEN_BENCH=OFF >/dev/null
-targets=$(cd tests/fuzz && ls *_fuzz.cpp 2>/dev/null | sed 's/_fuzz\.cpp$//')
+shopt -s nullglob
+targets=""
+for f in tests/fuzz/*_fuzz.cpp; do b=${f##*/}; targets="$targets ${b%_fuzz.cpp}"; done
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target $(for t in $targets; do echo "fuzz_$t"; done)
 export ASAN_OPTIONS=detect_leaks=0
