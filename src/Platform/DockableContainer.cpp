@@ -400,14 +400,22 @@ QJsonObject DockableContainer::_node_json(QWidget* node) const {
     }
     return o;
   }
-  QJsonArray names;
+  QStringList names;
   QString current;
   if (auto* stack = qobject_cast<QTabWidget*>(node)) {
     for (int i = 0; i < stack->count(); ++i) names.append(stack->widget(i)->objectName());
-    if (QWidget* w = stack->currentWidget(); w && !_hidden.contains(w->objectName()))
+    if (QWidget* w = stack->currentWidget(); w && !_hidden.contains(w->objectName())) {
       current = w->objectName();
+    }
+    // Floating panels keep their place in the stack they left, where they dock back.
+    for (const QString& name : get_panel_names()) {
+      const auto origin = _origin.value(name);
+      if (_floating.contains(name) && origin.first == stack) {
+        names.insert(std::clamp<qsizetype>(origin.second, 0, names.size()), name);
+      }
+    }
   }
-  QJsonObject o{{"type", "tabs"}, {"panels", names}};
+  QJsonObject o{{"type", "tabs"}, {"panels", QJsonArray::fromStringList(names)}};
   if (!current.isEmpty()) o.insert("current", current);
   return o;
 }
