@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "Platform/DockableLayout.h"
+
 class DockableDropIndicator;
 class DockableFloatingWindow;
-class DockableLayout;
 class DockableSplit;
 class QMimeData;
 class QTabBar;
