@@ -14,8 +14,8 @@ class Compression {
   static QByteArray compress(const QByteArray& raw, int level = kFastLevel);
   static QByteArray compress(const void* data, qsizetype size, int level = kFastLevel);
 
-  // Fails (no value) on a damaged buffer (frames carry a checksum), a negative size, or a frame that holds or claims another
-  // length than expected_size. Never allocates more than expected_size bytes.
+  // Fails (no value) on a damaged buffer (frames carry a checksum), a negative size, or a frame that holds or
+  // claims another length than expected_size. Never allocates more than expected_size bytes.
   static std::optional<QByteArray> decompress(const QByteArray& packed, qsizetype expected_size);
   // Writes straight into dst (for example QImage::bits()); dst must hold size bytes. On failure
   // dst may be partly written.

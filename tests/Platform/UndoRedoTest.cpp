@@ -36,9 +36,12 @@ class UndoRedoTest : public ::testing::Test {
   QString play(const QString& ops) {
     QString results;
     for (const QString& op : ops.split(' ', Qt::SkipEmptyParts)) {
-      if (op == "u") results += history.undo() ? '1' : '0';
-      else if (op == "r") results += history.redo() ? '1' : '0';
-      else set(op.mid(1).toInt());
+      if (op == "u")
+        results += history.undo() ? '1' : '0';
+      else if (op == "r")
+        results += history.redo() ? '1' : '0';
+      else
+        set(op.mid(1).toInt());
     }
     return results;
   }
@@ -319,7 +322,8 @@ TEST_F(UndoRedoTest, ReentrantCallsDuringStepsLeaveTheHistoryWhole) {
   QStringList seen;
   history.create_action("Outer");
   history.add_do_method([&] {
-    seen << QString("%1 %2").arg(history.is_committing_action() ? "true" : "false", history.get_current_action_name());
+    seen << QString("%1 %2").arg(history.is_committing_action() ? "true" : "false",
+                                 history.get_current_action_name());
     history.create_action("Inner");
     history.add_do_method([] {});
     EXPECT_FALSE(history.commit_action());
@@ -329,7 +333,8 @@ TEST_F(UndoRedoTest, ReentrantCallsDuringStepsLeaveTheHistoryWhole) {
     history.set_max_steps(1);
   });
   history.add_undo_method([&] {
-    seen << QString("%1 %2").arg(history.is_committing_action() ? "true" : "false", history.get_current_action_name());
+    seen << QString("%1 %2").arg(history.is_committing_action() ? "true" : "false",
+                                 history.get_current_action_name());
     EXPECT_FALSE(history.undo());
   });
   g_warnings = 0;
