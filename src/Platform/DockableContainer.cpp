@@ -679,9 +679,13 @@ void DockableContainer::_start_drag(QTabBar* bar, int index) {
   drag->setMimeData(mime);
   const QPixmap preview = panel->grab();
   if (!preview.isNull()) drag->setPixmap(preview.scaledToWidth(std::min(preview.width(), 200)));
-  // Let go outside every stack: the panel floats where the pointer is.
-  if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction && get_panel(name) && !is_panel_floating(name)) {
-    float_panel(name, QRect(QCursor::pos(), panel->size()));
+  // Let go outside the window: the panel floats where the pointer is. Inside it (a cancelled drag, or a
+  // place that takes no panel) nothing changes.
+  if (drag->exec(Qt::MoveAction) != Qt::IgnoreAction) return;
+  const QPoint at = QCursor::pos();
+  QWidget* still_there = get_panel(name);
+  if (still_there && !is_panel_floating(name) && !window()->frameGeometry().contains(at)) {
+    float_panel(name, QRect(at, still_there->size()));
   }
 }
 

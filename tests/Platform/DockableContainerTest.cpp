@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "Platform/DockableContainer.h"
@@ -458,4 +459,28 @@ TEST_F(DockableContainerTest, PanelsComeAndGo) {
   EXPECT_EQ(container.get_panel_names(), QStringList({"Tools", "Canvas"}));
   EXPECT_TRUE(layout_of(container)["floating"].toArray().isEmpty());
   EXPECT_EQ(stack_text(layout_of(container)["root"].toObject()), "(h [Tools] (v [Canvas] []))");
+}
+
+// A real tab drag. The offscreen platform ends every drag at once without a drop, so this covers
+// starting a drag from the tab bar and letting go outside or inside the window.
+TEST_F(DockableContainerTest, TabDraggedOutOfTheWindowFloats) {
+  container.set_layout(three_way());
+  QApplication::processEvents();
+  QTabBar* bar = stack("Tools")->tabBar();
+  const QPoint tab = bar->tabRect(0).center();
+  auto drag = [&](QPoint by) {
+    QTest::mousePress(bar, Qt::LeftButton, {}, tab);
+    QTest::mouseMove(bar, tab + by);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, tab + by);
+  };
+  QCursor::setPos(container.frameGeometry().center());
+  drag({30, 30});
+  EXPECT_FALSE(container.is_panel_floating("Tools"));
+  const QPoint outside = container.frameGeometry().bottomRight() + QPoint(300, 200);
+  QCursor::setPos(outside);
+  drag({1, 0});  // below the drag distance: no drag at all
+  EXPECT_FALSE(container.is_panel_floating("Tools"));
+  drag({30, 30});
+  ASSERT_TRUE(container.is_panel_floating("Tools"));
+  EXPECT_EQ(container.get_floating_window("Tools")->geometry().topLeft(), outside);
 }
