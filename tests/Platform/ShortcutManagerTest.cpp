@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QWidget>
 #include <QtTest/QTest>
 
@@ -43,6 +46,15 @@ void fill(ShortcutManager& m) {
   m.add_action("zoom_in", "Canvas");
 }
 
+// Turns the texts of the manager's context into upper case, as a catalogue would translate them.
+class ShoutingTranslator : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return QLatin1String(context) == QLatin1String("ShortcutManager") ? QString(source).toUpper() : QString();
+  }
+  bool isEmpty() const override { return false; }
+};
+
 }  // namespace
 
 TEST(ShortcutManagerBinding, TextRoundTripAndRejects) {
@@ -51,6 +63,11 @@ TEST(ShortcutManagerBinding, TextRoundTripAndRejects) {
       Binding::from_key(QKeySequence("Shift+F1")),
       Binding::from_key(QKeySequence("Ctrl+K, Ctrl+C")),
       Binding::from_key(QKeySequence("Ctrl++")),
+      Binding::from_key(QKeySequence("Ctrl+,")),
+      // Modifier keys on their own, as held modifiers are bound.
+      Binding::from_key(QKeySequence(Qt::Key_Control)),
+      Binding::from_key(QKeySequence(Qt::Key_Shift)),
+      Binding::from_key(QKeySequence(Qt::SHIFT | Qt::Key_Alt)),
       Binding::from_mouse(Qt::LeftButton),
       Binding::from_mouse(Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier),
       Binding::from_mouse(Qt::BackButton, Qt::AltModifier),
@@ -313,4 +330,54 @@ TEST(ShortcutManager, MouseMovementWholeStepsKeepFractionPerCopy) {
   EXPECT_EQ(a.get_action_distance_int(move_to({7, 0}), false), 0);
   a.get_action_distance_int(move_to({7, 0}), true);
   EXPECT_EQ(a.get_action_distance_int(move_to({9, 0}), true), 0);
+}
+
+TEST(ShortcutManager, DisplayNamesFollowTheTranslators) {
+  ShortcutManager m;
+  fill(m);
+  QSignalSpy spy(&m, &ShortcutManager::translations_changed);
+  ShoutingTranslator translator;
+  QCoreApplication::installTranslator(&translator);
+  m.retranslate();
+  EXPECT_EQ(m.get_action_display_name("zoom_in"), "ZOOM IN");
+  EXPECT_EQ(m.get_action_display_name("draw_color_picker"), "QUICK COLOR PICKER");
+  EXPECT_EQ(m.get_group_display_name("Canvas"), "CANVAS");
+  EXPECT_EQ(m.get_qaction("undo")->text(), "UNDO");
+  EXPECT_TRUE(m.get_shortcut_text("pan").endsWith("MIDDLE MOUSE BUTTON"));
+  QCoreApplication::removeTranslator(&translator);
+  m.retranslate();
+  EXPECT_EQ(m.get_qaction("undo")->text(), "Undo");
+  EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(ShortcutManager, HeldStateFromRealEvents) {
+  ShortcutManager m;
+  fill(m);
+  m.set_ignored_actions({"shape_center"});
+  EXPECT_TRUE(m.is_action_ignored("shape_center"));
+  m.add_profile("Mine");
+  m.select_profile("Mine");
+  // Ignored actions are never rebound.
+  EXPECT_FALSE(m.set_bindings("shape_center", {}));
+
+  QWidget widget;
+  widget.installEventFilter(&m);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  QTest::mousePress(&widget, Qt::MiddleButton);
+  EXPECT_TRUE(m.is_action_held("pan"));
+  QTest::mouseRelease(&widget, Qt::MiddleButton);
+  EXPECT_FALSE(m.is_action_held("pan"));
+  QTest::keyPress(&widget, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(m.is_action_held("shape_center"));
+  // Held with more modifiers as well: Shift joins while Ctrl stays down.
+  QTest::keyPress(&widget, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(m.is_action_held("shape_center"));
+  QTest::keyRelease(&widget, Qt::Key_Control, Qt::ShiftModifier);
+  EXPECT_FALSE(m.is_action_held("shape_center"));
+  // Losing the window forgets every held action.
+  QTest::mousePress(&widget, Qt::MiddleButton);
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&widget, &deactivate);
+  EXPECT_FALSE(m.is_action_held("pan"));
 }
