@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <zip.h>
 
 namespace {
@@ -45,12 +46,22 @@ bool ZipArchive::open_file(const QString& path) {
     return false;
   }
   _zip = z;
+  // libzip takes an empty file for a new, empty archive; from outside it is no archive.
+  if (QFileInfo(path).size() == 0) {
+    close();
+    _error = tr("Cannot open archive \"%1\": the file is empty").arg(path);
+    return false;
+  }
   return _load_entries();
 }
 
 bool ZipArchive::open_buffer(const QByteArray& data) {
   close();
   _error.clear();
+  if (data.isEmpty()) {
+    _error = tr("Cannot read archive: no data");
+    return false;
+  }
   _buffer = data;
   zip_error_t error;
   zip_error_init(&error);
