@@ -195,12 +195,12 @@ double in_out(double t, double b, double c, double d) {
 }  // namespace spring
 
 const Family kFamilies[Easing::kTransitionCount] = {
-    {linear::ease, linear::ease, linear::ease}, {sine::in, sine::out, sine::in_out},
-    {quint::in, quint::out, quint::in_out},     {quart::in, quart::out, quart::in_out},
-    {quad::in, quad::out, quad::in_out},        {expo::in, expo::out, expo::in_out},
+    {linear::ease, linear::ease, linear::ease},   {sine::in, sine::out, sine::in_out},
+    {quint::in, quint::out, quint::in_out},       {quart::in, quart::out, quart::in_out},
+    {quad::in, quad::out, quad::in_out},          {expo::in, expo::out, expo::in_out},
     {elastic::in, elastic::out, elastic::in_out}, {cubic::in, cubic::out, cubic::in_out},
-    {circ::in, circ::out, circ::in_out},        {bounce::in, bounce::out, bounce::in_out},
-    {back::in, back::out, back::in_out},        {spring::in, spring::out, spring::in_out},
+    {circ::in, circ::out, circ::in_out},          {bounce::in, bounce::out, bounce::in_out},
+    {back::in, back::out, back::in_out},          {spring::in, spring::out, spring::in_out},
 };
 
 }  // namespace

@@ -4,7 +4,20 @@
 // `from` by `delta` over `duration`.
 class Easing {
  public:
-  enum class TransitionType { LINEAR, SINE, QUINT, QUART, QUAD, EXPO, ELASTIC, CUBIC, CIRC, BOUNCE, BACK, SPRING };
+  enum class TransitionType {
+    LINEAR,
+    SINE,
+    QUINT,
+    QUART,
+    QUAD,
+    EXPO,
+    ELASTIC,
+    CUBIC,
+    CIRC,
+    BOUNCE,
+    BACK,
+    SPRING
+  };
   enum class EaseType { IN, OUT, IN_OUT, OUT_IN };
 
   static constexpr int kTransitionCount = 12;

@@ -20,7 +20,8 @@ class Parser {
     std::optional<Value> v = _expression();
     if (!v) return std::nullopt;
     _skip_spaces();
-    if (_pos < _text.size()) return _fail(tr("Unexpected \"%1\" at position %2").arg(_text[_pos]).arg(_pos + 1));
+    if (_pos < _text.size())
+      return _fail(tr("Unexpected \"%1\" at position %2").arg(_text[_pos]).arg(_pos + 1));
     return v;
   }
 

@@ -17,9 +17,9 @@
 class ExpressionEvaluator {
  public:
   struct Value {
-    double value = 0.0;     // always set, also for integers
+    double value = 0.0;  // always set, also for integers
     bool is_integer = false;
-    qint64 integer = 0;     // set when is_integer
+    qint64 integer = 0;  // set when is_integer
   };
 
   static constexpr int kMaxDepth = 64;

@@ -90,7 +90,8 @@ QList<QPointF> Geometry::bake_bezier(const QPointF& p0, const QPointF& c0, const
   if (!std::isfinite(hull) || hull <= 0.0) return {p0, p1};
   if (!std::isfinite(bake_interval) || bake_interval <= 0.0) bake_interval = hull;
   bake_interval = std::max(bake_interval, hull / (kMaxBakedPoints - 1));
-  const int dense = int(std::clamp(std::ceil(hull / bake_interval) * 16.0, 64.0, double(kMaxBakedPoints) * 4));
+  const int dense =
+      int(std::clamp(std::ceil(hull / bake_interval) * 16.0, 64.0, double(kMaxBakedPoints) * 4));
   QList<QPointF> poly;
   QList<double> dist;
   poly.reserve(dense + 1);

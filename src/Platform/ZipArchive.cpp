@@ -1,9 +1,10 @@
 #include "Platform/ZipArchive.h"
 
+#include <zip.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <zip.h>
 
 namespace {
 
@@ -66,7 +67,8 @@ bool ZipArchive::open_buffer(const QByteArray& data) {
   zip_error_t error;
   zip_error_init(&error);
   // libzip reads from the bytes in place; _buffer keeps them alive and unchanged.
-  zip_source_t* source = zip_source_buffer_create(_buffer.constData(), zip_uint64_t(_buffer.size()), 0, &error);
+  zip_source_t* source =
+      zip_source_buffer_create(_buffer.constData(), zip_uint64_t(_buffer.size()), 0, &error);
   if (!source) {
     _error = tr("Cannot read archive: %1").arg(_zip_error_text(&error));
     zip_error_fini(&error);
@@ -100,7 +102,8 @@ bool ZipArchive::_load_entries() {
     zip_stat_init(&st);
     if (zip_stat_index(_zip, zip_uint64_t(i), 0, &st) == 0) {
       if (st.valid & ZIP_STAT_NAME) entry.name = QString::fromUtf8(st.name);
-      if (st.valid & ZIP_STAT_SIZE) entry.size = st.size > zip_uint64_t(INT64_MAX) ? INT64_MAX : qint64(st.size);
+      if (st.valid & ZIP_STAT_SIZE)
+        entry.size = st.size > zip_uint64_t(INT64_MAX) ? INT64_MAX : qint64(st.size);
     }
     // Unnamed entries cannot be addressed safely either.
     entry.is_safe = !entry.name.isEmpty() && is_safe_entry_name(entry.name);
@@ -129,7 +132,8 @@ std::optional<QByteArray> ZipArchive::read_entry(qsizetype index, qint64 max_siz
   if (entry.size > max_size)
     return _fail(tr("Entry \"%1\" is too large (%2 bytes)").arg(entry.name).arg(entry.size));
   zip_file_t* file = zip_fopen_index(_zip, zip_uint64_t(index), 0);
-  if (!file) return _fail(tr("Cannot read entry \"%1\": %2").arg(entry.name, QString::fromUtf8(zip_strerror(_zip))));
+  if (!file)
+    return _fail(tr("Cannot read entry \"%1\": %2").arg(entry.name, QString::fromUtf8(zip_strerror(_zip))));
   // Read the stated size, then one byte more: data beyond the stated size means the header lies.
   QByteArray data(qsizetype(entry.size), Qt::Uninitialized);
   qint64 got = 0;

@@ -1,8 +1,9 @@
 #include "Platform/ZipWriter.h"
 
+#include <zip.h>
+
 #include <QCoreApplication>
 #include <QSaveFile>
-#include <zip.h>
 
 #include "Platform/ZipArchive.h"
 

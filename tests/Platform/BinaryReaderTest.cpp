@@ -27,8 +27,8 @@ TEST(BinaryReader, IntegersAndFloatsInBothByteOrders) {
     qint32 i32;
     qint64 i64;
   } cases[] = {
-      {BinaryReader::Endian::LITTLE, 0x01, 0x0201, 0x04030201u, 0x8807060504030201ull, 0x01, 0x0201, 0x04030201,
-       qint64(0x8807060504030201ull)},
+      {BinaryReader::Endian::LITTLE, 0x01, 0x0201, 0x04030201u, 0x8807060504030201ull, 0x01, 0x0201,
+       0x04030201, qint64(0x8807060504030201ull)},
       {BinaryReader::Endian::BIG, 0x01, 0x0102, 0x01020304u, 0x0102030405060788ull, 0x01, 0x0102, 0x01020304,
        0x0102030405060788ll},
   };
@@ -53,7 +53,8 @@ TEST(BinaryReader, IntegersAndFloatsInBothByteOrders) {
     EXPECT_TRUE(r.at_end());
   }
   // Signed values and floats.
-  BinaryReader le(bytes({0xff, 0xfe, 0xff, 0x00, 0x00, 0xc0, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xc0}));
+  BinaryReader le(
+      bytes({0xff, 0xfe, 0xff, 0x00, 0x00, 0xc0, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xc0}));
   EXPECT_EQ(le.i8(), -1);
   EXPECT_EQ(le.i16(), -2);
   EXPECT_EQ(le.f32(), 1.5f);
@@ -151,8 +152,8 @@ TEST(BinaryReader, SubReadersSeeOnlyTheirRange) {
   struct Range {
     qint64 offset, length;
     bool ok;
-  } ranges[] = {{0, 10, true}, {10, 0, true}, {9, 2, false}, {11, 0, false}, {-1, 2, false},
-                {2, -1, false}, {1, INT64_MAX, false}, {INT64_MAX, 1, false}};
+  } ranges[] = {{0, 10, true},  {10, 0, true},  {9, 2, false},         {11, 0, false},
+                {-1, 2, false}, {2, -1, false}, {1, INT64_MAX, false}, {INT64_MAX, 1, false}};
   for (const Range& c : ranges) {
     BinaryReader s = r.sub_reader(c.offset, c.length);
     EXPECT_EQ(s.ok(), c.ok) << c.offset << "+" << c.length;

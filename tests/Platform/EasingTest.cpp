@@ -62,7 +62,8 @@ TEST(Easing, MidValues) {
       {T::SPRING, E::OUT, 0.5, 1.0510158018655051},
       {T::SPRING, E::IN, 0.5, 1 - 1.0510158018655051},
   };
-  for (const Case& c : cases) EXPECT_NEAR(ease(c.t, c.e, c.x), c.y, 1e-12) << int(c.t) << "/" << int(c.e) << " at " << c.x;
+  for (const Case& c : cases)
+    EXPECT_NEAR(ease(c.t, c.e, c.x), c.y, 1e-12) << int(c.t) << "/" << int(c.e) << " at " << c.x;
   // from, delta and duration scale both axes.
   EXPECT_DOUBLE_EQ(Easing::interpolate(T::QUAD, E::IN, 1.0, 10.0, 20.0, 2.0), 15.0);
   EXPECT_DOUBLE_EQ(Easing::interpolate(T::LINEAR, E::IN, 3.0, -2.0, 8.0, 4.0), 4.0);

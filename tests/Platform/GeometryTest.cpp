@@ -27,7 +27,8 @@ TEST(Geometry, LinePointsInOrderWithBothEnds) {
       {{3, 1}, {-2, -1}, {{3, 1}, {2, 1}, {1, 0}, {0, 0}, {-1, -1}, {-2, -1}}},
       {{0, 0}, {-3, 1}, {{0, 0}, {-1, 0}, {-2, 1}, {-3, 1}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Geometry::get_line_points(c.a, c.b), c.points) << c.a.x() << "," << c.a.y();
+  for (const Case& c : cases)
+    EXPECT_EQ(Geometry::get_line_points(c.a, c.b), c.points) << c.a.x() << "," << c.a.y();
 }
 
 TEST(Geometry, LinePointsAreEightConnectedInEveryOctant) {
@@ -47,7 +48,8 @@ TEST(Geometry, LinePointsAreEightConnectedInEveryOctant) {
 }
 
 TEST(Geometry, LineBetweenFarEndsDoesNotOverflow) {
-  const QList<QPoint> pts = Geometry::get_line_points({-2'000'000'000, 5}, {-1'999'999'990, 2'000'000'000 / 400'000'000});
+  const QList<QPoint> pts =
+      Geometry::get_line_points({-2'000'000'000, 5}, {-1'999'999'990, 2'000'000'000 / 400'000'000});
   EXPECT_EQ(pts.size(), 11);
   EXPECT_EQ(pts.last(), QPoint(-1'999'999'990, 5));
 }
@@ -61,11 +63,12 @@ TEST(Geometry, PointInPolygonEvenOdd) {
     QPointF p;
     bool inside;
   } cases[] = {
-      {&square, {5, 5}, true},    {&square, {-1, 5}, false}, {&square, {11, 5}, false},
+      {&square, {5, 5}, true},     {&square, {-1, 5}, false},     {&square, {11, 5}, false},
       {&square, {5, 10.5}, false}, {&square, {0.01, 9.99}, true}, {&star, {50, 10}, true},
-      {&star, {50, 50}, false},   {&star, {10, 36}, true},    {&star, {0, 0}, false},
+      {&star, {50, 50}, false},    {&star, {10, 36}, true},       {&star, {0, 0}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Geometry::is_point_in_polygon(c.p, *c.polygon), c.inside) << c.p.x() << "," << c.p.y();
+  for (const Case& c : cases)
+    EXPECT_EQ(Geometry::is_point_in_polygon(c.p, *c.polygon), c.inside) << c.p.x() << "," << c.p.y();
   EXPECT_FALSE(Geometry::is_point_in_polygon({0, 0}, {{-1, -1}, {1, 1}}));
   EXPECT_FALSE(Geometry::is_point_in_polygon({0, 0}, {}));
 }
@@ -75,14 +78,13 @@ TEST(Geometry, SegmentIntersection) {
     QPointF a1, a2, b1, b2;
     std::optional<QPointF> hit;
   } cases[] = {
-      {{0, 0}, {10, 10}, {0, 10}, {10, 0}, QPointF(5, 5)},
-      {{0, 0}, {4, 0}, {1, -1}, {1, 3}, QPointF(1, 0)},
-      {{0, 0}, {4, 0}, {4, 0}, {4, 5}, QPointF(4, 0)},       // touching at an end counts
-      {{0, 0}, {4, 0}, {5, -1}, {5, 1}, std::nullopt},       // the lines cross beyond a2
-      {{0, 0}, {4, 0}, {2, 1}, {2, 3}, std::nullopt},        // beyond b1
-      {{0, 0}, {4, 0}, {0, 1}, {4, 1}, std::nullopt},        // parallel
-      {{0, 0}, {4, 0}, {2, 0}, {6, 0}, std::nullopt},        // collinear overlap
-      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, std::nullopt},        // degenerate
+      {{0, 0}, {10, 10}, {0, 10}, {10, 0}, QPointF(5, 5)}, {{0, 0}, {4, 0}, {1, -1}, {1, 3}, QPointF(1, 0)},
+      {{0, 0}, {4, 0}, {4, 0}, {4, 5}, QPointF(4, 0)},  // touching at an end counts
+      {{0, 0}, {4, 0}, {5, -1}, {5, 1}, std::nullopt},  // the lines cross beyond a2
+      {{0, 0}, {4, 0}, {2, 1}, {2, 3}, std::nullopt},   // beyond b1
+      {{0, 0}, {4, 0}, {0, 1}, {4, 1}, std::nullopt},   // parallel
+      {{0, 0}, {4, 0}, {2, 0}, {6, 0}, std::nullopt},   // collinear overlap
+      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, std::nullopt},   // degenerate
   };
   for (const Case& c : cases) {
     const auto hit = Geometry::segment_intersects_segment(c.a1, c.a2, c.b1, c.b2);
@@ -98,7 +100,7 @@ TEST(Geometry, ClosestPointToSegment) {
   struct Case {
     QPointF p, a, b, closest;
   } cases[] = {
-      {{5, 3}, {0, 0}, {10, 0}, {5, 0}},  {{-4, 2}, {0, 0}, {10, 0}, {0, 0}},
+      {{5, 3}, {0, 0}, {10, 0}, {5, 0}},    {{-4, 2}, {0, 0}, {10, 0}, {0, 0}},
       {{12, -1}, {0, 0}, {10, 0}, {10, 0}}, {{0, 2}, {0, 0}, {2, 2}, {1, 1}},
       {{7, 7}, {3, 3}, {3, 3}, {3, 3}},
   };

@@ -30,7 +30,8 @@ void put32(QByteArray& out, quint32 v) {
 QByteArray raw_zip(const QList<RawEntry>& entries) {
   QByteArray out, central;
   for (const RawEntry& e : entries) {
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
     const quint32 size = quint32(e.stated_size < 0 ? e.data.size() : e.stated_size);
     const quint32 offset = quint32(out.size());
     put32(out, 0x04034b50);
@@ -87,12 +88,16 @@ TEST(ZipArchive, SafeEntryNames) {
     const char* name;
     bool safe;
   } cases[] = {
-      {"data.json", true},  {"image_data/frame 1/layer.bin", true}, {"dir/", true},
-      {"../evil", false},   {"a/../../b", false},  {"..", false}, {"x..y", false},
-      {"/etc/passwd", false}, {"C:/win.ini", false}, {"c:x", false}, {"a\\b", false},
-      {"\\\\server\\share", false}, {"1:x", true},
+      {"data.json", true},   {"image_data/frame 1/layer.bin", true},
+      {"dir/", true},        {"../evil", false},
+      {"a/../../b", false},  {"..", false},
+      {"x..y", false},       {"/etc/passwd", false},
+      {"C:/win.ini", false}, {"c:x", false},
+      {"a\\b", false},       {"\\\\server\\share", false},
+      {"1:x", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(ZipArchive::is_safe_entry_name(QString::fromUtf8(c.name)), c.safe) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(ZipArchive::is_safe_entry_name(QString::fromUtf8(c.name)), c.safe) << c.name;
 }
 
 TEST(ZipArchive, WriteThenReadFromFileAndMemory) {
@@ -162,7 +167,8 @@ TEST(ZipArchive, SizeLimitIsCheckedBeforeReading) {
 
 TEST(ZipArchive, UnsafeEntriesAreListedButNeverRead) {
   ZipArchive zip;
-  ASSERT_TRUE(zip.open_buffer(raw_zip({{"ok.txt", "fine"}, {"../up", "bad"}, {"/abs", "bad"}, {"C:evil", "bad"}, {"a\\b", "bad"}})));
+  ASSERT_TRUE(zip.open_buffer(
+      raw_zip({{"ok.txt", "fine"}, {"../up", "bad"}, {"/abs", "bad"}, {"C:evil", "bad"}, {"a\\b", "bad"}})));
   ASSERT_EQ(zip.entries().size(), 5);
   EXPECT_TRUE(zip.entries()[0].is_safe);
   EXPECT_EQ(zip.read_entry(0, 100), QByteArray("fine"));
