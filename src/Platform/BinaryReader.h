@@ -52,9 +52,8 @@ class BinaryReader {
   QString read_prefixed_string(int prefix_bytes = 4);
 
   // A reader over [offset, offset + length) of this one's range (offset from this reader's
-  // start), with the same byte order; position unchanged. A range outside (or a failed
-  // reader) gives an empty,
-  // failed reader and leaves this one untouched.
+  // start), with the same byte order; position unchanged. A range outside, or a failed
+  // reader, gives an empty failed reader and leaves this one untouched.
   BinaryReader sub_reader(qint64 offset, qint64 length) const;
   // The next length bytes as a reader, moving past them; fails this reader when they are not there.
   BinaryReader read_sub_reader(qint64 length);
