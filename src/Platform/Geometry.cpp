@@ -60,7 +60,8 @@ std::optional<QPointF> Geometry::segment_intersects_segment(const QPointF& a1, c
   const QPointF r = a2 - a1;
   const QPointF s = b2 - b1;
   const double denom = _cross(r, s);
-  if (std::abs(denom) <= 1e-12 * std::max(1.0, _length(r) * _length(s))) return std::nullopt;
+  // Relative to the lengths, so that tiny segments are judged like large ones.
+  if (denom == 0.0 || std::abs(denom) <= 1e-12 * _length(r) * _length(s)) return std::nullopt;
   const QPointF w = b1 - a1;
   const double t = _cross(w, s) / denom;
   const double u = _cross(w, r) / denom;

@@ -10,7 +10,8 @@ class Geometry {
  public:
   // Integer line from a to b by Bresenham's algorithm, both ends included, in order from a.
   // Where the ideal line passes exactly between two pixels the one toward b is taken, so
-  // reversing the ends can give different pixels there.
+  // reversing the ends can give different pixels there. The list holds max(|dx|, |dy|) + 1
+  // points, so clip ends that come from outside first.
   static QList<QPoint> get_line_points(QPoint a, QPoint b);
 
   // Even-odd rule; fewer than three vertices contain nothing. Points exactly on an edge may

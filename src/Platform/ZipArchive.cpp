@@ -21,6 +21,7 @@ void ZipArchive::close() {
   _zip = nullptr;
   _buffer.clear();
   _entries.clear();
+  _index.clear();
 }
 
 std::nullopt_t ZipArchive::_fail(const QString& message) {
@@ -107,16 +108,13 @@ bool ZipArchive::_load_entries() {
     }
     // Unnamed entries cannot be addressed safely either.
     entry.is_safe = !entry.name.isEmpty() && is_safe_entry_name(entry.name);
+    if (!_index.contains(entry.name)) _index.insert(entry.name, _entries.size());
     _entries.append(entry);
   }
   return true;
 }
 
-qsizetype ZipArchive::find(const QString& name) const {
-  for (qsizetype i = 0; i < _entries.size(); ++i)
-    if (_entries[i].name == name) return i;
-  return -1;
-}
+qsizetype ZipArchive::find(const QString& name) const { return _index.value(name, -1); }
 
 std::optional<QByteArray> ZipArchive::read_entry(const QString& name, qint64 max_size) {
   const qsizetype index = find(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -30,7 +31,7 @@ class ZipArchive {
   bool is_open() const { return _zip != nullptr; }
 
   const QList<Entry>& entries() const { return _entries; }
-  // Index into entries(), or -1.
+  // Index into entries() (the first entry of that name), or -1.
   qsizetype find(const QString& name) const;
 
   // The bytes of one entry; no value (and error_text()) when the index is out of range, the
@@ -51,5 +52,6 @@ class ZipArchive {
   zip* _zip = nullptr;
   QByteArray _buffer;  // kept alive for an archive opened from memory
   QList<Entry> _entries;
+  QHash<QString, qsizetype> _index;  // projects hold thousands of entries, read by name
   QString _error;
 };

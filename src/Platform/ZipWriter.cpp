@@ -19,15 +19,15 @@ bool ZipWriter::add_entry(const QString& name, const QByteArray& data, Compressi
   QString problem;
   if (name.isEmpty() || !ZipArchive::is_safe_entry_name(name)) {
     problem = tr("Unsafe entry name \"%1\" refused").arg(name);
-  } else {
-    for (const EntryData& e : _entries)
-      if (e.name == name) problem = tr("Entry \"%1\" added twice").arg(name);
+  } else if (_names.contains(name)) {
+    problem = tr("Entry \"%1\" added twice").arg(name);
   }
   if (!problem.isEmpty()) {
     if (!_failed) _error = problem;
     _failed = true;
     return false;
   }
+  _names.insert(name);
   _entries.append({name, data, compression});
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // Writes a ZIP archive atomically: entries are collected, and commit() writes the archive to a
@@ -34,6 +35,7 @@ class ZipWriter {
 
   QString _path;
   QList<EntryData> _entries;
+  QSet<QString> _names;
   QString _error;
   bool _failed = false;
 };

@@ -78,13 +78,16 @@ TEST(Geometry, SegmentIntersection) {
     QPointF a1, a2, b1, b2;
     std::optional<QPointF> hit;
   } cases[] = {
-      {{0, 0}, {10, 10}, {0, 10}, {10, 0}, QPointF(5, 5)}, {{0, 0}, {4, 0}, {1, -1}, {1, 3}, QPointF(1, 0)},
-      {{0, 0}, {4, 0}, {4, 0}, {4, 5}, QPointF(4, 0)},  // touching at an end counts
-      {{0, 0}, {4, 0}, {5, -1}, {5, 1}, std::nullopt},  // the lines cross beyond a2
-      {{0, 0}, {4, 0}, {2, 1}, {2, 3}, std::nullopt},   // beyond b1
-      {{0, 0}, {4, 0}, {0, 1}, {4, 1}, std::nullopt},   // parallel
-      {{0, 0}, {4, 0}, {2, 0}, {6, 0}, std::nullopt},   // collinear overlap
-      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, std::nullopt},   // degenerate
+      {{0, 0}, {10, 10}, {0, 10}, {10, 0}, QPointF(5, 5)},
+      {{0, 0}, {4, 0}, {1, -1}, {1, 3}, QPointF(1, 0)},
+      {{0, 0}, {4, 0}, {4, 0}, {4, 5}, QPointF(4, 0)},                    // touching at an end counts
+      {{0, 0}, {4, 0}, {5, -1}, {5, 1}, std::nullopt},                    // the lines cross beyond a2
+      {{0, 0}, {4, 0}, {2, 1}, {2, 3}, std::nullopt},                     // beyond b1
+      {{0, 0}, {4, 0}, {0, 1}, {4, 1}, std::nullopt},                     // parallel
+      {{0, 0}, {4, 0}, {2, 0}, {6, 0}, std::nullopt},                     // collinear overlap
+      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, std::nullopt},                     // degenerate
+      {{0, 0}, {1e-7, 1e-7}, {0, 1e-7}, {1e-7, 0}, QPointF(5e-8, 5e-8)},  // tiny but crossing
+      {{0, 0}, {1e6, 1}, {0, 1e-6}, {1e6, 1 + 1e-6}, std::nullopt},       // long and parallel
   };
   for (const Case& c : cases) {
     const auto hit = Geometry::segment_intersects_segment(c.a1, c.a2, c.b1, c.b2);

@@ -179,6 +179,18 @@ TEST(ZipArchive, UnsafeEntriesAreListedButNeverRead) {
   }
 }
 
+TEST(ZipArchive, DuplicateNamesFindTheFirst) {
+  ZipArchive zip;
+  ASSERT_TRUE(zip.open_buffer(raw_zip({{"x", "first"}, {"y", "other"}, {"x", "second"}})));
+  ASSERT_EQ(zip.entries().size(), 3);
+  EXPECT_EQ(zip.find(QStringLiteral("x")), 0);
+  EXPECT_EQ(zip.find(QStringLiteral("y")), 1);
+  EXPECT_EQ(zip.read_entry(QStringLiteral("x"), 100), QByteArray("first"));
+  EXPECT_EQ(zip.read_entry(2, 100), QByteArray("second"));
+  zip.close();
+  EXPECT_EQ(zip.find(QStringLiteral("x")), -1);
+}
+
 TEST(ZipArchive, DamagedArchivesFailCleanly) {
   ZipArchive zip;
   QByteArray good = raw_zip({{"a.txt", QByteArray(200, 'q')}, {"b.txt", "hello"}});
