@@ -122,7 +122,10 @@ TEST(ZipArchive, WriteThenReadFromFileAndMemory) {
 
   const QByteArray bytes = read_file(path);
   ASSERT_FALSE(bytes.isEmpty());
-  // Deflate must really compress the repetitive entry.
+  // Stored entries stand in the file as they are (the mimetype must be readable so); deflated
+  // ones are really compressed.
+  EXPECT_TRUE(bytes.contains("application/x-kavlen"));
+  EXPECT_FALSE(bytes.contains(QByteArray(100, 'a')));
   EXPECT_LT(bytes.size(), 3000 + 4096);
   for (int from_memory = 0; from_memory < 2; ++from_memory) {
     ZipArchive zip;
