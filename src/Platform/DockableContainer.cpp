@@ -59,7 +59,12 @@ QTabWidget* DockableContainer::_make_stack() {
   stack->setObjectName(QStringLiteral("DockableTabStack"));
   stack->setDocumentMode(true);
   stack->tabBar()->installEventFilter(this);
-  connect(stack, &QTabWidget::currentChanged, this, [this] { _changed(); });
+  connect(stack, &QTabWidget::currentChanged, this, [this] {
+    if (_applying) return;
+    // Also reached when a page was deleted by its owner: a stack may have nothing left to show.
+    _refresh();
+    _changed();
+  });
   return stack;
 }
 
@@ -126,6 +131,7 @@ bool DockableContainer::add_panel(QWidget* panel) {
     return false;
   }
   _panels.append(panel);
+  panel->installEventFilter(this);
   _by_name.insert(name, panel);
   connect(panel, &QObject::destroyed, this, [this, name] {
     _by_name.remove(name);
@@ -145,6 +151,7 @@ QWidget* DockableContainer::take_panel(const QString& name) {
   QWidget* panel = get_panel(name);
   if (!panel) return nullptr;
   disconnect(panel, &QObject::destroyed, this, nullptr);
+  panel->removeEventFilter(this);
   _detach(panel);
   _panels.removeAll(panel);
   _by_name.remove(name);
@@ -690,6 +697,15 @@ void DockableContainer::_start_drag(QTabBar* bar, int index) {
 }
 
 bool DockableContainer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowTitleChange) {
+    // A renamed or retranslated panel: its tab and window follow.
+    auto* panel = qobject_cast<QWidget*>(watched);
+    if (panel && get_panel(panel->objectName()) == panel) {
+      if (QTabWidget* s = get_stack_of(panel->objectName())) s->setTabText(s->indexOf(panel), _label(panel));
+      if (auto w = _floating.value(panel->objectName())) w->setWindowTitle(_label(panel));
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   auto* bar = qobject_cast<QTabBar*>(watched);
   if (!bar) return QWidget::eventFilter(watched, event);
   switch (event->type()) {

@@ -452,13 +452,23 @@ TEST_F(DockableContainerTest, PanelsComeAndGo) {
   EXPECT_EQ(taken->parent(), nullptr);
   EXPECT_FALSE(container.get_panel_names().contains("Extra"));
 
+  // Tabs and windows show the panel's title, and follow it.
+  container.get_panel("Canvas")->setWindowTitle("Leinwand");
+  EXPECT_EQ(stack("Canvas")->tabText(0), "Leinwand");
+  container.float_panel("Canvas", QRect(0, 0, 100, 100));
+  container.get_panel("Canvas")->setWindowTitle("Toile");
+  EXPECT_EQ(container.get_floating_window("Canvas")->windowTitle(), "Toile");
+  container.dock_panel("Canvas");
+
   // A panel deleted by its owner simply leaves the container.
   container.float_panel("Palettes", QRect(0, 0, 100, 100));
   delete container.get_panel("Palettes");
   delete container.get_panel("Timeline");
   EXPECT_EQ(container.get_panel_names(), QStringList({"Tools", "Canvas"}));
   EXPECT_TRUE(layout_of(container)["floating"].toArray().isEmpty());
-  EXPECT_EQ(stack_text(layout_of(container)["root"].toObject()), "(h [Tools] (v [Canvas] []))");
+  // Its emptied stack stays, hidden, until the next layout drops it.
+  EXPECT_EQ(stack_text(layout_of(container)["root"].toObject()), "(h [Tools,Canvas] [])");
+  EXPECT_FALSE(container.get_tab_stacks().at(1)->isVisible());
 }
 
 // A real tab drag. The offscreen platform ends every drag at once without a drop, so this covers
