@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -277,8 +278,9 @@ void SelectionMap::_outline(int width, BrushShape brush, _Outline kind) {
   const bool feature_value = kind == _Outline::EXPAND;
   const qsizetype stride = _image.bytesPerLine();
   uchar* bits = _image.bits();
-  std::vector<uint16_t> horizontal(size_t(w) * size_t(h));
-  uint16_t* hd = horizontal.data();
+  // Every entry is written by the row pass before it is read, so the buffer is left uninitialised.
+  const std::unique_ptr<uint16_t[]> horizontal(new uint16_t[size_t(w) * size_t(h)]);
+  uint16_t* hd = horizontal.get();
 
   _parallel(h, int64_t(w) * h, [=](int begin, int end) {
     for (int y = begin; y < end; ++y) {
@@ -356,30 +358,30 @@ void SelectionMap::_outline(int width, BrushShape brush, _Outline kind) {
   }
 
   // Diamond: vertical min-plus sweeps of |dy| + dx. Square: the rows dilated by the width, then a
-  // vertical distance to the nearest dilated pixel. Both run over column slices, row by row.
+  // vertical distance to the nearest dilated pixel. Each thread owns a slice of columns and sweeps
+  // it row by row, in place: the downward pass leaves d(y) = min(source(y), d(y - 1) + 1), and the
+  // upward pass min(d(y), final(y + 1) + 1) is then the exact two-sided result.
   const bool square = brush == SQUARE;
   _parallel(w, int64_t(w) * h, [=](int begin, int end) {
     const int n = end - begin;
-    std::vector<uint16_t> down(size_t(n) * size_t(h));
     std::vector<uint16_t> run(size_t(n), cap);
-    auto source = [=](int x, int y) -> uint16_t {
-      const uint16_t d = hd[size_t(y) * w + x];
-      if (square) return d <= reach ? 0 : cap;
-      return d;
-    };
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+      uint16_t* row = hd + size_t(y) * w + begin;
       for (int i = 0; i < n; ++i) {
-        const uint16_t d = std::min<int>(source(begin + i, y), std::min<int>(run[size_t(i)] + 1, cap));
+        const uint16_t source = square ? (row[i] <= reach ? 0 : cap) : row[i];
+        const uint16_t d = uint16_t(std::min<int>(source, std::min<int>(run[size_t(i)] + 1, cap)));
         run[size_t(i)] = d;
-        down[size_t(y) * n + size_t(i)] = d;
+        row[i] = d;
       }
+    }
     std::fill(run.begin(), run.end(), cap);
-    for (int y = h - 1; y >= 0; --y)
+    for (int y = h - 1; y >= 0; --y) {
+      const uint16_t* row = hd + size_t(y) * w + begin;
       for (int i = 0; i < n; ++i) {
-        const uint16_t d = std::min<int>(source(begin + i, y), std::min<int>(run[size_t(i)] + 1, cap));
+        const uint16_t d = uint16_t(std::min<int>(row[i], run[size_t(i)] + 1));
         run[size_t(i)] = d;
-        const uint16_t best = std::min(d, down[size_t(y) * n + size_t(i)]);
-        apply(begin + i, y, best <= reach);
+        apply(begin + i, y, d <= reach);
       }
+    }
   });
 }

@@ -68,6 +68,8 @@ QList<QPoint> DrawingAlgos::get_ellipse_points_filled(QPoint pos, QSize size, in
     const int64_t y = int64_t(p.y()) - pos.y();
     if (x >= 0 && y >= 0 && x < qw && y < qh) outline[size_t(y) * qw + size_t(x)] = 1;
   }
+  // At most the whole quarter is appended, mirrored four times.
+  points.reserve(points.size() + 4 * qsizetype(qw - 1) * qh);
   const int last_x = s.width() - 1;
   const int last_y = s.height() - 1;
   for (int x = 1; x < qw; ++x) {
