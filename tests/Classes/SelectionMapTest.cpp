@@ -327,3 +327,20 @@ TEST(SelectionMap, EmptySizes) {
     EXPECT_TRUE(map.is_empty());
   }
 }
+
+// Masks large enough to be split across threads give the same pixels.
+TEST(SelectionMap, LargeMasksSplitAcrossThreads) {
+  const SelectionMap source = random_mask({640, 480}, 40, 99);
+  const SelectionMap::BrushShape brushes[] = {SelectionMap::DIAMOND, SelectionMap::CIRCLE,
+                                              SelectionMap::SQUARE};
+  for (const SelectionMap::BrushShape brush : brushes) {
+    SelectionMap map = source;
+    map.border(2, brush);
+    EXPECT_EQ(map, reference_outline(source, 2, brush, Op::BORDER)) << "brush " << brush;
+  }
+  SelectionMap inverted = source;
+  inverted.invert();
+  for (int y = 0; y < source.height(); y += 7)
+    for (int x = 0; x < source.width(); x += 5)
+      ASSERT_NE(inverted.is_pixel_selected({x, y}, false), source.is_pixel_selected({x, y}, false));
+}
