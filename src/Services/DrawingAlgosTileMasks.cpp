@@ -3,44 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Geometry.h"
 #include "Services/DrawingAlgos.h"
 
 namespace {
-
-// Integer line from `from` to `to`, both end points included, in order from `from`; every row
-// and column between the end points holds at least one pixel.
-QList<QPoint> _line(QPoint from, QPoint to) {
-  QList<QPoint> points;
-  const int dx = std::abs(to.x() - from.x()) * 2;
-  const int dy = std::abs(to.y() - from.y()) * 2;
-  const int sx = to.x() > from.x() ? 1 : (to.x() < from.x() ? -1 : 0);
-  const int sy = to.y() > from.y() ? 1 : (to.y() < from.y() ? -1 : 0);
-  QPoint p = from;
-  points.reserve(std::max(dx, dy) / 2 + 1);
-  if (dx > dy) {
-    int err = dx / 2;
-    for (; p.x() != to.x(); p.rx() += sx) {
-      points.append(p);
-      err -= dy;
-      if (err < 0) {
-        p.ry() += sy;
-        err += dx;
-      }
-    }
-  } else {
-    int err = dy / 2;
-    for (; p.y() != to.y(); p.ry() += sy) {
-      points.append(p);
-      err -= dx;
-      if (err < 0) {
-        p.rx() += sx;
-        err += dy;
-      }
-    }
-  }
-  points.append(p);
-  return points;
-}
 
 bool _prepare(QImage& image) {
   if (image.width() <= 0 || image.height() <= 0) return false;
@@ -75,7 +41,8 @@ void _paint_diamond(QImage& image, const QList<QPoint>& points, QSize frame, QPo
 void _full_diamond(QImage& image) {
   const int w = image.width();
   const int h = image.height();
-  _paint_diamond(image, _line(QPoint(w / 2, 0), QPoint(w - 1, (h - 1) / 2)), QSize(w, h), QPoint(0, 0));
+  _paint_diamond(image, Geometry::get_line_points(QPoint(w / 2, 0), QPoint(w - 1, (h - 1) / 2)), QSize(w, h),
+                 QPoint(0, 0));
 }
 
 // The gap tile: the band just outside the full diamond's upper-right edge, mirrored to the bottom,
@@ -83,7 +50,7 @@ void _full_diamond(QImage& image) {
 bool _gap_diamond(QImage& image) {
   const int w = image.width();
   const int h = image.height();
-  const QList<QPoint> line = _line(QPoint(w / 2, 0), QPoint(w - 1, (h - 1) / 2));
+  const QList<QPoint> line = Geometry::get_line_points(QPoint(w / 2, 0), QPoint(w - 1, (h - 1) / 2));
   QSet<QPoint> on_line(line.begin(), line.end());
   QPoint a;
   for (const QPoint& p : line)
@@ -157,9 +124,10 @@ void DrawingAlgos::generate_hexagonal_pointy_top(QImage& image) {
   const int w = image.width();
   const int h = image.height();
   const QPoint half(w / 2, h / 2), quarter(w / 4, h / 4), three(3 * w / 4, 3 * h / 4);
-  const QList<QPoint> edges[] = {_line(QPoint(half.x(), 0), QPoint(w - 1, quarter.y())),
-                                 _line(QPoint(w - 1, quarter.y()), QPoint(w - 1, three.y() - 1)),
-                                 _line(QPoint(w - 1, three.y() - 1), QPoint(half.x(), h - 1))};
+  const QList<QPoint> edges[] = {
+      Geometry::get_line_points(QPoint(half.x(), 0), QPoint(w - 1, quarter.y())),
+      Geometry::get_line_points(QPoint(w - 1, quarter.y()), QPoint(w - 1, three.y() - 1)),
+      Geometry::get_line_points(QPoint(w - 1, three.y() - 1), QPoint(half.x(), h - 1))};
   for (const QList<QPoint>& edge : edges)
     for (const QPoint& p : edge) {
       _paint(image, p.x(), p.y());
@@ -172,9 +140,10 @@ void DrawingAlgos::generate_hexagonal_flat_top(QImage& image) {
   const int w = image.width();
   const int h = image.height();
   const QPoint half(w / 2, h / 2), quarter(w / 4, h / 4), three(3 * w / 4, 3 * h / 4);
-  const QList<QPoint> edges[] = {_line(QPoint(0, half.y()), QPoint(quarter.x(), h - 1)),
-                                 _line(QPoint(quarter.x(), h - 1), QPoint(three.x() - 1, h - 1)),
-                                 _line(QPoint(three.x() - 1, h - 1), QPoint(w - 1, half.y()))};
+  const QList<QPoint> edges[] = {
+      Geometry::get_line_points(QPoint(0, half.y()), QPoint(quarter.x(), h - 1)),
+      Geometry::get_line_points(QPoint(quarter.x(), h - 1), QPoint(three.x() - 1, h - 1)),
+      Geometry::get_line_points(QPoint(three.x() - 1, h - 1), QPoint(w - 1, half.y()))};
   for (const QList<QPoint>& edge : edges)
     for (const QPoint& p : edge) {
       _paint(image, p.x(), p.y());
