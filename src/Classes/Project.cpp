@@ -18,11 +18,12 @@
 #include "Services/Global.h"
 
 Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QSize size_)
-    : tiles(size_), frames(std::move(frames_)) {
+    : undo_redo(std::make_unique<UndoRedo>()), tiles(size_), frames(std::move(frames_)) {
   _name = name_.isEmpty() ? QCoreApplication::translate("Project", "untitled") : name_;
   _size = size_;
   selection_map = QImage(size_, QImage::Format_Grayscale8);
   selection_map.fill(0);
+  undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
   x_symmetry_point = _size.width() - 1;
   y_symmetry_point = _size.height() - 1;
   xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
@@ -112,6 +113,7 @@ std::pair<QPointF, QPointF> Project::symmetry_axis_points(SymmetryAxis axis) con
 void Project::set_selection_offset(QPoint value) { _selection_offset = value; }
 
 void Project::remove() {
+  undo_redo.reset();
   for (const auto& frame : frames) {
     for (const auto& cel : frame->cels) cel->on_remove();
   }
@@ -136,14 +138,14 @@ void Project::commit_undo() {
     if (g.selection_transform_cancel) g.selection_transform_cancel();
     return;
   }
-  if (g.undo_step) g.undo_step(this);
+  if (undo_redo) undo_redo->undo();
 }
 
 void Project::commit_redo() {
   if (!can_undo) return;
   Global& g = Global::instance();
   g.redone = true;
-  if (g.redo_step) g.redo_step(this);
+  if (undo_redo) undo_redo->redo();
   g.redone = false;
 }
 

@@ -14,6 +14,7 @@
 
 #include "Classes/Tiles.h"
 #include "Platform/Color.h"
+#include "Platform/UndoRedo.h"
 
 class AnimationTag;
 class AudioLayer;
@@ -44,6 +45,8 @@ class Project : public QObject {
   // Rescales the tile bases and follows with the tile size (and, without a custom mask, the
   // mask), then emits resized.
   void set_size(QSize value);
+  // The project's own history; null after remove().
+  std::unique_ptr<UndoRedo> undo_redo;
   Tiles tiles;
   bool can_undo = true;
   int color_mode() const { return _color_mode; }

@@ -152,9 +152,6 @@ class Global : public QObject {
   std::function<void(const QString&)> set_window_title;
   // The browser page's unsaved-changes hook (browser build only).
   std::function<void(const QString&)> browser_eval;
-  // The undo history steps of a project (installed once the undo history is wired).
-  std::function<void(Project*)> undo_step;
-  std::function<void(Project*)> redo_step;
   // The main window's redo flag.
   bool redone = false;
 
