@@ -1,5 +1,7 @@
 #include "Classes/Palettes.h"
 
+#include "Classes/Project.h"
+
 Palettes& Palettes::instance() {
   static Palettes registry;
   return registry;
@@ -16,14 +18,14 @@ int Palettes::current_palette_get_selected_color_index(int mouse_button) const {
   return -1;
 }
 
-QString Palettes::get_valid_name(const QString& name, const Project*) const {
+QString Palettes::get_valid_name(const QString& name, const Project* project) const {
   QString base = name;
   if (base.endsWith(" copy")) base.chop(5);
-  auto used = [this](const QString& n) {
+  auto used = [this, project](const QString& n) {
     for (const auto& p : palettes) {
       if (p && p->name == n) return true;
     }
-    return false;
+    return project && project->palettes.contains(n);
   };
   if (!used(base)) return base;
   if (!used(base + " copy")) return base + " copy";

@@ -31,7 +31,8 @@ class Palettes : public QObject {
   // Left or right button's selected slot; -1 for any other button or when none is selected.
   int current_palette_get_selected_color_index(int mouse_button) const;
   int active_button() const { return active_button_source ? active_button_source() : -1; }
-  // First of name, name + " copy", name + " copy 1", ... that no global palette uses.
+  // First of name, name + " copy", name + " copy 1", ... that no global palette and no palette
+  // of the project uses (a trailing " copy" is stripped first).
   QString get_valid_name(const QString& name, const Project* project = nullptr) const;
 
  signals:

@@ -194,11 +194,14 @@ void Project::selection_map_changed() {
       }
     }
   }
+  emit Global::instance().selection_presence_changed(has_selection);
 }
 
 void Project::change_project() {
   set_animation_tags(_animation_tags);
   Global& g = Global::instance();
+  emit g.project_brushes_changed(this);
+  emit g.transparent_checker_update_requested();
   if (g.set_window_title) g.set_window_title(window_title());
   selection_map_changed();
 }
@@ -218,6 +221,7 @@ void Project::change_cel(int new_frame, int new_layer) {
   current_frame = new_frame;
   current_layer = new_layer;
   order_layers();
+  emit g.transparent_checker_update_requested();
   emit g.cel_switched();
 }
 

@@ -71,3 +71,8 @@ QStringList Global::path_join_array(const QStringList& basepaths, const QString&
   }
   return joined;
 }
+
+void Global::change_button_texturerect(QObject* texture_rect, const QString& new_file_name) {
+  if (!texture_rect) return;
+  emit button_texture_change_requested(texture_rect, new_file_name);
+}

@@ -170,6 +170,8 @@ class Global : public QObject {
   // Enabled state and pointer shape through Qt properties; the icon dimming by signal.
   void disable_button(QObject* button, bool disable);
   static QStringList path_join_array(const QStringList& basepaths, const QString& subpath);
+  // Swaps an icon for another file of the same folder; the icon control does it on the signal.
+  void change_button_texturerect(QObject* texture_rect, const QString& new_file_name);
 
   // Whether the File menu's Save As / Export items are enabled (false for a resource project).
   bool file_menu_export_enabled() const { return _file_menu_export_enabled; }
@@ -195,7 +197,15 @@ class Global : public QObject {
   void notification_label_requested(const QString& text);
   void button_icon_alpha_requested(QObject* button, double alpha);
   void file_menu_export_items_enabled(bool enabled);
+  void button_texture_change_requested(QObject* texture_rect, const QString& new_file_name);
   void canvas_redraw_requested();
+  // The current selection became empty or not: Edit > New Brush and Project > Crop to
+  // Selection follow it, the transform handles take the new mask.
+  void selection_presence_changed(bool has_selection);
+  // The project's brushes and the checker's rectangle are to be refreshed (the project became
+  // current or the current cel changed).
+  void project_brushes_changed(Project* project);
+  void transparent_checker_update_requested();
   void palette_index_overlay_redraw_requested();
 
  private:
