@@ -1,6 +1,7 @@
 #include "Classes/Project.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
 
 Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QSize size_)
@@ -114,6 +116,23 @@ void Project::set_selection_offset(QPoint value) { _selection_offset = value; }
 
 void Project::remove() {
   undo_redo.reset();
+  // The canvas objects go at the end of the frame, once nothing of this frame still uses them.
+  QList<QPointer<QObject>> doomed = reference_images + guides;
+  doomed << x_symmetry_axis << y_symmetry_axis << diagonal_xy_symmetry_axis
+         << diagonal_x_minus_y_symmetry_axis;
+  reference_images.clear();
+  guides.clear();
+  QSet<QObject*> seen;  // the axes are also among the guides
+  for (const QPointer<QObject>& object : doomed) {
+    if (!object || seen.contains(object.data())) continue;
+    seen.insert(object.data());
+    if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+      QObject* raw = object.data();
+      scheduler->call_deferred([raw] { delete raw; }, raw);
+    } else {
+      object->deleteLater();
+    }
+  }
   for (const auto& frame : frames) {
     for (const auto& cel : frame->cels) cel->on_remove();
   }

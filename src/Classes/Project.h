@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QVariantMap>
 #include <QVector2D>
@@ -65,11 +66,11 @@ class Project : public QObject {
   QList<std::shared_ptr<AnimationTag>> animation_tags() const { return _animation_tags; }
   void set_animation_tags(const QList<std::shared_ptr<AnimationTag>>& tags);
   // Canvas objects (guides, reference images) append themselves; the model only holds them.
-  QList<QObject*> guides;
+  QList<QPointer<QObject>> guides;
   QList<QImage> brushes;
   QMap<QString, std::shared_ptr<Palette>> palettes;
   QString project_current_palette_name;
-  QList<QObject*> reference_images;
+  QList<QPointer<QObject>> reference_images;
   int reference_index = -1;
   QVariantList vanishing_points;
   double fps() const { return _fps; }
@@ -84,10 +85,10 @@ class Project : public QObject {
   QPointF xy_symmetry_point;
   QPointF x_minus_y_symmetry_point;
   // The four axis guides live on the canvas; null until the canvas makes them.
-  QObject* x_symmetry_axis = nullptr;
-  QObject* y_symmetry_axis = nullptr;
-  QObject* diagonal_xy_symmetry_axis = nullptr;
-  QObject* diagonal_x_minus_y_symmetry_axis = nullptr;
+  QPointer<QObject> x_symmetry_axis;
+  QPointer<QObject> y_symmetry_axis;
+  QPointer<QObject> diagonal_xy_symmetry_axis;
+  QPointer<QObject> diagonal_x_minus_y_symmetry_axis;
   enum SymmetryAxis { HORIZONTAL_AXIS, VERTICAL_AXIS, XY_AXIS, X_MINUS_Y_AXIS };
   // End points of an axis line from the current symmetry points.
   std::pair<QPointF, QPointF> symmetry_axis_points(SymmetryAxis axis) const;

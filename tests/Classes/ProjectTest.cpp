@@ -7,6 +7,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Palettes.h"
 #include "ModelTestUtil.h"
+#include "Platform/FrameScheduler.h"
 
 using model_test::make_project;
 
@@ -251,4 +252,20 @@ TEST_F(ProjectTest, RemoveLeavesTheListAndEmits) {
   EXPECT_EQ(removed.count(), 1);
   EXPECT_EQ(p->undo_redo, nullptr);
   p->commit_undo();  // no history: nothing happens
+}
+
+TEST_F(ProjectTest, RemoveFreesCanvasObjectsAtTheEndOfTheFrame) {
+  FrameScheduler scheduler;
+  auto p = make_project(1, "p");
+  auto* guide = new QObject;
+  auto* axis = new QObject;
+  auto* reference = new QObject;
+  QPointer<QObject> g1(guide), a1(axis), r1(reference);
+  p->guides = {guide, axis};
+  p->x_symmetry_axis = axis;  // listed twice, freed once
+  p->reference_images = {reference};
+  p->remove();
+  EXPECT_TRUE(g1 && a1 && r1);
+  scheduler.drain();
+  EXPECT_FALSE(g1 || a1 || r1);
 }
