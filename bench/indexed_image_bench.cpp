@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QThreadPool>
 #include <cstring>
 
 #include "BenchSupport.h"
@@ -61,3 +62,33 @@ static void BM_Memcpy1024Rgba(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * f.rgba.sizeInBytes());
 }
 BENCHMARK(BM_Memcpy1024Rgba)->UseRealTime();
+
+// The same kernels on one thread, the fair match for the single-threaded memcpy.
+static void BM_RgbaToIndices1024OneThread(benchmark::State& state) {
+  Fixture f;
+  QImage indices;
+  const int threads = QThreadPool::globalInstance()->maxThreadCount();
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  for (auto _ : state) {
+    ImageExtended::rgba_to_indices(f.rgba, f.palette, indices);
+    benchmark::DoNotOptimize(indices.constBits());
+  }
+  QThreadPool::globalInstance()->setMaxThreadCount(threads);
+  state.SetBytesProcessed(int64_t(state.iterations()) * f.rgba.sizeInBytes());
+}
+BENCHMARK(BM_RgbaToIndices1024OneThread)->UseRealTime();
+
+static void BM_IndicesToRgba1024OneThread(benchmark::State& state) {
+  Fixture f;
+  QImage indices, out;
+  ImageExtended::rgba_to_indices(f.rgba, f.palette, indices);
+  const int threads = QThreadPool::globalInstance()->maxThreadCount();
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  for (auto _ : state) {
+    ImageExtended::indices_to_rgba(indices, f.palette, out);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+  QThreadPool::globalInstance()->setMaxThreadCount(threads);
+  state.SetBytesProcessed(int64_t(state.iterations()) * f.rgba.sizeInBytes());
+}
+BENCHMARK(BM_IndicesToRgba1024OneThread)->UseRealTime();
