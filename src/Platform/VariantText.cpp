@@ -670,6 +670,8 @@ class _Parser {
     }
     for (;;) {
       if (!_count_element()) return false;
+      _skip_blanks();
+      if (pos >= _n) return _fail(VariantText::tr("unterminated array"), start);
       QVariant item;
       if (!value(item, depth + 1)) return false;
       list.append(std::move(item));
@@ -701,6 +703,7 @@ class _Parser {
       if (!_count_element()) return false;
       _skip_blanks();
       const qsizetype key_pos = pos;
+      if (pos >= _n) return _fail(VariantText::tr("unterminated dictionary"), start);
       QVariant key;
       if (!value(key, depth + 1)) return false;
       QString key_text;
@@ -713,6 +716,8 @@ class _Parser {
       if (seen.contains(key_text)) return _fail(VariantText::tr("repeated dictionary key"), key_pos);
       seen.insert(key_text);
       if (!_expect(':')) return false;
+      _skip_blanks();
+      if (pos >= _n) return _fail(VariantText::tr("unterminated dictionary"), start);
       QVariant item;
       if (!value(item, depth + 1)) return false;
       entries.append({std::move(key), std::move(item)});

@@ -188,7 +188,9 @@ TEST(VariantText, MalformedTextNamesLineAndColumn) {
     const char* message_part;
   } cases[] = {
       {"", 1, 1, "unexpected end"},
-      {"[1,\n 2,\n ", 3, 2, "unexpected end"},
+      {"\n[1,\n 2,\n ", 2, 1, "unterminated array"},
+      {"{\"a\":", 1, 1, "unterminated dictionary"},
+      {"{\"a\": 1, ", 1, 1, "unterminated dictionary"},
       {"[1, 2", 1, 1, "unterminated array"},
       {"[1 2]", 1, 4, "expected ','"},
       {"{\"a\" 1}", 1, 6, "expected ':'"},
