@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -6,12 +12,6 @@
 #include <QPoint>
 #include <QTemporaryDir>
 #include <QVector2D>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "Platform/Color.h"
 #include "Platform/ConfigFile.h"
@@ -63,13 +63,16 @@ TEST(ConfigFile, ReadsSectionsKeysCommentsAndMultiLineValues) {
       "x=[1,\n"
       "  2]\n";
   ASSERT_TRUE(cfg.parse(QString::fromUtf8(text))) << cfg.error_string().toStdString();
-  EXPECT_EQ(cfg.get_sections(), (QStringList{QString(), QStringLiteral("preferences"), QStringLiteral("spaced name")}));
+  EXPECT_EQ(cfg.get_sections(),
+            (QStringList{QString(), QStringLiteral("preferences"), QStringLiteral("spaced name")}));
   EXPECT_EQ(cfg.get_value(QString(), QStringLiteral("top")).toLongLong(), 1);
   EXPECT_EQ(cfg.get_section_keys(QStringLiteral("preferences")),
-            (QStringList{QStringLiteral("grid_size"), QStringLiteral("shortcuts/undo"), QStringLiteral("grids"),
-                         QStringLiteral("after")}));
-  EXPECT_EQ(cfg.get_value(QStringLiteral("preferences"), QStringLiteral("grid_size")), QVariant(QPoint(2, 2)));
-  const auto grids = cfg.get_value(QStringLiteral("preferences"), QStringLiteral("grids")).value<VariantDictionary>();
+            (QStringList{QStringLiteral("grid_size"), QStringLiteral("shortcuts/undo"),
+                         QStringLiteral("grids"), QStringLiteral("after")}));
+  EXPECT_EQ(cfg.get_value(QStringLiteral("preferences"), QStringLiteral("grid_size")),
+            QVariant(QPoint(2, 2)));
+  const auto grids =
+      cfg.get_value(QStringLiteral("preferences"), QStringLiteral("grids")).value<VariantDictionary>();
   ASSERT_EQ(grids.size(), 1);
   EXPECT_EQ(grids.entries[0].second.toMap().value(QStringLiteral("color")).value<Color>(), Color(0, 0, 1, 1));
   EXPECT_EQ(cfg.get_value(QStringLiteral("preferences"), QStringLiteral("after")), QVariant(true));
@@ -84,8 +87,8 @@ TEST(ConfigFile, WrittenTextReadsBackTheSame) {
   cfg.set_value(QStringLiteral("b"), QStringLiteral("a"), QVariantList{QStringLiteral("x\ny"), 1.0 / 3.0});
   cfg.set_value(QString(), QStringLiteral("early"), QVariant::fromValue<qint64>(5));
   // Names that need quoting: '=', ']', blanks around, comment marks, control characters.
-  const QString odd_keys[] = {QStringLiteral("a=b"), QStringLiteral(" pad "), QStringLiteral(";c"),
-                              QStringLiteral("#c"), QStringLiteral("[x"), QStringLiteral("\"q"),
+  const QString odd_keys[] = {QStringLiteral("a=b"),       QStringLiteral(" pad "),  QStringLiteral(";c"),
+                              QStringLiteral("#c"),        QStringLiteral("[x"),     QStringLiteral("\"q"),
                               QStringLiteral("tab\there"), QString::fromUtf8("ключ")};
   for (const QString& k : odd_keys) cfg.set_value(QStringLiteral("odd ] section"), k, k);
   cfg.set_value(QStringLiteral("empty later"), QStringLiteral("k"), 1);
@@ -101,7 +104,8 @@ TEST(ConfigFile, WrittenTextReadsBackTheSame) {
     for (const QString& k : cfg.get_section_keys(s)) EXPECT_EQ(back.get_value(s, k), cfg.get_value(s, k));
   }
   EXPECT_EQ(back.get_value(QStringLiteral("b"), QStringLiteral("z")).toDouble(), 0.1);
-  EXPECT_TRUE(cfg.to_text().startsWith(QStringLiteral("[b]\nz=0.1\na=[\"x\\ny\", 0.3333333333333333]\n\n[\"\"]\n")));
+  EXPECT_TRUE(
+      cfg.to_text().startsWith(QStringLiteral("[b]\nz=0.1\na=[\"x\\ny\", 0.3333333333333333]\n\n[\"\"]\n")));
 }
 
 TEST(ConfigFile, SectionAndKeyOperations) {
@@ -112,7 +116,8 @@ TEST(ConfigFile, SectionAndKeyOperations) {
   cfg.set_value(s, QStringLiteral("three"), 3);
   cfg.set_value(s, QStringLiteral("one"), 10);  // replacing keeps the place
   cfg.set_value(QStringLiteral("t"), QStringLiteral("k"), true);
-  EXPECT_EQ(cfg.get_section_keys(s), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+  EXPECT_EQ(cfg.get_section_keys(s),
+            (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
   EXPECT_EQ(cfg.get_value(s, QStringLiteral("one")), QVariant(10));
   EXPECT_TRUE(cfg.has_section(s));
   EXPECT_TRUE(cfg.has_section_key(s, QStringLiteral("two")));
@@ -143,7 +148,8 @@ TEST(ConfigFile, SectionAndKeyOperations) {
   // A repeated section gathers its keys; a repeated key keeps the last value.
   ASSERT_TRUE(cfg.parse(QStringLiteral("[a]\nx=1\n[b]\ny=2\n[a]\nz=3\nx=4\n")));
   EXPECT_EQ(cfg.get_sections(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-  EXPECT_EQ(cfg.get_section_keys(QStringLiteral("a")), (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+  EXPECT_EQ(cfg.get_section_keys(QStringLiteral("a")),
+            (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
   EXPECT_EQ(cfg.get_value(QStringLiteral("a"), QStringLiteral("x")).toLongLong(), 4);
 }
 
@@ -153,28 +159,21 @@ TEST(ConfigFile, MalformedTextNamesItsLineAndKeepsTheContent) {
     int line;
     const char* message_part;
   } cases[] = {
-      {"[a\nk=1\n", 1, "missing ']'"},
-      {"\n\n[a] junk\n", 3, "after the section name"},
-      {"[a]\njust words\n", 2, "expected '='"},
-      {"[a]\n = 1\n", 2, "missing key"},
-      {"[a]\nk=\nj=1\n", 2, "missing value"},
-      {"k= ; comment\n", 1, "missing value"},
-      {"k=1 2\n", 1, "after the value"},
-      {"k=[1,\n2,\n@]\n", 3, "unexpected character"},
-      {"k=[1,\n2\n", 1, "unterminated array"},
-      {"a=1\nk=\"open\n\n", 2, "unterminated string"},
-      {"k=Object()\n", 1, "unknown word"},
-      {"\"key\n", 1, "unterminated string"},
-      {"\"key\" 1\n", 1, "expected '='"},
-      {"[\"sec\" x]\n", 1, "missing ']'"},
+      {"[a\nk=1\n", 1, "missing ']'"},          {"\n\n[a] junk\n", 3, "after the section name"},
+      {"[a]\njust words\n", 2, "expected '='"}, {"[a]\n = 1\n", 2, "missing key"},
+      {"[a]\nk=\nj=1\n", 2, "missing value"},   {"k= ; comment\n", 1, "missing value"},
+      {"k=1 2\n", 1, "after the value"},        {"k=[1,\n2,\n@]\n", 3, "unexpected character"},
+      {"k=[1,\n2\n", 1, "unterminated array"},  {"a=1\nk=\"open\n\n", 2, "unterminated string"},
+      {"k=Object()\n", 1, "unknown word"},      {"\"key\n", 1, "unterminated string"},
+      {"\"key\" 1\n", 1, "expected '='"},       {"[\"sec\" x]\n", 1, "missing ']'"},
   };
   for (const auto& c : cases) {
     ConfigFile cfg;
     cfg.set_value(QStringLiteral("kept"), QStringLiteral("k"), 1);
     EXPECT_FALSE(cfg.parse(QString::fromUtf8(c.text))) << c.text;
     EXPECT_EQ(cfg.error_line(), c.line) << c.text << ": " << cfg.error_string().toStdString();
-    EXPECT_TRUE(cfg.error_string().contains(QLatin1String(c.message_part))) << c.text << ": "
-                                                                            << cfg.error_string().toStdString();
+    EXPECT_TRUE(cfg.error_string().contains(QLatin1String(c.message_part)))
+        << c.text << ": " << cfg.error_string().toStdString();
     EXPECT_TRUE(cfg.error_string().startsWith(QStringLiteral("line %1").arg(c.line)));
     EXPECT_EQ(cfg.get_sections(), QStringList{QStringLiteral("kept")}) << c.text;
   }
@@ -189,7 +188,8 @@ TEST(ConfigFile, SaveAndLoad) {
   ASSERT_TRUE(cfg.save(path)) << cfg.error_string().toStdString();
   ConfigFile back;
   ASSERT_TRUE(back.load(path)) << back.error_string().toStdString();
-  EXPECT_EQ(back.get_value(QStringLiteral("a"), QStringLiteral("c")).value<Color>(), Color(0.1f, 0.2f, 0.3f, 0.4f));
+  EXPECT_EQ(back.get_value(QStringLiteral("a"), QStringLiteral("c")).value<Color>(),
+            Color(0.1f, 0.2f, 0.3f, 0.4f));
   EXPECT_EQ(read_all(path), QByteArray("[a]\nc=Color(0.1, 0.2, 0.3, 0.4)\n"));
 
   ConfigFile missing;
@@ -239,7 +239,8 @@ TEST(ConfigFile, FailedSaveReportsAndKeepsTheOldFile) {
   }
   EXPECT_FALSE(cfg.error_string().isEmpty());
   EXPECT_EQ(read_all(path), old_bytes);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("settings.ini")});
 
   // An unwritable folder.
   if (!set_unwritable(dir.path(), true)) GTEST_SKIP() << "cannot make a folder unwritable here";
@@ -249,5 +250,6 @@ TEST(ConfigFile, FailedSaveReportsAndKeepsTheOldFile) {
   EXPECT_FALSE(saved);
   EXPECT_TRUE(error.contains(path)) << error.toStdString();
   EXPECT_EQ(read_all(path), old_bytes);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("settings.ini")});
 }
