@@ -33,9 +33,15 @@ qsizetype _count_newlines(const QChar* s, qsizetype from, qsizetype to) {
 
 }  // namespace
 
-bool ConfigFile::_fail(const QString& message, int line) {
+bool ConfigFile::_fail(const QString& message, int line, int column) {
   _error_line = line;
-  _error = line > 0 ? tr("line %1: %2").arg(line).arg(message) : message;
+  if (line > 0 && column > 0) {
+    _error = tr("line %1, column %2: %3").arg(line).arg(column).arg(message);
+  } else if (line > 0) {
+    _error = tr("line %1: %2").arg(line).arg(message);
+  } else {
+    _error = message;
+  }
   return false;
 }
 
@@ -104,7 +110,7 @@ bool ConfigFile::parse(const QString& input) {
   // A quoted name at pos: the string, or a failure.
   auto quoted = [&](QString& out) {
     const VariantText::Result r = VariantText::parse_prefix(text, pos, limits);
-    if (!r.ok()) return _fail(tr("column %1: %2").arg(r.column).arg(r.error), r.line);
+    if (!r.ok()) return _fail(r.error, r.line, r.column);
     line += int(_count_newlines(s, pos, r.end));
     pos = r.end;
     out = r.value.toString();
@@ -166,7 +172,7 @@ bool ConfigFile::parse(const QString& input) {
       return _fail(tr("missing value after '='"), key_line);
     }
     const VariantText::Result r = VariantText::parse_prefix(text, pos, limits);
-    if (!r.ok()) return _fail(tr("column %1: %2").arg(r.column).arg(r.error), r.line);
+    if (!r.ok()) return _fail(r.error, r.line, r.column);
     line += int(_count_newlines(s, pos, r.end));
     pos = r.end;
     if (!end_of_line(tr("value"))) return false;

@@ -55,5 +55,5 @@ class ConfigFile {
   int _error_line = 0;
 
   Section& _section(const QString& name);
-  bool _fail(const QString& message, int line);
+  bool _fail(const QString& message, int line, int column = 0);
 };

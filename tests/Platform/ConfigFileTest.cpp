@@ -154,18 +154,20 @@ TEST(ConfigFile, SectionAndKeyOperations) {
 }
 
 TEST(ConfigFile, MalformedTextNamesItsLineAndKeepsTheContent) {
+  // column is 0 where the error is in the file's own structure rather than in a value.
   struct Case {
     const char* text;
     int line;
+    int column;
     const char* message_part;
   } cases[] = {
-      {"[a\nk=1\n", 1, "missing ']'"},          {"\n\n[a] junk\n", 3, "after the section name"},
-      {"[a]\njust words\n", 2, "expected '='"}, {"[a]\n = 1\n", 2, "missing key"},
-      {"[a]\nk=\nj=1\n", 2, "missing value"},   {"k= ; comment\n", 1, "missing value"},
-      {"k=1 2\n", 1, "after the value"},        {"k=[1,\n2,\n@]\n", 3, "unexpected character"},
-      {"k=[1,\n2\n", 1, "unterminated array"},  {"a=1\nk=\"open\n\n", 2, "unterminated string"},
-      {"k=Object()\n", 1, "unknown word"},      {"\"key\n", 1, "unterminated string"},
-      {"\"key\" 1\n", 1, "expected '='"},       {"[\"sec\" x]\n", 1, "missing ']'"},
+      {"[a\nk=1\n", 1, 0, "missing ']'"},          {"\n\n[a] junk\n", 3, 0, "after the section name"},
+      {"[a]\njust words\n", 2, 0, "expected '='"}, {"[a]\n = 1\n", 2, 0, "missing key"},
+      {"[a]\nk=\nj=1\n", 2, 0, "missing value"},   {"k= ; comment\n", 1, 0, "missing value"},
+      {"k=1 2\n", 1, 0, "after the value"},        {"k=[1,\n2,\n@]\n", 3, 1, "unexpected character"},
+      {"k=[1,\n2\n", 1, 3, "unterminated array"},  {"a=1\nk=\"open\n\n", 2, 3, "unterminated string"},
+      {"k=Object()\n", 1, 3, "unknown word"},      {"\"key\n", 1, 1, "unterminated string"},
+      {"\"key\" 1\n", 1, 0, "expected '='"},       {"[\"sec\" x]\n", 1, 0, "missing ']'"},
   };
   for (const auto& c : cases) {
     ConfigFile cfg;
@@ -174,7 +176,9 @@ TEST(ConfigFile, MalformedTextNamesItsLineAndKeepsTheContent) {
     EXPECT_EQ(cfg.error_line(), c.line) << c.text << ": " << cfg.error_string().toStdString();
     EXPECT_TRUE(cfg.error_string().contains(QLatin1String(c.message_part)))
         << c.text << ": " << cfg.error_string().toStdString();
-    EXPECT_TRUE(cfg.error_string().startsWith(QStringLiteral("line %1").arg(c.line)));
+    const QString where = c.column ? QStringLiteral("line %1, column %2: ").arg(c.line).arg(c.column)
+                                   : QStringLiteral("line %1: ").arg(c.line);
+    EXPECT_TRUE(cfg.error_string().startsWith(where)) << c.text << ": " << cfg.error_string().toStdString();
     EXPECT_EQ(cfg.get_sections(), QStringList{QStringLiteral("kept")}) << c.text;
   }
 }
