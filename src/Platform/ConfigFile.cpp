@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QtGlobal>
 
 namespace {
 
@@ -214,7 +215,12 @@ QString ConfigFile::to_text() const {
     for (const QString& key : sec.keys) {
       out += _name_text(key, false);
       out += QLatin1Char('=');
-      out += VariantText::to_text(sec.values[key]);
+      bool ok = true;
+      out += VariantText::to_text(sec.values[key], &ok);
+      if (!ok) {
+        qWarning("ConfigFile: [%s] %s holds a value the settings file cannot store; written as null",
+                 qUtf8Printable(name), qUtf8Printable(key));
+      }
       out += QLatin1Char('\n');
     }
   }

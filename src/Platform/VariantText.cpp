@@ -11,7 +11,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <type_traits>
 
 #include "Platform/Color.h"
 #include "Platform/VariantTypes.h"
@@ -402,14 +404,6 @@ class _Parser {
       if (token == "-inf") {
         out = -std::numeric_limits<T>::infinity();
         return true;
-      }
-      // from_chars takes no leading '.'; the number grammar above already checked the rest.
-      QByteArray fixed;
-      if (token.startsWith('.') || token.startsWith("-.")) {
-        fixed = token;
-        fixed.insert(token.startsWith('-') ? 1 : 0, '0');
-        b = fixed.constData();
-        e = b + fixed.size();
       }
       const auto r = std::from_chars(b, e, out);
       if (r.ec == std::errc::result_out_of_range) return _fail(VariantText::tr("number out of range"), at);
