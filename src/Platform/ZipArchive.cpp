@@ -30,7 +30,11 @@ std::nullopt_t ZipArchive::_fail(const QString& message) {
 }
 
 bool ZipArchive::is_safe_entry_name(const QString& name) {
-  if (name.contains(QLatin1String("..")) || name.contains(u'\\') || name.startsWith(u'/')) return false;
+  if (name.contains(u'\\') || name.startsWith(u'/')) return false;
+  // Only a ".." path component climbs out; "frame..png" is an ordinary name.
+  for (const QStringView part : QStringView(name).split(u'/')) {
+    if (part == u"..") return false;
+  }
   if (name.size() >= 2 && name[1] == u':' && name[0].isLetter()) return false;
   return true;
 }

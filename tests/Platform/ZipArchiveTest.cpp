@@ -88,12 +88,19 @@ TEST(ZipArchive, SafeEntryNames) {
     const char* name;
     bool safe;
   } cases[] = {
-      {"data.json", true},   {"image_data/frame 1/layer.bin", true},
-      {"dir/", true},        {"../evil", false},
-      {"a/../../b", false},  {"..", false},
-      {"x..y", false},       {"/etc/passwd", false},
-      {"C:/win.ini", false}, {"c:x", false},
-      {"a\\b", false},       {"\\\\server\\share", false},
+      {"data.json", true},
+      {"image_data/frame 1/layer.bin", true},
+      {"dir/", true},
+      {"../evil", false},
+      {"a/../../b", false},
+      {"..", false},
+      {"x..y", true},
+      {"a/..", false},
+      {"/etc/passwd", false},
+      {"C:/win.ini", false},
+      {"c:x", false},
+      {"a\\b", false},
+      {"\\\\server\\share", false},
       {"1:x", true},
   };
   for (const Case& c : cases)
