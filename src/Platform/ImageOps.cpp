@@ -8,6 +8,10 @@
 #include <numeric>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Below this many bytes of work a thread hand-off costs more than it saves.
@@ -78,7 +82,8 @@ bool _clip(const QSize& dst, const QSize& src, const QRect& src_rect, const QPoi
 
 // Shared checks of the blit family; `source` is src, or a copy of it when dst is the same pixels.
 bool _prepare(QImage& dst, const QImage& src, const QImage* mask, QImage& source) {
-  if (!ImageOps::is_supported(dst) || !ImageOps::is_supported(src) || dst.format() != src.format()) return false;
+  if (!ImageOps::is_supported(dst) || !ImageOps::is_supported(src) || dst.format() != src.format())
+    return false;
   if (mask && (!ImageOps::is_supported(*mask) || mask->size() != src.size())) return false;
   dst.bits();  // detach first, then see whether src still shares the pixels
   source = dst.constBits() == src.constBits() ? src.copy() : src;
@@ -87,6 +92,18 @@ bool _prepare(QImage& dst, const QImage& src, const QImage* mask, QImage& source
 
 inline bool _mask_on(const uchar* mask_row, int mask_bpp, int x) {
   return mask_row[x * mask_bpp + (mask_bpp - 1)] != 0;
+}
+
+// Four bytes into the low bytes of four 16-bit lanes, and back.
+inline uint64_t _spread(uint32_t p) {
+  uint64_t x = p;
+  x = (x | (x << 16)) & 0x0000ffff0000ffffull;
+  return (x | (x << 8)) & 0x00ff00ff00ff00ffull;
+}
+
+inline uint32_t _pack(uint64_t x) {
+  x = (x | (x >> 8)) & 0x0000ffff0000ffffull;
+  return uint32_t(x | (x >> 16));
 }
 
 // Straight-alpha over of one RGBA pixel, exact as documented in the header.
@@ -100,7 +117,16 @@ inline void _blend_rgba(uchar* d, const uchar* s) {
   }
   const uint32_t inv = 255 - sa;
   if (da == 255) {
-    for (int c = 0; c < 3; ++c) d[c] = uint8_t(_div255(s[c] * sa + d[c] * inv));
+    // All four channels at once in 16-bit lanes; with the source alpha lane taken as 255 the
+    // result alpha is 65025 / 255 = 255. No lane exceeds 65407, so nothing carries over.
+    const uchar s_opaque[4] = {s[0], s[1], s[2], 255};
+    uint32_t sp, dp;
+    std::memcpy(&sp, s_opaque, 4);
+    std::memcpy(&dp, d, 4);
+    uint64_t x = _spread(sp) * sa + _spread(dp) * inv + 0x0080008000800080ull;
+    x = ((x + ((x >> 8) & 0x00ff00ff00ff00ffull)) >> 8) & 0x00ff00ff00ff00ffull;
+    const uint32_t out = _pack(x);
+    std::memcpy(d, &out, 4);
     return;
   }
   const uint32_t a = sa * 255 + da * inv;
@@ -109,6 +135,42 @@ inline void _blend_rgba(uchar* d, const uchar* s) {
     d[c] = uint8_t((2 * num + a) / (2 * a));
   }
   d[3] = uint8_t(_div255(a));
+}
+
+// A row of over; four pixels at a time with SSE2 where the destination is opaque, which is the
+// formula of _blend_rgba's opaque case in 16-bit lanes (bytes identical).
+void _blend_row(uchar* d, const uchar* s, int w) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(int(0xff000000));
+  const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+  auto div255 = [&](__m128i v) {
+    v = _mm_add_epi16(v, c128);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "alpha is the top byte of each 32-bit lane");
+  for (; x + 4 <= w; x += 4) {
+    uchar* dp = d + x * 4;
+    const uchar* sp = s + x * 4;
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(dv, alpha), alpha)) != 0xffff) {
+      for (int k = 0; k < 4; ++k) _blend_rgba(dp + k * 4, sp + k * 4);
+      continue;
+    }
+    __m128i a = _mm_srli_epi32(sv, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i a_lo = _mm_unpacklo_epi32(a, a), a_hi = _mm_unpackhi_epi32(a, a);
+    const __m128i s1 = _mm_or_si128(sv, alpha);  // source alpha lane as 255 keeps the result opaque
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s1, zero), a_lo),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(c255, a_lo)));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s1, zero), a_hi),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(c255, a_hi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), _mm_packus_epi16(div255(lo), div255(hi)));
+  }
+#endif
+  for (; x < w; ++x) _blend_rgba(d + x * 4, s + x * 4);
 }
 
 enum class _Op { COPY, BLEND };
@@ -135,9 +197,11 @@ bool _blit(QImage& dst, const QImage& src, const QImage* mask, const QRect& src_
       } else if (op == _Op::COPY) {
         for (int x = 0; x < s.w; ++x)
           if (_mask_on(m, mask_bpp, x)) std::memcpy(d + x * bpp, p + x * bpp, size_t(bpp));
+      } else if (bpp == 4 && !m) {
+        _blend_row(d, p, s.w);
       } else if (bpp == 4) {
         for (int x = 0; x < s.w; ++x)
-          if (!m || _mask_on(m, mask_bpp, x)) _blend_rgba(d + x * 4, p + x * 4);
+          if (_mask_on(m, mask_bpp, x)) _blend_rgba(d + x * 4, p + x * 4);
       } else {  // Alpha8
         for (int x = 0; x < s.w; ++x)
           if (!m || _mask_on(m, mask_bpp, x)) d[x] = uint8_t(p[x] + _div255(d[x] * (255u - p[x])));
@@ -158,11 +222,17 @@ uint32_t _pixel_bytes(const Color& color) {
   return v;
 }
 
+// For results whose every pixel is written: skips create()'s clearing. The size is checked first.
+QImage _allocate(int width, int height, QImage::Format format) {
+  if (!ImageOps::is_valid_size(width, height)) return QImage();
+  return QImage(width, height, format);
+}
+
 // Walks each source pixel into its place: for every destination row, `locate(y)` gives the source
 // row and the first column and the step along it, in pixels.
 template <class Locate>
 QImage _remap(const QImage& image, int out_w, int out_h, Locate&& locate) {
-  QImage out = ImageOps::create(out_w, out_h, image.format());
+  QImage out = _allocate(out_w, out_h, image.format());
   if (out.isNull()) return out;
   const int bpp = _channels(image.format());
   const uchar* bits = image.constBits();
@@ -219,7 +289,8 @@ _Taps _make_taps(int src_n, int dst_n, ImageOps::Interpolation f) {
   const double scale = f == ImageOps::Interpolation::LANCZOS ? std::max(1.0, ratio) : 1.0;
   const double support = radius * scale;
   _Taps t;
-  t.count = int(std::ceil(2.0 * support)) + 1;
+  // floor(c + s) - floor(c - s) never exceeds ceil(2 s) taps.
+  t.count = int(std::ceil(2.0 * support));
   t.index.resize(size_t(dst_n) * t.count);
   t.weight.resize(t.index.size());
   std::vector<double> w(size_t(t.count));
@@ -239,52 +310,56 @@ _Taps _make_taps(int src_n, int dst_n, ImageOps::Interpolation f) {
   return t;
 }
 
-inline uint8_t _to_byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 255.0f))); }
+// Clamped and rounded half up (values are never NaN here).
+inline uint8_t _to_byte(float v) { return uint8_t(int(std::clamp(v, 0.0f, 255.0f) + 0.5f)); }
 
 // A row of floats back to bytes; RGBA rows are premultiplied and are divided back by alpha.
-void _store_row(const float* in, uchar* out, int w, int channels) {
-  if (channels == 1) {
+template <int CH>
+void _store_row(const float* in, uchar* out, int w) {
+  if constexpr (CH == 1) {
     for (int x = 0; x < w; ++x) out[x] = _to_byte(in[x]);
-    return;
-  }
-  for (int x = 0; x < w; ++x, in += 4, out += 4) {
-    const uint8_t a = _to_byte(in[3]);
-    if (a == 0) {
-      std::memset(out, 0, 4);
-      continue;
+  } else {
+    for (int x = 0; x < w; ++x, in += 4, out += 4) {
+      const uint8_t a = _to_byte(in[3]);
+      if (a == 0) {
+        std::memset(out, 0, 4);
+        continue;
+      }
+      const float k = 255.0f / in[3];
+      for (int c = 0; c < 3; ++c) out[c] = _to_byte(in[c] * k);
+      out[3] = a;
     }
-    const float k = 255.0f / in[3];
-    for (int c = 0; c < 3; ++c) out[c] = _to_byte(in[c] * k);
-    out[3] = a;
   }
 }
 
-void _load_row(const uchar* in, float* out, int w, int channels) {
-  if (channels == 1) {
+template <int CH>
+void _load_row(const uchar* in, float* out, int w) {
+  if constexpr (CH == 1) {
     for (int x = 0; x < w; ++x) out[x] = in[x];
-    return;
-  }
-  for (int x = 0; x < w; ++x, in += 4, out += 4) {
-    const float a = in[3];
-    const float k = a / 255.0f;
-    out[0] = in[0] * k;
-    out[1] = in[1] * k;
-    out[2] = in[2] * k;
-    out[3] = a;
+  } else {
+    for (int x = 0; x < w; ++x, in += 4, out += 4) {
+      const float a = in[3];
+      const float k = a / 255.0f;
+      out[0] = in[0] * k;
+      out[1] = in[1] * k;
+      out[2] = in[2] * k;
+      out[3] = a;
+    }
   }
 }
 
 // Separable filter: each chunk of destination rows streams the source rows it needs through the
 // horizontal taps and scatters them into its rows, so memory stays at a few rows per chunk.
+template <int CH>
 QImage _resize_separable(const QImage& image, int w, int h, ImageOps::Interpolation f) {
-  QImage out = ImageOps::create(w, h, image.format());
+  QImage out = _allocate(w, h, image.format());
   if (out.isNull()) return out;
-  const int sw = image.width(), sh = image.height(), ch = _channels(image.format());
+  const int sw = image.width(), sh = image.height();
   const _Taps tx = _make_taps(sw, w, f), ty = _make_taps(sh, h, f);
-  const qint64 row_floats = qint64(w) * ch;
+  const qint64 row_floats = qint64(w) * CH;
   const int chunk = int(std::clamp<qint64>((1 << 20) / row_floats, 1, 64));
   const int chunks = (h + chunk - 1) / chunk;
-  const qint64 work = qint64(w) * h * ch * (tx.count + ty.count);
+  const qint64 work = qint64(w) * h * CH * (tx.count + ty.count);
   _for_each_chunk(chunks, work, [&](int c) {
     const int y0 = c * chunk, y1 = std::min(h, y0 + chunk);
     struct Use {
@@ -299,33 +374,43 @@ QImage _resize_separable(const QImage& image, int w, int h, ImageOps::Interpolat
         if (ty.weight[i] != 0.0f) uses.push_back({ty.index[i], y - y0, ty.weight[i]});
       }
     std::stable_sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.row < b.row; });
-    std::vector<float> acc(size_t(y1 - y0) * row_floats, 0.0f), src_row(size_t(sw) * ch), h_row(row_floats);
+    std::vector<float> acc(size_t(y1 - y0) * row_floats, 0.0f), src_row(size_t(sw) * CH), h_row(row_floats);
     int loaded = -1;
     for (const Use& u : uses) {
       if (u.row != loaded) {
-        _load_row(image.constScanLine(u.row), src_row.data(), sw, ch);
+        _load_row<CH>(image.constScanLine(u.row), src_row.data(), sw);
+        const int n = tx.count;
         for (int x = 0; x < w; ++x) {
-          const int* idx = &tx.index[size_t(x) * tx.count];
-          const float* wt = &tx.weight[size_t(x) * tx.count];
-          float sum[4] = {0, 0, 0, 0};
-          for (int k = 0; k < tx.count; ++k) {
-            const float* p = &src_row[size_t(idx[k]) * ch];
-            for (int q = 0; q < ch; ++q) sum[q] += wt[k] * p[q];
+          const int* idx = &tx.index[size_t(x) * n];
+          const float* wt = &tx.weight[size_t(x) * n];
+          float sum[CH] = {};
+          for (int k = 0; k < n; ++k) {
+            const float* p = &src_row[size_t(idx[k]) * CH];
+            for (int q = 0; q < CH; ++q) sum[q] += wt[k] * p[q];
           }
-          for (int q = 0; q < ch; ++q) h_row[size_t(x) * ch + q] = sum[q];
+          for (int q = 0; q < CH; ++q) h_row[size_t(x) * CH + q] = sum[q];
         }
         loaded = u.row;
       }
       float* a = &acc[size_t(u.local) * row_floats];
-      for (qint64 i = 0; i < row_floats; ++i) a[i] += u.weight * h_row[i];
+      const float* hr = h_row.data();
+      const float weight = u.weight;
+      // Pixel by pixel so that the channel loop becomes one vector operation.
+      for (int x = 0; x < w; ++x)
+        for (int q = 0; q < CH; ++q) a[x * CH + q] += weight * hr[x * CH + q];
     }
-    for (int y = y0; y < y1; ++y) _store_row(&acc[size_t(y - y0) * row_floats], out.scanLine(y), w, ch);
+    for (int y = y0; y < y1; ++y) _store_row<CH>(&acc[size_t(y - y0) * row_floats], out.scanLine(y), w);
   });
   return out;
 }
 
+QImage _resize_separable(const QImage& image, int w, int h, ImageOps::Interpolation f) {
+  return _channels(image.format()) == 4 ? _resize_separable<4>(image, w, h, f)
+                                        : _resize_separable<1>(image, w, h, f);
+}
+
 QImage _resize_nearest(const QImage& image, int w, int h) {
-  QImage out = ImageOps::create(w, h, image.format());
+  QImage out = _allocate(w, h, image.format());
   if (out.isNull()) return out;
   const int sw = image.width(), sh = image.height(), bpp = _channels(image.format());
   std::vector<int> xs(static_cast<size_t>(w));
@@ -344,55 +429,68 @@ QImage _resize_nearest(const QImage& image, int w, int h) {
   return out;
 }
 
-// A premultiplied float image (a mipmap level).
-struct _Plane {
-  int w = 0, h = 0, ch = 0;
+// A mipmap level: level 0 reads the image's bytes (premultiplied on the fly), the others are
+// premultiplied floats, so no float copy of the full-size image is made.
+struct _Level {
+  int w = 0, h = 0;
+  const QImage* image = nullptr;
   std::vector<float> px;
-  const float* at(int x, int y) const { return &px[(size_t(y) * w + x) * ch]; }
 };
 
-_Plane _load_plane(const QImage& image) {
-  _Plane p{image.width(), image.height(), _channels(image.format()), {}};
-  p.px.resize(size_t(p.w) * p.h * p.ch);
-  for (int y = 0; y < p.h; ++y) _load_row(image.constScanLine(y), &p.px[size_t(y) * p.w * p.ch], p.w, p.ch);
-  return p;
+template <int CH>
+inline void _fetch(const _Level& l, int x, int y, float* out) {
+  if (!l.image) {
+    std::memcpy(out, &l.px[(size_t(y) * l.w + x) * CH], sizeof(float) * CH);
+    return;
+  }
+  _load_row<CH>(l.image->constScanLine(y) + size_t(x) * CH, out, 1);
 }
 
-// The next mipmap level: sides halved (at least 1), each pixel the mean of its 2x2 block.
-_Plane _half(const _Plane& in) {
-  _Plane o{std::max(1, in.w / 2), std::max(1, in.h / 2), in.ch, {}};
-  o.px.resize(size_t(o.w) * o.h * o.ch);
-  for (int y = 0; y < o.h; ++y) {
-    const int y0 = std::min(2 * y, in.h - 1), y1 = std::min(2 * y + 1, in.h - 1);
-    for (int x = 0; x < o.w; ++x) {
-      const int x0 = std::min(2 * x, in.w - 1), x1 = std::min(2 * x + 1, in.w - 1);
-      float* d = &o.px[(size_t(y) * o.w + x) * o.ch];
-      for (int c = 0; c < o.ch; ++c)
-        d[c] = 0.25f * (in.at(x0, y0)[c] + in.at(x1, y0)[c] + in.at(x0, y1)[c] + in.at(x1, y1)[c]);
+// The next level: sides halved (at least 1), each pixel the mean of its 2x2 block.
+template <int CH>
+_Level _half(const _Level& in) {
+  _Level o{std::max(1, in.w / 2), std::max(1, in.h / 2), nullptr, {}};
+  o.px.resize(size_t(o.w) * o.h * CH);
+  _for_rows(o.h, qint64(o.w) * CH * 16, [&](int r0, int r1) {
+    for (int y = r0; y < r1; ++y) {
+      const int y0 = std::min(2 * y, in.h - 1), y1 = std::min(2 * y + 1, in.h - 1);
+      for (int x = 0; x < o.w; ++x) {
+        const int x0 = std::min(2 * x, in.w - 1), x1 = std::min(2 * x + 1, in.w - 1);
+        float q[4][CH];
+        _fetch<CH>(in, x0, y0, q[0]);
+        _fetch<CH>(in, x1, y0, q[1]);
+        _fetch<CH>(in, x0, y1, q[2]);
+        _fetch<CH>(in, x1, y1, q[3]);
+        float* d = &o.px[(size_t(y) * o.w + x) * CH];
+        for (int c = 0; c < CH; ++c) d[c] = 0.25f * (q[0][c] + q[1][c] + q[2][c] + q[3][c]);
+      }
     }
-  }
+  });
   return o;
 }
 
+template <int CH>
 QImage _resize_trilinear(const QImage& image, int w, int h) {
   const double shrink = std::max(double(image.width()) / w, double(image.height()) / h);
-  if (shrink <= 1.0) return _resize_separable(image, w, h, ImageOps::Interpolation::BILINEAR);
-  std::vector<_Plane> levels;
-  levels.push_back(_load_plane(image));
+  if (shrink <= 1.0) return _resize_separable<CH>(image, w, h, ImageOps::Interpolation::BILINEAR);
+  QImage out = _allocate(w, h, image.format());
+  if (out.isNull()) return out;
   const double lod = std::log2(shrink);
   int level = int(std::floor(lod));
   float frac = float(lod - level);
   const int needed = level + (frac > 0.0f ? 1 : 0);
-  while (int(levels.size()) <= needed && (levels.back().w > 1 || levels.back().h > 1))
-    levels.push_back(_half(levels.back()));
+  std::vector<_Level> levels;
+  levels.push_back({image.width(), image.height(), &image, {}});
+  while (int(levels.size()) <= needed && (levels.back().w > 1 || levels.back().h > 1)) {
+    levels.push_back(_half<CH>(levels.back()));
+    if (levels.size() > 2 && int(levels.size()) - 2 < level)
+      levels[levels.size() - 2].px = {};  // not sampled
+  }
   const int last = int(levels.size()) - 1;
   if (level >= last) {
     level = last;
     frac = 0.0f;
   }
-  QImage out = ImageOps::create(w, h, image.format());
-  if (out.isNull()) return out;
-  const int ch = levels[0].ch;
   const int used = frac > 0.0f ? 2 : 1;
   _Taps tx[2], ty[2];
   for (int i = 0; i < used; ++i) {
@@ -400,28 +498,35 @@ QImage _resize_trilinear(const QImage& image, int w, int h) {
     ty[i] = _make_taps(levels[level + i].h, h, ImageOps::Interpolation::BILINEAR);
   }
   const float mix[2] = {1.0f - frac, frac};
-  _for_rows(h, qint64(w) * ch * 8 * used, [&](int y0, int y1) {
-    std::vector<float> row(size_t(w) * ch);
+  _for_rows(h, qint64(w) * CH * 8 * used, [&](int y0, int y1) {
+    std::vector<float> row(size_t(w) * CH);
     for (int y = y0; y < y1; ++y) {
       std::fill(row.begin(), row.end(), 0.0f);
       for (int i = 0; i < used; ++i) {
-        const _Plane& p = levels[level + i];
+        const _Level& l = levels[level + i];
         for (int x = 0; x < w; ++x) {
+          float* acc = &row[size_t(x) * CH];
           for (int ky = 0; ky < ty[i].count; ++ky) {
             const size_t iy = size_t(y) * ty[i].count + ky;
             for (int kx = 0; kx < tx[i].count; ++kx) {
               const size_t ix = size_t(x) * tx[i].count + kx;
               const float wt = mix[i] * ty[i].weight[iy] * tx[i].weight[ix];
-              const float* s = p.at(tx[i].index[ix], ty[i].index[iy]);
-              for (int c = 0; c < ch; ++c) row[size_t(x) * ch + c] += wt * s[c];
+              float p[CH];
+              _fetch<CH>(l, tx[i].index[ix], ty[i].index[iy], p);
+              for (int c = 0; c < CH; ++c) acc[c] += wt * p[c];
             }
           }
         }
       }
-      _store_row(row.data(), out.scanLine(y), w, ch);
+      _store_row<CH>(row.data(), out.scanLine(y), w);
     }
   });
   return out;
+}
+
+QImage _resize_trilinear(const QImage& image, int w, int h) {
+  return _channels(image.format()) == 4 ? _resize_trilinear<4>(image, w, h)
+                                        : _resize_trilinear<1>(image, w, h);
 }
 
 }  // namespace
@@ -474,7 +579,8 @@ bool fill_rect(QImage& image, const QRect& rect, const Color& color) {
   if (r.isEmpty()) return true;
   const QImage::Format format = image.format();
   const uint32_t px = _pixel_bytes(color);
-  const uint8_t byte = format == QImage::Format_Alpha8 ? color.a8() : _gray8(color.r8(), color.g8(), color.b8());
+  const uint8_t byte =
+      format == QImage::Format_Alpha8 ? color.a8() : _gray8(color.r8(), color.g8(), color.b8());
   for (int y = r.top(); y <= r.bottom(); ++y) {
     uchar* d = image.scanLine(y);
     if (format == QImage::Format_RGBA8888) {
@@ -565,15 +671,16 @@ QImage crop(const QImage& image, int width, int height) {
 QImage flip_x(const QImage& image) {
   if (!is_supported(image)) return QImage();
   const int w = image.width();
-  return _remap(image, w, image.height(), [w](int y, qsizetype stride, int bpp, qsizetype& start, qsizetype& step) {
-    start = y * stride + qsizetype(w - 1) * bpp;
-    step = -bpp;
-  });
+  return _remap(image, w, image.height(),
+                [w](int y, qsizetype stride, int bpp, qsizetype& start, qsizetype& step) {
+                  start = y * stride + qsizetype(w - 1) * bpp;
+                  step = -bpp;
+                });
 }
 
 QImage flip_y(const QImage& image) {
   if (!is_supported(image)) return QImage();
-  QImage out = create(image.width(), image.height(), image.format());
+  QImage out = _allocate(image.width(), image.height(), image.format());
   if (out.isNull()) return out;
   const size_t bytes = size_t(image.width()) * _channels(image.format());
   for (int y = 0; y < image.height(); ++y)
@@ -608,9 +715,12 @@ QImage resize(const QImage& image, int width, int height, Interpolation interpol
   if (!is_supported(image) || !is_valid_size(width, height)) return QImage();
   if (width == image.width() && height == image.height()) return image.copy();
   switch (interpolation) {
-    case Interpolation::NEAREST: return _resize_nearest(image, width, height);
-    case Interpolation::TRILINEAR: return _resize_trilinear(image, width, height);
-    default: return _resize_separable(image, width, height, interpolation);
+    case Interpolation::NEAREST:
+      return _resize_nearest(image, width, height);
+    case Interpolation::TRILINEAR:
+      return _resize_trilinear(image, width, height);
+    default:
+      return _resize_separable(image, width, height, interpolation);
   }
 }
 
@@ -623,7 +733,7 @@ QImage convert(const QImage& image, QImage::Format format) {
   }
   const QImage::Format from = image.format();
   if (from == format) return image.copy();
-  QImage out = create(image.width(), image.height(), format);
+  QImage out = _allocate(image.width(), image.height(), format);
   if (out.isNull()) return out;
   const int w = image.width();
   for (int y = 0; y < image.height(); ++y) {

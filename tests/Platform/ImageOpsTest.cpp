@@ -78,7 +78,10 @@ TEST(ImageOps, BlitClipsAtEveryEdge) {
       {"empty rect", {0, 0, 0, 2}, {0, 0}, {}},
       {"negative-size rect", {1, 1, -2, -2}, {0, 0}, {}},
       {"extreme position", {0, 0, 2, 2}, {INT_MAX, INT_MAX}, {}},
-      {"extreme rect", {INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX}, {INT_MIN / 2, INT_MIN / 2}, {{0, 0, A}, {1, 0, B}, {0, 1, C}, {1, 1, D}}},
+      {"extreme rect",
+       {INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX},
+       {INT_MIN / 2, INT_MIN / 2},
+       {{0, 0, A}, {1, 0, B}, {0, 1, C}, {1, 1, D}}},
   };
   for (const Case& c : cases) {
     QImage dst = ImageOps::create(4, 4);
@@ -151,7 +154,8 @@ TEST(ImageOps, BlendRoundsToNearest) {
     EXPECT_EQ(pixels(dst)[0], c.out) << std::hex << c.src << " over " << c.dst;
   }
   QImage alpha = bytes(2, 1, {128, 0}, QImage::Format_Alpha8);
-  ASSERT_TRUE(ImageOps::blend_rect(alpha, bytes(2, 1, {128, 77}, QImage::Format_Alpha8), QRect(0, 0, 2, 1), {0, 0}));
+  ASSERT_TRUE(
+      ImageOps::blend_rect(alpha, bytes(2, 1, {128, 77}, QImage::Format_Alpha8), QRect(0, 0, 2, 1), {0, 0}));
   EXPECT_EQ(pixels(alpha), (std::vector<uint32_t>{192, 77}));
   QImage gray = bytes(1, 1, {200});
   ASSERT_TRUE(ImageOps::blend_rect(gray, bytes(1, 1, {3}), QRect(0, 0, 1, 1), {0, 0}));
@@ -176,6 +180,11 @@ TEST(ImageOps, BlendMatchesFormulaOnAllSourcePairs) {
       }
     const QImage before = dst.copy();
     ASSERT_TRUE(ImageOps::blend_rect(dst, src, src.rect(), {0, 0}));
+    // The masked path works pixel by pixel; with every mask value on it must agree.
+    QImage masked = before.copy();
+    const QImage all_on = bytes(256, 256, std::vector<int>(65536, 1));
+    ASSERT_TRUE(ImageOps::blend_rect_mask(masked, src, all_on, src.rect(), {0, 0}));
+    EXPECT_TRUE(masked == dst) << "destination alpha " << da;
     int wrong = 0;
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) {
@@ -201,8 +210,8 @@ TEST(ImageOps, FillAndFillRect) {
   ASSERT_TRUE(ImageOps::fill(img, Color::from_rgba8(1, 2, 3, 4)));
   EXPECT_EQ(pixels(img), std::vector<uint32_t>(6, 0x01020304));
   ASSERT_TRUE(ImageOps::fill_rect(img, QRect(2, -1, 5, 2), Color::from_rgba8(9, 9, 9, 9)));
-  EXPECT_EQ(pixels(img), (std::vector<uint32_t>{0x01020304, 0x01020304, 0x09090909, 0x01020304, 0x01020304,
-                                                0x01020304}));
+  EXPECT_EQ(pixels(img),
+            (std::vector<uint32_t>{0x01020304, 0x01020304, 0x09090909, 0x01020304, 0x01020304, 0x01020304}));
   QImage gray = bytes(2, 1, {0, 0});
   ASSERT_TRUE(ImageOps::fill_rect(gray, QRect(1, 0, 1, 1), Color(1, 1, 1, 0)));
   EXPECT_EQ(pixels(gray), (std::vector<uint32_t>{0, 255}));
@@ -247,8 +256,11 @@ TEST(ImageOps, CropGrowsAndShrinks) {
   struct Case {
     int w, h;
     std::vector<uint32_t> expected;
-  } cases[] = {
-      {3, 1, {A, B, 0}}, {1, 3, {A, C, 0}}, {1, 1, {A}}, {3, 3, {A, B, 0, C, D, 0, 0, 0, 0}}, {2, 2, {A, B, C, D}}};
+  } cases[] = {{3, 1, {A, B, 0}},
+               {1, 3, {A, C, 0}},
+               {1, 1, {A}},
+               {3, 3, {A, B, 0, C, D, 0, 0, 0, 0}},
+               {2, 2, {A, B, C, D}}};
   for (const Case& c : cases) {
     const QImage out = ImageOps::crop(abcd(), c.w, c.h);
     ASSERT_EQ(out.size(), QSize(c.w, c.h));
@@ -268,7 +280,10 @@ TEST(ImageOps, FlipsAndRotations) {
       {"flip_x", &ImageOps::flip_x, {3, 2}, {3, 2, 1, 6, 5, 4}},
       {"flip_y", &ImageOps::flip_y, {3, 2}, {4, 5, 6, 1, 2, 3}},
       {"clockwise", [](const QImage& i) { return ImageOps::rotate_90(i, true); }, {2, 3}, {4, 1, 5, 2, 6, 3}},
-      {"counter-clockwise", [](const QImage& i) { return ImageOps::rotate_90(i, false); }, {2, 3}, {3, 6, 2, 5, 1, 4}},
+      {"counter-clockwise",
+       [](const QImage& i) { return ImageOps::rotate_90(i, false); },
+       {2, 3},
+       {3, 6, 2, 5, 1, 4}},
       {"rotate_180", &ImageOps::rotate_180, {3, 2}, {6, 5, 4, 3, 2, 1}},
   };
   // 1 2 3
@@ -342,9 +357,12 @@ TEST(ImageOps, FilteredResizeValues) {
   EXPECT_EQ(pixels(ImageOps::resize(board, 1, 1, Interpolation::TRILINEAR)), (std::vector<uint32_t>{128}));
   EXPECT_EQ(pixels(ImageOps::resize(board, 2, 2, Interpolation::TRILINEAR)),
             (std::vector<uint32_t>{128, 128, 128, 128}));
-  for (uint32_t v : pixels(ImageOps::resize(board, 3, 3, Interpolation::TRILINEAR))) EXPECT_NEAR(int(v), 128, 40);
-  for (uint32_t v : pixels(ImageOps::resize(board, 2, 2, Interpolation::LANCZOS))) EXPECT_NEAR(int(v), 128, 40);
-  EXPECT_EQ(pixels(ImageOps::resize(board, 2, 2, Interpolation::NEAREST)), (std::vector<uint32_t>{0, 0, 0, 0}));
+  for (uint32_t v : pixels(ImageOps::resize(board, 3, 3, Interpolation::TRILINEAR)))
+    EXPECT_NEAR(int(v), 128, 40);
+  for (uint32_t v : pixels(ImageOps::resize(board, 2, 2, Interpolation::LANCZOS)))
+    EXPECT_NEAR(int(v), 128, 40);
+  EXPECT_EQ(pixels(ImageOps::resize(board, 2, 2, Interpolation::NEAREST)),
+            (std::vector<uint32_t>{0, 0, 0, 0}));
 
   // Left half black, right half white: an exact mip level.
   const QImage halves = bytes(4, 4, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255});
@@ -385,7 +403,8 @@ TEST(ImageOps, FilteredResizeHasNoFringe) {
 
 TEST(ImageOps, ConvertBothWays) {
   const QImage colour = rgba(3, 1, {0xff000080, 0x00ff00ff, 0x80808000});
-  EXPECT_EQ(pixels(ImageOps::convert(colour, QImage::Format_Grayscale8)), (std::vector<uint32_t>{54, 182, 128}));
+  EXPECT_EQ(pixels(ImageOps::convert(colour, QImage::Format_Grayscale8)),
+            (std::vector<uint32_t>{54, 182, 128}));
   EXPECT_EQ(pixels(ImageOps::convert(colour, QImage::Format_Alpha8)), (std::vector<uint32_t>{128, 255, 0}));
   EXPECT_EQ(pixels(ImageOps::convert(bytes(2, 1, {0, 200}), QImage::Format_RGBA8888)),
             (std::vector<uint32_t>{0x000000ff, 0xc8c8c8ff}));
