@@ -43,7 +43,7 @@ void _for_rows(int rows, qint64 bytes_per_row, F&& f) {
   });
 }
 
-// round(x / 255) for 0 <= x <= 65535, exact (x / 255 is never a half).
+// round(x / 255) for 0 <= x <= 65025 (any product of two bytes); exact, as x / 255 is never a half.
 inline uint32_t _div255(uint32_t x) {
   x += 128;
   return (x + (x >> 8)) >> 8;

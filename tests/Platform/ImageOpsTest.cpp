@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -439,4 +440,45 @@ TEST(ImageOps, RefusesBadSizes) {
   EXPECT_TRUE(ImageOps::create(2, 2, QImage::Format_ARGB32).isNull());
   EXPECT_TRUE(ImageOps::resize(QImage(), 2, 2, Interpolation::BILINEAR).isNull());
   EXPECT_TRUE(ImageOps::resize(QImage(2, 2, QImage::Format_ARGB32), 4, 4, Interpolation::BILINEAR).isNull());
+}
+
+// Large enough to be split over threads; one thread must give the same bytes.
+TEST(ImageOps, ThreadedResultsMatchOneThread) {
+  QImage src = ImageOps::create(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uchar* p = src.scanLine(y) + 4 * x;
+      p[0] = uchar(x * 3 + y), p[1] = uchar(x ^ y), p[2] = uchar(y * 5), p[3] = uchar(x + y * 7);
+    }
+  const QSize sizes[] = {{600, 410}, {150, 100}, {97, 61}};
+  const Interpolation filters[] = {Interpolation::NEAREST, Interpolation::BILINEAR, Interpolation::CUBIC,
+                                   Interpolation::TRILINEAR, Interpolation::LANCZOS};
+  auto run_all = [&] {
+    std::vector<QImage> out;
+    for (QSize s : sizes)
+      for (Interpolation f : filters) out.push_back(ImageOps::resize(src, s.width(), s.height(), f));
+    QImage blended = ImageOps::resize(src, 600, 410, Interpolation::NEAREST).mirrored(true, false);
+    ImageOps::blend_rect(blended, out[0], out[0].rect(), {0, 0});
+    out.push_back(blended);
+    return out;
+  };
+  const std::vector<QImage> threaded = run_all();
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  const std::vector<QImage> single = run_all();
+  pool->setMaxThreadCount(threads);
+  ASSERT_EQ(threaded.size(), single.size());
+  for (size_t i = 0; i < single.size(); ++i) EXPECT_TRUE(threaded[i] == single[i]) << "case " << i;
+
+  // Many row chunks: a flat image stays flat across their seams.
+  QImage flat = ImageOps::create(300, 200);
+  ImageOps::fill(flat, Color::from_rgba8(10, 200, 30, 153));
+  for (QSize s : sizes)
+    for (Interpolation f : filters) {
+      const QImage out = ImageOps::resize(flat, s.width(), s.height(), f);
+      QImage expected = ImageOps::create(s.width(), s.height());
+      ImageOps::fill(expected, Color::from_rgba8(10, 200, 30, 153));
+      EXPECT_TRUE(out == expected) << int(f) << " " << s.width() << "x" << s.height();
+    }
 }
