@@ -354,6 +354,9 @@ template <int CH>
 QImage _resize_separable(const QImage& image, int w, int h, ImageOps::Interpolation f) {
   QImage out = _allocate(w, h, image.format());
   if (out.isNull()) return out;
+  // Rows are written through one pointer: scanLine() is not safe to call from several threads.
+  uchar* const out_bits = out.bits();
+  const qsizetype out_stride = out.bytesPerLine();
   const int sw = image.width(), sh = image.height();
   const _Taps tx = _make_taps(sw, w, f), ty = _make_taps(sh, h, f);
   const qint64 row_floats = qint64(w) * CH;
@@ -399,7 +402,8 @@ QImage _resize_separable(const QImage& image, int w, int h, ImageOps::Interpolat
       for (int x = 0; x < w; ++x)
         for (int q = 0; q < CH; ++q) a[x * CH + q] += weight * hr[x * CH + q];
     }
-    for (int y = y0; y < y1; ++y) _store_row<CH>(&acc[size_t(y - y0) * row_floats], out.scanLine(y), w);
+    for (int y = y0; y < y1; ++y)
+      _store_row<CH>(&acc[size_t(y - y0) * row_floats], out_bits + y * out_stride, w);
   });
   return out;
 }
@@ -412,13 +416,23 @@ QImage _resize_separable(const QImage& image, int w, int h, ImageOps::Interpolat
 QImage _resize_nearest(const QImage& image, int w, int h) {
   QImage out = _allocate(w, h, image.format());
   if (out.isNull()) return out;
+  // Rows are written through one pointer: scanLine() is not safe to call from several threads.
+  uchar* const out_bits = out.bits();
+  const qsizetype out_stride = out.bytesPerLine();
   const int sw = image.width(), sh = image.height(), bpp = _channels(image.format());
   std::vector<int> xs(static_cast<size_t>(w));
   for (int x = 0; x < w; ++x) xs[x] = int((qint64(2 * x + 1) * sw) / (qint64(2) * w));
   _for_rows(h, qint64(w) * bpp, [&](int y0, int y1) {
+    int previous = -1;
     for (int y = y0; y < y1; ++y) {
-      const uchar* s = image.constScanLine(int((qint64(2 * y + 1) * sh) / (qint64(2) * h)));
-      uchar* d = out.scanLine(y);
+      const int sy = int((qint64(2 * y + 1) * sh) / (qint64(2) * h));
+      uchar* d = out_bits + y * out_stride;
+      if (sy == previous) {  // enlarging: the row above is the same
+        std::memcpy(d, d - out_stride, size_t(w) * bpp);
+        continue;
+      }
+      previous = sy;
+      const uchar* s = image.constScanLine(sy);
       if (bpp == 4) {
         for (int x = 0; x < w; ++x) std::memcpy(d + x * 4, s + xs[x] * 4, 4);
       } else {
@@ -475,6 +489,8 @@ QImage _resize_trilinear(const QImage& image, int w, int h) {
   if (shrink <= 1.0) return _resize_separable<CH>(image, w, h, ImageOps::Interpolation::BILINEAR);
   QImage out = _allocate(w, h, image.format());
   if (out.isNull()) return out;
+  uchar* const out_bits = out.bits();
+  const qsizetype out_stride = out.bytesPerLine();
   const double lod = std::log2(shrink);
   int level = int(std::floor(lod));
   float frac = float(lod - level);
@@ -518,7 +534,7 @@ QImage _resize_trilinear(const QImage& image, int w, int h) {
           }
         }
       }
-      _store_row<CH>(row.data(), out.scanLine(y), w);
+      _store_row<CH>(row.data(), out_bits + y * out_stride, w);
     }
   });
   return out;
