@@ -759,12 +759,16 @@ void Main::_on_download_image_confirmation_dialog_confirmed() {
   request.setMaximumRedirectsAllowed(5);
   QNetworkReply* reply = image_request->get(request);
   _download = reply;
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-    if (received > MAX_DOWNLOAD_BYTES || total > MAX_DOWNLOAD_BYTES) {
-      qWarning().noquote() << "The download of" << reply->url().toString() << "is larger than the limit";
-      reply->abort();
-    }
+  const auto over_limit = [reply](qint64 size) {
+    if (size <= MAX_DOWNLOAD_BYTES || !reply->isRunning()) return;
+    qWarning().noquote() << "The download of" << reply->url().toString() << "is larger than the limit";
+    reply->abort();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, over_limit] {
+    over_limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
   });
+  connect(reply, &QNetworkReply::downloadProgress, reply,
+          [over_limit](qint64 received, qint64 total) { over_limit(std::max(received, total)); });
   connect(reply, &QNetworkReply::finished, this,
           [this, reply] { _on_image_request_request_completed(reply); });
 }
@@ -774,7 +778,9 @@ void Main::_on_image_request_request_completed(QNetworkReply* reply) {
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
     qWarning().noquote() << "The download of" << reply->url().toString() << "failed:"
-                         << (status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+                         << (reply->error() != QNetworkReply::NoError
+                                 ? reply->errorString()
+                                 : QStringLiteral("HTTP %1").arg(status));
     return;
   }
   const QByteArray body = reply->read(MAX_DOWNLOAD_BYTES + 1);
