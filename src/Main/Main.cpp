@@ -777,10 +777,9 @@ void Main::_on_image_request_request_completed(QNetworkReply* reply) {
   reply->deleteLater();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-    qWarning().noquote() << "The download of" << reply->url().toString() << "failed:"
-                         << (reply->error() != QNetworkReply::NoError
-                                 ? reply->errorString()
-                                 : QStringLiteral("HTTP %1").arg(status));
+    qWarning().noquote() << "The download of" << reply->url().toString()
+                         << "failed:" << (status ? QStringLiteral("HTTP %1").arg(status) : QString())
+                         << reply->errorString();
     return;
   }
   const QByteArray body = reply->read(MAX_DOWNLOAD_BYTES + 1);
