@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include "Platform/DockableContainer.h"
 #include "Platform/DockableLayout.h"
 #include "UI/Tabs.h"
+#include "UI/UI.h"
+#include "UI/ViewportContainer.h"
 
 // Closing the only window ends the main loop with status 0.
 TEST(Main, ClosingTheWindowQuits) {
@@ -350,6 +353,79 @@ TEST_F(MainDropTest, OnlyHttpAddressesAreDownloaded) {
     EXPECT_EQ(w.error_dialog->text(), "Only http and https addresses can be downloaded.");
     w.error_dialog->done(0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class MainInputTest : public main_test::MainFixture {};
+
+TEST_F(MainInputTest, LayerToggleFlipsEachLayerOnce) {
+  start();
+  auto p = model_test::make_project(2, "pp");
+  Global::instance().projects = {p};
+  Global::instance().set_current_project_index(0);
+  // Two cels of layer 1 and one of layer 0.
+  p->selected_cels = {QPoint(0, 1), QPoint(1, 1), QPoint(0, 0)};
+  window->toggle_selected_layers(false);
+  EXPECT_FALSE(p->layers[1]->visible());
+  EXPECT_FALSE(p->layers[0]->visible());
+  window->toggle_selected_layers(true);
+  EXPECT_TRUE(p->layers[1]->locked());
+  EXPECT_TRUE(p->layers[0]->locked());
+  p->selected_cels = {QPoint(1, 1)};
+  window->toggle_selected_layers(false);
+  EXPECT_TRUE(p->layers[1]->visible());
+  EXPECT_FALSE(p->layers[0]->visible());
+}
+
+TEST_F(MainInputTest, EnterLeavesALineEditAndKeysReachTheCanvasWhileTyping) {
+  Main& w = start();
+  auto* field = new QLineEdit(w.centralWidget());
+  field->show();
+  w.activateWindow();
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_FALSE(field->hasFocus());
+
+  struct KeySpy : QObject {
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress) ++keys;
+      return false;
+    }
+  } spy;
+  QWidget* canvas = w.ui->main_viewport->viewport();
+  canvas->installEventFilter(&spy);
+  QTest::keyClick(field, Qt::Key_A);
+  EXPECT_EQ(spy.keys, 0);
+  w.is_writing_text = true;
+  QTest::keyClick(field, Qt::Key_A);
+  EXPECT_EQ(spy.keys, 1);
+  canvas->removeEventFilter(&spy);
+}
+
+TEST_F(MainInputTest, OpenedFilesWaitAFrameAndForceTheImportDialog) {
+  QList<QPair<QString, bool>> opened;
+  OpenSave::instance().file_loader = [&](const QString& path, bool force) { opened.append({path, force}); };
+  Main& w = start();
+  w._on_OpenSprite_files_selected({data_dir.filePath("a.png"), "/elsewhere/b.png"});
+  EXPECT_TRUE(opened.isEmpty());
+  drain();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened[0].second);
+  EXPECT_EQ(QDir(w.save_sprite_dialog->directory()).absolutePath(), QDir(data_dir.path()).absolutePath());
+}
+
+TEST_F(MainInputTest, MissingLastProjectShowsTheError) {
+  Main& w = start();
+  Main::config_cache().set_value("data", "last_project_path", data_dir.filePath("gone.kvl"));
+  w.load_last_project();
+  drain();
+  EXPECT_TRUE(w.error_dialog->isVisible());
+  EXPECT_EQ(w.error_dialog->text(), "Cannot find project file.");
 }
 
 }  // namespace
