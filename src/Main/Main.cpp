@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
@@ -33,6 +34,7 @@
 #include "Platform/DockableContainer.h"
 #include "Platform/DockableLayout.h"
 #include "Platform/FrameScheduler.h"
+#include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Services/Import.h"
@@ -176,7 +178,25 @@ void Main::_construct() {
   shrink = auto_content_scale_factor;
   // 4. The layouts folder.
   _prepare_layouts_folder();
-  // 5. Launch links come with the mobile builds; 6. dither matrices with the image effects.
+  // 5. Launch links (only mobile systems send them).
+  connect(&LaunchLinks::instance(), &LaunchLinks::link_received, this, &Main::_on_launch_link);
+  // 6. Dither matrices come with the image effects.
+}
+
+void Main::_on_launch_link(const QString& link) {
+  if (link.startsWith(QStringLiteral("lospec-palette://"))) {
+    _import_lospec_palette(link);
+  } else if (link.startsWith(QStringLiteral("content://"))) {
+    const QString path = LaunchLinks::instance().resolve_content_uri(link);
+    if (!path.isEmpty()) OpenSave::instance().handle_loading_file(path);
+  } else if (link.startsWith(QStringLiteral("file://"))) {
+    OpenSave::instance().handle_loading_file(link.mid(7));
+  }
+}
+
+void Main::_import_lospec_palette(const QString& url) {
+  // The online palette import comes with the palettes.
+  qWarning().noquote() << "Online palettes are not available in this build:" << url;
 }
 
 void Main::_build_interface() {
@@ -413,9 +433,7 @@ void Main::_handle_command_line() {
   }
   CLI::FileHandlers handlers;
   handlers.open_file = [](const QString& path) { OpenSave::instance().handle_loading_file(path); };
-  handlers.import_lospec_palette = [](const QString& url) {
-    qWarning().noquote() << "Online palettes are not available in this build:" << url;
-  };
+  handlers.import_lospec_palette = [this](const QString& url) { _import_lospec_palette(url); };
   CLI::handle_files(args, handlers, _last_session_last_project, QCoreApplication::applicationDirPath(),
                     qEnvironmentVariable("PWD"));
   const CLI::OptionsResult result = CLI::handle_options(args, Global::instance().current_project());
@@ -805,6 +823,12 @@ void Main::_on_error_popup_requested(const QString& text) {
   error_dialog->open();
 }
 
+int Main::_visible_window_count() {
+  int count = 0;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) count += window->isVisible() ? 1 : 0;
+  return count;
+}
+
 void Main::_set_pause(bool paused) {
   if (_paused == paused) return;
   _paused = paused;
@@ -857,6 +881,17 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
       if (active) {
         _set_pause(false);
       } else if (pause_unfocused && !_quitting) {
+        _set_pause(true);
+      }
+      break;
+    }
+    case QEvent::Leave:
+    case QEvent::Enter: {
+      if (watched != this) break;
+      if (event->type() == QEvent::Enter) {
+        _set_pause(false);
+      } else if (!isActiveWindow() && _visible_window_count() == 1 && !_quitting &&
+                 _preference(QStringLiteral("pause_when_unfocused"), true).toBool()) {
         _set_pause(true);
       }
       break;

@@ -129,6 +129,7 @@ class Main : public QMainWindow {
   void _on_image_request_request_completed(QNetworkReply* reply);
   void _on_files_dropped(const QStringList& entries);
   void _on_project_switched();
+  void _on_launch_link(const QString& link);
 
  signals:
   void save_file_dialog_opened(bool opened);
@@ -157,6 +158,8 @@ class Main : public QMainWindow {
   void _on_modulate_requested(const Color& target);
   void _on_error_popup_requested(const QString& text);
   void _set_pause(bool paused);
+  static int _visible_window_count();
+  void _import_lospec_palette(const QString& url);
   QVariant _preference(const QString& key, const QVariant& default_value) const;
   QStringList _data_directories() const;
   QStringList _file_dialog_paths(bool favourites) const;

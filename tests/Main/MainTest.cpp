@@ -15,6 +15,7 @@
 #include "MainTestFixture.h"
 #include "Platform/DockableContainer.h"
 #include "Platform/DockableLayout.h"
+#include "Platform/LaunchLinks.h"
 #include "UI/Tabs.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
@@ -426,6 +427,23 @@ TEST_F(MainInputTest, MissingLastProjectShowsTheError) {
   drain();
   EXPECT_TRUE(w.error_dialog->isVisible());
   EXPECT_EQ(w.error_dialog->text(), "Cannot find project file.");
+}
+
+}  // namespace
+
+namespace {
+
+class MainLinkTest : public main_test::MainFixture {};
+
+TEST_F(MainLinkTest, LaunchLinksOpenFilesAndIgnoreTheRest) {
+  QStringList opened;
+  OpenSave::instance().file_loader = [&](const QString& path, bool) { opened.append(path); };
+  Main& w = start();
+  w._on_launch_link("file:///tmp/a.kvl");
+  w._on_launch_link("https://example.invalid/x");
+  w._on_launch_link("content://nothing");  // the desktop receiver resolves nothing
+  emit LaunchLinks::instance().link_received("file:///tmp/b.png");
+  EXPECT_EQ(opened, (QStringList{"/tmp/a.kvl", "/tmp/b.png"}));
 }
 
 }  // namespace
