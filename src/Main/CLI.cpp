@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -80,7 +81,8 @@ std::optional<bool> set_scale(Project*, const QString& text) {
   bool ok = false;
   const double value = text.toDouble(&ok);
   // Zero or a negative size would make an export without pixels: such a scale is refused.
-  if (!ok || !std::isfinite(value) || value <= 0.0 || value > 1.0e6) return std::nullopt;
+  // Beyond an int the percentage cannot be held.
+  if (!ok || !std::isfinite(value) || value <= 0.0 || value * 100.0 >= double(INT_MAX)) return std::nullopt;
   // A whole percentage; the small bias keeps 1.15 at 115 despite its binary form.
   Export::instance().resize = int(std::floor(value * 100.0 + 1e-9));
   return std::nullopt;

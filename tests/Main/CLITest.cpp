@@ -139,9 +139,9 @@ TEST_F(CLITest, ScaleTakesAPositiveNumberAsAWholePercentage) {
     const char* arg;
     int want;
   };
-  for (const Case& c :
-       {Case{"2.5", 250}, Case{"1.15", 115}, Case{"3", 300}, Case{"0.999", 99}, Case{"word", 100},
-        Case{"0", 100}, Case{"-2", 100}, Case{"", 100}, Case{"nan", 100}, Case{"inf", 100}}) {
+  for (const Case& c : {Case{"2.5", 250}, Case{"1.15", 115}, Case{"3", 300}, Case{"0.999", 99},
+                        Case{"word", 100}, Case{"0", 100}, Case{"-2", 100}, Case{"", 100}, Case{"nan", 100},
+                        Case{"inf", 100}, Case{"1e10", 100}}) {
     Export::instance().reset_settings();
     run({"--scale", c.arg}, p.get());
     EXPECT_EQ(Export::instance().resize, c.want) << c.arg;
