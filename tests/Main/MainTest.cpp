@@ -171,7 +171,7 @@ class MainQuitTest : public MainFixture {
   void SetUp() override {
     MainFixture::SetUp();
     OpenSave::instance().kvl_writer = [this](const QString& path, bool autosave, bool, Project* project) {
-      writes.append({path, project});
+      writes.append({path, project->name()});
       EXPECT_FALSE(autosave);
       if (!write_succeeds) {
         Global::instance().popup_error("File failed to save. Error code 1 (test)");
@@ -201,7 +201,7 @@ class MainQuitTest : public MainFixture {
   QAbstractButton* save_button() const { return window->quit_and_save_dialog->button(QMessageBox::Save); }
   QAbstractButton* cancel_button() const { return window->quit_and_save_dialog->button(QMessageBox::Cancel); }
 
-  QList<QPair<QString, Project*>> writes;
+  QList<QPair<QString, QString>> writes;  // path, project name
   bool write_succeeds = true;
 };
 
@@ -314,7 +314,7 @@ TEST_F(MainQuitTest, TwoUnsavedProjects) {
             "Project second has unsaved progress. How do you wish to proceed?");
   click(w.exit_without_saving_button);
   ASSERT_EQ(writes.size(), 1);
-  EXPECT_EQ(writes[0].second->name(), "untitled");
+  EXPECT_EQ(writes[0].second, "untitled");
   EXPECT_TRUE(w.has_exited());
 }
 
