@@ -227,16 +227,14 @@ void Global::update_grids(const QVariant& grids_data) {
     const QVariantMap map = grids_data.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it) entries.append({it.key(), it.value()});
   }
-  const auto value_of = [&entries](qsizetype i) -> QVariant {
-    for (const auto& [key, value] : entries) {
-      const bool int_key =
-          (key.typeId() == QMetaType::LongLong || key.typeId() == QMetaType::Int) && key.toLongLong() == i;
-      const bool text_key = key.typeId() == QMetaType::QString && key.toString() == QString::number(i);
-      if (int_key || text_key) return value;
-    }
-    return QVariant();
-  };
-  for (qsizetype i = 0; i < entries.size(); ++i) add_grid(Grid::record_from_variant(value_of(i)));
+  QHash<qint64, QVariant> by_index;
+  for (const auto& [key, value] : entries) {
+    bool ok = key.typeId() == QMetaType::LongLong || key.typeId() == QMetaType::Int;
+    qint64 index = key.toLongLong();
+    if (key.typeId() == QMetaType::QString) index = key.toString().toLongLong(&ok);
+    if (ok) by_index.insert(index, value);
+  }
+  for (qsizetype i = 0; i < entries.size(); ++i) add_grid(Grid::record_from_variant(by_index.value(i)));
   emit grids_changed();
 }
 

@@ -33,14 +33,17 @@ bool Global::set_locale(const QString& requested, bool load_shortcut_translation
     newly_loaded = true;
   }
   // One catalogue is installed at a time: the current locale's.
-  if (_installed_translator != translator && QCoreApplication::instance()) {
+  const bool switched = _installed_translator != translator;
+  if (switched && QCoreApplication::instance()) {
     if (_installed_translator) QCoreApplication::removeTranslator(_installed_translator);
     QCoreApplication::installTranslator(translator);
     _installed_translator = translator;
   }
   _current_locale = code;
   QLocale::setDefault(QLocale(code));
-  if (newly_loaded && load_shortcut_translation && shortcuts) shortcuts->retranslate();
+  // The manager's texts live on its QActions, so they are read again on every switch, not
+  // only when the catalogue was first loaded.
+  if ((newly_loaded || switched) && load_shortcut_translation && shortcuts) shortcuts->retranslate();
   return true;
 }
 

@@ -1,4 +1,5 @@
 // The shortcut actions and groups of the program, handed to the shortcut manager.
+#include <QCoreApplication>
 #include <QDebug>
 #include <QKeySequence>
 
@@ -121,31 +122,31 @@ struct GroupEntry {
 
 const QVector<GroupEntry>& group_table() {
   static const QVector<GroupEntry> table{
-      {"Canvas", "", true},
-      {"Cursor movement", "Canvas", false},
-      {"Reference images", "Canvas", false},
-      {"Timeline", "", false},
-      {"Global tool options", "", false},
-      {"Palettes", "", false},
-      {"Tools", "", false},
-      {"Left", "Tools", false},
-      {"Right", "Tools", false},
-      {"Menu", "", false},
-      {"File menu", "Menu", false},
-      {"Edit menu", "Menu", false},
-      {"View menu", "Menu", false},
-      {"Select menu", "Menu", false},
-      {"Image menu", "Menu", false},
-      {"Effects menu", "Menu", false},
-      {"Window menu", "Menu", false},
-      {"Help menu", "Menu", false},
-      {"Tool modifiers", "", false},
-      {"Draw tools", "Tool modifiers", false},
-      {"Shape tools", "Tool modifiers", false},
-      {"Selection tools", "Tool modifiers", false},
-      {"Transformation tools", "Tool modifiers", false},
-      {"Tileset panel", "", false},
-      {"Mouse drag", "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Canvas"), "", true},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Cursor movement"), "Canvas", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Reference images"), "Canvas", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Timeline"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Global tool options"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Palettes"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Tools"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Left"), "Tools", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Right"), "Tools", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Menu"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "File menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Edit menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "View menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Select menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Image menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Effects menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Window menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Help menu"), "Menu", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Tool modifiers"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Draw tools"), "Tool modifiers", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Shape tools"), "Tool modifiers", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Selection tools"), "Tool modifiers", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Transformation tools"), "Tool modifiers", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Tileset panel"), "", false},
+      {QT_TRANSLATE_NOOP("ShortcutManager", "Mouse drag"), "", false},
   };
   return table;
 }
@@ -243,8 +244,9 @@ void Global::_initialize_shortcut_registry() {
   }
   for (const GroupActions& entry : action_table()) {
     for (const QString& action : entry.actions) {
-      const QString display =
-          action == QLatin1String("draw_color_picker") ? QStringLiteral("Quick color picker") : QString();
+      const QString display = action == QLatin1String("draw_color_picker")
+                                  ? QStringLiteral(QT_TRANSLATE_NOOP("ShortcutManager", "Quick color picker"))
+                                  : QString();
       Flag flag = entry.flag;
       if (action == QLatin1String("change_tool_mode")) flag = Flag::False;
       if (flag == Flag::Default) {
@@ -255,16 +257,21 @@ void Global::_initialize_shortcut_registry() {
     }
   }
   const QString drag = QStringLiteral("Mouse drag");
-  shortcuts->add_mouse_movement_action("mm_change_brush_size", drag, "Change brush size", QPointF(1, 0), 1.0,
-                                       false);
-  shortcuts->add_mouse_movement_action("mm_color_change_hue", drag, "Color change hue", QPointF(0, 1), 0.001,
-                                       false);
-  shortcuts->add_mouse_movement_action("mm_color_change_saturation", drag, "Color change saturation",
+  shortcuts->add_mouse_movement_action("mm_change_brush_size", drag,
+                                       QT_TRANSLATE_NOOP("ShortcutManager", "Change brush size"),
+                                       QPointF(1, 0), 1.0, false);
+  shortcuts->add_mouse_movement_action("mm_color_change_hue", drag,
+                                       QT_TRANSLATE_NOOP("ShortcutManager", "Color change hue"),
+                                       QPointF(0, 1), 0.001, false);
+  shortcuts->add_mouse_movement_action("mm_color_change_saturation", drag,
+                                       QT_TRANSLATE_NOOP("ShortcutManager", "Color change saturation"),
                                        QPointF(1, 0), 0.001, false);
-  shortcuts->add_mouse_movement_action("mm_color_change_value", drag, "Color change value", QPointF(0, 1),
-                                       0.001, false);
-  shortcuts->add_mouse_movement_action("mm_color_change_alpha", drag, "Color change alpha", QPointF(1, 0),
-                                       0.001, false);
+  shortcuts->add_mouse_movement_action("mm_color_change_value", drag,
+                                       QT_TRANSLATE_NOOP("ShortcutManager", "Color change value"),
+                                       QPointF(0, 1), 0.001, false);
+  shortcuts->add_mouse_movement_action("mm_color_change_alpha", drag,
+                                       QT_TRANSLATE_NOOP("ShortcutManager", "Color change alpha"),
+                                       QPointF(1, 0), 0.001, false);
   shortcuts->set_ignored_actions({"left_mouse", "right_mouse", "middle_mouse", "shift", "ctrl"});
 
   // The user's profiles live in the cache; changes go back there at once.
