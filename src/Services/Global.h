@@ -351,7 +351,8 @@ class Global : public QObject {
   static QString override_file_text(bool single_window_mode, bool window_transparency,
                                     bool dummy_audio_driver);
 
-  // Canvas grids, drawn in order.
+  // Canvas grids, drawn in order. (Global::Grid names the same class.)
+  using Grid = ::Grid;
   QList<std::shared_ptr<Grid>> grids;
   // Makes a grid from a record and appends it to `grids`.
   Grid* add_grid(const Grid::Record& record);
