@@ -276,9 +276,9 @@ void Global::ready() {
   project->fill_color = default_fill_color;
   // 6. The stored preferences.
   apply_stored_preferences();
-  // 7.
+  // 7. Sandboxed and mobile systems use the system dialogs (not stored).
   if (is_sandboxed_or_mobile()) set_use_native_file_dialogs(true);
-  // 8.
+  // 8. The first project takes the author preferences.
   project->initialize_author_data();
   // 9. Once the panels exist.
   const auto announce = [this] {
