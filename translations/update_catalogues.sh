@@ -9,6 +9,15 @@ xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=QT_TR_NOOP --ke
   --keyword=QT_TRANSLATE_NOOP:2 --add-location=file --sort-by-file --no-wrap \
   --package-name=Kavlen --files-from=/tmp/kavlen_tr_files.$$ --output="$template"
 rm -f /tmp/kavlen_tr_files.$$
+# The shortcut manager shows each action under a name made from it ("zoom_in" -> "Zoom in").
+generated=$(mktemp -d)
+trap 'rm -rf "$generated"' EXIT
+sed -n '/action_table()/,/group_table()/p' src/Services/GlobalShortcuts.cpp | grep -o '"[a-z][a-z0-9_]*"' \
+  | tr -d '"' | sed -e 's/_/ /g' -e 's/^./\U&/' \
+  | sed 's/.*/QT_TRANSLATE_NOOP("ShortcutManager", "&")/' > "$generated/shortcut_texts.cpp"
+xgettext --language=C++ --from-code=UTF-8 --keyword=QT_TRANSLATE_NOOP:2 --no-location --no-wrap \
+  --output="$generated/shortcuts.pot" "$generated/shortcut_texts.cpp"
+msgcat --use-first --no-wrap --output-file="$template" "$template" "$generated/shortcuts.pot"
 sed -i 's/^"Content-Type: text\/plain; charset=CHARSET\\n"/"Content-Type: text\/plain; charset=UTF-8\\n"/' "$template"
 codes="en_US cs_CZ ar_SA da_DK de_DE el_GR eo_UY es_ES fr_FR id_ID it_IT lv_LV pl_PL pt_BR pt_PT ru_RU
 zh_CN zh_TW nb_NO hu_HU ro_RO ko_KR tr_TR ja_JP uk_UA th_TH"
