@@ -127,52 +127,99 @@ int _components(const QVariant& v, std::array<double, 16>& c) {
 // Components and kind of a GL uniform type: 'f' float, 'i' int or bool, 'u' unsigned, 'm' matrix.
 std::pair<int, char> _shape(GLenum type) {
   switch (type) {
-    case GL_FLOAT: return {1, 'f'};
-    case GL_FLOAT_VEC2: return {2, 'f'};
-    case GL_FLOAT_VEC3: return {3, 'f'};
-    case GL_FLOAT_VEC4: return {4, 'f'};
-    case GL_FLOAT_MAT2: return {4, 'm'};
-    case GL_FLOAT_MAT3: return {9, 'm'};
-    case GL_FLOAT_MAT4: return {16, 'm'};
+    case GL_FLOAT:
+      return {1, 'f'};
+    case GL_FLOAT_VEC2:
+      return {2, 'f'};
+    case GL_FLOAT_VEC3:
+      return {3, 'f'};
+    case GL_FLOAT_VEC4:
+      return {4, 'f'};
+    case GL_FLOAT_MAT2:
+      return {4, 'm'};
+    case GL_FLOAT_MAT3:
+      return {9, 'm'};
+    case GL_FLOAT_MAT4:
+      return {16, 'm'};
     case GL_INT:
-    case GL_BOOL: return {1, 'i'};
+    case GL_BOOL:
+      return {1, 'i'};
     case GL_INT_VEC2:
-    case GL_BOOL_VEC2: return {2, 'i'};
+    case GL_BOOL_VEC2:
+      return {2, 'i'};
     case GL_INT_VEC3:
-    case GL_BOOL_VEC3: return {3, 'i'};
+    case GL_BOOL_VEC3:
+      return {3, 'i'};
     case GL_INT_VEC4:
-    case GL_BOOL_VEC4: return {4, 'i'};
-    case GL_UNSIGNED_INT: return {1, 'u'};
-    case GL_UNSIGNED_INT_VEC2: return {2, 'u'};
-    case GL_UNSIGNED_INT_VEC3: return {3, 'u'};
-    case GL_UNSIGNED_INT_VEC4: return {4, 'u'};
-    default: return {0, 0};
+    case GL_BOOL_VEC4:
+      return {4, 'i'};
+    case GL_UNSIGNED_INT:
+      return {1, 'u'};
+    case GL_UNSIGNED_INT_VEC2:
+      return {2, 'u'};
+    case GL_UNSIGNED_INT_VEC3:
+      return {3, 'u'};
+    case GL_UNSIGNED_INT_VEC4:
+      return {4, 'u'};
+    default:
+      return {0, 0};
   }
 }
 
 void _upload_values(QOpenGLExtraFunctions* f, GLint location, GLenum type, const GLfloat* fv, const GLint* iv,
                     const GLuint* uv) {
   switch (type) {
-    case GL_FLOAT: f->glUniform1fv(location, 1, fv); break;
-    case GL_FLOAT_VEC2: f->glUniform2fv(location, 1, fv); break;
-    case GL_FLOAT_VEC3: f->glUniform3fv(location, 1, fv); break;
-    case GL_FLOAT_VEC4: f->glUniform4fv(location, 1, fv); break;
-    case GL_FLOAT_MAT2: f->glUniformMatrix2fv(location, 1, GL_FALSE, fv); break;
-    case GL_FLOAT_MAT3: f->glUniformMatrix3fv(location, 1, GL_FALSE, fv); break;
-    case GL_FLOAT_MAT4: f->glUniformMatrix4fv(location, 1, GL_FALSE, fv); break;
+    case GL_FLOAT:
+      f->glUniform1fv(location, 1, fv);
+      break;
+    case GL_FLOAT_VEC2:
+      f->glUniform2fv(location, 1, fv);
+      break;
+    case GL_FLOAT_VEC3:
+      f->glUniform3fv(location, 1, fv);
+      break;
+    case GL_FLOAT_VEC4:
+      f->glUniform4fv(location, 1, fv);
+      break;
+    case GL_FLOAT_MAT2:
+      f->glUniformMatrix2fv(location, 1, GL_FALSE, fv);
+      break;
+    case GL_FLOAT_MAT3:
+      f->glUniformMatrix3fv(location, 1, GL_FALSE, fv);
+      break;
+    case GL_FLOAT_MAT4:
+      f->glUniformMatrix4fv(location, 1, GL_FALSE, fv);
+      break;
     case GL_INT:
-    case GL_BOOL: f->glUniform1iv(location, 1, iv); break;
+    case GL_BOOL:
+      f->glUniform1iv(location, 1, iv);
+      break;
     case GL_INT_VEC2:
-    case GL_BOOL_VEC2: f->glUniform2iv(location, 1, iv); break;
+    case GL_BOOL_VEC2:
+      f->glUniform2iv(location, 1, iv);
+      break;
     case GL_INT_VEC3:
-    case GL_BOOL_VEC3: f->glUniform3iv(location, 1, iv); break;
+    case GL_BOOL_VEC3:
+      f->glUniform3iv(location, 1, iv);
+      break;
     case GL_INT_VEC4:
-    case GL_BOOL_VEC4: f->glUniform4iv(location, 1, iv); break;
-    case GL_UNSIGNED_INT: f->glUniform1uiv(location, 1, uv); break;
-    case GL_UNSIGNED_INT_VEC2: f->glUniform2uiv(location, 1, uv); break;
-    case GL_UNSIGNED_INT_VEC3: f->glUniform3uiv(location, 1, uv); break;
-    case GL_UNSIGNED_INT_VEC4: f->glUniform4uiv(location, 1, uv); break;
-    default: break;
+    case GL_BOOL_VEC4:
+      f->glUniform4iv(location, 1, iv);
+      break;
+    case GL_UNSIGNED_INT:
+      f->glUniform1uiv(location, 1, uv);
+      break;
+    case GL_UNSIGNED_INT_VEC2:
+      f->glUniform2uiv(location, 1, uv);
+      break;
+    case GL_UNSIGNED_INT_VEC3:
+      f->glUniform3uiv(location, 1, uv);
+      break;
+    case GL_UNSIGNED_INT_VEC4:
+      f->glUniform4uiv(location, 1, uv);
+      break;
+    default:
+      break;
   }
 }
 
@@ -225,8 +272,8 @@ class RenderScope {
       QImage layer = layers[i].convertToFormat(QImage::Format_RGBA8888);
       // Every layer of an array has one size; other sizes are scaled (nearest) to the first one's.
       if (layer.size() != size) layer = layer.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-      _f->glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, size.width(), size.height(), 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                          layer.constBits());
+      _f->glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, size.width(), size.height(), 1, GL_RGBA,
+                          GL_UNSIGNED_BYTE, layer.constBits());
     }
     return id;
   }
@@ -236,7 +283,8 @@ class RenderScope {
     if (target == GL_TEXTURE_2D) {
       _f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.fallback.data());
     } else {
-      _f->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.fallback.data());
+      _f->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       s.fallback.data());
     }
     return id;
   }
@@ -291,8 +339,8 @@ QString ShaderImageEffect::load_shader(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-bool ShaderImageEffect::generate_image(QImage& img, const QString& shader, const QVariantMap& params, QSize size,
-                                       bool respect_indexed, bool dest_mat_after_gen) {
+bool ShaderImageEffect::generate_image(QImage& img, const QString& shader, const QVariantMap& params,
+                                       QSize size, bool respect_indexed, bool dest_mat_after_gen) {
   Q_UNUSED(respect_indexed);  // a plain image has no palette to snap to
   return _generate(img, shader, params, size, dest_mat_after_gen, {});
 }
@@ -357,12 +405,14 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
     instance->id = g_next_instance_id++;
     _instance = std::move(instance);
   }
-  for (auto it = params.constBegin(); it != params.constEnd(); ++it) _instance->values.insert(it.key(), it.value());
+  for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+    _instance->values.insert(it.key(), it.value());
 
   const GpuContext::Program& program = *_instance->program;
   RenderScope scope(ctx);
   scope.fbo = ctx.acquire_framebuffer(render);
-  if (!scope.fbo) return _fail(QStringLiteral("no render target of %1 x %2").arg(render.width()).arg(render.height()));
+  if (!scope.fbo)
+    return _fail(QStringLiteral("no render target of %1 x %2").arg(render.width()).arg(render.height()));
   scope.fbo->bind();
   f->glViewport(0, 0, render.width(), render.height());
   f->glDisable(GL_SCISSOR_TEST);
@@ -373,7 +423,8 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
 
   // The program may be shared with other instances: start from the initial values each time.
   for (const GpuContext::Uniform& u : program.uniforms) {
-    if (!_is_sampler(u.type)) _upload_values(f, u.location, u.type, u.initial_f.data(), u.initial_i.data(), u.initial_u.data());
+    if (!_is_sampler(u.type))
+      _upload_values(f, u.location, u.type, u.initial_f.data(), u.initial_i.data(), u.initial_u.data());
   }
   auto set_builtin = [&](const char* name, std::initializer_list<GLfloat> v) {
     auto it = program.uniforms.constFind(QString::fromLatin1(name));
@@ -419,7 +470,9 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
         }
       }
       if (!bound) {
-        if (value.isValid()) qWarning().noquote() << "ShaderImageEffect: parameter" << declared.name << "is not a usable texture";
+        if (value.isValid())
+          qWarning().noquote() << "ShaderImageEffect: parameter" << declared.name
+                               << "is not a usable texture";
         scope.fallback(u.type == GL_SAMPLER_2D ? GL_TEXTURE_2D : GL_TEXTURE_2D_ARRAY, settings);
       }
       f->glUniform1i(u.location, unit);
@@ -431,8 +484,8 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
     const int n = _components(value, c);
     const auto [want, kind] = _shape(u.type);
     if (n == 0 || want == 0 || (kind == 'm' && n != want)) {
-      qWarning().noquote() << "ShaderImageEffect: parameter" << declared.name << "does not fit its uniform type"
-                           << declared.type;
+      qWarning().noquote() << "ShaderImageEffect: parameter" << declared.name
+                           << "does not fit its uniform type" << declared.type;
       continue;
     }
     std::array<GLfloat, 16> fv{};
@@ -441,7 +494,8 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
     for (int i = 0; i < std::min(n, want); ++i) {
       fv[i] = GLfloat(c[i]);
       if (i < 4) {
-        const bool is_bool = u.type == GL_BOOL || u.type == GL_BOOL_VEC2 || u.type == GL_BOOL_VEC3 || u.type == GL_BOOL_VEC4;
+        const bool is_bool =
+            u.type == GL_BOOL || u.type == GL_BOOL_VEC2 || u.type == GL_BOOL_VEC3 || u.type == GL_BOOL_VEC4;
         iv[i] = is_bool ? GLint(c[i] != 0.0) : GLint(c[i]);
         uv[i] = c[i] > 0 ? GLuint(c[i]) : 0;
       }
@@ -458,12 +512,20 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
     f->glEnable(GL_BLEND);
     f->glBlendEquation(blend == B::Sub ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD);
     switch (blend) {
-      case B::Mix: f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+      case B::Mix:
+        f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
       case B::Add:
-      case B::Sub: f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE); break;
-      case B::Mul: f->glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO); break;
+      case B::Sub:
+        f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE);
+        break;
+      case B::Mul:
+        f->glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
+        break;
       case B::PremulAlpha:
-      case B::Disabled: f->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+      case B::Disabled:
+        f->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
     }
   }
   f->glBindVertexArray(ctx.vertex_array());

@@ -145,7 +145,8 @@ QString GpuContext::format_log(const QString& log) {
     QRegularExpressionMatch m = mesa.match(raw);
     if (!m.hasMatch()) m = paren.match(raw);
     if (!m.hasMatch()) m = colon.match(raw);
-    out.append(m.hasMatch() ? QStringLiteral("line %1: %2").arg(m.captured(1), m.captured(2)) : raw.trimmed());
+    out.append(m.hasMatch() ? QStringLiteral("line %1: %2").arg(m.captured(1), m.captured(2))
+                            : raw.trimmed());
   }
   return out.join(u'\n');
 }
@@ -179,7 +180,8 @@ std::shared_ptr<GpuContext::Program> GpuContext::_build(const QString& vertex, c
   std::weak_ptr<bool> alive = _alive;
   GpuContext* self = this;
   auto program = std::shared_ptr<Program>(new Program, [alive, self](Program* p) {
-    if (p->id && !alive.expired() && *alive.lock() && self->make_current()) self->gl()->glDeleteProgram(p->id);
+    if (p->id && !alive.expired() && *alive.lock() && self->make_current())
+      self->gl()->glDeleteProgram(p->id);
     delete p;
   });
   QString error;
@@ -270,8 +272,8 @@ std::unique_ptr<QOpenGLFramebufferObject> GpuContext::acquire_framebuffer(QSize 
       return fbo;
     }
   }
-  auto fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D,
-                                                        GL_RGBA8);
+  auto fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment,
+                                                        GL_TEXTURE_2D, GL_RGBA8);
   if (!fbo->isValid()) return nullptr;
   return fbo;
 }

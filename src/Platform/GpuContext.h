@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
-#include <QOffscreenSurface>
 #include <QSize>
 #include <QString>
 #include <array>

@@ -122,8 +122,8 @@ std::optional<Error> _lex(const QString& src, QString& cleaned, QList<Token>& ou
       out.append({Kind::String, src.mid(start, i - start), start, i - start, line});
       continue;
     }
-    static const QStringList two = {"<=", ">=", "==", "!=", "&&", "||", "^^", "++", "--", "+=", "-=",
-                                    "*=", "/=", "%=", "&=", "|=", "^=", "<<", ">>"};
+    static const QStringList two = {"<=", ">=", "==", "!=", "&&", "||", "^^", "++", "--", "+=",
+                                    "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<", ">>"};
     const QString pair = src.mid(i, 2);
     if (two.contains(pair)) {
       i += 2;
@@ -185,7 +185,9 @@ void Parser::_blank(int a, int b) {
 
 int Parser::_match(int i) const {
   const QString open = _t[i].text;
-  const QString close = open == u"(" ? QStringLiteral(")") : open == u"[" ? QStringLiteral("]") : QStringLiteral("}");
+  const QString close = open == u"("   ? QStringLiteral(")")
+                        : open == u"[" ? QStringLiteral("]")
+                                       : QStringLiteral("}");
   int depth = 0;
   for (int k = i; k < _t.size(); ++k) {
     if (_t[k].kind != Kind::Punct) continue;
@@ -213,9 +215,10 @@ int Parser::_statement_end(int i) const {
 }
 
 const QSet<QString>& _render_modes() {
-  static const QSet<QString> modes = {"unshaded",      "blend_mix",          "blend_add",
-                                      "blend_sub",     "blend_mul",          "blend_premul_alpha",
-                                      "blend_disabled", "skip_vertex_transform", "world_vertex_coords"};
+  static const QSet<QString> modes = {
+      "unshaded",           "blend_mix",          "blend_add",      "blend_sub",
+      "blend_mul",          "blend_premul_alpha", "blend_disabled", "skip_vertex_transform",
+      "world_vertex_coords"};
   return modes;
 }
 
@@ -247,24 +250,27 @@ std::optional<Error> Parser::_render_mode(int& i, ShaderTranslator::Result& r) {
       return Error{t.line, QStringLiteral("',' expected in render_mode")};
     }
   }
-  if (end == i + 1 || _t[end - 1].text == u",") return Error{line, QStringLiteral("render mode name expected")};
+  if (end == i + 1 || _t[end - 1].text == u",")
+    return Error{line, QStringLiteral("render mode name expected")};
   _blank(start, end);
   i = end + 1;
   return std::nullopt;
 }
 
 const QSet<QString>& _uniform_types() {
-  static const QSet<QString> types = {"bool", "bvec2", "bvec3", "bvec4", "int",  "ivec2", "ivec3",
-                                      "ivec4", "uint", "uvec2", "uvec3", "uvec4", "float", "vec2",
-                                      "vec3", "vec4", "mat2",  "mat3",  "mat4",  "sampler2D", "sampler2DArray"};
+  static const QSet<QString> types = {"bool",  "bvec2",     "bvec3",         "bvec4", "int",   "ivec2",
+                                      "ivec3", "ivec4",     "uint",          "uvec2", "uvec3", "uvec4",
+                                      "float", "vec2",      "vec3",          "vec4",  "mat2",  "mat3",
+                                      "mat4",  "sampler2D", "sampler2DArray"};
   return types;
 }
 
 const QSet<QString>& _hints() {
   static const QSet<QString> hints = {
-      "hint_range",         "hint_enum",           "source_color",       "hint_default_white",
-      "hint_default_black", "hint_default_transparent", "filter_nearest", "filter_linear",
-      "filter_nearest_mipmap", "filter_linear_mipmap", "repeat_enable",  "repeat_disable"};
+      "hint_range",           "hint_enum",          "source_color",
+      "hint_default_white",   "hint_default_black", "hint_default_transparent",
+      "filter_nearest",       "filter_linear",      "filter_nearest_mipmap",
+      "filter_linear_mipmap", "repeat_enable",      "repeat_disable"};
   return hints;
 }
 
@@ -287,14 +293,17 @@ std::optional<Error> Parser::_uniform(int& i, ShaderTranslator::Result& r) {
   if (k >= end || _t[k].kind != Kind::Ident) return Error{line, QStringLiteral("uniform name expected")};
   u.name = _t[k].text;
   ++k;
-  if (k < end && _t[k].text == u"[") return Error{_t[k].line, QStringLiteral("uniform arrays are not supported")};
+  if (k < end && _t[k].text == u"[")
+    return Error{_t[k].line, QStringLiteral("uniform arrays are not supported")};
   if (k < end && _t[k].text == u":") {
     const int hints_start = k;
     ++k;
     while (true) {
-      if (k >= end || _t[k].kind != Kind::Ident) return Error{line, QStringLiteral("hint expected after ':'")};
+      if (k >= end || _t[k].kind != Kind::Ident)
+        return Error{line, QStringLiteral("hint expected after ':'")};
       const Token& h = _t[k];
-      if (!_hints().contains(h.text)) return Error{h.line, QStringLiteral("hint '%1' is not supported").arg(h.text)};
+      if (!_hints().contains(h.text))
+        return Error{h.line, QStringLiteral("hint '%1' is not supported").arg(h.text)};
       int last = k;
       if (k + 1 < end && _t[k + 1].text == u"(") {
         last = _match(k + 1);
@@ -322,7 +331,8 @@ std::optional<Error> Parser::_uniform(int& i, ShaderTranslator::Result& r) {
   }
   if (k != end) return Error{_t[k].line, QStringLiteral("unexpected '%1' in uniform").arg(_t[k].text)};
   for (const auto& other : r.uniforms) {
-    if (other.name == u.name) return Error{line, QStringLiteral("uniform '%1' is declared twice").arg(u.name)};
+    if (other.name == u.name)
+      return Error{line, QStringLiteral("uniform '%1' is declared twice").arg(u.name)};
   }
   r.uniforms.append(u);
   i = end + 1;
@@ -346,7 +356,8 @@ std::optional<Error> Parser::_declaration(int& i) {
     if (close < 0) return Error{name.line, QStringLiteral("')' expected")};
     if (name.text == u"fragment") {
       if (close != k + 1) return Error{name.line, QStringLiteral("fragment() takes no arguments")};
-      if (k - 2 != i || _t[i].text != u"void") return Error{name.line, QStringLiteral("fragment() must be void")};
+      if (k - 2 != i || _t[i].text != u"void")
+        return Error{name.line, QStringLiteral("fragment() must be void")};
       edits.append({name.offset, name.length, QStringLiteral("_kv_fragment")});
     }
     if (close + 1 < _t.size() && _t[close + 1].text == u";") {
@@ -357,14 +368,16 @@ std::optional<Error> Parser::_declaration(int& i) {
       return Error{name.line, QStringLiteral("'{' expected after %1()").arg(name.text)};
     }
     const int body_end = _match(close + 1);
-    if (body_end < 0) return Error{name.line, QStringLiteral("'}' expected: the body of %1() is not closed").arg(name.text)};
+    if (body_end < 0)
+      return Error{name.line, QStringLiteral("'}' expected: the body of %1() is not closed").arg(name.text)};
     i = body_end + 1;
     return std::nullopt;
   }
   if (_t[k].text == u"{" && _t[i].text == u"struct") {
     const int close = _match(k);
     if (close < 0) return Error{line, QStringLiteral("'}' expected: struct is not closed")};
-    if (close + 1 >= _t.size() || _t[close + 1].text != u";") return Error{_t[close].line, QStringLiteral("';' expected after struct")};
+    if (close + 1 >= _t.size() || _t[close + 1].text != u";")
+      return Error{_t[close].line, QStringLiteral("';' expected after struct")};
     i = close + 2;
     return std::nullopt;
   }
@@ -390,14 +403,35 @@ const QHash<QString, QString>& _builtins() {
 }
 
 const QSet<QString>& _unsupported_builtins() {
-  static const QSet<QString> names = {"VERTEX",        "NORMAL",          "NORMAL_MAP",        "NORMAL_MAP_DEPTH",
-                                      "NORMAL_TEXTURE", "SPECULAR_SHININESS", "SPECULAR_SHININESS_TEXTURE",
-                                      "SCREEN_TEXTURE", "POINT_COORD",     "POINT_SIZE",        "LIGHT",
-                                      "LIGHT_COLOR",   "LIGHT_POSITION",  "LIGHT_DIRECTION",   "LIGHT_ENERGY",
-                                      "LIGHT_VERTEX",  "SHADOW_MODULATE", "SHADOW_VERTEX",     "MODEL_MATRIX",
-                                      "CANVAS_MATRIX", "SCREEN_MATRIX",   "INSTANCE_CUSTOM",   "INSTANCE_ID",
-                                      "VERTEX_ID",     "AT_LIGHT_PASS",   "CUSTOM0",           "CUSTOM1",
-                                      "TEXTURE_SDF",   "SDF"};
+  static const QSet<QString> names = {"VERTEX",
+                                      "NORMAL",
+                                      "NORMAL_MAP",
+                                      "NORMAL_MAP_DEPTH",
+                                      "NORMAL_TEXTURE",
+                                      "SPECULAR_SHININESS",
+                                      "SPECULAR_SHININESS_TEXTURE",
+                                      "SCREEN_TEXTURE",
+                                      "POINT_COORD",
+                                      "POINT_SIZE",
+                                      "LIGHT",
+                                      "LIGHT_COLOR",
+                                      "LIGHT_POSITION",
+                                      "LIGHT_DIRECTION",
+                                      "LIGHT_ENERGY",
+                                      "LIGHT_VERTEX",
+                                      "SHADOW_MODULATE",
+                                      "SHADOW_VERTEX",
+                                      "MODEL_MATRIX",
+                                      "CANVAS_MATRIX",
+                                      "SCREEN_MATRIX",
+                                      "INSTANCE_CUSTOM",
+                                      "INSTANCE_ID",
+                                      "VERTEX_ID",
+                                      "AT_LIGHT_PASS",
+                                      "CUSTOM0",
+                                      "CUSTOM1",
+                                      "TEXTURE_SDF",
+                                      "SDF"};
   return names;
 }
 
@@ -432,9 +466,11 @@ std::optional<Error> Parser::run(ShaderTranslator::Result& r) {
       const Token* type = _at(i + 1);
       if (!type || type->kind != Kind::Ident) return Error{t.line, QStringLiteral("shader type expected")};
       if (type->text != u"canvas_item") {
-        return Error{t.line, QStringLiteral("shader type '%1' is not supported: only canvas_item").arg(type->text)};
+        return Error{t.line,
+                     QStringLiteral("shader type '%1' is not supported: only canvas_item").arg(type->text)};
       }
-      if (!_is(i + 2, QStringLiteral(";"))) return Error{t.line, QStringLiteral("';' expected after shader_type")};
+      if (!_is(i + 2, QStringLiteral(";")))
+        return Error{t.line, QStringLiteral("';' expected after shader_type")};
       _blank(i, i + 2);
       i += 3;
     } else if (t.text == u"render_mode") {
@@ -512,12 +548,13 @@ ShaderTranslator::Result ShaderTranslator::translate(const QString& source) {
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.offset > b.offset; });
   QString body = cleaned;
   for (const Edit& e : edits) body.replace(e.offset, e.length, e.text);
-  const bool has_fragment = !parser.edits.isEmpty() && std::any_of(parser.edits.begin(), parser.edits.end(), [](const Edit& e) {
-    return e.text == u"_kv_fragment";
-  });
+  const bool has_fragment =
+      !parser.edits.isEmpty() && std::any_of(parser.edits.begin(), parser.edits.end(),
+                                             [](const Edit& e) { return e.text == u"_kv_fragment"; });
   QString main = QStringLiteral(
       "\nvoid main() {\n"
-      "  _kv_fragcoord = vec4(gl_FragCoord.x, _kv_render_size.y - gl_FragCoord.y, gl_FragCoord.z, gl_FragCoord.w);\n"
+      "  _kv_fragcoord = vec4(gl_FragCoord.x, _kv_render_size.y - gl_FragCoord.y, gl_FragCoord.z, "
+      "gl_FragCoord.w);\n"
       "  _kv_screen_pixel_size = 1.0 / _kv_render_size;\n"
       "  _kv_screen_uv = _kv_fragcoord.xy * _kv_screen_pixel_size;\n"
       "  _kv_color = texture(_kv_texture, _kv_uv);\n");
@@ -541,7 +578,8 @@ QString ShaderTranslator::vertex_source() {
       "}\n");
 }
 
-QString ShaderTranslator::replace_render_mode(const QString& source, const QString& mode, const QString& replacement) {
+QString ShaderTranslator::replace_render_mode(const QString& source, const QString& mode,
+                                              const QString& replacement) {
   QString cleaned;
   QList<Token> tokens;
   if (_lex(source, cleaned, tokens)) return source;

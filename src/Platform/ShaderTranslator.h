@@ -16,12 +16,12 @@ class ShaderTranslator {
   enum class BlendMode { Mix, Add, Sub, Mul, PremulAlpha, Disabled };
 
   struct Uniform {
-    QString type;          // dialect type, such as "vec4" or "sampler2D"
+    QString type;  // dialect type, such as "vec4" or "sampler2D"
     QString name;
-    QStringList hints;     // hint names as written, such as "hint_range" or "source_color"
+    QStringList hints;       // hint names as written, such as "hint_range" or "source_color"
     QStringList hint_texts;  // each hint with its arguments, as written
-    QString default_text;  // the initial value expression, empty when none
-    QString group;         // the enclosing group_uniforms name ("group.subgroup"), empty when none
+    QString default_text;    // the initial value expression, empty when none
+    QString group;           // the enclosing group_uniforms name ("group.subgroup"), empty when none
     int line = 0;
   };
 

@@ -1,5 +1,3 @@
-#include "Classes/ShaderImageEffect.h"
-
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -11,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Classes/ShaderImageEffect.h"
 #include "Platform/Color.h"
 #include "Platform/GpuContext.h"
 #include "TestSupport/GlTestHelper.h"
@@ -39,18 +38,20 @@ Rgba pixel_at(const QImage& img, int x, int y) {
 // Pixel-by-pixel comparison within `tolerance` per channel (GPU rounding may differ by one).
 ::testing::AssertionResult images_near(const QImage& actual, const QImage& expected, int tolerance = 1) {
   if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << " instead of "
-                                         << expected.width() << "x" << expected.height();
+    return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height()
+                                         << " instead of " << expected.width() << "x" << expected.height();
   }
-  if (actual.format() != expected.format()) return ::testing::AssertionFailure() << "format " << actual.format();
+  if (actual.format() != expected.format())
+    return ::testing::AssertionFailure() << "format " << actual.format();
   const int channels = actual.format() == QImage::Format_Grayscale8 ? 1 : 4;
   for (int y = 0; y < actual.height(); ++y) {
     const uchar* a = actual.constScanLine(y);
     const uchar* e = expected.constScanLine(y);
     for (int i = 0; i < actual.width() * channels; ++i) {
       if (std::abs(int(a[i]) - int(e[i])) > tolerance) {
-        return ::testing::AssertionFailure() << "pixel (" << i / channels << ", " << y << ") channel "
-                                             << i % channels << ": " << int(a[i]) << " instead of " << int(e[i]);
+        return ::testing::AssertionFailure()
+               << "pixel (" << i / channels << ", " << y << ") channel " << i % channels << ": " << int(a[i])
+               << " instead of " << int(e[i]);
       }
     }
   }
@@ -68,7 +69,9 @@ QImage inverted_rgb(const QImage& img) {
   return out;
 }
 
-QString invert_shader() { return ShaderImageEffect::load_shader(QStringLiteral(":/shaders/Effects/Invert.shader")); }
+QString invert_shader() {
+  return ShaderImageEffect::load_shader(QStringLiteral(":/shaders/Effects/Invert.shader"));
+}
 QString desaturate_shader() {
   return ShaderImageEffect::load_shader(QStringLiteral(":/shaders/Effects/Desaturate.shader"));
 }
@@ -76,8 +79,13 @@ const QString kIdentity = QStringLiteral("shader_type canvas_item;\nrender_mode 
 
 // A 3 x 2 fixture with opaque, semi-transparent and fully transparent pixels.
 QImage fixture() {
-  return make_image(3, 2, {{255, 0, 0, 255}, {10, 200, 30, 255}, {40, 80, 120, 128},
-                           {0, 0, 0, 0}, {255, 255, 255, 255}, {90, 60, 30, 10}});
+  return make_image(3, 2,
+                    {{255, 0, 0, 255},
+                     {10, 200, 30, 255},
+                     {40, 80, 120, 128},
+                     {0, 0, 0, 0},
+                     {255, 255, 255, 255},
+                     {90, 60, 30, 10}});
 }
 
 class ShaderImageEffectTest : public ::testing::Test {
@@ -100,22 +108,37 @@ TEST_F(ShaderImageEffectTest, InvertAndDesaturateMatchTheirFormulas) {
   };
   auto gray = [](Rgba p) { return int(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])); };
   const std::vector<Case> cases = {
-      {"invert rgb", invert_shader(), {}, [](Rgba p) { return Rgba{255 - p[0], 255 - p[1], 255 - p[2], p[3]}; }},
+      {"invert rgb",
+       invert_shader(),
+       {},
+       [](Rgba p) {
+         return Rgba{255 - p[0], 255 - p[1], 255 - p[2], p[3]};
+       }},
       {"invert green and alpha",
        invert_shader(),
        {{"red", false}, {"blue", false}, {"alpha", true}},
-       [](Rgba p) { return Rgba{p[0], 255 - p[1], p[2], 255 - p[3]}; }},
-      {"desaturate", desaturate_shader(), {}, [&](Rgba p) { return Rgba{gray(p), gray(p), gray(p), p[3]}; }},
+       [](Rgba p) {
+         return Rgba{p[0], 255 - p[1], p[2], 255 - p[3]};
+       }},
+      {"desaturate",
+       desaturate_shader(),
+       {},
+       [&](Rgba p) {
+         return Rgba{gray(p), gray(p), gray(p), p[3]};
+       }},
       {"desaturate red only",
        desaturate_shader(),
        {{"green", false}, {"blue", false}},
-       [&](Rgba p) { return Rgba{gray(p), p[1], p[2], p[3]}; }},
+       [&](Rgba p) {
+         return Rgba{gray(p), p[1], p[2], p[3]};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QImage img = source;
     ShaderImageEffect effect;
-    ASSERT_TRUE(effect.generate_image(img, c.shader, c.params, img.size())) << effect.last_error().toStdString();
+    ASSERT_TRUE(effect.generate_image(img, c.shader, c.params, img.size()))
+        << effect.last_error().toStdString();
     QImage expected = source;
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) {
@@ -146,13 +169,17 @@ TEST_F(ShaderImageEffectTest, OnePixelSidesArePaddedAndCroppedBack) {
     QSize render;
   };
   const Case cases[] = {
-      {{1, 1}, {1, 1}}, {{1, 3}, {1, 3}}, {{3, 1}, {3, 1}},
+      {{1, 1}, {1, 1}},
+      {{1, 3}, {1, 3}},
+      {{3, 1}, {3, 1}},
       // A render side of 1 on a wider image keeps the image's first column (row) only.
-      {{4, 3}, {1, 3}}, {{3, 4}, {3, 1}}, {{5, 5}, {1, 1}},
+      {{4, 3}, {1, 3}},
+      {{3, 4}, {3, 1}},
+      {{5, 5}, {1, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height() << " at " << c.render.width() << "x"
-                                    << c.render.height());
+    SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height() << " at "
+                                    << c.render.width() << "x" << c.render.height());
     QImage img = make_image(c.image.width(), c.image.height(),
                             {{200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 255}, {50, 60, 70, 255}});
     const QImage expected = inverted_rgb(img.copy(0, 0, c.render.width(), c.render.height()));
@@ -163,7 +190,8 @@ TEST_F(ShaderImageEffectTest, OnePixelSidesArePaddedAndCroppedBack) {
 }
 
 TEST_F(ShaderImageEffectTest, OtherRenderSizeStretchesWithNearestSampling) {
-  const QImage small = make_image(2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}});
+  const QImage small =
+      make_image(2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}});
   QImage up = small;
   ShaderImageEffect effect;
   ASSERT_TRUE(effect.generate_image(up, kIdentity, {}, QSize(4, 4)));
@@ -229,7 +257,8 @@ TEST_F(ShaderImageEffectTest, InstancesSharingAProgramDoNotShareValues) {
   ShaderImageEffect keeper;
   ShaderImageEffect other;
   QImage a = make_image(2, 2, {{10, 20, 30, 255}});
-  ASSERT_TRUE(keeper.generate_image(a, invert_shader(), {{"red", false}, {"green", false}}, a.size(), true, false));
+  ASSERT_TRUE(
+      keeper.generate_image(a, invert_shader(), {{"red", false}, {"green", false}}, a.size(), true, false));
   QImage b = make_image(2, 2, {{10, 20, 30, 255}});
   ASSERT_TRUE(other.generate_image(b, invert_shader(), {}, b.size()));
   EXPECT_EQ(pixel_at(b, 0, 0), (Rgba{245, 235, 225, 255}));
@@ -247,7 +276,8 @@ TEST_F(ShaderImageEffectTest, CallersShaderTextIsUnchangedAndOnlyRenderModeIsRew
   const QString before = shader;
   ShaderImageEffect effect;
   QImage img = make_image(2, 2, {{0, 0, 0, 255}});
-  ASSERT_TRUE(effect.generate_image(img, shader, {}, img.size(), true, false)) << effect.last_error().toStdString();
+  ASSERT_TRUE(effect.generate_image(img, shader, {}, img.size(), true, false))
+      << effect.last_error().toStdString();
   EXPECT_EQ(shader, before);
   EXPECT_EQ(effect.cache_shader(),
             QString(before).replace(QStringLiteral("render_mode unshaded;"),
@@ -281,32 +311,49 @@ TEST_F(ShaderImageEffectTest, ParametersOfEveryKindReachTheirUniforms) {
   const std::vector<Case> cases = {
       {"float", "uniform float v;", "vec4(v, 0.0, 0.0, 1.0)", {{"v", 0.5}}, {128, 0, 0, 255}},
       {"initial value", "uniform float v = 0.25;", "vec4(v, 0.0, 0.0, 1.0)", {}, {64, 0, 0, 255}},
-      {"bool", "uniform bool v;", "v ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0)", {{"v", true}},
+      {"bool",
+       "uniform bool v;",
+       "v ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0)",
+       {{"v", true}},
        {255, 0, 0, 255}},
       {"int", "uniform int v;", "vec4(float(v) / 4.0, 0.0, 0.0, 1.0)", {{"v", qint64(2)}}, {128, 0, 0, 255}},
       {"vec2", "uniform vec2 v;", "vec4(v, 0.0, 1.0)", {{"v", QVector2D(0.25f, 0.75f)}}, {64, 191, 0, 255}},
       {"vec3", "uniform vec3 v;", "vec4(v, 1.0)", {{"v", QVector3D(1.0f, 0.5f, 0.0f)}}, {255, 128, 0, 255}},
-      {"Color", "uniform vec4 v : source_color;", "v", {{"v", QVariant::fromValue(Color(0.2f, 0.4f, 0.6f, 1.0f))}},
+      {"Color",
+       "uniform vec4 v : source_color;",
+       "v",
+       {{"v", QVariant::fromValue(Color(0.2f, 0.4f, 0.6f, 1.0f))}},
        {51, 102, 153, 255}},
       {"QColor", "uniform vec4 v : source_color;", "v", {{"v", QColor(10, 20, 30)}}, {10, 20, 30, 255}},
-      {"mat3", "uniform mat3 v;", "vec4(v[0][1], v[1][0], v[2][2], 1.0)", {{"v", QVariant::fromValue(m)}},
+      {"mat3",
+       "uniform mat3 v;",
+       "vec4(v[0][1], v[1][0], v[2][2], 1.0)",
+       {{"v", QVariant::fromValue(m)}},
        {102, 51, 230, 255}},
       {"texture", "uniform sampler2D v;", "texture(v, vec2(0.5))", {{"v", green}}, {10, 200, 30, 255}},
-      {"texture array", "uniform sampler2DArray v;", "texture(v, vec3(0.5, 0.5, 1.0))",
-       {{"v", QVariant::fromValue(layers)}}, {0, 0, 255, 255}},
-      {"missing texture, black", "uniform sampler2D v : hint_default_black;", "texture(v, vec2(0.5))", {},
+      {"texture array",
+       "uniform sampler2DArray v;",
+       "texture(v, vec3(0.5, 0.5, 1.0))",
+       {{"v", QVariant::fromValue(layers)}},
+       {0, 0, 255, 255}},
+      {"missing texture, black",
+       "uniform sampler2D v : hint_default_black;",
+       "texture(v, vec2(0.5))",
+       {},
        {0, 0, 0, 255}},
       {"missing texture, white", "uniform sampler2D v;", "texture(v, vec2(0.5))", {}, {255, 255, 255, 255}},
       {"unknown name ignored", "uniform float v = 1.0;", "vec4(v)", {{"nothing", 3}}, {255, 255, 255, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString shader = QStringLiteral("shader_type canvas_item;\nrender_mode unshaded;\n%1\n"
-                                          "void fragment() { COLOR = %2; }\n")
+    const QString shader = QStringLiteral(
+                               "shader_type canvas_item;\nrender_mode unshaded;\n%1\n"
+                               "void fragment() { COLOR = %2; }\n")
                                .arg(QString::fromUtf8(c.declarations), QString::fromUtf8(c.expression));
     QImage img = make_image(2, 2, {{1, 2, 3, 255}});
     ShaderImageEffect effect;
-    ASSERT_TRUE(effect.generate_image(img, shader, c.params, img.size())) << effect.last_error().toStdString();
+    ASSERT_TRUE(effect.generate_image(img, shader, c.params, img.size()))
+        << effect.last_error().toStdString();
     EXPECT_TRUE(images_near(img, make_image(2, 2, {c.expected})));
   }
 }
@@ -326,8 +373,8 @@ TEST(ShaderImageEffectFailure, FailuresLeaveTheImageAndEmitDoneOnce) {
   const std::vector<Case> cases = {
       {"compile error", QStringLiteral("shader_type canvas_item;\n\nvoid fragment() {\n  COLOR = nope;\n}\n"),
        QSize(3, 2), false, "line 4:"},
-      {"outside the dialect", QStringLiteral("shader_type canvas_item;\nvoid vertex() {}\n"), QSize(3, 2), false,
-       "line 2:"},
+      {"outside the dialect", QStringLiteral("shader_type canvas_item;\nvoid vertex() {}\n"), QSize(3, 2),
+       false, "line 2:"},
       {"empty render size", kIdentity, QSize(0, 2), false, "not valid"},
       {"huge render size", kIdentity, QSize(20000, 2), false, "not valid"},
       {"no OpenGL", kIdentity, QSize(3, 2), true, "no OpenGL"},
@@ -342,7 +389,8 @@ TEST(ShaderImageEffectFailure, FailuresLeaveTheImageAndEmitDoneOnce) {
     EXPECT_FALSE(effect.generate_image(img, c.shader, {}, c.size, true, false));
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(img, before);
-    EXPECT_TRUE(effect.last_error().contains(QString::fromUtf8(c.error_part))) << effect.last_error().toStdString();
+    EXPECT_TRUE(effect.last_error().contains(QString::fromUtf8(c.error_part)))
+        << effect.last_error().toStdString();
     EXPECT_EQ(effect.cache_mat_rid(), 0u);
   }
 }

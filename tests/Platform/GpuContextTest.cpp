@@ -1,9 +1,8 @@
-#include "Platform/GpuContext.h"
-
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include "Platform/GpuContext.h"
 #include "Platform/ShaderTranslator.h"
 #include "TestSupport/GlTestHelper.h"
 
@@ -60,8 +59,9 @@ TEST(GpuContext, CompilesEachProgramOnceAndKeepsInitialValues) {
   GpuContext context;
   ASSERT_TRUE(context.make_current());
   const QString vertex = ShaderTranslator::vertex_source();
-  const QString a = fragment("uniform float amount = 0.25;\nuniform ivec2 cells = ivec2(3, 4);\n"
-                             "void fragment() { COLOR = vec4(amount, float(cells.x), 0.0, 1.0); }");
+  const QString a = fragment(
+      "uniform float amount = 0.25;\nuniform ivec2 cells = ivec2(3, 4);\n"
+      "void fragment() { COLOR = vec4(amount, float(cells.x), 0.0, 1.0); }");
   const QString b = fragment("void fragment() { COLOR = vec4(1.0); }");
   auto first = context.program(vertex, a);
   ASSERT_TRUE(first->ok()) << first->error.toStdString();
@@ -80,7 +80,8 @@ TEST(GpuContext, CompileErrorNamesTheShaderFileLineAndIsCached) {
   KAVLEN_REQUIRE_GL();
   GpuContext context;
   ASSERT_TRUE(context.make_current());
-  const QString broken = fragment("shader_type canvas_item;\n\nvoid fragment() {\n  COLOR = undefined_name;\n}\n");
+  const QString broken =
+      fragment("shader_type canvas_item;\n\nvoid fragment() {\n  COLOR = undefined_name;\n}\n");
   auto p = context.program(ShaderTranslator::vertex_source(), broken);
   EXPECT_FALSE(p->ok());
   EXPECT_TRUE(p->error.contains(QStringLiteral("line 4:"))) << p->error.toStdString();

@@ -1,6 +1,6 @@
-#include "Platform/ShaderTranslator.h"
-
 #include <gtest/gtest.h>
+
+#include "Platform/ShaderTranslator.h"
 
 namespace {
 
@@ -26,10 +26,12 @@ const TranslationCase kTranslations[] = {
      "uniform float amount = 0.5;"},
     {"several hints", "uniform sampler2D pal : filter_nearest, repeat_enable, hint_default_black;",
      "uniform sampler2D pal;"},
-    {"colour hint and group", "group_uniforms colors;\nuniform vec4 tint : source_color = vec4(1.0);\ngroup_uniforms;",
+    {"colour hint and group",
+     "group_uniforms colors;\nuniform vec4 tint : source_color = vec4(1.0);\ngroup_uniforms;",
      "uniform vec4 tint = vec4(1.0);"},
     {"precision word kept", "uniform highp float x;", "uniform highp float x;"},
-    {"constants and PI", "const float K = 2.0 * PI + TAU + E;", "const float K = 2.0 * _kv_pi + _kv_tau + _kv_e;"},
+    {"constants and PI", "const float K = 2.0 * PI + TAU + E;",
+     "const float K = 2.0 * _kv_pi + _kv_tau + _kv_e;"},
     {"helper using TIME", "float wave(float x) { return sin(x * TIME); }",
      "float wave(float x) { return sin(x * _kv_time); }"},
     {"comments go, words in them stay out", "// COLOR here is a comment\n/* UV too */ void fragment() {}",
@@ -38,7 +40,8 @@ const TranslationCase kTranslations[] = {
      "void _kv_fragment() { _kv_color = texelFetch(_kv_texture, ivec2(_kv_fragcoord.xy), 0); }"},
     {"screen and pixel sizes",
      "void fragment() { COLOR.rg = SCREEN_UV + TEXTURE_PIXEL_SIZE + SCREEN_PIXEL_SIZE; }",
-     "void _kv_fragment() { _kv_color.rg = _kv_screen_uv + _kv_texture_pixel_size + _kv_screen_pixel_size; }"},
+     "void _kv_fragment() { _kv_color.rg = _kv_screen_uv + _kv_texture_pixel_size + _kv_screen_pixel_size; "
+     "}"},
     {"struct passes through", "struct P { float a; };\nvoid fragment() { P p; p.a = 1.0; COLOR.a = p.a; }",
      "struct P { float a; }; void _kv_fragment() { P p; p.a = 1.0; _kv_color.a = p.a; }"},
     {"names containing built-ins stay", "uniform float COLOR_mix;\nfloat my_UV(float UVx) { return UVx; }",
@@ -57,14 +60,13 @@ TEST_P(TranslationTable, TranslatesToGlsl) {
   EXPECT_TRUE(r.fragment.startsWith(QStringLiteral("#version 330 core\n")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTable, ::testing::ValuesIn(kTranslations),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTable, ::testing::ValuesIn(kTranslations), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+});
 
 struct ErrorCase {
   const char* dialect;
@@ -87,7 +89,8 @@ const ErrorCase kErrors[] = {
     {"varying vec2 v;", 1, "varyings are not supported"},
     {"#define X 1", 1, "preprocessor"},
     {"void fragment() {\n  VERTEX = vec2(0.0);\n}", 2, "VERTEX is not supported"},
-    {"void fragment() {\n  COLOR = texture(SCREEN_TEXTURE, SCREEN_UV);\n}", 2, "SCREEN_TEXTURE is not supported"},
+    {"void fragment() {\n  COLOR = texture(SCREEN_TEXTURE, SCREEN_UV);\n}", 2,
+     "SCREEN_TEXTURE is not supported"},
     {"void fragment() {\n  COLOR = vec4(1.0);\n", 1, "not closed"},
     {"void fragment(float x) {}", 1, "takes no arguments"},
     {"float _kv_secret = 1.0;", 1, "reserved"},
@@ -133,13 +136,13 @@ TEST(ShaderTranslator, KeepsEveryLineInPlace) {
 }
 
 TEST(ShaderTranslator, RecordsUniformsWithHintsGroupsAndRenderModes) {
-  const ShaderTranslator::Result r = ShaderTranslator::translate(QStringLiteral(
-      "render_mode unshaded, blend_add;\n"
-      "uniform float amount : hint_range(0, 1, 0.01) = 0.5;\n"
-      "group_uniforms colors.main;\n"
-      "uniform vec4 tint : source_color = vec4(1.0, 0.5, 0.0, 1.0);\n"
-      "group_uniforms;\n"
-      "uniform sampler2D selection : filter_nearest, hint_default_white;\n"));
+  const ShaderTranslator::Result r = ShaderTranslator::translate(
+      QStringLiteral("render_mode unshaded, blend_add;\n"
+                     "uniform float amount : hint_range(0, 1, 0.01) = 0.5;\n"
+                     "group_uniforms colors.main;\n"
+                     "uniform vec4 tint : source_color = vec4(1.0, 0.5, 0.0, 1.0);\n"
+                     "group_uniforms;\n"
+                     "uniform sampler2D selection : filter_nearest, hint_default_white;\n"));
   ASSERT_TRUE(r.ok) << r.error.toStdString();
   EXPECT_EQ(r.render_modes, QStringList({"unshaded", "blend_add"}));
   EXPECT_EQ(r.blend, ShaderTranslator::BlendMode::Add);
