@@ -380,7 +380,8 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
   const bool pad_w = size.width() == 1;
   const bool pad_h = size.height() == 1;
   const QSize render(pad_w ? 2 : size.width(), pad_h ? 2 : size.height());
-  QImage source = img;
+  // Converted first, so that the padding is transparent whatever the image's format.
+  QImage source = img.convertToFormat(QImage::Format_RGBA8888);
   if (pad_w || pad_h) {
     source = source.copy(0, 0, pad_w ? 2 : source.width(), pad_h ? 2 : source.height());
   }

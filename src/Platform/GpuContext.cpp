@@ -109,7 +109,7 @@ bool GpuContext::_create() {
 }
 
 bool GpuContext::make_current() {
-  if (!qGuiApp || QThread::currentThread() != qGuiApp->thread()) {
+  if (qGuiApp && QThread::currentThread() != qGuiApp->thread()) {
     static bool warned = false;
     if (!warned) {
       warned = true;
@@ -180,8 +180,15 @@ std::shared_ptr<GpuContext::Program> GpuContext::_build(const QString& vertex, c
   std::weak_ptr<bool> alive = _alive;
   GpuContext* self = this;
   auto program = std::shared_ptr<Program>(new Program, [alive, self](Program* p) {
-    if (p->id && !alive.expired() && *alive.lock() && self->make_current())
-      self->gl()->glDeleteProgram(p->id);
+    if (p->id && !alive.expired() && *alive.lock()) {
+      // Whoever drops the last holder may be working on another context: give it back after.
+      QOpenGLContext* previous = QOpenGLContext::currentContext();
+      QSurface* previous_surface = previous ? previous->surface() : nullptr;
+      if (self->make_current()) {
+        self->gl()->glDeleteProgram(p->id);
+        if (previous && previous != self->_context.get()) previous->makeCurrent(previous_surface);
+      }
+    }
     delete p;
   });
   QString error;

@@ -25,6 +25,7 @@
 #include "Platform/ShaderTranslator.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 #include <optional>
 
