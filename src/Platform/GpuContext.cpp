@@ -57,11 +57,18 @@ void GpuContext::_fail(const QString& reason) {
   _reason = reason;
   _context.reset();
   _surface.reset();
-  qWarning().noquote() << QCoreApplication::translate(
-                              "GpuContext",
-                              "Shader effects are unavailable: no OpenGL 3.3 context could be made (%1). "
-                              "Images that need a shader are left as they are.")
-                              .arg(reason);
+  _message =
+      QCoreApplication::translate("GpuContext",
+                                  "Shader effects are unavailable: no OpenGL 3.3 context could be made (%1). "
+                                  "Images that need a shader are left as they are.")
+          .arg(reason);
+  qWarning().noquote() << _message;
+  if (_unavailable_handler) _unavailable_handler(_message);
+}
+
+void GpuContext::set_unavailable_handler(std::function<void(const QString&)> handler) {
+  _unavailable_handler = std::move(handler);
+  if (_tried && !_ok && !_message.isEmpty() && _unavailable_handler) _unavailable_handler(_message);
 }
 
 bool GpuContext::_create() {

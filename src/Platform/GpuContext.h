@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,9 @@ class GpuContext {
   // reason is printed once) or when called off the main thread.
   bool make_current();
   QString unavailable_reason() const { return _reason; }
+  // Lets the interface show the unavailability as a notification too: `handler` is called once
+  // with the user-visible message when the context cannot be made, at once if that happened.
+  void set_unavailable_handler(std::function<void(const QString&)> handler);
   QOpenGLExtraFunctions* gl() { return _context ? _context->extraFunctions() : nullptr; }
 
   // The linked program of these sources, compiled once per distinct pair and cached by the hash
@@ -87,6 +91,8 @@ class GpuContext {
   bool _tried = false;
   bool _ok = false;
   QString _reason;
+  QString _message;
+  std::function<void(const QString&)> _unavailable_handler;
   std::unique_ptr<QOffscreenSurface> _surface;
   std::unique_ptr<QOpenGLContext> _context;
   GLuint _vao = 0;

@@ -41,6 +41,19 @@ TEST(GpuContext, WithoutOpenGlSaysSoOnceAndAlwaysFails) {
   EXPECT_FALSE(context.unavailable_reason().isEmpty());
 }
 
+TEST(GpuContext, UnavailabilityReachesTheInterfaceOnce) {
+  MessageCapture capture;
+  QStringList early, late;
+  GpuContext context(false);
+  context.set_unavailable_handler([&](const QString& m) { early.append(m); });
+  EXPECT_FALSE(context.make_current());
+  EXPECT_FALSE(context.make_current());
+  EXPECT_EQ(early.size(), 1);
+  // A handler installed after the failure still hears of it.
+  context.set_unavailable_handler([&](const QString& m) { late.append(m); });
+  EXPECT_EQ(late, early);
+}
+
 TEST(GpuContext, SharedContextIsOneCurrentCoreContext) {
   KAVLEN_REQUIRE_GL();
   GpuContext& a = GpuContext::shared();
