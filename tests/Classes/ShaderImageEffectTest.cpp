@@ -5,10 +5,14 @@
 #include <QSignalSpy>
 #include <QVector2D>
 #include <QVector3D>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "Classes/ImageExtended.h"
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/ShaderImageEffect.h"
 #include "Platform/Color.h"
 #include "Platform/GpuContext.h"
@@ -452,6 +456,67 @@ TEST_F(ShaderImageEffectTest, ProjectImageIsReindexedOnlyWhenAsked) {
   TwoColourIndexedImage failed{make_image(2, 1, {{10, 20, 30, 255}})};
   EXPECT_FALSE(effect.generate_image(failed, QStringLiteral("void vertex() {}"), {}, QSize(2, 1)));
   EXPECT_EQ(failed.reindexed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An indexed project image over a current palette of black, white and red.
+class IndexedProjectImageTest : public ShaderImageEffectTest {
+ protected:
+  void SetUp() override {
+    ShaderImageEffectTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    palette = std::make_shared<Palette>("Effect test", 3, 1);
+    palette->add_color(Color::from_rgba8(0, 0, 0), 0);
+    palette->add_color(Color::from_rgba8(255, 255, 255), 1);
+    palette->add_color(Color::from_rgba8(255, 0, 0), 2);
+    Palettes::instance().select_palette(palette);
+  }
+  void TearDown() override { Palettes::instance().select_palette(nullptr); }
+
+  std::shared_ptr<ImageExtended> indexed_image() {
+    auto img = ImageExtended::create_custom(3, 1, false, QImage::Format_RGBA8888, true);
+    img->set_pixelv_custom(QPoint(0, 0), Color::from_rgba8(0, 0, 0));
+    img->set_pixelv_custom(QPoint(1, 0), Color::from_rgba8(255, 0, 0));
+    return img;  // (2, 0) stays transparent
+  }
+  std::shared_ptr<Palette> palette;
+};
+
+TEST_F(IndexedProjectImageTest, SnapsToThePaletteUnlessAskedNotTo) {
+  const std::vector<Rgba> in_palette = {{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 0, 0}};
+  ShaderImageEffect effect;
+
+  auto snapped = indexed_image();
+  ImageExtended* identity = snapped.get();
+  const quint64 revision = snapped->revision();
+  ASSERT_TRUE(effect.generate_image(*snapped, invert_shader(), {}, snapped->size()));
+  EXPECT_EQ(snapped.get(), identity);
+  EXPECT_GT(snapped->revision(), revision);
+  for (int x = 0; x < 3; ++x) {
+    const Rgba p = pixel_at(snapped->image, x, 0);
+    EXPECT_NE(std::find(in_palette.begin(), in_palette.end(), p), in_palette.end())
+        << "pixel " << x << ": " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+  }
+  EXPECT_EQ(pixel_at(snapped->image, 0, 0), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(snapped->indices_image.constScanLine(0)[0], 2);  // slot 1 stored as 2
+
+  // Without re-indexing the raw render stays: inverted red is cyan, not a palette colour.
+  auto raw = indexed_image();
+  ASSERT_TRUE(effect.generate_image(*raw, invert_shader(), {}, raw->size(), false));
+  EXPECT_EQ(pixel_at(raw->image, 1, 0), (Rgba{0, 255, 255, 255}));
+}
+
+TEST_F(IndexedProjectImageTest, ScaledIndexedImageIsReindexedAtItsNewSize) {
+  auto img = indexed_image();
+  ShaderImageEffect effect;
+  ASSERT_TRUE(effect.generate_image(*img, kIdentity, {}, QSize(6, 2)));
+  EXPECT_EQ(img->size(), QSize(6, 2));
+  EXPECT_EQ(img->indices_image.size(), QSize(6, 2));
+  EXPECT_EQ(pixel_at(img->image, 3, 1), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(img->indices_image.constScanLine(1)[3], 3);
 }
 
 }  // namespace
