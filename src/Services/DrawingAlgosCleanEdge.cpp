@@ -47,12 +47,12 @@ EdgeMap build_edge_map(const QImage& rgba, int levels) {
   return map;
 }
 
-const uint8_t* edge_sample(const EdgeMap& map, double sx, double sy) {
+const uint8_t* edge_sample(const EdgeMap& map, double sx, double sy, bool cuts) {
   const double fx = std::floor(sx), fy = std::floor(sy);
   if (fx < 0 || fy < 0 || fx >= map.w || fy >= map.h) return nullptr;
   const int x = int(fx), y = int(fy);
   const uint8_t bits = map.cuts[size_t(y) * map.w + x];
-  if (bits) {
+  if (bits && cuts) {
     const double u = sx - fx, v = sy - fy;
     for (int corner = 0; corner < 4; ++corner) {
       const int cut = (bits >> (2 * corner)) & 3;

@@ -80,7 +80,8 @@ struct EdgeMap {
   std::vector<uint8_t> cuts;  // w * h
 };
 EdgeMap build_edge_map(const QImage& rgba, int levels);
-// The colour at the source point (sx, sy) under the cut corners (nullptr outside the image).
-const uint8_t* edge_sample(const EdgeMap& map, double sx, double sy);
+// The colour at the source point (sx, sy) under the cut corners, or of the plain pixel when cuts
+// is false (nullptr outside the image).
+const uint8_t* edge_sample(const EdgeMap& map, double sx, double sy, bool cuts = true);
 
 }  // namespace drawing_algos_kernels

@@ -6,9 +6,13 @@
 namespace k = drawing_algos_kernels;
 
 // OmniScale: the slope edges of cleanEdge, rendered with coverage instead of a single sample. Each
-// output pixel is the average of 4 x 4 samples spread over its footprint in the source (the output
-// pixel's square under the inverse transform), so at any factor, fractional ones included, the
-// cut slopes and rotated edges come out anti-aliased and reductions average what they cover.
+// output pixel averages 4 x 4 samples spread over a footprint in the source, so the cut slopes and
+// rotated edges come out anti-aliased at any factor, fractional ones included. The footprint is
+// the output pixel's square under the inverse transform when enlarging by 3 or more; between that
+// and no scaling (rotations) it is held at a third of a source pixel, which keeps rotations crisp
+// and leaves an unscaled or quarter-turned image exact (a third of a pixel around a pixel centre
+// never reaches a cut); reductions widen it again until it covers what the output pixel covers,
+// and from a footprint of one source pixel the cuts are dropped for a plain area average.
 // Averages are taken in premultiplied alpha, so transparent samples add no colour and edges against
 // the transparent background never darken. Pixels whose footprint lies inside one uncut source
 // pixel take its colour unchanged, so integer enlargements keep axis-aligned edges crisp.
@@ -22,8 +26,13 @@ constexpr int GRID = 4;
 QImage DrawingAlgos::omniscale(const QImage& src_in, int out_w, int out_h, const QTransform& inverse) {
   if (src_in.isNull() || !k::valid_size(out_w, out_h)) return QImage();
   const k::EdgeMap map = k::build_edge_map(k::to_rgba(src_in), k::tolerance_levels(0.196078f));
-  // Footprint axes: one output pixel along x and along y, in source units.
-  const double ax = inverse.m11(), ay = inverse.m12(), bx = inverse.m21(), by = inverse.m22();
+  // Footprint axes along the output x and y, in source units.
+  const double linear = std::sqrt(std::fabs(inverse.m11() * inverse.m22() - inverse.m12() * inverse.m21()));
+  const double footprint = linear < 1.0 / 3 ? linear : (linear <= 1.0 ? 1.0 / 3 : linear - 2.0 / 3);
+  const double k_fp = linear > 0 ? footprint / linear : 0.0;
+  const double ax = inverse.m11() * k_fp, ay = inverse.m12() * k_fp, bx = inverse.m21() * k_fp,
+               by = inverse.m22() * k_fp;
+  const bool cuts = footprint < 1.0 - 1e-9;
   return k::render_affine(out_w, out_h, inverse, 40, [&](double sx, double sy, uint8_t* dst) {
     // Corners of the footprint; one uncut pixel under all four needs no sampling.
     const double cx0 = sx - 0.5 * (ax + bx), cy0 = sy - 0.5 * (ay + by);
@@ -45,7 +54,7 @@ QImage DrawingAlgos::omniscale(const QImage& src_in, int out_w, int out_h, const
       const double tj = (j + 0.5) / GRID;
       for (int i = 0; i < GRID; ++i) {
         const double ti = (i + 0.5) / GRID;
-        const uint8_t* p = k::edge_sample(map, cx0 + ti * ax + tj * bx, cy0 + ti * ay + tj * by);
+        const uint8_t* p = k::edge_sample(map, cx0 + ti * ax + tj * bx, cy0 + ti * ay + tj * by, cuts);
         if (!p || p[3] == 0) continue;
         sa += p[3];
         sr += quint32(p[0]) * p[3];
