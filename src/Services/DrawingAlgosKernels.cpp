@@ -75,9 +75,10 @@ QImage render_affine(int out_w, int out_h, const QTransform& inverse, qint64 cos
   for_rows(out_h, qint64(out_w) * cost, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* row = out.scanLine(y);
+      // Affine only: the source point moves by the first matrix row per pixel.
+      const QPointF start = inverse.map(QPointF(0.5, y + 0.5));
       for (int x = 0; x < out_w; ++x) {
-        const QPointF s = inverse.map(QPointF(x + 0.5, y + 0.5));
-        sample(s.x(), s.y(), row + 4 * x);
+        sample(start.x() + x * inverse.m11(), start.y() + x * inverse.m12(), row + 4 * x);
       }
     }
   });
