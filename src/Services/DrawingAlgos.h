@@ -10,9 +10,14 @@
 #include <QTransform>
 #include <QVariantMap>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "Platform/Color.h"
+
+class ImageExtended;
+class Project;
+struct ImageUndoEntry;
 
 // The service of pixel algorithms. It holds no document state: only its programs and one cache
 // of tile-shape masks. Each group of functions below lives in its own DrawingAlgos<Topic>.cpp.
@@ -50,6 +55,10 @@ class DrawingAlgos {
   // runs the fewest passes whose factor 3^n reaches the enlargement (as many as fit in 16384),
   // then nearest neighbour to the exact size.
   static QImage resize_image(const QImage& image, int width, int height, int interpolation);
+  // The same for a cel image: a new ImageExtended with the source's is_indexed, palette and mipmap
+  // flag, its indices derived again from the new colours; null when refused as above.
+  static std::shared_ptr<ImageExtended> resize_image(const ImageExtended& image, int width, int height,
+                                                     int interpolation);
 
   // --- Rotation and transforms (DrawingAlgosRotate.cpp) ---
 
@@ -69,6 +78,12 @@ class DrawingAlgos {
   // Applies transform_matrix about pivot (pixels); the image takes the size of the result: the
   // region used_rect of the rendered bounds, or, when used_rect is empty, its visible pixels.
   static void transform_image_with_viewport(QImage& image, const QTransform& transform_matrix,
+                                            const QPointF& pivot, int algorithm,
+                                            const QRect& used_rect = QRect());
+  // Both on a cel image: an indexed image then derives its indices from the new colours.
+  static void transform_image_with_algorithm(ImageExtended& image, QVariantMap& params, int algorithm,
+                                             const QRect& used_rect = QRect());
+  static void transform_image_with_viewport(ImageExtended& image, const QTransform& transform_matrix,
                                             const QPointF& pivot, int algorithm,
                                             const QRect& used_rect = QRect());
   static QRectF get_transformed_bounds(const QSizeF& image_size, const QTransform& transform);
@@ -105,6 +120,27 @@ class DrawingAlgos {
   void clear_tile_mask_cache();
 
   // --- Whole-project geometry (DrawingAlgosProject.cpp) ---
+
+  // Each command changes every pixel cel of `project` (Global's current project when null) as one
+  // undo action; linked cels share one image, which changes once. Sizes of 0 or less, or above
+  // 16384, record nothing. Undo gives back every cel's pixels (and indices), the size, the
+  // symmetry points and the selection map; redo applies them again.
+  //
+  // "Center Frames": the content of each listed frame, all its cels by the same amount, to the
+  // middle of the canvas; frames without drawn pixels stay, and the action is recorded anyway.
+  static void center(const QList<int>& indices, Project* project = nullptr);
+  // "Scale": every cel through resize_image.
+  static void scale_project(int width, int height, int interpolation, Project* project = nullptr);
+  // "Scale" to the selection's bounding box, or to the union of the drawn pixels of all cels;
+  // nothing is recorded without a selection or without any drawn pixel.
+  static void crop_to_selection(Project* project = nullptr);
+  static void crop_to_content(Project* project = nullptr);
+  // "Scale" to width x height with each cel's top-left corner at the offset (negative cuts).
+  static void resize_canvas(int width, int height, int offset_x, int offset_y, Project* project = nullptr);
+  // Records and performs the size change with the given pixel records: the symmetry points follow
+  // the size ratio, the selection map is cut or extended at its top-left corner.
+  static void general_do_and_undo_scale(int width, int height, const QList<ImageUndoEntry>& redo_data,
+                                        const QList<ImageUndoEntry>& undo_data, Project* project = nullptr);
 
  private:
   DrawingAlgos() = default;

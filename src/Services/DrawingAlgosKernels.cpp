@@ -104,4 +104,29 @@ QImage nearest_resize(const QImage& src_in, int width, int height) {
   return out;
 }
 
+QRect used_rect(const QImage& image_in) {
+  if (image_in.isNull()) return QRect();
+  const bool single =
+      image_in.format() == QImage::Format_Grayscale8 || image_in.format() == QImage::Format_Alpha8;
+  const QImage image = single ? image_in : to_rgba(image_in);
+  const int w = image.width(), h = image.height(), stride = single ? 1 : 4, channel = single ? 0 : 3;
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = image.constScanLine(y) + channel;
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x) {
+      if (row[x * stride]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first < 0) continue;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, y);
+    y1 = y;
+  }
+  return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
 }  // namespace drawing_algos_kernels

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QTransform>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,9 @@ QImage render_affine(int out_w, int out_h, const QTransform& inverse, qint64 cos
 // Nearest-neighbour resize with the image container's rule: pixel x takes source pixel
 // floor((2x + 1) * src_w / (2 * width)).
 QImage nearest_resize(const QImage& src, int width, int height);
+
+// Bounding box of the pixels whose alpha (one-byte formats: value) is above 0; empty when none.
+QRect used_rect(const QImage& image);
 
 // Floor that forgives the rounding error of trigonometric round trips (cos(pi / 2) is not 0).
 inline int robust_floor(double v) {

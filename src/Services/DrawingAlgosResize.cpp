@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Classes/ImageExtended.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
 
@@ -109,4 +110,18 @@ QImage DrawingAlgos::resize_image(const QImage& image, int width, int height, in
   }
   if (out.isNull() || image.format() == QImage::Format_RGBA8888) return out;
   return out.convertToFormat(image.format());
+}
+
+std::shared_ptr<ImageExtended> DrawingAlgos::resize_image(const ImageExtended& image, int width, int height,
+                                                          int interpolation) {
+  QImage pixels = resize_image(image.image, width, height, interpolation);
+  if (pixels.isNull()) return nullptr;
+  auto result = std::make_shared<ImageExtended>();
+  result->is_indexed = image.is_indexed;
+  result->has_mipmaps = image.has_mipmaps;
+  result->select_palette(QString(), false);
+  result->image = pixels;
+  result->mark_changed();
+  result->on_size_changed();
+  return result;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Classes/ImageExtended.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
 
@@ -335,22 +336,11 @@ void DrawingAlgos::transform_image_with_viewport(QImage& image, const QTransform
   if (render.isNull()) return;
   QRect region = used_rect;
   if (region.isEmpty()) {
-    int x0 = rw, y0 = rh, x1 = -1, y1 = -1;
-    for (int y = 0; y < rh; ++y) {
-      const uint8_t* row = render.constScanLine(y);
-      for (int x = 0; x < rw; ++x) {
-        if (row[4 * x + 3] == 0) continue;
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-      }
-    }
-    if (x1 < 0) {
+    region = k::used_rect(render);
+    if (region.isEmpty()) {
       image = QImage();
       return;
     }
-    region = QRect(QPoint(x0, y0), QPoint(x1, y1));
   }
   if (!k::valid_size(region.width(), region.height())) return;
   // Parts of the region outside the render come out transparent.
@@ -362,4 +352,19 @@ void DrawingAlgos::transform_image_with_viewport(QImage& image, const QTransform
                 render.constScanLine(y) + 4 * inside.left(), size_t(inside.width()) * 4);
   }
   _store(image, cut);
+}
+
+void DrawingAlgos::transform_image_with_algorithm(ImageExtended& image, QVariantMap& params, int algorithm,
+                                                  const QRect& used_rect) {
+  transform_image_with_algorithm(image.image, params, algorithm, used_rect);
+  image.mark_changed();
+  image.on_size_changed();
+}
+
+void DrawingAlgos::transform_image_with_viewport(ImageExtended& image, const QTransform& transform_matrix,
+                                                 const QPointF& pivot, int algorithm,
+                                                 const QRect& used_rect) {
+  transform_image_with_viewport(image.image, transform_matrix, pivot, algorithm, used_rect);
+  image.mark_changed();
+  image.on_size_changed();
 }
