@@ -85,48 +85,4 @@ QImage render_affine(int out_w, int out_h, const QTransform& inverse, qint64 cos
   return out;
 }
 
-QImage nearest_resize(const QImage& src_in, int width, int height) {
-  if (!valid_size(width, height) || src_in.isNull()) return QImage();
-  const QImage src = to_rgba(src_in);
-  QImage out(width, height, QImage::Format_RGBA8888);
-  if (out.isNull()) return out;
-  const qint64 sw = src.width(), sh = src.height();
-  std::vector<int> cols(width);
-  for (int x = 0; x < width; ++x) cols[x] = int((2 * qint64(x) + 1) * sw / (2 * qint64(width)));
-  for_rows(height, width, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const int sy = int((2 * qint64(y) + 1) * sh / (2 * qint64(height)));
-      const uint32_t* in = reinterpret_cast<const uint32_t*>(src.constScanLine(sy));
-      uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-      for (int x = 0; x < width; ++x) o[x] = in[cols[x]];
-    }
-  });
-  return out;
-}
-
-QRect used_rect(const QImage& image_in) {
-  if (image_in.isNull()) return QRect();
-  const bool single =
-      image_in.format() == QImage::Format_Grayscale8 || image_in.format() == QImage::Format_Alpha8;
-  const QImage image = single ? image_in : to_rgba(image_in);
-  const int w = image.width(), h = image.height(), stride = single ? 1 : 4, channel = single ? 0 : 3;
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = image.constScanLine(y) + channel;
-    int first = -1, last = -1;
-    for (int x = 0; x < w; ++x) {
-      if (row[x * stride]) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    }
-    if (first < 0) continue;
-    x0 = std::min(x0, first);
-    x1 = std::max(x1, last);
-    y0 = std::min(y0, y);
-    y1 = y;
-  }
-  return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
-}
-
 }  // namespace drawing_algos_kernels

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
 #include <QTransform>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "Platform/ImageOps.h"
+
 // Shared pieces of the CPU pixel kernels of DrawingAlgos (resizing, rotation, the pixel-art
 // programs). Internal to the DrawingAlgos*.cpp files.
 namespace drawing_algos_kernels {
 
-constexpr int MAX_SIDE = 16384;
+constexpr int MAX_SIDE = ImageOps::MAX_SIDE;
 
 inline bool valid_size(int w, int h) { return w > 0 && h > 0 && w <= MAX_SIDE && h <= MAX_SIDE; }
 
@@ -52,13 +53,6 @@ const uint8_t* scale3x_sub(int index, const uint8_t* a, const uint8_t* b, const 
 // pixel centre; dst points at the 4 bytes to write.
 using Sampler = std::function<void(double, double, uint8_t*)>;
 QImage render_affine(int out_w, int out_h, const QTransform& inverse, qint64 cost, const Sampler& sample);
-
-// Nearest-neighbour resize with the image container's rule: pixel x takes source pixel
-// floor((2x + 1) * src_w / (2 * width)).
-QImage nearest_resize(const QImage& src, int width, int height);
-
-// Bounding box of the pixels whose alpha (one-byte formats: value) is above 0; empty when none.
-QRect used_rect(const QImage& image);
 
 // Floor that forgives the rounding error of trigonometric round trips (cos(pi / 2) is not 0).
 inline int robust_floor(double v) {

@@ -8,6 +8,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
 #include "Services/Global.h"
@@ -24,20 +25,10 @@ void _confirm_transform() {
   if (Global::instance().selection_transform_confirm) Global::instance().selection_transform_confirm();
 }
 
-// Copies `rect` of src into a new transparent image of `size` at `to` (clipped on both sides).
-// Pasting onto a transparent image is what an alpha blend there amounts to.
-QImage _place(const QImage& src_in, const QRect& rect, QSize size, QPoint to, QImage::Format format) {
-  QImage out(size, QImage::Format_RGBA8888);
-  out.fill(Qt::transparent);
-  const QImage src = k::to_rgba(src_in);
-  QRect from = rect.intersected(src.rect());
-  QPoint at = to + (from.topLeft() - rect.topLeft());
-  const QRect target = QRect(at, from.size()).intersected(out.rect());
-  from = QRect(from.topLeft() + (target.topLeft() - at), target.size());
-  for (int y = 0; y < target.height(); ++y) {
-    std::memcpy(out.scanLine(target.top() + y) + 4 * target.left(),
-                src.constScanLine(from.top() + y) + 4 * from.left(), size_t(target.width()) * 4);
-  }
+// A new transparent image of `size` into which `rect` of src is alpha-blended at `to` (clipped).
+QImage _place(const QImage& src, const QRect& rect, QSize size, QPoint to, QImage::Format format) {
+  QImage out = ImageOps::create(size.width(), size.height());
+  ImageOps::blend_rect(out, k::to_rgba(src), rect, to);
   return format == QImage::Format_RGBA8888 ? out : out.convertToFormat(format);
 }
 
@@ -94,7 +85,7 @@ void _refresh(Project* project, bool undo) {
 
 QRect _used_rect_union(const QList<std::shared_ptr<ImageExtended>>& images) {
   QRect u;
-  for (const auto& image : images) u |= k::used_rect(image->image);
+  for (const auto& image : images) u |= ImageOps::get_used_rect(k::to_rgba(image->image));
   return u;
 }
 

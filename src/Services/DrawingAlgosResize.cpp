@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "Classes/ImageExtended.h"
+#include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
 
@@ -70,13 +71,6 @@ QTransform _stretch(QSize from, int width, int height) {
   return QTransform::fromScale(double(from.width()) / width, double(from.height()) / height);
 }
 
-// Bilinear, cubic, trilinear and Lanczos are the image container's filters.
-QImage _container_resize(const QImage& src, int width, int height, int interpolation) {
-  // TEMPORARY until ImageOps lands.
-  Q_UNUSED(interpolation);
-  return src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 }  // namespace
 
 QImage DrawingAlgos::resize_image(const QImage& image, int width, int height, int interpolation) {
@@ -85,18 +79,17 @@ QImage DrawingAlgos::resize_image(const QImage& image, int width, int height, in
   QImage out;
   switch (interpolation) {
     case Interpolation::NEAREST:
-      out = k::nearest_resize(src, width, height);
-      break;
     case Interpolation::BILINEAR:
     case Interpolation::CUBIC:
     case Interpolation::TRILINEAR:
     case Interpolation::LANCZOS:
-      out = _container_resize(src, width, height, interpolation);
+      // The image container's own filters keep its numbering.
+      out = ImageOps::resize(src, width, height, ImageOps::Interpolation(interpolation));
       break;
     case Interpolation::SCALE3X: {
       out = src;
       for (int n = _scale3x_passes(src.size(), width, height); n > 0; --n) out = scale_3x(out);
-      out = k::nearest_resize(out, width, height);
+      out = ImageOps::resize(out, width, height, ImageOps::Interpolation::NEAREST);
       break;
     }
     case Interpolation::CLEANEDGE:

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Classes/ImageExtended.h"
+#include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
 
@@ -41,17 +42,7 @@ void _store(QImage& image, const QImage& rgba) {
 }
 
 // The half turn about the image's own centre.
-void _rotate_180(QImage& image) {
-  const QImage src = k::to_rgba(image);
-  const int w = src.width(), h = src.height();
-  QImage out(w, h, QImage::Format_RGBA8888);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* in = reinterpret_cast<const uint32_t*>(src.constScanLine(h - 1 - y));
-    uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) o[x] = in[w - 1 - x];
-  }
-  _store(image, out);
-}
+void _rotate_180(QImage& image) { _store(image, ImageOps::rotate_180(k::to_rgba(image))); }
 
 QPointF _pivot_from(const QVariant& v, QPointF fallback) {
   if (!v.isValid()) return fallback;
@@ -194,7 +185,7 @@ void DrawingAlgos::fake_rotsprite(QImage& sprite, double angle, const QPointF& p
   QImage big = scale_3x(k::to_rgba(sprite));
   if (big.isNull()) return;  // larger than an image may be
   nn_rotate(big, angle, pivot * 3);
-  _store(sprite, k::nearest_resize(big, big.width() / 3, big.height() / 3));
+  _store(sprite, ImageOps::resize(big, big.width() / 3, big.height() / 3, ImageOps::Interpolation::NEAREST));
 }
 
 QImage DrawingAlgos::nearest_neighbour(const QImage& src_in, int out_w, int out_h,
@@ -336,7 +327,7 @@ void DrawingAlgos::transform_image_with_viewport(QImage& image, const QTransform
   if (render.isNull()) return;
   QRect region = used_rect;
   if (region.isEmpty()) {
-    region = k::used_rect(render);
+    region = ImageOps::get_used_rect(render);
     if (region.isEmpty()) {
       image = QImage();
       return;
@@ -344,13 +335,8 @@ void DrawingAlgos::transform_image_with_viewport(QImage& image, const QTransform
   }
   if (!k::valid_size(region.width(), region.height())) return;
   // Parts of the region outside the render come out transparent.
-  QImage cut(region.size(), QImage::Format_RGBA8888);
-  cut.fill(Qt::transparent);
-  const QRect inside = region.intersected(QRect(0, 0, rw, rh));
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    std::memcpy(cut.scanLine(y - region.top()) + 4 * (inside.left() - region.left()),
-                render.constScanLine(y) + 4 * inside.left(), size_t(inside.width()) * 4);
-  }
+  QImage cut = ImageOps::create(region.width(), region.height());
+  ImageOps::blit_rect(cut, render, region, QPoint(0, 0));
   _store(image, cut);
 }
 

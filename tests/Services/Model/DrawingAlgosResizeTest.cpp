@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelArtFixture.h"
+#include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 
 using pixel_art::at;
@@ -72,6 +73,38 @@ TEST(DrawingAlgosResize, NearestAndTheRefusedSizes) {
     EXPECT_TRUE(DrawingAlgos::resize_image(src, 20000, 4, interp).isNull()) << interp;
   }
   EXPECT_TRUE(DrawingAlgos::resize_image(src, 4, 4, 8).isNull());
+}
+
+TEST(DrawingAlgosResize, ContainerFiltersOnATinyRamp) {
+  // Black then white, 2 x 1 to 4 x 1: the grey levels of each filter.
+  const QImage src = draw({"KW"});
+  struct Case {
+    int interpolation;
+    int grey[4];
+  } cases[] = {
+      {Interp::NEAREST, {0, 0, 255, 255}},
+      {Interp::BILINEAR, {0, 64, 191, 255}},
+      {Interp::CUBIC, {0, 52, 203, 255}},
+      {Interp::TRILINEAR, {0, 64, 191, 255}},
+  };
+  for (const auto& c : cases) {
+    const QImage out = DrawingAlgos::resize_image(src, 4, 1, c.interpolation);
+    ASSERT_EQ(out.size(), QSize(4, 1));
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(out.constScanLine(0)[4 * x], c.grey[x]) << c.interpolation << " at " << x;
+      EXPECT_EQ(out.constScanLine(0)[4 * x + 3], 255);
+    }
+  }
+  // Each id is the container's filter of that number (Lanczos included), for reductions too.
+  const QImage sprite = draw({"KRGB", "YOWK", "RsGB"});
+  for (int interp = Interp::NEAREST; interp <= Interp::LANCZOS; ++interp) {
+    for (QSize size : {QSize(9, 7), QSize(2, 1)}) {
+      EXPECT_TRUE(pixel_art::same_pixels(
+          DrawingAlgos::resize_image(sprite, size.width(), size.height(), interp),
+          ImageOps::resize(sprite, size.width(), size.height(), ImageOps::Interpolation(interp))))
+          << interp;
+    }
+  }
 }
 
 TEST(DrawingAlgosResize, Scale3xPassesAreTheFewestThatReachTheFactor) {
@@ -151,7 +184,8 @@ TEST(DrawingAlgosResize, OmniScaleSmoothsSlopesAndKeepsStraightEdges) {
 
 // Semi-transparent pixels next to transparent ones never turn darker, whichever filter mixes them.
 TEST(DrawingAlgosResize, NoFilterDarkensSemiTransparentPixels) {
-  const QImage src = draw({"....", ".ss.", ".sR.", "...."});
+  // One red, opaque and half transparent: any darkening shows in the red channel.
+  const QImage src = draw({"....", ".ss.", ".sr.", "...."});
   for (int interp = 0; interp <= Interp::OMNISCALE; ++interp) {
     for (QSize size : {QSize(11, 7), QSize(2, 2), QSize(12, 12)}) {
       const QImage out = DrawingAlgos::resize_image(src, size.width(), size.height(), interp);
@@ -160,8 +194,8 @@ TEST(DrawingAlgosResize, NoFilterDarkensSemiTransparentPixels) {
         for (int x = 0; x < out.width(); ++x) {
           const uint8_t* p = out.constScanLine(y) + 4 * x;
           if (p[3] == 0) continue;
-          ASSERT_GE(p[0], 219) << "interpolation " << interp << " at " << x << "," << y;
-          ASSERT_LE(p[1], 31) << "interpolation " << interp << " at " << x << "," << y;
+          ASSERT_GE(p[0], 253) << "interpolation " << interp << " at " << x << "," << y;
+          ASSERT_LE(p[1], 2) << "interpolation " << interp << " at " << x << "," << y;
         }
       }
     }

@@ -171,15 +171,15 @@ TEST(DrawingAlgosRotate, ViewportTransformEdgeCases) {
 }
 
 TEST(DrawingAlgosRotate, RotationsNeverDarkenSemiTransparentPixels) {
-  const QImage src = draw({"......", ".ssss.", ".sRRs.", ".sRRs.", ".ssss.", "......"});
+  const QImage src = draw({"......", ".ssss.", ".srrs.", ".srrs.", ".ssss.", "......"});
   for (int algorithm = Rot::ROTXEL_SMEAR; algorithm <= Rot::URD; ++algorithm) {
     const QImage out = rotated(src, algorithm, 0.5, {3, 3});
     for (int y = 0; y < out.height(); ++y)
       for (int x = 0; x < out.width(); ++x) {
         const uint8_t* p = out.constScanLine(y) + 4 * x;
         if (p[3] == 0) continue;
-        ASSERT_GE(p[0], 219) << "algorithm " << algorithm;
-        ASSERT_LE(p[1], 31) << "algorithm " << algorithm;
+        ASSERT_GE(p[0], 253) << "algorithm " << algorithm;
+        ASSERT_LE(p[1], 2) << "algorithm " << algorithm;
       }
   }
   for (int algorithm : {0, 1, 2, 3}) {
@@ -191,7 +191,7 @@ TEST(DrawingAlgosRotate, RotationsNeverDarkenSemiTransparentPixels) {
       for (int x = 0; x < img.width(); ++x) {
         const uint8_t* p = img.constScanLine(y) + 4 * x;
         if (p[3] != 0) {
-          ASSERT_GE(p[0], 219) << "viewport algorithm " << algorithm;
+          ASSERT_GE(p[0], 253) << "viewport algorithm " << algorithm;
         }
       }
   }
