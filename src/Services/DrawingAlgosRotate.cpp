@@ -44,13 +44,18 @@ void _store(QImage& image, const QImage& rgba) {
 // The half turn about the image's own centre.
 void _rotate_180(QImage& image) { _store(image, ImageOps::rotate_180(k::to_rgba(image))); }
 
+// The pivot as callers pass it: Vector2 (QVector2D), Vector2i (QPoint) or QPointF.
 QPointF _pivot_from(const QVariant& v, QPointF fallback) {
-  if (!v.isValid()) return fallback;
-  if (v.canConvert<QVector2D>() && v.metaType().id() == QMetaType::QVector2D)
-    return v.value<QVector2D>().toPointF();
-  if (v.metaType().id() == QMetaType::QPoint) return QPointF(v.toPoint());
-  if (v.canConvert<QPointF>()) return v.toPointF();
-  return fallback;
+  switch (v.metaType().id()) {
+    case QMetaType::QVector2D:
+      return v.value<QVector2D>().toPointF();
+    case QMetaType::QPoint:
+      return QPointF(v.toPoint());
+    case QMetaType::QPointF:
+      return v.toPointF();
+    default:
+      return fallback;
+  }
 }
 
 }  // namespace

@@ -104,4 +104,5 @@ TEST(DrawingAlgosPicture, RotationsBy30DegreesAndScalingBy3) {
   }
   save_sheet(rotations, "sheet_rotate30", 12);
   save_sheet(scalings, "sheet_scale3", 3);
+  save_sheet({scalings[0], scalings[6], scalings[7]}, "sheet_scale3_pixel_art", 8);
 }
