@@ -187,10 +187,38 @@ void DrawingAlgos::fake_rotsprite(QImage& sprite, double angle, const QPointF& p
     _rotate_180(sprite);
     return;
   }
-  QImage big = scale_3x(k::to_rgba(sprite));
-  if (big.isNull()) return;  // larger than an image may be
-  nn_rotate(big, angle, pivot * 3);
-  _store(sprite, ImageOps::resize(big, big.width() / 3, big.height() / 3, ImageOps::Interpolation::NEAREST));
+  // Upscale, rotate and downscale without the enlarged images: the reduction to a third keeps the
+  // middle pixel (3x + 1, 3y + 1) of every block, so only those are rotated, and the Scale3x
+  // sub-pixel each lands on is worked out from the source. Same pixels, a ninth of the work, and
+  // no limit from the size of the enlargement.
+  const QImage src = k::to_rgba(sprite);
+  const int w = src.width(), h = src.height();
+  QImage out(w, h, QImage::Format_RGBA8888);
+  const double c = std::cos(angle), s = std::sin(angle), px = 3 * pivot.x(), py = 3 * pivot.y();
+  const int levels = k::tolerance_levels(0.196078f);
+  k::for_rows(h, qint64(w) * 4, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* o = out.scanLine(y);
+      const double ry = 3 * y + 1 - py;
+      for (int x = 0; x < w; ++x) {
+        const double rx = 3 * x + 1 - px;
+        const int ox = k::robust_floor(rx * c - ry * s + px), oy = k::robust_floor(rx * s + ry * c + py);
+        uint8_t* dst = o + 4 * x;
+        if (ox < 0 || oy < 0 || ox >= 3 * w || oy >= 3 * h) {
+          std::memset(dst, 0, 4);
+          continue;
+        }
+        const int sx = ox / 3, sy = oy / 3;
+        const uint8_t* v = k::scale3x_sub(
+            ox % 3 + 3 * (oy % 3), k::px_clamped(src, sx - 1, sy - 1), k::px_clamped(src, sx, sy - 1),
+            k::px_clamped(src, sx + 1, sy - 1), k::px_clamped(src, sx - 1, sy), k::px(src, sx, sy),
+            k::px_clamped(src, sx + 1, sy), k::px_clamped(src, sx - 1, sy + 1),
+            k::px_clamped(src, sx, sy + 1), k::px_clamped(src, sx + 1, sy + 1), levels);
+        std::memcpy(dst, v, 4);
+      }
+    }
+  });
+  _store(sprite, out);
 }
 
 QImage DrawingAlgos::nearest_neighbour(const QImage& src_in, int out_w, int out_h,

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "PixelArtFixture.h"
+#include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 
 using pixel_art::at;
@@ -64,6 +65,25 @@ TEST(DrawingAlgosRotate, QuarterTurnsOfTheScale3xRotationsAreNearestNeighbour) {
       const uint32_t expect = ox < 6 ? at(sprite(), ox, oy) : 0u;
       EXPECT_EQ(at(nn, x, y), expect) << x << "," << y;
     }
+}
+
+// Upscale, rotate and downscale is computed without the enlarged images; it must give exactly what
+// the three steps give.
+TEST(DrawingAlgosRotate, UpscaleRotateDownscaleMatchesItsSteps) {
+  const QImage odd = draw({"..KKK..", ".KRYRK.", "KRRRRGK", "KRRDRRK", ".KRRRK.", "..KBK.."});
+  for (const QImage& src : {sprite(), odd}) {
+    for (double angle : {0.3, PI / 6, 2.0, -0.7, 4.1}) {
+      for (QPointF pivot : {QPointF(3, 3), QPointF(1.5, 4.25)}) {
+        QImage big = DrawingAlgos::scale_3x(src);
+        DrawingAlgos::nn_rotate(big, angle, pivot * 3);
+        const QImage expect =
+            ImageOps::resize(big, src.width(), src.height(), ImageOps::Interpolation::NEAREST);
+        QImage img = src;
+        DrawingAlgos::fake_rotsprite(img, angle, pivot);
+        EXPECT_TRUE(same_pixels(img, expect)) << angle << " " << pivot.x() << " " << src.width();
+      }
+    }
+  }
 }
 
 // Rotxel shifts its candidates by one virtual sub-pixel for odd widths only: at a tiny angle the
