@@ -17,14 +17,16 @@ function(kavlen_add_assets target)
   if(asset_files)
     qt_add_resources(${target} kavlen_assets PREFIX /assets BASE ${CMAKE_SOURCE_DIR}/assets FILES ${asset_files})
   endif()
-  qt_add_resources(${target} kavlen_fonts PREFIX /assets/fonts BASE ${KAVLEN_FONT_OUT}
-    FILES ${KAVLEN_FONT_OUT}/Roboto-Regular.ttf)
 endfunction()
 
+# Shaders and fonts go to the model level, which uses them.
 function(kavlen_add_shaders target)
   file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Shaders/*)
   list(FILTER shader_files EXCLUDE REGEX "/\\.")
   if(shader_files)
     qt_add_resources(${target} kavlen_shaders PREFIX /shaders BASE ${CMAKE_SOURCE_DIR}/src/Shaders FILES ${shader_files})
   endif()
+  # The interface font is chosen by the hub, which lives at model level.
+  qt_add_resources(${target} kavlen_fonts PREFIX /assets/fonts BASE ${KAVLEN_FONT_OUT}
+    FILES ${KAVLEN_FONT_OUT}/Roboto-Regular.ttf)
 endfunction()
