@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "Platform/ExpressionEvaluator.h"
+#include "Platform/ShortcutManager.h"
 #include "UI/Nodes/IconButton.h"
 #include "UI/Nodes/IconTintGroup.h"
 
@@ -69,6 +70,19 @@ const ValueSlider::Theme& ValueSlider::theme() { return theme_storage(); }
 void ValueSlider::set_action_hooks(ActionPressedHook pressed, ActionHeldHook held) {
   hooks().pressed = std::move(pressed);
   hooks().held = std::move(held);
+}
+
+void ValueSlider::use_shortcut_manager(ShortcutManager* manager) {
+  if (!manager) {
+    set_action_hooks({}, {});
+    return;
+  }
+  QPointer<ShortcutManager> m(manager);
+  set_action_hooks(
+      [m](const QString& action, const QEvent* event) {
+        return m && m->is_action_pressed(action, event, /*allow_echo=*/true);
+      },
+      [m](const QString& action) { return m && m->is_action_held(action); });
 }
 
 void ValueSlider::dispatch_unhandled_input(const QEvent* event) {
@@ -384,8 +398,8 @@ void ValueSlider::paintEvent(QPaintEvent*) {
 // --- Pointer input ---
 
 bool ValueSlider::_ctrl_held(Qt::KeyboardModifiers modifiers) const {
-  if (hooks().held) return hooks().held(QStringLiteral("ctrl"));
-  return modifiers.testFlag(Qt::ControlModifier);
+  if (modifiers.testFlag(Qt::ControlModifier)) return true;
+  return hooks().held && hooks().held(QStringLiteral("ctrl"));
 }
 
 double ValueSlider::_discrete_step(Qt::KeyboardModifiers modifiers) const {

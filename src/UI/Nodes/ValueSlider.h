@@ -11,6 +11,7 @@ class IconButton;
 class QEvent;
 class QLineEdit;
 class QTimer;
+class ShortcutManager;
 
 // The numeric input of the interface: a number over a filled bar, changed by dragging, by typing an
 // arithmetic expression, with the wheel, with two arrow buttons or with two global shortcut
@@ -45,10 +46,13 @@ class ValueSlider : public QWidget {
 
   // Input actions, answered by the shortcut registry once it is set up. `pressed` tells whether an
   // event presses the named action (key repeats included), `held` whether an action is held.
-  // Without hooks no event presses a global action and "ctrl" is the Ctrl modifier.
+  // Without hooks no event presses a global action. The Ctrl modifier of the event counts as "ctrl"
+  // held in any case.
   using ActionPressedHook = std::function<bool(const QString& action, const QEvent* event)>;
   using ActionHeldHook = std::function<bool(const QString& action)>;
   static void set_action_hooks(ActionPressedHook pressed, ActionHeldHook held);
+  // Both hooks answered by the program's shortcut registry (null removes them).
+  static void use_shortcut_manager(ShortcutManager* manager);
   // The main window passes every key event that no control handled; sliders that allow global
   // input step on their increment and decrement actions. The event is not consumed.
   static void dispatch_unhandled_input(const QEvent* event);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "Platform/ShortcutManager.h"
 #include "UI/Nodes/IconButton.h"
 #include "UI/Nodes/ValueSlider.h"
 
@@ -382,6 +383,26 @@ TEST_F(ValueSliderTest, GlobalShortcutActions) {
   slider->hide();
   ValueSlider::dispatch_unhandled_input(&plus);
   EXPECT_DOUBLE_EQ(slider->value(), 40);
+}
+
+TEST_F(ValueSliderTest, GlobalActionsThroughTheShortcutManager) {
+  ShortcutManager manager;
+  manager.add_group("Sliders");
+  manager.add_action("slider_up", "Sliders", {}, true,
+                     {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_BracketRight))});
+  ValueSlider::use_shortcut_manager(&manager);
+  slider->set_allow_global_input_events(true);
+  slider->set_global_increment_action("slider_up");
+  const QKeyEvent press(QEvent::KeyPress, Qt::Key_BracketRight, Qt::NoModifier);
+  const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_BracketRight, Qt::NoModifier, QString(), true);
+  const QKeyEvent other(QEvent::KeyPress, Qt::Key_BracketLeft, Qt::NoModifier);
+  ValueSlider::dispatch_unhandled_input(&press);
+  ValueSlider::dispatch_unhandled_input(&repeat);
+  ValueSlider::dispatch_unhandled_input(&other);
+  EXPECT_DOUBLE_EQ(slider->value(), 2);
+  ValueSlider::use_shortcut_manager(nullptr);
+  ValueSlider::dispatch_unhandled_input(&press);
+  EXPECT_DOUBLE_EQ(slider->value(), 2);
 }
 
 TEST_F(ValueSliderTest, CtrlActionHookDecidesTheArrowStep) {
