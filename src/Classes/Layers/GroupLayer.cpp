@@ -1,0 +1,28 @@
+#include "Classes/Layers/GroupLayer.h"
+
+#include <QCoreApplication>
+
+#include "Classes/Cels/GroupCel.h"
+
+GroupLayer::GroupLayer(Project* project_, const QString& name_) : BaseLayer(project_) {
+  blend_mode = PASS_THROUGH;
+  if (!name_.isEmpty()) set_name(name_);
+}
+
+QVariantMap GroupLayer::serialize() const {
+  QVariantMap record = BaseLayer::serialize();
+  record["type"] = get_layer_type();
+  record["expanded"] = expanded;
+  return record;
+}
+
+void GroupLayer::deserialize(const QVariantMap& record) {
+  BaseLayer::deserialize(record);
+  expanded = record.value("expanded", expanded).toBool();
+}
+
+std::shared_ptr<BaseCel> GroupLayer::new_empty_cel() { return std::make_shared<GroupCel>(); }
+
+void GroupLayer::set_name_to_default(int number) {
+  set_name(QCoreApplication::translate("GroupLayer", "Group") + " " + QString::number(number));
+}

@@ -1,0 +1,354 @@
+#include "Classes/Project.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+
+#include "Classes/AnimationTag.h"
+#include "Classes/Cels/AudioCel.h"
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/GroupCel.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/AudioLayer.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/PixelLayer.h"
+#include "Platform/FrameScheduler.h"
+#include "Services/Global.h"
+
+Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QSize size_)
+    : undo_redo(std::make_unique<UndoRedo>()), tiles(size_), frames(std::move(frames_)) {
+  _name = name_.isEmpty() ? QCoreApplication::translate("Project", "untitled") : name_;
+  _size = size_;
+  selection_map = QImage(size_, QImage::Format_Grayscale8);
+  selection_map.fill(0);
+  undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
+  x_symmetry_point = _size.width() - 1;
+  y_symmetry_point = _size.height() - 1;
+  xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
+  x_minus_y_symmetry_point = xy_symmetry_point;
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  export_directory_path = desktop;
+  initialize_author_data();
+  emit Global::instance().project_created(this);
+}
+
+Project::~Project() = default;
+
+void Project::set_name(const QString& value) {
+  _name = value;
+  Global& g = Global::instance();
+  int position = -1;
+  for (int i = 0; i < g.projects.size(); ++i) {
+    if (g.projects[i].get() == this) position = i;
+  }
+  if (position >= 0 && g.set_tab_title) g.set_tab_title(position, _name);
+}
+
+void Project::set_size(QSize value) {
+  const QSize old = _size;
+  // Integer division per component, truncating toward zero.
+  auto rescale = [](QPoint basis, int new_len, int old_len, bool x_axis) {
+    if (old_len == 0) return x_axis ? QPoint(new_len, 0) : QPoint(0, new_len);
+    return QPoint(basis.x() * new_len / old_len, basis.y() * new_len / old_len);
+  };
+  tiles.x_basis = rescale(tiles.x_basis, value.width(), old.width(), true);
+  tiles.y_basis = rescale(tiles.y_basis, value.height(), old.height(), false);
+  // Without a custom mask the default one follows the new size, so the new area is drawable.
+  tiles.set_tile_size(value);
+  _size = value;
+  emit resized();
+}
+
+void Project::set_color_mode(int value) {
+  if (value != _color_mode) {
+    _color_mode = value;
+    for (const auto& cel : get_all_pixel_cels()) cel->set_indexed_mode(is_indexed());
+  }
+  emit Global::instance().palette_index_overlay_redraw_requested();
+}
+
+void Project::set_has_changed(bool value) {
+  _has_changed = value;
+  Global& g = Global::instance();
+  int position = -1;
+  for (int i = 0; i < g.projects.size(); ++i) {
+    if (g.projects[i].get() == this) position = i;
+  }
+  if (value) emit g.project_data_changed(this);
+  if (position >= 0 && g.set_tab_title) g.set_tab_title(position, value ? _name + "(*)" : _name);
+  if (g.browser_eval) g.browser_eval(value ? "setUnsavedChanges(true);" : "setUnsavedChanges(false);");
+}
+
+void Project::set_animation_tags(const QList<std::shared_ptr<AnimationTag>>& tags) {
+  _animation_tags = tags;
+  emit tags_changed();
+}
+
+void Project::set_fps(double value) {
+  if (!std::isfinite(value) || value <= 0.0) return;
+  _fps = value;
+  emit fps_changed();
+}
+
+std::pair<QPointF, QPointF> Project::symmetry_axis_points(SymmetryAxis axis) const {
+  switch (axis) {
+    case HORIZONTAL_AXIS: {
+      const double y = y_symmetry_point / 2 + 0.5;
+      return {QPointF(-19999, y), QPointF(19999, y)};
+    }
+    case VERTICAL_AXIS: {
+      const double x = x_symmetry_point / 2 + 0.5;
+      return {QPointF(x, -19999), QPointF(x, 19999)};
+    }
+    case XY_AXIS:
+      return {QPointF(19999, -19999), QPointF(-19999, 19999) + 2 * xy_symmetry_point};
+    case X_MINUS_Y_AXIS:
+      return {QPointF(-19999, -19999), QPointF(19999, 19999) + 2 * x_minus_y_symmetry_point};
+  }
+  return {};
+}
+
+void Project::set_selection_offset(QPoint value) { _selection_offset = value; }
+
+void Project::remove() {
+  undo_redo.reset();
+  // The canvas objects go at the end of the frame, once nothing of this frame still uses them.
+  QList<QPointer<QObject>> doomed = reference_images + guides;
+  doomed << x_symmetry_axis << y_symmetry_axis << diagonal_xy_symmetry_axis
+         << diagonal_x_minus_y_symmetry_axis;
+  reference_images.clear();
+  guides.clear();
+  QSet<QObject*> seen;  // the axes are also among the guides
+  for (const QPointer<QObject>& object : doomed) {
+    if (!object || seen.contains(object.data())) continue;
+    seen.insert(object.data());
+    if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+      QObject* raw = object.data();
+      scheduler->call_deferred([raw] { delete raw; }, raw);
+    } else {
+      object->deleteLater();
+    }
+  }
+  for (const auto& frame : frames) {
+    for (const auto& cel : frame->cels) cel->on_remove();
+  }
+  layers.clear();
+  Global& g = Global::instance();
+  for (int i = 0; i < g.projects.size(); ++i) {
+    if (g.projects[i].get() == this) {
+      // Keep ourselves alive until removed has been emitted.
+      const std::shared_ptr<Project> keep = g.projects[i];
+      g.projects.removeAt(i);
+      emit removed();
+      return;
+    }
+  }
+  emit removed();
+}
+
+void Project::commit_undo() {
+  if (!can_undo) return;
+  Global& g = Global::instance();
+  if (g.selection_is_transforming && g.selection_is_transforming()) {
+    if (g.selection_transform_cancel) g.selection_transform_cancel();
+    return;
+  }
+  if (undo_redo) undo_redo->undo();
+}
+
+void Project::commit_redo() {
+  if (!can_undo) return;
+  Global& g = Global::instance();
+  g.redone = true;
+  if (undo_redo) undo_redo->redo();
+  g.redone = false;
+}
+
+std::shared_ptr<Frame> Project::new_empty_frame() {
+  auto frame = std::make_shared<Frame>();
+  for (const auto& layer : layers) frame->cels.append(layer->new_empty_cel());
+  if (!frame->cels.isEmpty() && fill_color.a > 0.0f) {
+    if (auto* cel = dynamic_cast<PixelCel*>(frame->cels.first().get()); cel && cel->image()) {
+      const QSize s = cel->image()->size();
+      for (int y = 0; y < s.height(); ++y) {
+        for (int x = 0; x < s.width(); ++x) cel->image()->set_pixelv_custom(QPoint(x, y), fill_color);
+      }
+    }
+  }
+  return frame;
+}
+
+QImage Project::new_empty_image() const {
+  QImage img(_size, get_image_format());
+  img.fill(Qt::transparent);
+  return img;
+}
+
+QImage::Format Project::get_image_format() const {
+  if (is_indexed() || _color_mode <= QImage::Format_Invalid || _color_mode >= QImage::NImageFormats) {
+    return QImage::Format_RGBA8888;
+  }
+  return QImage::Format(_color_mode);
+}
+
+std::shared_ptr<BaseCel> Project::get_current_cel() const {
+  if (current_frame < 0 || current_frame >= frames.size()) return nullptr;
+  const auto& cels = frames[current_frame]->cels;
+  if (current_layer < 0 || current_layer >= cels.size()) return nullptr;
+  return cels[current_layer];
+}
+
+void Project::selection_map_changed() {
+  has_selection = false;
+  for (int y = 0; y < selection_map.height() && !has_selection; ++y) {
+    const uchar* row = selection_map.constScanLine(y);
+    for (int x = 0; x < selection_map.width(); ++x) {
+      if (row[x]) {
+        has_selection = true;
+        break;
+      }
+    }
+  }
+  emit Global::instance().selection_presence_changed(has_selection);
+}
+
+void Project::change_project() {
+  set_animation_tags(_animation_tags);
+  Global& g = Global::instance();
+  emit g.project_brushes_changed(this);
+  emit g.transparent_checker_update_requested();
+  if (g.set_window_title) g.set_window_title(window_title());
+  selection_map_changed();
+}
+
+QString Project::window_title() const {
+  QString title = QString("%1 - Kavlen %2").arg(_name, Global::instance().current_version);
+  if (_has_changed) title += "(*)";
+  return title;
+}
+
+void Project::change_cel(int new_frame, int new_layer) {
+  if (new_frame < 0) new_frame = current_frame;
+  if (new_layer < 0) new_layer = current_layer;
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (selected_cels.isEmpty()) selected_cels.append(QPoint(new_frame, new_layer));
+  current_frame = new_frame;
+  current_layer = new_layer;
+  order_layers();
+  emit g.transparent_checker_update_requested();
+  emit g.cel_switched();
+}
+
+bool Project::is_empty() const {
+  if (frames.size() != 1 || layers.size() != 1 || !_animation_tags.isEmpty()) return false;
+  if (!qobject_cast<PixelLayer*>(layers.first().get()) || layers.first()->get_layer_type() != 0) return false;
+  if (frames.first()->cels.isEmpty()) return false;
+  auto* cel = dynamic_cast<PixelCel*>(frames.first()->cels.first().get());
+  if (!cel || !cel->image()) return false;
+  const QImage& img = cel->image()->image;
+  for (int y = 0; y < img.height(); ++y) {
+    const uchar* row = img.constScanLine(y);
+    for (int x = 0; x < img.width(); ++x) {
+      if (row[x * 4 + 3] != 0) return false;
+    }
+  }
+  return true;
+}
+
+bool Project::can_pixel_get_drawn(QPoint pixel, const QImage* mask) const {
+  if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= _size.width() || pixel.y() >= _size.height())
+    return false;
+  if (tiles.mode != Tiles::NONE && !tiles.has_point(pixel)) return false;
+  if (has_selection) {
+    const QImage& m = mask ? *mask : selection_map;
+    if (pixel.x() >= m.width() || pixel.y() >= m.height()) return false;
+    if (m.format() == QImage::Format_Grayscale8) return m.constScanLine(pixel.y())[pixel.x()] > 0;
+    return m.pixelColor(pixel).alpha() > 0;
+  }
+  return true;
+}
+
+std::shared_ptr<BaseCel> Project::find_first_drawable_cel(int frame) const {
+  if (frame < 0) frame = current_frame;
+  if (frame >= frames.size()) return nullptr;
+  for (const auto& cel : frames[frame]->cels) {
+    if (!dynamic_cast<GroupCel*>(cel.get()) && !dynamic_cast<AudioCel*>(cel.get())) return cel;
+  }
+  return nullptr;
+}
+
+QList<std::shared_ptr<PixelCel>> Project::get_all_pixel_cels() const {
+  QList<std::shared_ptr<PixelCel>> cels;
+  for (const auto& frame : frames) {
+    for (const auto& cel : frame->cels) {
+      if (auto pixel = std::dynamic_pointer_cast<PixelCel>(cel)) cels.append(pixel);
+    }
+  }
+  return cels;
+}
+
+QList<std::shared_ptr<AudioLayer>> Project::get_all_audio_layers(bool only_valid_streams) const {
+  QList<std::shared_ptr<AudioLayer>> audio;
+  for (const auto& layer : layers) {
+    auto a = std::dynamic_pointer_cast<AudioLayer>(layer);
+    if (a && (!only_valid_streams || !a->audio().isEmpty())) audio.append(a);
+  }
+  return audio;
+}
+
+void Project::order_layers(int frame) {
+  if (frame < 0) frame = current_frame;
+  struct Key {
+    int layer;
+    int key;
+    int z;
+  };
+  QList<Key> keys;
+  for (int i = 0; i < layers.size(); ++i) {
+    int z = 0;
+    if (frame < frames.size() && i < frames[frame]->cels.size() && frames[frame]->cels[i]) {
+      z = frames[frame]->cels[i]->z_index();
+    }
+    keys.append({i, layers[i]->index + z, z});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.z < b.z;
+  });
+  ordered_layers.clear();
+  for (const Key& k : keys) ordered_layers.append(k.layer);
+}
+
+void Project::set_reference_image_index(int index) {
+  reference_index = qBound(-1, index, int(reference_images.size()) - 1);
+}
+
+QObject* Project::get_reference_image(int index) const {
+  if (index < 0 || index >= reference_images.size()) return nullptr;
+  return reference_images[index];
+}
+
+void Project::reorder_reference_image(int from, int to) {
+  if (from < 0 || from >= reference_images.size() || to < 0 || to >= reference_images.size()) return;
+  reference_images.move(from, to);
+}
+
+void Project::initialize_author_data() {
+  const Global& g = Global::instance();
+  author_display_name = g.author_display_name;
+  author_real_name = g.author_real_name;
+  author_contact = g.author_contact;
+  author_company = g.author_company;
+}
+
+void Project::clear_author_data() {
+  author_display_name.clear();
+  author_real_name.clear();
+  author_contact.clear();
+  author_company.clear();
+}

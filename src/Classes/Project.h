@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QVariantMap>
+#include <QVector2D>
+#include <array>
+#include <memory>
+
+#include "Classes/Tiles.h"
+#include "Platform/Color.h"
+#include "Platform/UndoRedo.h"
+
+class AnimationTag;
+class AudioLayer;
+class BaseCel;
+class BaseLayer;
+class Frame;
+class Palette;
+class PixelCel;
+class TileSetCustom;
+
+// One open document (one tab): a grid of frames by layers with one cel per frame and layer.
+// Held by std::shared_ptr in Global's project list; no QObject parent. Every document change
+// goes through a named undo action; only camera states, export settings and the symmetry
+// points are set directly by callers.
+class Project : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int INDEXED_MODE = -1;
+
+  explicit Project(QList<std::shared_ptr<Frame>> frames = {}, const QString& name = QString(),
+                   QSize size = QSize(64, 64));
+  ~Project() override;
+
+  // --- Document ---
+  QString name() const { return _name; }
+  void set_name(const QString& value);
+  QSize size() const { return _size; }
+  // Rescales the tile bases and follows with the tile size (and, without a custom mask, the
+  // mask), then emits resized.
+  void set_size(QSize value);
+  // The project's own history; null after remove().
+  std::unique_ptr<UndoRedo> undo_redo;
+  Tiles tiles;
+  bool can_undo = true;
+  int color_mode() const { return _color_mode; }
+  // Switches every pixel cel to indexed or direct mode when the value changes.
+  void set_color_mode(int value);
+  Color fill_color = Color(0, 0, 0, 0);
+  bool has_changed() const { return _has_changed; }
+  void set_has_changed(bool value);
+
+  QList<std::shared_ptr<Frame>> frames;
+  QList<std::shared_ptr<BaseLayer>> layers;
+  int current_frame = 0;
+  int current_layer = 0;
+  QList<QPoint> selected_cels{QPoint(0, 0)};  // (frame, layer) pairs
+  QList<int> ordered_layers{0};
+  QList<std::shared_ptr<AnimationTag>> animation_tags() const { return _animation_tags; }
+  void set_animation_tags(const QList<std::shared_ptr<AnimationTag>>& tags);
+  // Canvas objects (guides, reference images) append themselves; the model only holds them.
+  QList<QPointer<QObject>> guides;
+  QList<QImage> brushes;
+  QMap<QString, std::shared_ptr<Palette>> palettes;
+  QString project_current_palette_name;
+  QList<QPointer<QObject>> reference_images;
+  int reference_index = -1;
+  QVariantList vanishing_points;
+  double fps() const { return _fps; }
+  // Kept above zero: zero, negative or non-finite values are ignored.
+  void set_fps(double value);
+  QString license, user_data, author_display_name, author_real_name, author_contact, author_company;
+  QVariantMap metadata;
+
+  // --- Symmetry ---
+  double x_symmetry_point = 0.0;
+  double y_symmetry_point = 0.0;
+  QPointF xy_symmetry_point;
+  QPointF x_minus_y_symmetry_point;
+  // The four axis guides live on the canvas; null until the canvas makes them.
+  QPointer<QObject> x_symmetry_axis;
+  QPointer<QObject> y_symmetry_axis;
+  QPointer<QObject> diagonal_xy_symmetry_axis;
+  QPointer<QObject> diagonal_x_minus_y_symmetry_axis;
+  enum SymmetryAxis { HORIZONTAL_AXIS, VERTICAL_AXIS, XY_AXIS, X_MINUS_Y_AXIS };
+  // End points of an axis line from the current symmetry points.
+  std::pair<QPointF, QPointF> symmetry_axis_points(SymmetryAxis axis) const;
+
+  // --- Selection ---
+  // The selection mask's alpha (Grayscale8 would lose nothing here: only "selected" matters).
+  QImage selection_map;
+  QPoint selection_offset() const { return _selection_offset; }
+  void set_selection_offset(QPoint value);
+  bool has_selection = false;
+
+  QList<std::shared_ptr<TileSetCustom>> tilesets;
+
+  // --- Views (not saved) ---
+  std::array<double, 3> cameras_rotation{0, 0, 0};
+  std::array<QVector2D, 3> cameras_zoom{QVector2D(0.15f, 0.15f), QVector2D(0.15f, 0.15f),
+                                        QVector2D(0.15f, 0.15f)};
+  std::array<QVector2D, 3> cameras_offset{};
+
+  // --- Files and export ---
+  QString save_path;
+  QString export_directory_path;
+  QString file_name = QStringLiteral("untitled");
+  int file_format = 0;
+  bool was_exported = false;
+  bool export_overwrite = false;
+  QString backup_path;
+
+  // --- Operations ---
+  void remove();
+  void commit_undo();
+  void commit_redo();
+  std::shared_ptr<Frame> new_empty_frame();
+  QImage new_empty_image() const;
+  QImage::Format get_image_format() const;
+  bool is_indexed() const { return _color_mode == INDEXED_MODE; }
+  std::shared_ptr<BaseCel> get_current_cel() const;
+  void selection_map_changed();
+  void change_project();
+  void change_cel(int new_frame, int new_layer = -1);
+  bool is_empty() const;
+  // mask: a selection mask to test instead of the project's (alpha > 0 = selected).
+  bool can_pixel_get_drawn(QPoint pixel, const QImage* mask = nullptr) const;
+  std::shared_ptr<BaseCel> find_first_drawable_cel(int frame = -1) const;
+  QList<std::shared_ptr<PixelCel>> get_all_pixel_cels() const;
+  QList<std::shared_ptr<AudioLayer>> get_all_audio_layers(bool only_valid_streams = true) const;
+  void order_layers(int frame = -1);
+  void set_reference_image_index(int index);
+  QObject* get_current_reference_image() const { return get_reference_image(reference_index); }
+  QObject* get_reference_image(int index) const;
+  void reorder_reference_image(int from, int to);
+  void add_tileset(const std::shared_ptr<TileSetCustom>& tileset) { tilesets.append(tileset); }
+  void initialize_author_data();
+  void clear_author_data();
+  // The window title for this project: "%s - Kavlen %s", "(*)" appended when changed.
+  QString window_title() const;
+
+ signals:
+  void removed();
+  void serialized(const QVariantMap& document);
+  void about_to_deserialize(const QVariantMap& document);
+  void resized();
+  void fps_changed();
+  void layers_updated();
+  void frames_updated();
+  void tags_changed();
+
+ private:
+  QString _name;
+  QSize _size;
+  int _color_mode = QImage::Format_RGBA8888;
+  bool _has_changed = false;
+  QList<std::shared_ptr<AnimationTag>> _animation_tags;
+  double _fps = 6.0;
+  QPoint _selection_offset;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+// The selection on the canvas. For now only the part the document model calls: confirming or
+// cancelling a live transform of the selected content, which every project switch, cel change
+// and undo goes through. It installs itself into Global's hooks while it exists.
+class SelectionNode : public QObject {
+  Q_OBJECT
+ public:
+  explicit SelectionNode(QObject* parent = nullptr);
+  ~SelectionNode() override;
+
+  bool is_transforming() const { return _transforming; }
+  // Does nothing without a live transform.
+  void transform_content_confirm(bool should_emit_signal = true);
+  void transform_content_cancel();
+
+ signals:
+  void transformation_confirmed();
+
+ protected:
+  bool _transforming = false;
+};

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "Classes/ImageExtended.h"
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
+
+namespace {
+
+Color c8(int r, int g, int b, int a = 255) { return Color::from_rgba8(r, g, b, a); }
+
+Color pixel(const ImageExtended& img, int x, int y) {
+  const uchar* p = img.image.constScanLine(y) + x * 4;
+  return c8(p[0], p[1], p[2], p[3]);
+}
+
+int stored(const ImageExtended& img, int x, int y) { return img.indices_image.constScanLine(y)[x]; }
+
+// A 4 x 1 palette made current: slot 0 empty unless asked, red twice (slots 1 and 2), blue.
+class IndexedImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    palette = std::make_shared<Palette>("Test", 4, 1);
+    palette->add_color(c8(255, 0, 0), 1);
+    palette->add_color(c8(255, 0, 0), 2);
+    palette->add_color(c8(0, 0, 255), 3);
+    Palettes::instance().left_selected_color = -1;
+    Palettes::instance().right_selected_color = -1;
+    Palettes::instance().active_button_source = nullptr;
+    Palettes::instance().select_palette(palette);
+  }
+  void TearDown() override {
+    Palettes::instance().active_button_source = nullptr;
+    Palettes::instance().select_palette(nullptr);
+  }
+  std::shared_ptr<Palette> palette;
+};
+
+}  // namespace
+
+TEST_F(IndexedImageTest, PixelWritesPickSlots) {
+  struct Case {
+    const char* name;
+    Color color;
+    int selected_left;  // -1: none
+    int expected_stored;
+    Color expected_rgb;
+  };
+  const Case cases[] = {
+      {"exact colour held twice takes the first slot", c8(255, 0, 0), -1, 2, c8(255, 0, 0)},
+      {"selected slot wins when it holds the colour", c8(255, 0, 0), 2, 3, c8(255, 0, 0)},
+      {"selected slot ignored when it holds another colour", c8(255, 0, 0), 3, 2, c8(255, 0, 0)},
+      {"nearest non-empty slot, its colour written", c8(10, 10, 200), -1, 4, c8(0, 0, 255)},
+      {"transparent stores 0", ImageExtended::TRANSPARENT, -1, 0, ImageExtended::TRANSPARENT},
+      {"faint colour nearest to empty slot 0 stores 1, writes transparent", c8(20, 0, 0, 10), -1, 1,
+       ImageExtended::TRANSPARENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto img = ImageExtended::create_custom(2, 2, false, QImage::Format_RGBA8888, true);
+    Palettes::instance().left_selected_color = c.selected_left;
+    Palettes::instance().active_button_source = [] { return int(Qt::LeftButton); };
+    img->set_pixelv_custom(QPoint(1, 1), c.color);
+    EXPECT_EQ(stored(*img, 1, 1), c.expected_stored);
+    EXPECT_EQ(pixel(*img, 1, 1), c.expected_rgb);
+    EXPECT_EQ(stored(*img, 0, 0), 0);
+  }
+}
+
+TEST_F(IndexedImageTest, IndexOnlyWriteLeavesRgb) {
+  auto img = ImageExtended::create_custom(1, 1, false, QImage::Format_RGBA8888, true);
+  img->set_pixelv_custom(QPoint(0, 0), c8(0, 0, 255), true);
+  EXPECT_EQ(stored(*img, 0, 0), 4);
+  EXPECT_EQ(pixel(*img, 0, 0), ImageExtended::TRANSPARENT);
+  img->set_pixelv_custom(QPoint(5, 0), c8(0, 0, 255));  // outside: ignored
+}
+
+TEST_F(IndexedImageTest, PlainImageWritesTheColour) {
+  auto img = ImageExtended::create_custom(1, 1);
+  img->set_pixel_custom(0, 0, c8(1, 2, 3, 4));
+  EXPECT_EQ(pixel(*img, 0, 0), c8(1, 2, 3, 4));
+}
+
+TEST_F(IndexedImageTest, CopyIntoIndexedModeRecolours) {
+  QImage src(3, 1, QImage::Format_RGBA8888);
+  uchar* p = src.scanLine(0);
+  const uchar px[12] = {250, 5, 5, 255, 0, 0, 0, 0, 5, 5, 240, 255};
+  std::memcpy(p, px, 12);
+  ImageExtended img;
+  img.copy_from_custom(src, true);
+  EXPECT_EQ(stored(img, 0, 0), 2);
+  EXPECT_EQ(stored(img, 1, 0), 0);
+  EXPECT_EQ(stored(img, 2, 0), 4);
+  EXPECT_EQ(pixel(img, 0, 0), c8(255, 0, 0));
+  EXPECT_EQ(pixel(img, 2, 0), c8(0, 0, 255));
+}
+
+TEST_F(IndexedImageTest, GrowingKeepsTopLeftIndicesAndMapsNewArea) {
+  auto img = ImageExtended::create_custom(2, 1, false, QImage::Format_RGBA8888, true);
+  img->set_pixelv_custom(QPoint(0, 0), c8(0, 0, 255));
+  // The grown RGBA content: old pixels plus a red column and a transparent row.
+  QImage grown(3, 2, QImage::Format_RGBA8888);
+  grown.fill(Qt::transparent);
+  std::memcpy(grown.scanLine(0), img->image.constScanLine(0), 8);
+  uchar* p = grown.scanLine(0) + 8;
+  p[0] = 255, p[3] = 255;
+  img->set_image(grown);
+  EXPECT_EQ(img->indices_image.size(), QSize(3, 2));
+  EXPECT_EQ(stored(*img, 0, 0), 4);
+  EXPECT_EQ(stored(*img, 2, 0), 2);
+  EXPECT_EQ(stored(*img, 2, 1), 0);
+}
+
+TEST_F(IndexedImageTest, ResizeIndicesKeepsTopLeftAndZeroesNewArea) {
+  auto img = ImageExtended::create_custom(2, 2, false, QImage::Format_RGBA8888, true);
+  img->set_pixelv_custom(QPoint(1, 1), c8(0, 0, 255));
+  img->image = QImage(3, 1, QImage::Format_RGBA8888);
+  img->resize_indices();
+  EXPECT_EQ(img->indices_image.size(), QSize(3, 1));
+  EXPECT_EQ(stored(*img, 0, 0), 0);
+  EXPECT_EQ(stored(*img, 2, 0), 0);
+}
+
+TEST_F(IndexedImageTest, PaletteEditsRecolourFromIndices) {
+  auto img = ImageExtended::create_custom(1, 1, false, QImage::Format_RGBA8888, true);
+  img->set_pixelv_custom(QPoint(0, 0), c8(0, 0, 255));
+  palette->set_color(3, c8(0, 255, 0));
+  EXPECT_EQ(stored(*img, 0, 0), 4);
+  EXPECT_EQ(pixel(*img, 0, 0), c8(0, 255, 0));
+  // Another palette selected: same indices, new colours.
+  auto other = std::make_shared<Palette>("Other", 4, 1);
+  other->add_color(c8(9, 9, 9), 3);
+  Palettes::instance().select_palette(other);
+  EXPECT_EQ(pixel(*img, 0, 0), c8(9, 9, 9));
+  other->remove_color(3);
+  EXPECT_EQ(pixel(*img, 0, 0), ImageExtended::TRANSPARENT);
+}
+
+TEST_F(IndexedImageTest, NoPaletteLeavesIndexedImageAlone) {
+  Palettes::instance().select_palette(nullptr);
+  auto img = ImageExtended::create_custom(1, 1, false, QImage::Format_RGBA8888, true);
+  img->image.fill(Qt::red);
+  img->convert_rgb_to_indexed();
+  EXPECT_EQ(stored(*img, 0, 0), 0);
+  EXPECT_EQ(img->image.pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST(IndexedImageKernels, LargePaletteNeverWrapsToTransparent) {
+  // 300 slots: slot 299 holds pure green, slot 10 a near green; slot 299 cannot be stored.
+  std::vector<std::array<uint8_t, 4>> pal(300, {0, 0, 0, 0});
+  pal[5] = {200, 0, 0, 255};
+  pal[10] = {0, 250, 0, 255};
+  pal[299] = {0, 255, 0, 255};
+  EXPECT_EQ(ImageExtended::slot_for_rgba8({0, 255, 0, 255}, pal), 10);
+
+  auto palette = std::make_shared<Palette>("Big", 300, 1);
+  palette->add_color(c8(200, 0, 0), 5);
+  palette->add_color(c8(0, 250, 0), 10);
+  palette->add_color(c8(0, 255, 0), 299);
+  Palettes::instance().select_palette(palette);
+  auto img = ImageExtended::create_custom(1, 1, false, QImage::Format_RGBA8888, true);
+  img->set_pixelv_custom(QPoint(0, 0), c8(0, 255, 0));
+  EXPECT_EQ(stored(*img, 0, 0), 11);
+  EXPECT_EQ(pixel(*img, 0, 0), c8(0, 250, 0));
+  Palettes::instance().select_palette(nullptr);
+}
+
+TEST(IndexedImageKernels, ConversionMatchesPixelWritesAndRoundTrips) {
+  // A large image (threaded path) of palette colours and off-palette colours.
+  auto palette = std::make_shared<Palette>("P", 8, 8);
+  QRandomGenerator rng(7);
+  for (int i = 0; i < 64; ++i) palette->add_color(c8(i * 4, 255 - i * 3, (i * 37) % 256), i);
+  Palettes::instance().select_palette(palette);
+  const int side = 600;
+  QImage src(side, side, QImage::Format_RGBA8888);
+  for (int y = 0; y < side; ++y) {
+    uchar* p = src.scanLine(y);
+    for (int x = 0; x < side; ++x) {
+      const quint32 r = rng.generate();
+      p[x * 4 + 0] = uchar(r), p[x * 4 + 1] = uchar(r >> 8), p[x * 4 + 2] = uchar(r >> 16);
+      p[x * 4 + 3] = (r >> 24) < 20 ? 0 : 255;
+      if ((r >> 24) < 10) p[x * 4 + 0] = p[x * 4 + 1] = p[x * 4 + 2] = 0;
+    }
+  }
+  ImageExtended converted;
+  converted.copy_from_custom(src, true);
+  auto written = ImageExtended::create_custom(side, side, false, QImage::Format_RGBA8888, true);
+  for (int y = 0; y < side; y += 7) {
+    const uchar* p = src.constScanLine(y);
+    for (int x = 0; x < side; x += 3) {
+      written->set_pixelv_custom(QPoint(x, y), c8(p[x * 4], p[x * 4 + 1], p[x * 4 + 2], p[x * 4 + 3]));
+      ASSERT_EQ(stored(converted, x, y), stored(*written, x, y)) << x << "," << y;
+      ASSERT_EQ(pixel(converted, x, y), pixel(*written, x, y));
+    }
+  }
+  // Indices -> RGB -> indices gives the same indices.
+  QImage again;
+  ImageExtended::rgba_to_indices(converted.image, converted.palette8(), again);
+  EXPECT_EQ(again, converted.indices_image);
+  Palettes::instance().select_palette(nullptr);
+}
+
+TEST(IndexedImageUndo, SnapshotOrderIndexFirstAndRetargetable) {
+  auto a = ImageExtended::create_custom(1, 1);
+  auto b = ImageExtended::create_custom(1, 1);
+  ImageUndoData data;
+  a->add_data_to_dictionary(data);
+  a->add_data_to_dictionary(data, b.get());
+  ASSERT_EQ(data.size(), 4);
+  EXPECT_TRUE(data[0].indices);
+  EXPECT_EQ(data[0].target, a.get());
+  EXPECT_FALSE(data[1].indices);
+  EXPECT_EQ(data[2].target, b.get());
+  a->image.fill(Qt::red);
+  a->add_data_to_dictionary(data, b.get());  // same keys replace, no new entries
+  ASSERT_EQ(data.size(), 4);
+  for (const auto& e : data) ImageExtended::apply_undo_entry(e);
+  EXPECT_EQ(b->image.pixelColor(0, 0), QColor(Qt::red));
+}
