@@ -60,10 +60,15 @@ NotificationLabel* NotificationLabel::show_over_viewport(QWidget* window, QWidge
 }
 
 QMetaObject::Connection NotificationLabel::connect_to_global() {
+  // Once only: a second connection would show every message twice.
+  static QMetaObject::Connection connection;
+  if (connection) return connection;
   Global& global = Global::instance();
-  return QObject::connect(&global, &Global::notification_label_requested, &global, [](const QString& text) {
-    Global& g = Global::instance();
-    show_over_viewport(qobject_cast<QWidget*>(g.control.data()),
-                       qobject_cast<QWidget*>(g.main_viewport.data()), text);
-  });
+  connection =
+      QObject::connect(&global, &Global::notification_label_requested, &global, [](const QString& text) {
+        Global& g = Global::instance();
+        show_over_viewport(qobject_cast<QWidget*>(g.control.data()),
+                           qobject_cast<QWidget*>(g.main_viewport.data()), text);
+      });
+  return connection;
 }

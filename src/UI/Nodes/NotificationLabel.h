@@ -24,6 +24,7 @@ class NotificationLabel : public QLabel {
   // position moved down by its height), on the main window. Null when there is no window.
   static NotificationLabel* show_over_viewport(QWidget* window, QWidget* viewport, const QString& text);
   // Shows every notification that Global requests, over its main_viewport on its control.
+  // Connects once; later calls return the same connection while it holds.
   static QMetaObject::Connection connect_to_global();
 
   QParallelAnimationGroup* animation() const { return _animation; }

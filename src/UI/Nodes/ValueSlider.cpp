@@ -505,8 +505,12 @@ void ValueSlider::_start_typing() {
   _state = TYPING;
   _edit_start_value = _value;
   emit drag_started();
-  // The plain number, which the evaluator reads back.
-  _text_field->setText(QString::number(_value, 'f', decimals_for_step(std::min(_step, _snap_step))));
+  // The plain number, which the evaluator reads back. When the shown decimals would round it
+  // (step 0, or a value off the step grid), the exact form goes in instead, so that confirming
+  // the untouched text keeps the value.
+  QString number = QString::number(_value, 'f', decimals_for_step(std::min(_step, _snap_step)));
+  if (number.toDouble() != _value) number = QString::number(_value, 'g', QLocale::FloatingPointShortest);
+  _text_field->setText(number);
   _text_field->setReadOnly(false);
   _text_field->setFocus(Qt::MouseFocusReason);
   _text_field->selectAll();
@@ -538,6 +542,11 @@ void ValueSlider::_end_typing() {
 
 bool ValueSlider::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _text_field && _state == TYPING) {
+    // Escape and Enter belong to the open field, not to a window shortcut bound to them.
+    if (event->type() == QEvent::ShortcutOverride) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) event->accept();
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       _cancel_typing();
       setFocus(Qt::OtherFocusReason);

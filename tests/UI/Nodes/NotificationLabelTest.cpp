@@ -73,6 +73,7 @@ TEST_F(NotificationLabelTest, ShowsWhatTheHubRequests) {
   g.control = &window;
   g.main_viewport = viewport;
   const auto connection = NotificationLabel::connect_to_global();
+  NotificationLabel::connect_to_global();  // no second label per message
   g.notification_label("File saved");
   auto labels = window.findChildren<NotificationLabel*>();
   ASSERT_EQ(labels.size(), 1);

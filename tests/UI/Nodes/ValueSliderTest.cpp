@@ -173,6 +173,19 @@ TEST_F(ValueSliderTest, TypedExpressions) {
   }
 }
 
+TEST_F(ValueSliderTest, UntouchedTextKeepsAValueOffTheShownDecimals) {
+  slider->set_step(0);
+  slider->set_value(3.14159);
+  EXPECT_EQ(slider->display_text(), "3");
+  QSignalSpy ended(slider.get(), &ValueSlider::drag_ended);
+  click_to_type();
+  EXPECT_EQ(slider->text_field()->text(), "3.14159");
+  QTest::keyClick(slider->text_field(), Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(slider->value(), 3.14159);
+  ASSERT_EQ(ended.count(), 1);
+  EXPECT_FALSE(ended.at(0).at(0).toBool());
+}
+
 TEST_F(ValueSliderTest, EscapeAndFocusLoss) {
   slider->set_suffix("px");
   slider->set_value(10);
@@ -236,6 +249,11 @@ TEST_F(ValueSliderTest, StepTableForWheelAndArrows) {
 }
 
 TEST_F(ValueSliderTest, WheelIsLeftToTheParentWhenNotActing) {
+  QWheelEvent used(QPointF(50, 12), slider->mapToGlobal(QPointF(50, 12)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(slider.get(), &used);
+  EXPECT_TRUE(used.isAccepted());  // an enclosing scroll area does not scroll
+  slider->set_value(0);
   slider->set_editable(false);
   QWheelEvent e(QPointF(50, 12), slider->mapToGlobal(QPointF(50, 12)), QPoint(), QPoint(0, 120), Qt::NoButton,
                 {}, Qt::NoScrollPhase, false);
