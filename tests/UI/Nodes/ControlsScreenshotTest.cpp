@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -153,6 +154,14 @@ TEST_P(ControlsScreenshotTest, EachControl) {
   const QImage r = render(rtl, 1.0);
   EXPECT_EQ(r.pixel(int(r.width() * 0.8), y), p.pixel(int(p.width() * 0.3), y));
   EXPECT_EQ(r.pixel(int(r.width() * 0.2), y), p.pixel(int(p.width() * 0.6), y));
+
+  // The open text field: no fill, the number alone and selected.
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  QTest::mouseClick(fancy, Qt::LeftButton, {}, QPoint(40, 12));
+  ASSERT_EQ(fancy->state(), ValueSlider::TYPING);
+  save(fancy, "value_slider_typing");
+  QTest::keyClick(fancy->text_field(), Qt::Key_Escape);
 
   NotificationLabel note("File saved");
   save(&note, "notification_label");
