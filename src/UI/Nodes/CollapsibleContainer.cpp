@@ -24,20 +24,6 @@ QList<QPointer<CollapsibleContainer>>& all_containers() {
   return list;
 }
 
-// Places the arrow at the centre left and the label at x 14, both centred vertically, whenever
-// the header is resized.
-class HeaderLayoutFilter : public QObject {
- public:
-  using QObject::QObject;
-  std::function<void()> on_resize;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && on_resize) on_resize();
-    return QObject::eventFilter(watched, event);
-  }
-};
-
 }  // namespace
 
 CollapsibleContainer::CollapsibleContainer(QWidget* parent) : CollapsibleContainer(QString(), parent) {}
@@ -68,9 +54,8 @@ CollapsibleContainer::CollapsibleContainer(const QString& text, QWidget* parent)
   _label->setObjectName(QStringLiteral("Label"));
   _label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  auto* filter = new HeaderLayoutFilter(this);
-  filter->on_resize = [this] { _place_header_children(); };
-  _button->installEventFilter(filter);
+  // Resizes of the header place the arrow and the label again.
+  _button->installEventFilter(this);
 
   _arrow_tween = new QVariantAnimation(this);
   _arrow_tween->setDuration(kTurnMs);
@@ -180,6 +165,10 @@ void CollapsibleContainer::changeEvent(QEvent* event) {
 }
 
 bool CollapsibleContainer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _button) {
+    if (event->type() == QEvent::Resize) _place_header_children();
+    return QWidget::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::ShowToParent && !_expanded) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->parentWidget() == this && w != _button) w->hide();

@@ -27,14 +27,14 @@ ValueSlider::Theme& theme_storage() {
   return theme;
 }
 
-struct Hooks {
-  ValueSlider::ActionPressedHook pressed;
-  ValueSlider::ActionHeldHook held;
-};
+ValueSlider::ActionPressedHook& pressed_hook() {
+  static ValueSlider::ActionPressedHook hook;
+  return hook;
+}
 
-Hooks& hooks() {
-  static Hooks h;
-  return h;
+ValueSlider::ActionHeldHook& held_hook() {
+  static ValueSlider::ActionHeldHook hook;
+  return hook;
 }
 
 QList<ValueSlider*>& all_sliders() {
@@ -68,8 +68,8 @@ void ValueSlider::set_theme(const Theme& theme) {
 const ValueSlider::Theme& ValueSlider::theme() { return theme_storage(); }
 
 void ValueSlider::set_action_hooks(ActionPressedHook pressed, ActionHeldHook held) {
-  hooks().pressed = std::move(pressed);
-  hooks().held = std::move(held);
+  pressed_hook() = std::move(pressed);
+  held_hook() = std::move(held);
 }
 
 void ValueSlider::use_shortcut_manager(ShortcutManager* manager) {
@@ -86,7 +86,7 @@ void ValueSlider::use_shortcut_manager(ShortcutManager* manager) {
 }
 
 void ValueSlider::dispatch_unhandled_input(const QEvent* event) {
-  if (!event || !hooks().pressed) return;
+  if (!event || !pressed_hook()) return;
   // A step may create or destroy sliders through listeners; walk a guarded copy.
   QList<QPointer<ValueSlider>> sliders;
   for (ValueSlider* s : all_sliders()) sliders.append(s);
@@ -399,7 +399,7 @@ void ValueSlider::paintEvent(QPaintEvent*) {
 
 bool ValueSlider::_ctrl_held(Qt::KeyboardModifiers modifiers) const {
   if (modifiers.testFlag(Qt::ControlModifier)) return true;
-  return hooks().held && hooks().held(QStringLiteral("ctrl"));
+  return held_hook() && held_hook()(QStringLiteral("ctrl"));
 }
 
 double ValueSlider::_discrete_step(Qt::KeyboardModifiers modifiers) const {
@@ -598,7 +598,7 @@ void ValueSlider::_handle_global_input(const QEvent* event) {
   if (!_allow_global_input_events || !_editable || !isVisible()) return;
   Qt::KeyboardModifiers modifiers;
   if (event->isInputEvent()) modifiers = static_cast<const QInputEvent*>(event)->modifiers();
-  const auto& pressed = hooks().pressed;
+  const auto& pressed = pressed_hook();
   if (!_global_increment_action.isEmpty() && pressed(_global_increment_action, event)) {
     _assign(_value + _discrete_step(modifiers), true);
   } else if (!_global_decrement_action.isEmpty() && pressed(_global_decrement_action, event)) {
