@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +111,19 @@ TEST(ValueSliderDisplay, PrefixAndSuffixWithoutStrayBlanks) {
   EXPECT_EQ(s.display_text(), "Size: 5 px");
   s.set_prefix("");
   EXPECT_EQ(s.text_field()->text(), "5 px");
+}
+
+TEST(ValueSliderDisplay, DigitsInTheNumeralSystemOfTheLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  ValueSlider s;
+  s.set_step(0.5);
+  s.set_value(40.5);
+  s.set_prefix("X:");
+  EXPECT_EQ(s.display_text(), QString::fromUtf8("X: \u0664\u0660.\u0665"));
+  s.set_localize_numerals(false);
+  EXPECT_EQ(s.display_text(), "X: 40.5");
+  QLocale::setDefault(saved);
 }
 
 TEST_F(ValueSliderTest, TwoPixelsOpenTheFieldThreePixelsDrag) {
