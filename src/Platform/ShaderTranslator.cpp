@@ -25,8 +25,8 @@
 #include "Platform/ShaderTranslator.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace {
