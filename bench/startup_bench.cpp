@@ -22,7 +22,7 @@ struct FreshStart {
     Global& g = Global::instance();
     g.projects.clear();
     g.set_current_project(nullptr);
-    Main::load_config();
+    Global::instance().load_settings();
   }
 };
 

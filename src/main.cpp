@@ -88,7 +88,6 @@ int main(int argc, char* argv[]) {
   FrameScheduler scheduler;
   scheduler.start();
   Global::instance().current_version = QStringLiteral(KAVLEN_VERSION);
-  Main::load_config();
 
   Main::Options main_options;
   main_options.args = options.user_args;

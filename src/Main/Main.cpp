@@ -50,23 +50,25 @@ const QString kWindow = QStringLiteral("window");
 const QString kViewMenu = QStringLiteral("view_menu");
 const QString kFileDialog = QStringLiteral("FileDialog");
 const QString kPreferences = QStringLiteral("preferences");
+// The interface theme's default font size in pixels.
+constexpr int kThemeFontSize = 16;
 
-// The view-menu members and their defaults, in the order they are written.
-const QList<QPair<QString, bool>>& view_menu_defaults() {
-  static const QList<QPair<QString, bool>> keys{
-      {QStringLiteral("draw_grid"), false},
-      {QStringLiteral("draw_pixel_grid"), false},
-      {QStringLiteral("show_pixel_indices"), false},
-      {QStringLiteral("show_rulers"), true},
-      {QStringLiteral("show_guides"), true},
-      {QStringLiteral("show_mouse_guides"), false},
-      {QStringLiteral("display_layer_effects"), true},
-      {QStringLiteral("snap_to_rectangular_grid_boundary"), false},
-      {QStringLiteral("snap_to_rectangular_grid_center"), false},
-      {QStringLiteral("snap_to_guides"), false},
-      {QStringLiteral("snap_to_perspective_guides"), false},
+// The view-menu members, in the order they are written.
+const QList<QPair<QString, bool Global::*>>& view_menu_members() {
+  static const QList<QPair<QString, bool Global::*>> members{
+      {QStringLiteral("draw_grid"), &Global::draw_grid},
+      {QStringLiteral("draw_pixel_grid"), &Global::draw_pixel_grid},
+      {QStringLiteral("show_pixel_indices"), &Global::show_pixel_indices},
+      {QStringLiteral("show_rulers"), &Global::show_rulers},
+      {QStringLiteral("show_guides"), &Global::show_guides},
+      {QStringLiteral("show_mouse_guides"), &Global::show_mouse_guides},
+      {QStringLiteral("display_layer_effects"), &Global::display_layer_effects},
+      {QStringLiteral("snap_to_rectangular_grid_boundary"), &Global::snap_to_rectangular_grid_boundary},
+      {QStringLiteral("snap_to_rectangular_grid_center"), &Global::snap_to_rectangular_grid_center},
+      {QStringLiteral("snap_to_guides"), &Global::snap_to_guides},
+      {QStringLiteral("snap_to_perspective_guides"), &Global::snap_to_perspective_guides},
   };
-  return keys;
+  return members;
 }
 
 QImage make_cursor_image() {
@@ -115,43 +117,10 @@ Main::~Main() {
   if (tabs) g.set_tab_title = nullptr;
 }
 
-QString Main::user_data_dir() {
-  const QString overridden = qEnvironmentVariable("KAVLEN_USER_DATA_DIR");
-  if (!overridden.isEmpty()) return overridden;
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-      .filePath(QStringLiteral("kavlen"));
-}
-
-QString Main::config_path() { return QDir(user_data_dir()).filePath(QStringLiteral("config.ini")); }
-
-ConfigFile& Main::config_cache() {
-  static ConfigFile cache;
-  return cache;
-}
-
-void Main::load_config() {
-  ConfigFile& cache = config_cache();
-  cache.clear();
-  if (QFileInfo::exists(config_path()) && !cache.load(config_path())) {
-    qWarning().noquote() << "The configuration" << config_path()
-                         << "could not be read:" << cache.error_string();
-    cache.clear();
-  }
-}
-
 double Main::compute_auto_scale(double dpi, int short_side) {
   if (dpi >= 192.0 && short_side >= 1400) return 2.0;
   if (short_side >= 1700) return 1.5;
   return 1.0;
-}
-
-QVariant Main::_preference(const QString& key, const QVariant& default_value) const {
-  return config_cache().get_value(kPreferences, key, default_value);
-}
-
-QStringList Main::_data_directories() const {
-  return {user_data_dir(),
-          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kavlen_data"))};
 }
 
 // --- Construction ---
@@ -166,16 +135,16 @@ void Main::_construct() {
   // 1. Follow the current project.
   connect(&g, &Global::project_switched, this, &Main::_on_project_switched);
   // 2. The backups folder.
-  const QString backups = QDir(user_data_dir()).filePath(QStringLiteral("backups"));
+  const QString backups = QDir(Global::user_data_dir()).filePath(QStringLiteral("backups"));
   if (!QDir().mkpath(backups)) qWarning().noquote() << "Cannot create the backups folder" << backups;
   OpenSave::instance().BACKUPS_DIRECTORY = backups;
   // 3. The automatic interface scale; a saved preference overrides it when the hub is made ready.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
-    auto_content_scale_factor =
+    g.auto_content_scale_factor =
         compute_auto_scale(screen->physicalDotsPerInch(), std::min(pixels.width(), pixels.height()));
   }
-  shrink = auto_content_scale_factor;
+  g.shrink = g.auto_content_scale_factor;
   // 4. The layouts folder.
   _prepare_layouts_folder();
   // 5. Launch links (only mobile systems send them).
@@ -253,6 +222,19 @@ void Main::_build_interface() {
   g.set_window_title = [this](const QString& title) { setWindowTitle(title); };
   connect(&g, &Global::main_window_modulate_requested, this, &Main::_on_modulate_requested);
   connect(&g, &Global::error_popup_requested, this, &Main::_on_error_popup_requested);
+  connect(&g, &Global::native_cursors_changed, this, &Main::set_custom_cursor);
+  connect(&g, &Global::theme_font_changed, this, [this](const QFont& font) { setFont(font); });
+  connect(&g, &Global::screen_orientation_changed, this, &Main::set_mobile_fullscreen_safe_area);
+  connect(&g, &Global::use_native_file_dialogs_changed, this, [this](bool on) {
+    for (QFileDialog* dialog : {open_sprite_dialog, save_sprite_dialog}) {
+      dialog->setOption(QFileDialog::DontUseNativeDialog, !on);
+    }
+  });
+  connect(&g, &Global::fps_limit_changed, this, [](int fps) {
+    // 0 is no cap: the frame loop keeps its default rate.
+    FrameScheduler* scheduler = FrameScheduler::instance();
+    if (scheduler && scheduler->is_running()) scheduler->start(fps > 0 ? std::min(fps, 240) : 60);
+  });
 }
 
 void Main::_build_menu() {
@@ -281,7 +263,7 @@ void Main::_build_menu() {
 
 void Main::_build_dialogs() {
   Global& g = Global::instance();
-  const bool native = false;  // the preference comes with the settings
+  const bool native = g.use_native_file_dialogs;
   open_sprite_dialog = new QFileDialog(this, tr("Open"));
   open_sprite_dialog->setObjectName(QStringLiteral("OpenSprite"));
   open_sprite_dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -304,13 +286,10 @@ void Main::_build_dialogs() {
   connect(save_sprite_dialog, &QFileDialog::fileSelected, this, &Main::_on_SaveSprite_file_selected);
   connect(save_sprite_dialog, &QFileDialog::rejected, this, &Main::_on_save_sprite_canceled);
 
-  _favourite_paths = config_cache().get_value(kFileDialog, QStringLiteral("favourite_paths")).toStringList();
-  const QStringList recent =
-      config_cache().get_value(kFileDialog, QStringLiteral("recent_paths")).toStringList();
   for (QFileDialog* dialog : {open_sprite_dialog, save_sprite_dialog}) {
-    dialog->setHistory(recent);
+    dialog->setHistory(g.file_dialog_recent_paths);
     QList<QUrl> side = dialog->sidebarUrls();
-    for (const QString& path : _favourite_paths) side.append(QUrl::fromLocalFile(path));
+    for (const QString& path : g.file_dialog_favourite_paths) side.append(QUrl::fromLocalFile(path));
     dialog->setSidebarUrls(side);
   }
 
@@ -358,7 +337,7 @@ void Main::_build_dialogs() {
 
 void Main::_prepare_layouts_folder() {
   Global& g = Global::instance();
-  const QString dir = QDir(user_data_dir()).filePath(QStringLiteral("layouts"));
+  const QString dir = Global::LAYOUT_DIR();
   layouts = LayoutsFolder::prepare(dir, g.default_layouts, this);
   g.layouts.clear();
   for (DockableLayout* layout : layouts) g.layouts.append(QVariant::fromValue(static_cast<QObject*>(layout)));
@@ -366,24 +345,10 @@ void Main::_prepare_layouts_folder() {
 
 // --- Made ready ---
 
-void Main::_make_hub_ready() {
-  // The hub's own made-ready steps come with the settings; until then the first project is made here.
-  Global& g = Global::instance();
-  if (!g.projects.isEmpty()) return;
-  const int width = _preference(QStringLiteral("default_width"), 64).toInt();
-  const int height = _preference(QStringLiteral("default_height"), 64).toInt();
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, tr("untitled"),
-                                           QSize(std::clamp(width, 1, 16384), std::clamp(height, 1, 16384)));
-  g.projects.append(project);
-  g.set_current_project(project);
-  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
-    scheduler->call_next_frame([] { emit Global::instance().project_switched(); }, &g);
-  }
-}
-
 void Main::ready() {
   Global& g = Global::instance();
-  _make_hub_ready();
+  // The services first (the hub makes the first project), then the panels, then this window.
+  g.ready();
   ui->ready();
   tabs->ready(this);
   connect(this, &Main::save_file_dialog_opened, tabs, &Tabs::_on_save_file_dialog_opened);
@@ -399,9 +364,8 @@ void Main::ready() {
   }
   tabs->sync_with_projects();
   // 4. Brushes and patterns from every data folder, in order.
-  Import::instance().import_brushes(Global::path_join_array(_data_directories(), QStringLiteral("Brushes")));
-  Import::instance().import_patterns(
-      Global::path_join_array(_data_directories(), QStringLiteral("Patterns")));
+  Import::instance().import_brushes(Global::path_join_array(g.data_directories, QStringLiteral("Brushes")));
+  Import::instance().import_patterns(Global::path_join_array(g.data_directories, QStringLiteral("Patterns")));
   // 5. The extra button of the quit-and-save dialog.
   exit_without_saving_button =
       quit_and_save_dialog->addButton(tr("Exit without saving"), QMessageBox::DestructiveRole);
@@ -416,7 +380,11 @@ void Main::ready() {
   // 8. Dropped files.
   setAcceptDrops(true);
   qApp->installEventFilter(this);
-  // 11. The crash marker and the restore offer come with the settings.
+  // 11. The crash marker (this first call starts its heartbeat) and the restore offer.
+  if (g.session_crashed_last_time() && OpenSave::instance().had_backups_on_startup) {
+    restore_session_confirmation_dialog->open();
+    g.dialog_open(true);
+  }
   // 12. One frame later (the hub's own first-frame work runs before).
   if (FrameScheduler* scheduler = FrameScheduler::instance()) {
     scheduler->call_next_frame([this] { _continue_after_first_frame(); }, this);
@@ -448,12 +416,12 @@ void Main::_continue_after_first_frame() {
   if (_quitting) return;
   Global& g = Global::instance();
   // 13. The last project, unless the command line opened it.
-  if (_preference(QStringLiteral("open_last_project"), false).toBool()) load_last_project(true);
+  if (g.open_last_project) load_last_project(true);
   // 14. The window.
   _setup_window();
   // 15. The splash dialog comes with the menus; its key is set here on first run.
-  if (!config_cache().has_section_key(kPreferences, QStringLiteral("startup"))) {
-    config_cache().set_value(kPreferences, QStringLiteral("startup"), true);
+  if (!Global::instance().config_cache.has_section_key(kPreferences, QStringLiteral("startup"))) {
+    Global::instance().config_cache.set_value(kPreferences, QStringLiteral("startup"), true);
   }
   // 16.
   emit g.kavlen_opened();
@@ -463,7 +431,7 @@ void Main::_continue_after_first_frame() {
 void Main::_apply_saved_layout() {
   // Stands in for the menu bar's layout restore until the menus come.
   if (layouts.isEmpty()) return;
-  int index = config_cache().get_value(kWindow, QStringLiteral("layout"), 0).toInt();
+  int index = Global::instance().config_cache.get_value(kWindow, QStringLiteral("layout"), 0).toInt();
   if (index == -1) index = int(layouts.size()) - 1;
   if (index < 0 || index >= layouts.size()) index = 0;
   main_ui->set_layout(layouts[index]);
@@ -472,7 +440,13 @@ void Main::_apply_saved_layout() {
 void Main::_setup_window() {
   if (_options.headless) return;
   set_display_scale();
-  const ConfigFile& cfg = config_cache();
+  Global& g = Global::instance();
+  if (g.font_size != kThemeFontSize) {
+    QFont font = this->font();
+    font.setPixelSize(std::clamp(g.font_size, 4, 200));
+    setFont(font);
+  }
+  const ConfigFile& cfg = Global::instance().config_cache;
   bool maximized = false;
   bool restore = true;
   if (cfg.has_section_key(kWindow, QStringLiteral("screen"))) {
@@ -514,7 +488,13 @@ void Main::set_display_scale() {
 }
 
 void Main::set_custom_cursor() {
-  if (_preference(QStringLiteral("native_cursors"), false).toBool()) return;
+  const double shrink = Global::instance().shrink;
+  if (Global::instance().native_cursors) {
+    for (ViewportContainer* viewport : {ui->main_viewport, ui->second_viewport}) {
+      viewport->cross_cursor_shape = QCursor(Qt::CrossCursor);
+    }
+    return;
+  }
   QPixmap pixmap = QPixmap::fromImage(cursor_image);
   QPoint hotspot(15, 15);
   if (shrink != 1.0 && shrink > 0.0) {
@@ -527,7 +507,9 @@ void Main::set_custom_cursor() {
 }
 
 QString Main::get_last_project_path() const {
-  return config_cache().get_value(QStringLiteral("data"), QStringLiteral("last_project_path")).toString();
+  return Global::instance()
+      .config_cache.get_value(QStringLiteral("data"), QStringLiteral("last_project_path"))
+      .toString();
 }
 
 void Main::load_last_project(bool using_previous_session) {
@@ -590,7 +572,7 @@ void Main::show_quit_dialog() {
   }
   if (!quit_dialog->isVisible()) {
     if (changed_projects_on_quit.isEmpty()) {
-      if (_preference(QStringLiteral("quit_confirmation"), false).toBool()) {
+      if (g.quit_confirmation) {
         quit_dialog->open();
       } else {
         _quit();
@@ -652,8 +634,9 @@ void Main::_quit(int status) {
 }
 
 QStringList Main::_file_dialog_paths(bool favourites) const {
-  if (favourites) return _favourite_paths;
-  QStringList recent;
+  const Global& g = Global::instance();
+  if (favourites) return g.file_dialog_favourite_paths;
+  QStringList recent = g.file_dialog_recent_paths;
   for (QFileDialog* dialog : {open_sprite_dialog, save_sprite_dialog}) {
     for (const QString& path : dialog->history()) {
       if (!recent.contains(path)) recent.append(path);
@@ -671,23 +654,19 @@ void Main::_exit_steps() {
   for (const std::shared_ptr<Project>& project : open) project->remove();
   g.projects.clear();
   if (_options.headless) return;
-  ConfigFile& cfg = config_cache();
+  ConfigFile& cfg = Global::instance().config_cache;
   DockableLayout* current = main_ui->current_layout();
   cfg.set_value(kWindow, QStringLiteral("layout"), qint64(current ? layouts.indexOf(current) : -1));
   cfg.set_value(kWindow, QStringLiteral("screen"), qint64(QGuiApplication::screens().indexOf(screen())));
   cfg.set_value(kWindow, QStringLiteral("maximized"), isMaximized() || isFullScreen());
   cfg.set_value(kWindow, QStringLiteral("position"), pos());
   cfg.set_value(kWindow, QStringLiteral("size"), QPoint(width(), height()));
-  // The view members come with the settings; until then the stored values (or defaults) go back.
-  for (const auto& [key, fallback] : view_menu_defaults()) {
-    cfg.set_value(kViewMenu, key, cfg.get_value(kViewMenu, key, fallback).toBool());
-  }
+  for (const auto& [key, member] : view_menu_members()) cfg.set_value(kViewMenu, key, g.*member);
   cfg.set_value(kFileDialog, QStringLiteral("favourite_paths"), QVariant(_file_dialog_paths(true)).toList());
   cfg.set_value(kFileDialog, QStringLiteral("recent_paths"), QVariant(_file_dialog_paths(false)).toList());
-  QDir().mkpath(user_data_dir());
-  if (!cfg.save(config_path())) {
-    qWarning().noquote() << "The configuration could not be saved:" << cfg.error_string();
-  }
+  g.file_dialog_recent_paths = _file_dialog_paths(false);
+  QDir().mkpath(Global::user_data_dir());
+  if (!g.save_config()) qWarning().noquote() << "The configuration could not be saved:" << cfg.error_string();
 }
 
 void Main::toggle_selected_layers(bool lock) {
@@ -876,7 +855,7 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
   }
   switch (event->type()) {
     case QEvent::ApplicationStateChange: {
-      const bool pause_unfocused = _preference(QStringLiteral("pause_when_unfocused"), true).toBool();
+      const bool pause_unfocused = Global::instance().pause_when_unfocused;
       const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
       if (active) {
         _set_pause(false);
@@ -891,7 +870,7 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
       if (event->type() == QEvent::Enter) {
         _set_pause(false);
       } else if (!isActiveWindow() && _visible_window_count() == 1 && !_quitting &&
-                 _preference(QStringLiteral("pause_when_unfocused"), true).toBool()) {
+                 Global::instance().pause_when_unfocused) {
         _set_pause(true);
       }
       break;
@@ -909,6 +888,7 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease: {
       if (_forwarding_key) break;
       auto* key = static_cast<QKeyEvent*>(event);
+      const ShortcutManager* shortcuts = Global::instance().shortcuts;
       if (event->type() == QEvent::KeyPress && shortcuts) {
         if (shortcuts->is_action_pressed(QStringLiteral("layer_visibility"), event))
           toggle_selected_layers(false);

@@ -9,7 +9,6 @@
 
 #include "Platform/Color.h"
 
-class ConfigFile;
 class DockableContainer;
 class DockableLayout;
 class FrameScheduler;
@@ -48,14 +47,6 @@ class Main : public QMainWindow {
   // The made-ready steps: the hub's first project, the panels, then the main window's own steps.
   void ready();
 
-  // --- Shared paths and configuration (until the hub's configuration cache takes them over) ---
-  // KAVLEN_USER_DATA_DIR when set, else the system's per-user data folder joined with "kavlen".
-  static QString user_data_dir();
-  static QString config_path();
-  static ConfigFile& config_cache();
-  // Loads config_path() into the cache; a missing file leaves it empty.
-  static void load_config();
-
   // 2.0 from 192 dpi and a short side of 1400 pixels, 1.5 from a short side of 1700, else 1.0.
   static double compute_auto_scale(double dpi, int short_side);
 
@@ -67,10 +58,6 @@ class Main : public QMainWindow {
   QImage cursor_image;
   QString url_to_download;
   QString _last_session_last_project;
-  double shrink = 1.0;
-  double auto_content_scale_factor = 1.0;
-  // Input actions (layer_visibility, layer_lock, next_project, ...); null until registered.
-  QPointer<ShortcutManager> shortcuts;
 
   QWidget* top_menu_container = nullptr;
   Tabs* tabs = nullptr;
@@ -146,7 +133,6 @@ class Main : public QMainWindow {
   void _build_dialogs();
   void _build_menu();
   void _prepare_layouts_folder();
-  void _make_hub_ready();
   void _handle_command_line();
   void _continue_after_first_frame();
   void _setup_window();
@@ -160,8 +146,6 @@ class Main : public QMainWindow {
   void _set_pause(bool paused);
   static int _visible_window_count();
   void _import_lospec_palette(const QString& url);
-  QVariant _preference(const QString& key, const QVariant& default_value) const;
-  QStringList _data_directories() const;
   QStringList _file_dialog_paths(bool favourites) const;
 
   Options _options;
@@ -176,5 +160,4 @@ class Main : public QMainWindow {
   bool _paused = false;
   int _exit_status = 0;
   QPointer<QNetworkReply> _download;
-  QStringList _favourite_paths;
 };

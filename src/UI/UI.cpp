@@ -92,7 +92,8 @@ void UI::ready() {
 
 void UI::_on_kavlen_opened() {
   const auto adjust = [this] {
-    if (single_tool_mode) dockable_container->set_panel_hidden(QStringLiteral("Right Tool Options"), true);
+    if (Global::instance().single_tool_mode)
+      dockable_container->set_panel_hidden(QStringLiteral("Right Tool Options"), true);
     dockable_container->set_panel_hidden(QStringLiteral("Tiles"), true);
   };
   if (FrameScheduler* scheduler = FrameScheduler::instance()) {
@@ -111,6 +112,5 @@ void UI::_on_cel_switched() {
 }
 
 void UI::_on_single_tool_mode_changed(bool mode) {
-  single_tool_mode = mode;
   dockable_container->set_panel_hidden(QStringLiteral("Right Tool Options"), mode);
 }

@@ -25,8 +25,6 @@ class UI : public QWidget {
   ViewportContainer* main_viewport = nullptr;
   ViewportContainer* second_viewport = nullptr;
   bool shader_disabled = false;
-  // Whether the right tool slot is hidden (the preference comes with the settings).
-  bool single_tool_mode = false;
 
   // Replaces a placeholder with the real panel of that name; the old one is deleted.
   bool replace_panel(const QString& name, QWidget* panel);

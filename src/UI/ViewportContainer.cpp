@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Services/Global.h"
+
 ViewportContainer::ViewportContainer(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ViewportContainer"));
   setMouseTracking(true);
@@ -35,9 +37,10 @@ void ViewportContainer::_find_camera() {
 void ViewportContainer::_on_ViewportContainer_mouse_entered() {
   if (!camera) _find_camera();
   if (camera) camera->setProperty("process_input", true);
-  if (left_cursor) left_cursor->setVisible(show_left_tool_icon);
-  if (right_cursor) right_cursor->setVisible(show_right_tool_icon && !single_tool_mode);
-  setCursor(cross_cursor ? cross_cursor_shape : QCursor(Qt::ArrowCursor));
+  const Global& g = Global::instance();
+  if (left_cursor) left_cursor->setVisible(g.show_left_tool_icon);
+  if (right_cursor) right_cursor->setVisible(g.show_right_tool_icon && !g.single_tool_mode);
+  setCursor(g.cross_cursor ? cross_cursor_shape : QCursor(Qt::ArrowCursor));
 }
 
 void ViewportContainer::_on_ViewportContainer_mouse_exited() {

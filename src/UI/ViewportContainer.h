@@ -22,11 +22,6 @@ class ViewportContainer : public QWidget {
   QPointer<QWidget> left_cursor;
   QPointer<QWidget> right_cursor;
 
-  // Settings read on every enter (the preferences will feed them).
-  bool show_left_tool_icon = true;
-  bool show_right_tool_icon = true;
-  bool single_tool_mode = false;
-  bool cross_cursor = true;
   // The program's cross-hair, set by the main window.
   QCursor cross_cursor_shape = QCursor(Qt::CrossCursor);
 

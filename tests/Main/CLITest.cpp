@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "../Classes/ModelTestUtil.h"
 #include "Main/CLI.h"
+#include "MainTestFixture.h"
 #include "Services/Export.h"
 #include "Version.h"
 
@@ -15,7 +15,7 @@ namespace {
 class CLITest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_test::reset_global();
+    main_test::reset_hub();
     Export::instance().reset_settings();
     Export::instance().exporter = [this](Project* p) {
       exported.append(p);
@@ -27,7 +27,7 @@ class CLITest : public ::testing::Test {
     CLI::set_output(nullptr);
     Export::instance().exporter = nullptr;
     Export::instance().reset_settings();
-    model_test::reset_global();
+    main_test::reset_hub();
   }
   CLI::OptionsResult run(const QStringList& args, Project* project) {
     return CLI::handle_options(args, project);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -100,8 +101,36 @@ TEST_F(MainStartTest, LaterRunsKeepUserLayoutsAndIgnoreOtherFiles) {
   EXPECT_EQ(w.layouts[1]->reset_path(), LayoutsFolder::builtin_path("Tallscreen"));
 }
 
+TEST_F(MainStartTest, AbnormalEndWithBackupsOffersTheRestore) {
+  struct Case {
+    bool stale_marker, backups, want_offer;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    reset_services();
+    if (c.stale_marker) {
+      QFile marker(Global::RUNNING_FILE_PATH());
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+      marker.write("1000\n");
+    }
+    OpenSave::instance().had_backups_on_startup = c.backups;
+    Main& w = start();
+    EXPECT_EQ(w.restore_session_confirmation_dialog->isVisible(), c.want_offer)
+        << c.stale_marker << c.backups;
+    window.reset();
+    QFile::remove(Global::RUNNING_FILE_PATH());
+  }
+  OpenSave::instance().had_backups_on_startup = false;
+}
+
+TEST_F(MainStartTest, SavedScaleOverridesTheAutomaticOne) {
+  Global::instance().config_cache.set_value("preferences", "shrink", 1.75);
+  start();
+  EXPECT_DOUBLE_EQ(Global::instance().shrink, 1.75);
+  EXPECT_GE(Global::instance().auto_content_scale_factor, 1.0);
+}
+
 TEST_F(MainStartTest, SavedWindowGeometryIsRestored) {
-  ConfigFile& cfg = Main::config_cache();
+  ConfigFile& cfg = Global::instance().config_cache;
   cfg.set_value("window", "size", QPoint(900, 600));
   cfg.set_value("window", "position", QPoint(40, 30));
   cfg.set_value("window", "layout", qint64(1));
@@ -112,7 +141,7 @@ TEST_F(MainStartTest, SavedWindowGeometryIsRestored) {
 }
 
 TEST_F(MainStartTest, ScreenBeyondTheConnectedOnesRestoresNothing) {
-  ConfigFile& cfg = Main::config_cache();
+  ConfigFile& cfg = Global::instance().config_cache;
   cfg.set_value("window", "screen", qint64(7));
   cfg.set_value("window", "size", QPoint(900, 600));
   Main& w = start();
@@ -127,7 +156,7 @@ TEST_F(MainStartTest, HeadlessRunShowsNothingAndWritesNothing) {
   Main& w = start(options);
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(w.has_exited());
-  EXPECT_FALSE(QFileInfo::exists(Main::config_path()));
+  EXPECT_FALSE(QFileInfo::exists(Global::CONFIG_PATH()));
   EXPECT_TRUE(Global::instance().projects.isEmpty());
 }
 
@@ -156,8 +185,8 @@ TEST_F(MainStartTest, LastProjectNamedOnTheCommandLineOpensOnce) {
   QFile file(data_dir.filePath("last.kvl"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  Main::config_cache().set_value("data", "last_project_path", file.fileName());
-  Main::config_cache().set_value("preferences", "open_last_project", true);
+  Global::instance().config_cache.set_value("data", "last_project_path", file.fileName());
+  Global::instance().config_cache.set_value("preferences", "open_last_project", true);
   QStringList opened;
   OpenSave::instance().file_loader = [&](const QString& path, bool) { opened.append(path); };
   Main::Options options;
@@ -207,6 +236,14 @@ class MainQuitTest : public MainFixture {
 
 TEST_F(MainQuitTest, NormalQuitWritesWindowViewMenuAndFileDialogKeys) {
   Main& w = start();
+  Global& g = Global::instance();
+  g.draw_grid = true;
+  g.file_dialog_favourite_paths = {data_dir.path()};
+  // The heartbeat's marker of this run.
+  QFile marker(Global::RUNNING_FILE_PATH());
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write(QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "\n");
+  marker.close();
   w.show_quit_dialog();
   drain();
   ASSERT_TRUE(w.has_exited());
@@ -219,12 +256,15 @@ TEST_F(MainQuitTest, NormalQuitWritesWindowViewMenuAndFileDialogKeys) {
   EXPECT_EQ(cfg.get_section_keys("view_menu").size(), 11);
   EXPECT_TRUE(cfg.get_value("view_menu", "show_rulers").toBool());
   EXPECT_TRUE(cfg.has_section_key("FileDialog", "favourite_paths"));
+  EXPECT_TRUE(cfg.get_value("view_menu", "draw_grid").toBool());
+  EXPECT_EQ(cfg.get_value("FileDialog", "favourite_paths").toList(), QVariantList{data_dir.path()});
   EXPECT_TRUE(cfg.has_section_key("FileDialog", "recent_paths"));
   EXPECT_TRUE(Global::instance().projects.isEmpty());
+  EXPECT_FALSE(QFile::exists(Global::RUNNING_FILE_PATH()));
 }
 
 TEST_F(MainQuitTest, QuitConfirmationAsksFirst) {
-  Main::config_cache().set_value("preferences", "quit_confirmation", true);
+  Global::instance().config_cache.set_value("preferences", "quit_confirmation", true);
   Main& w = start();
   w.show_quit_dialog();
   drain();
@@ -422,7 +462,7 @@ TEST_F(MainInputTest, OpenedFilesWaitAFrameAndForceTheImportDialog) {
 
 TEST_F(MainInputTest, MissingLastProjectShowsTheError) {
   Main& w = start();
-  Main::config_cache().set_value("data", "last_project_path", data_dir.filePath("gone.kvl"));
+  Global::instance().config_cache.set_value("data", "last_project_path", data_dir.filePath("gone.kvl"));
   w.load_last_project();
   drain();
   EXPECT_TRUE(w.error_dialog->isVisible());

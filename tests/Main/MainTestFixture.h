@@ -14,6 +14,23 @@
 
 namespace main_test {
 
+// Like the model tests' reset, but keeps the hub's own connections (the crash marker's).
+inline void reset_hub() {
+  Global& g = Global::instance();
+  g.projects.clear();
+  g.set_current_project(nullptr);
+  g.selection_transform_confirm = nullptr;
+  g.selection_is_transforming = nullptr;
+  g.set_tab_title = nullptr;
+  g.set_window_title = nullptr;
+  g.layouts.clear();
+  Export::instance().reset_settings();
+  OpenSave& os = OpenSave::instance();
+  os.file_loader = nullptr;
+  os.image_loader = nullptr;
+  os.kvl_writer = nullptr;
+}
+
 // A main window over an empty per-user data folder of its own.
 class MainFixture : public ::testing::Test {
  protected:
@@ -27,15 +44,10 @@ class MainFixture : public ::testing::Test {
     reset_services();
     qunsetenv("KAVLEN_USER_DATA_DIR");
   }
+  // The hub's settings are read again from this test's folder.
   static void reset_services() {
-    model_test::reset_global();
-    Global::instance().layouts.clear();
-    Export::instance().reset_settings();
-    OpenSave& os = OpenSave::instance();
-    os.file_loader = nullptr;
-    os.image_loader = nullptr;
-    os.kvl_writer = nullptr;
-    Main::load_config();
+    reset_hub();
+    Global::instance().load_settings();
   }
   Main& start(Main::Options options = {}) {
     window = std::make_unique<Main>(options);
@@ -55,7 +67,7 @@ class MainFixture : public ::testing::Test {
   }
   ConfigFile saved_config() const {
     ConfigFile cfg;
-    cfg.load(Main::config_path());
+    cfg.load(Global::CONFIG_PATH());
     return cfg;
   }
 

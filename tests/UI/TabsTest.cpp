@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 
@@ -104,6 +105,28 @@ TEST_F(TabsTest, SelectingATabSwitchesProjects) {
   window->tabs->setCurrentIndex(1);
   EXPECT_EQ(Global::instance().current_project()->name(), "b");
   EXPECT_EQ(switches, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class TabsShortcutTest : public TabsTest {};
+
+TEST_F(TabsShortcutTest, NextAndPreviousProjectWrapAround) {
+  three_projects(false);
+  ASSERT_TRUE(Global::instance().shortcuts);
+  Tabs* tabs = window->tabs;
+  tabs->setCurrentIndex(2);
+  QKeyEvent next(QEvent::KeyRelease, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(tabs->handle_input(&next, Global::instance().shortcuts));
+  EXPECT_EQ(Global::instance().current_project_index(), 0);
+  QKeyEvent previous(QEvent::KeyRelease, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(tabs->handle_input(&previous, Global::instance().shortcuts));
+  EXPECT_EQ(Global::instance().current_project_index(), 2);
+  QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_FALSE(tabs->handle_input(&other, Global::instance().shortcuts));
+  EXPECT_EQ(Global::instance().current_project_index(), 2);
 }
 
 }  // namespace

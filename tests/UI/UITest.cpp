@@ -61,9 +61,10 @@ TEST_F(UITest, ViewportContainerShowsToolIconsWhilePointerIsInside) {
   };
   for (const Case& c : {Case{true, true, false, true, true}, Case{true, true, true, true, false},
                         Case{false, true, false, false, true}}) {
-    viewport->show_left_tool_icon = c.left;
-    viewport->show_right_tool_icon = c.right;
-    viewport->single_tool_mode = c.single;
+    Global& g = Global::instance();
+    g.show_left_tool_icon = c.left;
+    g.show_right_tool_icon = c.right;
+    g.single_tool_mode = c.single;
     viewport->_on_ViewportContainer_mouse_entered();
     EXPECT_EQ(w.left_cursor->isVisibleTo(&w), c.want_left);
     EXPECT_EQ(w.right_cursor->isVisibleTo(&w), c.want_right);
