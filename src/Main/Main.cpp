@@ -380,6 +380,8 @@ void Main::ready() {
   // 8. Dropped files.
   setAcceptDrops(true);
   qApp->installEventFilter(this);
+  // However the loop ends, the exit steps run once.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &Main::_exit_steps);
   // 11. The crash marker (this first call starts its heartbeat) and the restore offer.
   if (g.session_crashed_last_time() && OpenSave::instance().had_backups_on_startup) {
     restore_session_confirmation_dialog->open();
