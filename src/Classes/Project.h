@@ -184,11 +184,11 @@ class Project : public QObject {
   // Every pixel cel of `cels` (widened to the other cels of their tilesets unless tiles are
   // being placed) enters its index image and image; a tilemap cel also its own record.
   void serialize_cel_undo_data(const QList<std::shared_ptr<BaseCel>>& cels, UndoSnapshot& data) const;
-  QList<std::shared_ptr<BaseCel>> find_same_tileset_tilemap_cels(const QList<std::shared_ptr<BaseCel>>& cels) const;
+  QList<std::shared_ptr<BaseCel>> find_same_tileset_tilemap_cels(
+      const QList<std::shared_ptr<BaseCel>>& cels) const;
   // The tilemap cels among the keys re-derive their cells; returns their tilesets, each once.
-  QList<TileSetCustom*> update_tilemaps(
-      const UndoSnapshot& data,
-      TileMapCelInterface::TileEditingMode mode = TileMapCelInterface::tile_editing_mode);
+  QList<TileSetCustom*> update_tilemaps(const UndoSnapshot& data, TileMapCelInterface::TileEditingMode mode =
+                                                                      TileMapCelInterface::tile_editing_mode);
   // Inside an open action: the image entries become compressed restores, the tilemap records
   // their cels' own steps.
   void deserialize_cel_undo_data(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data);

@@ -178,9 +178,9 @@ class Global : public QObject {
 
   // --- Undo (GlobalUndo.cpp) ---
   // The actions that change cel images: only these refresh cel textures after a step.
-  static inline const QStringList UNDO_IMAGE_ACTIONS{"Draw",        "Draw Shape",  "Select",
-                                                     "Move Selection", "Scale",    "Center Frames",
-                                                     "Merge Layer", "Link Cel",    "Unlink Cel"};
+  static inline const QStringList UNDO_IMAGE_ACTIONS{"Draw",           "Draw Shape", "Select",
+                                                     "Move Selection", "Scale",      "Center Frames",
+                                                     "Merge Layer",    "Link Cel",   "Unlink Cel"};
   // The last do step and the last undo step of every action. Notifies at once and refreshes the
   // textures of an image action (one cel when both indices are given, else all); the redraw and
   // the change mark follow after the next drawn frame. Null project: the current one. The cel's
