@@ -127,7 +127,7 @@ std::shared_ptr<ImageExtended> Project::_load_image_from_kvl(int frame_index, in
     }
   } else if (legacy) {
     const qsizetype legacy_bytes = qsizetype(_size.width()) * _size.height() * 4;
-    const QByteArray bytes = legacy->read_bytes(legacy_bytes);
+    const QByteArray bytes = legacy->read_bytes(qBound<qint64>(0, legacy->remaining(), legacy_bytes));
     if (bytes.size() != legacy_bytes) complain("the pixels are cut short; the rest is left transparent.");
     QImage legacy_pixels(_size, QImage::Format_RGBA8888);
     legacy_pixels.fill(Qt::transparent);
