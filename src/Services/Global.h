@@ -195,11 +195,12 @@ class Global : public QObject {
   // then every image entry of undo_data an undo step. Other entries are their cels' business.
   void undo_redo_compress_images(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data,
                                  Project* project = nullptr);
-  // The restore step: the bytes (buffer_size long, taken in `format`) become the image's pixels at
-  // new_size, in the image's current format. An indexed cel image is instead cropped or extended
+  // The restore step: the bytes (buffer_size long, taken in `format`, compressed in bands of rows
+  // that the band count fixes) become the image's pixels at new_size, in the image's current
+  // format; damaged data leaves the image as it is. An indexed cel image is instead cropped or extended
   // (top-left kept) to new_size and recoloured from its index image, restored just before.
   static void undo_redo_draw_op(const UndoSnapshot::Target& image, QSize new_size,
-                                const QByteArray& compressed_image_data, qsizetype buffer_size,
+                                const QList<QByteArray>& compressed_image_data, qsizetype buffer_size,
                                 QImage::Format format);
   // The max_undo_steps preference: applies to every open project's history at once.
   void set_max_undo_steps(int steps);

@@ -1,6 +1,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -21,73 +22,117 @@ struct PackedImage {
   UndoSnapshot::Target target;
   QSize size;
   QImage::Format format = QImage::Format_Invalid;
-  QByteArray bytes;
   qsizetype length = 0;
+  QList<QByteArray> bands;
 };
+
+// Large images are cut into bands of rows, each compressed on its own, so that one image packs
+// and unpacks on several cores. The band count alone fixes the rows of each band.
+constexpr qsizetype kBandBytes = 256 * 1024;
+constexpr int kMaxBands = 32;
 
 // Bytes of one row without the padding QImage adds to reach 4-byte rows.
 qsizetype _row_bytes(const QImage& image) { return qsizetype(image.width()) * image.depth() / 8; }
 
-PackedImage _pack(const UndoSnapshot::Entry& entry) {
-  PackedImage packed;
-  packed.target = entry.target;
-  QImage image = entry.data;
-  // Formats below a byte per pixel are not used for cels; keep the rule "whole bytes" simple.
-  if (!image.isNull() && image.depth() % 8 != 0) image = image.convertToFormat(QImage::Format_RGBA8888);
-  packed.size = image.size();
-  packed.format = image.format();
-  const qsizetype row = _row_bytes(image);
-  packed.length = row * image.height();
-  if (packed.length == 0) return packed;
-  if (image.bytesPerLine() == row) {
-    packed.bytes = Compression::compress(image.constBits(), packed.length);
+int _band_start(int height, qsizetype bands, qsizetype band) { return int(qint64(height) * band / bands); }
+
+template <typename F>
+void _for_each_job(qsizetype count, qsizetype bytes, F&& job) {
+  if (count > 1 && bytes >= kBandBytes) {
+    QList<qsizetype> jobs(count);
+    for (qsizetype i = 0; i < count; ++i) jobs[i] = i;
+    QtConcurrent::blockingMap(jobs, [&job](qsizetype i) { job(i); });
   } else {
-    QByteArray tight(packed.length, Qt::Uninitialized);
-    for (int y = 0; y < image.height(); ++y) {
-      std::memcpy(tight.data() + y * row, image.constScanLine(y), size_t(row));
-    }
-    packed.bytes = Compression::compress(tight);
+    for (qsizetype i = 0; i < count; ++i) job(i);
   }
-  return packed;
 }
 
-std::vector<PackedImage> _pack_all(const UndoSnapshot& snapshot) {
-  std::vector<const UndoSnapshot::Entry*> images;
+// Packs the image entries of every snapshot, all bands of all of them side by side.
+std::vector<std::vector<PackedImage>> _pack_all(const std::vector<const UndoSnapshot*>& snapshots) {
+  struct Job {
+    PackedImage* packed;
+    const QImage* image;
+    qsizetype band;
+  };
+  std::vector<std::vector<PackedImage>> packed(snapshots.size());
+  std::vector<QImage> images;  // kept alive (and converted where needed) while jobs run
+  for (size_t s = 0; s < snapshots.size(); ++s) {
+    for (const UndoSnapshot::Entry& entry : snapshots[s]->entries()) {
+      if (!entry.target.is_image()) continue;
+      QImage image = entry.data;
+      // Formats below a byte per pixel are not used for cels; keep the rule "whole bytes" simple.
+      if (!image.isNull() && image.depth() % 8 != 0) image = image.convertToFormat(QImage::Format_RGBA8888);
+      PackedImage p;
+      p.target = entry.target;
+      p.size = image.size();
+      p.format = image.format();
+      p.length = _row_bytes(image) * image.height();
+      if (p.length > 0)
+        p.bands.resize(
+            qBound<qsizetype>(1, p.length / kBandBytes, qsizetype(qMin(image.height(), kMaxBands))));
+      packed[s].push_back(std::move(p));
+      images.push_back(image);
+    }
+  }
+  std::vector<Job> jobs;
   qsizetype total = 0;
-  for (const UndoSnapshot::Entry& entry : snapshot.entries()) {
-    if (!entry.target.is_image()) continue;
-    images.push_back(&entry);
-    total += entry.data.sizeInBytes();
+  size_t next_image = 0;
+  for (auto& side : packed) {
+    for (PackedImage& p : side) {
+      const QImage* image = &images[next_image++];
+      for (qsizetype b = 0; b < p.bands.size(); ++b) jobs.push_back({&p, image, b});
+      total += p.length;
+    }
   }
-  // Several large buffers compress side by side; one small one is not worth a thread hop.
-  constexpr qsizetype parallel_threshold = 256 * 1024;
-  if (images.size() > 1 && total >= parallel_threshold) {
-    return QtConcurrent::blockingMapped<std::vector<PackedImage>>(
-        images, [](const UndoSnapshot::Entry* entry) { return _pack(*entry); });
-  }
-  std::vector<PackedImage> packed;
-  packed.reserve(images.size());
-  for (const UndoSnapshot::Entry* entry : images) packed.push_back(_pack(*entry));
+  _for_each_job(qsizetype(jobs.size()), total, [&jobs](qsizetype i) {
+    const Job& job = jobs[size_t(i)];
+    const QImage& image = *job.image;
+    const int y0 = _band_start(image.height(), job.packed->bands.size(), job.band);
+    const int y1 = _band_start(image.height(), job.packed->bands.size(), job.band + 1);
+    const qsizetype row = _row_bytes(image);
+    QByteArray& out = job.packed->bands[job.band];
+    if (image.bytesPerLine() == row) {
+      out = Compression::compress(image.constScanLine(y0), row * (y1 - y0));
+      return;
+    }
+    QByteArray tight(row * (y1 - y0), Qt::Uninitialized);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(tight.data() + (y - y0) * row, image.constScanLine(y), size_t(row));
+    out = Compression::compress(tight);
+  });
   return packed;
 }
 
 // The stored pixels as an image of `size` in `format`; no value when the bytes do not give it.
-std::optional<QImage> _unpack(const QByteArray& packed, QSize size, qsizetype length, QImage::Format format) {
+std::optional<QImage> _unpack(const QList<QByteArray>& bands, QSize size, qsizetype length,
+                              QImage::Format format) {
   if (size.isEmpty()) return length == 0 ? std::optional<QImage>(QImage()) : std::nullopt;
   if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats) return std::nullopt;
+  if (bands.isEmpty() || bands.size() > size.height()) return std::nullopt;
   QImage image(size, format);
   if (image.isNull()) return std::nullopt;
   const qsizetype row = _row_bytes(image);
   if (row * size.height() != length) return std::nullopt;
-  if (image.bytesPerLine() == row) {
-    if (!Compression::decompress_into(packed, image.bits(), length)) return std::nullopt;
-    return image;
-  }
-  const std::optional<QByteArray> raw = Compression::decompress(packed, length);
-  if (!raw) return std::nullopt;
-  for (int y = 0; y < size.height(); ++y) {
-    std::memcpy(image.scanLine(y), raw->constData() + y * row, size_t(row));
-  }
+  uchar* const bits = image.bits();  // detached here, written from the jobs below
+  const qsizetype stride = image.bytesPerLine();
+  std::atomic<bool> ok = true;
+  _for_each_job(bands.size(), length, [&](qsizetype b) {
+    const int y0 = _band_start(size.height(), bands.size(), b);
+    const int y1 = _band_start(size.height(), bands.size(), b + 1);
+    const qsizetype bytes = row * (y1 - y0);
+    if (stride == row) {
+      if (!Compression::decompress_into(bands[b], bits + y0 * stride, bytes)) ok = false;
+      return;
+    }
+    const std::optional<QByteArray> raw = Compression::decompress(bands[b], bytes);
+    if (!raw) {
+      ok = false;
+      return;
+    }
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(bits + y * stride, raw->constData() + (y - y0) * row, size_t(row));
+  });
+  if (!ok) return std::nullopt;
   return image;
 }
 
@@ -183,18 +228,19 @@ void Global::undo_redo_compress_images(const UndoSnapshot& redo_data, const Undo
   if (!project) project = current_project();
   if (!project || !project->undo_redo) return;
   UndoRedo& history = *project->undo_redo;
-  for (PackedImage& p : _pack_all(redo_data)) {
+  std::vector<std::vector<PackedImage>> packed = _pack_all({&redo_data, &undo_data});
+  for (PackedImage& p : packed[0]) {
     history.add_do_method(
-        [p = std::move(p)] { undo_redo_draw_op(p.target, p.size, p.bytes, p.length, p.format); });
+        [p = std::move(p)] { undo_redo_draw_op(p.target, p.size, p.bands, p.length, p.format); });
   }
-  for (PackedImage& p : _pack_all(undo_data)) {
+  for (PackedImage& p : packed[1]) {
     history.add_undo_method(
-        [p = std::move(p)] { undo_redo_draw_op(p.target, p.size, p.bytes, p.length, p.format); });
+        [p = std::move(p)] { undo_redo_draw_op(p.target, p.size, p.bands, p.length, p.format); });
   }
 }
 
 void Global::undo_redo_draw_op(const UndoSnapshot::Target& image, QSize new_size,
-                               const QByteArray& compressed_image_data, qsizetype buffer_size,
+                               const QList<QByteArray>& compressed_image_data, qsizetype buffer_size,
                                QImage::Format format) {
   ImageExtended* cel_image = image.image.get();
   // An indexed image is rebuilt from its indices; without a palette to rebuild from, the stored

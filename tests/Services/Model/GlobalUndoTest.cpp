@@ -306,15 +306,17 @@ TEST_F(GlobalUndoTest, DamagedBuffersLeaveTheImageAlone) {
   struct Case {
     const char* what;
     QSize size;
-    QByteArray bytes;
+    QList<QByteArray> bytes;
     qsizetype length;
     QImage::Format format;
   };
   const Case cases[] = {
-      {"flipped byte", QSize(8, 8), broken, raw.size(), QImage::Format_RGBA8888},
-      {"length not of the size", QSize(8, 7), good, raw.size(), QImage::Format_RGBA8888},
-      {"wrong length", QSize(8, 8), good, raw.size() - 4, QImage::Format_RGBA8888},
-      {"no format", QSize(8, 8), good, raw.size(), QImage::Format_Invalid},
+      {"flipped byte", QSize(8, 8), {broken}, raw.size(), QImage::Format_RGBA8888},
+      {"length not of the size", QSize(8, 7), {good}, raw.size(), QImage::Format_RGBA8888},
+      {"wrong length", QSize(8, 8), {good}, raw.size() - 4, QImage::Format_RGBA8888},
+      {"no format", QSize(8, 8), {good}, raw.size(), QImage::Format_Invalid},
+      {"no bands", QSize(8, 8), {}, raw.size(), QImage::Format_RGBA8888},
+      {"bands not of the rows", QSize(8, 8), {good, good}, raw.size(), QImage::Format_RGBA8888},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,7 +327,7 @@ TEST_F(GlobalUndoTest, DamagedBuffersLeaveTheImageAlone) {
   }
   UndoSnapshot::Target target;
   target.image = image;
-  Global::undo_redo_draw_op(target, QSize(8, 8), good, raw.size(), QImage::Format_RGBA8888);
+  Global::undo_redo_draw_op(target, QSize(8, 8), {good}, raw.size(), QImage::Format_RGBA8888);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image->image.constBits()), image->image.sizeInBytes()),
             raw);
 }
