@@ -351,6 +351,32 @@ TEST_F(GlobalUndoTest, PaddedRowsRoundTrip) {
   EXPECT_TRUE(selection->is_empty());
 }
 
+TEST_F(GlobalUndoTest, LargeImagesRoundTripInBands) {
+  // Big enough to be packed in several bands on several threads, one of them with padded rows.
+  auto image = ImageExtended::create_custom(640, 600);
+  _paint(*image, 3);
+  auto selection = std::make_shared<SelectionMap>(QSize(1001, 700));
+  selection->select_rect(QRect(3, 5, 900, 600));
+  const QImage pixels_before = image->image, mask_before = selection->image();
+  UndoSnapshot undo_data, redo_data;
+  undo_data.add_image(image);
+  undo_data.add_selection_map(selection);
+  _paint(*image, 200);
+  selection->invert();
+  redo_data.add_image(image);
+  redo_data.add_selection_map(selection);
+  const QImage pixels_after = image->image, mask_after = selection->image();
+  project->undo_redo->create_action("Select");
+  Global::instance().undo_redo_compress_images(redo_data, undo_data, project.get());
+  project->undo_redo->commit_action(false);
+  project->undo_redo->undo();
+  EXPECT_EQ(image->image, pixels_before);
+  EXPECT_EQ(selection->image(), mask_before);
+  project->undo_redo->redo();
+  EXPECT_EQ(image->image, pixels_after);
+  EXPECT_EQ(selection->image(), mask_after);
+}
+
 TEST_F(GlobalUndoTest, StepLimitChangesOnLiveHistories) {
   Global& g = Global::instance();
   auto other = make_project(1, "p");
