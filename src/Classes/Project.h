@@ -193,8 +193,8 @@ class Project : public QObject {
   // their cels' own steps.
   void deserialize_cel_undo_data(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data);
   // The image of the cel at (frame_index, layer_index), both counted from 0, from the archive of
-  // a project file or, for the oldest files, the next bytes of the legacy stream. Damaged or
-  // missing data gives a transparent image and a console message.
+  // a project file or, for the oldest files, the next bytes of the legacy stream. What is missing
+  // or damaged stays transparent, with a console message.
   std::shared_ptr<ImageExtended> _load_image_from_kvl(int frame_index, int layer_index, ZipArchive* archive,
                                                       BinaryReader* legacy);
   // The history version at the last has_changed = false (saved, opened or new): undo and redo
