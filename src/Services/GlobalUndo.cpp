@@ -170,7 +170,7 @@ void Global::undo_or_redo(bool undo, int frame_index, int layer_index, Project* 
         for (int l = 0; l < project->frames[f]->cels.size(); ++l) refresh(f, l);
       }
     }
-    emit selection_overlay_redraw_requested();
+    emit selection_redraw_requested();
     if (scale) {
       for (const auto& frame : project->frames) {
         for (const auto& cel : frame->cels) {
@@ -274,11 +274,4 @@ void Global::undo_redo_draw_op(const UndoSnapshot::Target& image, QSize new_size
     cel_image->image = *restored;
   }
   cel_image->mark_changed();
-}
-
-void Global::set_max_undo_steps(int steps) {
-  max_undo_steps = qMax(steps, 0);
-  for (const auto& project : projects) {
-    if (project && project->undo_redo) project->undo_redo->set_max_steps(max_undo_steps);
-  }
 }

@@ -245,7 +245,7 @@ TEST_F(GlobalUndoTest, ScaleRestoresEveryCelSelectionAndView) {
 
   QSignalSpy zoom(&g, &Global::canvas_camera_zoom_requested);
   QSignalSpy grids(&g, &Global::grids_redraw_requested);
-  QSignalSpy overlay(&g, &Global::selection_overlay_redraw_requested);
+  QSignalSpy overlay(&g, &Global::selection_redraw_requested);
   QSignalSpy presence(&g, &Global::selection_presence_changed);
   project->commit_undo();
   EXPECT_EQ(project->size(), old_size);
