@@ -39,6 +39,12 @@ void Tabs::ready(QWidget* main_window) {
     if (index >= 0 && index < count()) setTabText(index, title);
   };
   connect(&g, &Global::project_switched, this, &Tabs::sync_with_projects);
+  // A new project's tab comes at once; its creator appends it to the list and selects the tab.
+  connect(&g, &Global::project_created, this, [this](Project* project) {
+    _syncing = true;
+    addTab(project->name());
+    _syncing = false;
+  });
   sync_with_projects();
 }
 

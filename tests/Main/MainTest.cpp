@@ -24,6 +24,7 @@
 // Closing the only window ends the main loop with status 0.
 TEST(Main, ClosingTheWindowQuits) {
   QTemporaryDir data_dir;
+  const QByteArray previous = qgetenv("KAVLEN_USER_DATA_DIR");
   qputenv("KAVLEN_USER_DATA_DIR", data_dir.path().toUtf8());
   Main window;
   window.show();
@@ -31,7 +32,7 @@ TEST(Main, ClosingTheWindowQuits) {
   const int status = QApplication::exec();
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(window.isVisible());
-  qunsetenv("KAVLEN_USER_DATA_DIR");
+  qputenv("KAVLEN_USER_DATA_DIR", previous);
 }
 
 namespace {

@@ -36,13 +36,14 @@ class MainFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(data_dir.isValid());
+    previous_data_dir = qgetenv("KAVLEN_USER_DATA_DIR");
     qputenv("KAVLEN_USER_DATA_DIR", data_dir.path().toUtf8());
     reset_services();
   }
   void TearDown() override {
     window.reset();
     reset_services();
-    qunsetenv("KAVLEN_USER_DATA_DIR");
+    qputenv("KAVLEN_USER_DATA_DIR", previous_data_dir);
   }
   // The hub's settings are read again from this test's folder.
   static void reset_services() {
@@ -72,6 +73,7 @@ class MainFixture : public ::testing::Test {
   }
 
   QTemporaryDir data_dir;
+  QByteArray previous_data_dir;
   std::unique_ptr<Main> window;
 };
 

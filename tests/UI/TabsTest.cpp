@@ -50,6 +50,9 @@ TEST_F(TabsTest, ConfirmationClosesTheTabItWasAskedAbout) {
   click(QMessageBox::Ok);
   EXPECT_EQ(names(), (QStringList{"a", "b"}));
   EXPECT_EQ(titles(), (QStringList{"a(*)", "b(*)"}));
+  // Titles follow the projects' change marks.
+  Global::instance().projects[1]->set_has_changed(false);
+  EXPECT_EQ(titles(), (QStringList{"a(*)", "b"}));
 }
 
 TEST_F(TabsTest, CurrentIndexIsFixedAfterAClose) {
@@ -78,6 +81,17 @@ TEST_F(TabsTest, CurrentIndexIsFixedAfterAClose) {
     EXPECT_EQ(window->tabs->currentIndex(), c.want_index);
     window.reset();
   }
+}
+
+TEST_F(TabsTest, ANewProjectGetsATabThatOpenersSelect) {
+  start();
+  Tabs* tabs = window->tabs;
+  auto p = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "opened", QSize(8, 8));
+  EXPECT_EQ(tabs->count(), 2);
+  Global::instance().projects.append(p);
+  tabs->setCurrentIndex(tabs->count() - 1);
+  EXPECT_EQ(Global::instance().current_project(), p.get());
+  EXPECT_EQ(tabs->tabText(1), "opened");
 }
 
 TEST_F(TabsTest, TheLastTabIsNeverClosed) {
