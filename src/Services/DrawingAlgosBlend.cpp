@@ -1,6 +1,6 @@
 #include <QDebug>
 #include <QSet>
-#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
@@ -144,7 +144,7 @@ RowFn row_function(int mode) {
 // Runs body(first_row, end_row) over [0, rows) on the thread pool in bands; small jobs inline.
 template <class Body>
 void for_rows(int rows, qint64 work, const Body& body) {
-  const int threads = std::max(1, QThread::idealThreadCount());
+  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
   if (rows <= 1 || threads == 1 || work < (1 << 16)) {
     body(0, rows);
     return;
