@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QPoint>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
@@ -193,7 +195,13 @@ class DrawingAlgos {
                           const DisplayKey* override_key = nullptr, bool override_indexed = false);
   QImage _blend_group(GroupLayer& group, int frame, QPoint origin, bool apply_effects, DisplayKey& key);
   bool _run_effect(ImageExtended& image, const LayerEffect& effect);
+  // Drops the oldest entries (never `keep`'s) until `incoming` more bytes fit the budget.
+  void _trim_effect_cache(const BaseCel* keep, qint64 incoming);
+  static constexpr qint64 EFFECT_CACHE_BUDGET = qint64(512) * 1024 * 1024;
   QHash<const BaseCel*, EffectCacheEntry> _effect_cache;
+  QSet<const BaseCel*> _watched_cels;
+  // Context of the connections that forget destroyed cels; goes before the cache does.
+  std::unique_ptr<QObject> _cache_guard;
   EffectPass _effect_pass;
   GpuContext* _gpu_context = nullptr;
   std::unique_ptr<ShaderImageEffect> _effect_renderer;

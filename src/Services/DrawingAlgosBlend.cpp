@@ -27,7 +27,7 @@
 class ShaderImageEffect {};
 #endif
 
-DrawingAlgos::DrawingAlgos() = default;
+DrawingAlgos::DrawingAlgos() : _cache_guard(std::make_unique<QObject>()) {}
 DrawingAlgos::~DrawingAlgos() = default;
 
 namespace {
@@ -542,6 +542,21 @@ void DrawingAlgos::set_effects_gpu_context(GpuContext* context) {
 
 void DrawingAlgos::clear_effect_cache() { _effect_cache.clear(); }
 
+void DrawingAlgos::_trim_effect_cache(const BaseCel* keep, qint64 incoming) {
+  qint64 total = incoming;
+  for (const EffectCacheEntry& e : std::as_const(_effect_cache)) total += e.image.sizeInBytes();
+  // The entries rendered longest ago go first.
+  while (total > EFFECT_CACHE_BUDGET && _effect_cache.size() > 1) {
+    auto oldest = _effect_cache.end();
+    for (auto it = _effect_cache.begin(); it != _effect_cache.end(); ++it) {
+      if (it.key() != keep && (oldest == _effect_cache.end() || it->token < oldest->token)) oldest = it;
+    }
+    if (oldest == _effect_cache.end()) break;
+    total -= oldest->image.sizeInBytes();
+    _effect_cache.erase(oldest);
+  }
+}
+
 bool DrawingAlgos::_run_effect(ImageExtended& image, const LayerEffect& effect) {
   ++_effect_pass_count;
   if (_effect_pass) return _effect_pass(image, effect.shader->code, effect.params);
@@ -648,9 +663,14 @@ QImage DrawingAlgos::_displayed_image(BaseLayer& layer, BaseCel* cel, Project* p
   for (LayerEffect* e : chain) _run_effect(work, *e);
   const QImage result = work.image;
   if (cel) {
-    if (it == _effect_cache.end()) {
-      QObject::connect(cel, &QObject::destroyed, [this, cel] { _effect_cache.remove(cel); });
+    if (!_watched_cels.contains(cel)) {
+      _watched_cels.insert(cel);
+      QObject::connect(cel, &QObject::destroyed, _cache_guard.get(), [this, cel] {
+        _effect_cache.remove(cel);
+        _watched_cels.remove(cel);
+      });
     }
+    _trim_effect_cache(cel, result.sizeInBytes());
     EffectCacheEntry& entry = _effect_cache[cel];
     entry.key = effect_key;
     entry.image = result;
