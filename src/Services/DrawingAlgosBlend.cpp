@@ -711,6 +711,8 @@ std::shared_ptr<ImageExtended> DrawingAlgos::display_effects(
   } else {
     shown = _displayed_image(layer, cel, project, frame, true, key);
   }
+  // A group or audio cel shows its own (transparent) image when nothing draws into it.
+  if (shown.isNull() && source) shown = source->image;
   copy->copy_from_custom(shown, source && source->is_indexed);
   return copy;
 }

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -652,4 +650,28 @@ TEST_F(DrawingAlgosBlend, ResourceProjectFrameImage) {
   EXPECT_TRUE(same_pixels(r.get_frame_image(0), expected_frame({{pattern(5)}}, transparent4())));
   EXPECT_EQ(r.get_frame_image(1), transparent4());
   EXPECT_EQ(r.get_frame_image(-1), transparent4());
+}
+
+// Large composites run by row bands on the pool: the pixels are those of one thread.
+TEST_F(DrawingAlgosBlend, RowBandsGiveTheSamePixelsAsOneThread) {
+  QList<QImage> slices;
+  for (int k = 0; k < 3; ++k) {
+    QImage img(301, 257, QImage::Format_RGBA8888);
+    for (int y = 0; y < img.height(); ++y) {
+      uchar* row = img.scanLine(y);
+      for (int x = 0; x < 4 * img.width(); ++x) row[x] = uchar((x * 31 + y * 17 + k * 101) ^ (x >> 3));
+    }
+    slices.append(img);
+  }
+  const QList<DrawingAlgos::SliceBlend> blends{{BaseLayer::NORMAL, 0.9, QPoint(3, -2)},
+                                               {BaseLayer::SOFT_LIGHT, 0.7, QPoint(), true},
+                                               {BaseLayer::HUE, 1.0, QPoint(-5, 7)}};
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  const QImage one = DrawingAlgos::blend_slices(slices, blends, QSize(301, 257));
+  pool->setMaxThreadCount(std::max(threads, 4));
+  const QImage many = DrawingAlgos::blend_slices(slices, blends, QSize(301, 257));
+  pool->setMaxThreadCount(threads);
+  EXPECT_TRUE(same_pixels(many, one));
 }
