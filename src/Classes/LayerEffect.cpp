@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "Platform/VariantText.h"
+#include "Services/Global.h"
 
 namespace {
 
@@ -85,13 +85,7 @@ void LayerEffect::deserialize(const QVariantMap& record) {
   if (record.contains("enabled")) enabled = record.value("enabled").toBool();
 }
 
-QString LayerEffect::user_shaders_dir() {
-  QString base = qEnvironmentVariable("KAVLEN_USER_DATA_DIR");
-  if (base.isEmpty()) {
-    base = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("kavlen");
-  }
-  return QDir(base).filePath("shaders");
-}
+QString LayerEffect::user_shaders_dir() { return QDir(Global::user_data_dir()).filePath("shaders"); }
 
 std::shared_ptr<const LayerEffect::Shader> LayerEffect::load_shader(const QString& path) {
   if (path.isEmpty()) return nullptr;

@@ -284,6 +284,7 @@ class DrawingAlgos {
                           DisplayKey& key, const QImage* override_image = nullptr,
                           const DisplayKey* override_key = nullptr, bool override_indexed = false);
   QImage _blend_group(GroupLayer& group, int frame, QPoint origin, bool apply_effects, DisplayKey& key);
+  bool _effects_available();
   bool _run_effect(ImageExtended& image, const LayerEffect& effect);
   // Drops the oldest entries (never `keep`'s) until `incoming` more bytes fit the budget.
   void _trim_effect_cache(const BaseCel* keep, qint64 incoming);
@@ -295,7 +296,6 @@ class DrawingAlgos {
   EffectPass _effect_pass;
   GpuContext* _gpu_context = nullptr;
   std::unique_ptr<ShaderImageEffect> _effect_renderer;
-  bool _reported_no_gpu = false;
   int _effect_pass_count = 0;
   quint64 _token_counter = 0;
 

@@ -15,17 +15,11 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
+#include "Classes/ShaderImageEffect.h"
+#include "Platform/GpuContext.h"
 #include "Services/BlendModes.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
-
-#if __has_include("Classes/ShaderImageEffect.h")
-#include "Classes/ShaderImageEffect.h"
-#include "Platform/GpuContext.h"
-#define KAVLEN_HAS_SHADER_IMAGE_EFFECT 1
-#else
-class ShaderImageEffect {};
-#endif
 
 DrawingAlgos::DrawingAlgos() : _cache_guard(std::make_unique<QObject>()) {}
 DrawingAlgos::~DrawingAlgos() = default;
@@ -536,7 +530,6 @@ void DrawingAlgos::set_effect_pass(EffectPass pass) { _effect_pass = std::move(p
 void DrawingAlgos::set_effects_gpu_context(GpuContext* context) {
   _gpu_context = context;
   _effect_renderer.reset();
-  _reported_no_gpu = false;
   clear_effect_cache();
 }
 
@@ -557,32 +550,19 @@ void DrawingAlgos::_trim_effect_cache(const BaseCel* keep, qint64 incoming) {
   }
 }
 
+bool DrawingAlgos::_effects_available() {
+  if (_effect_pass) return true;
+  // Without OpenGL the context says so once; the effects are then skipped quietly.
+  GpuContext& context = _gpu_context ? *_gpu_context : GpuContext::shared();
+  return context.make_current();
+}
+
 bool DrawingAlgos::_run_effect(ImageExtended& image, const LayerEffect& effect) {
   ++_effect_pass_count;
   if (_effect_pass) return _effect_pass(image, effect.shader->code, effect.params);
-#ifdef KAVLEN_HAS_SHADER_IMAGE_EFFECT
   if (!_effect_renderer) _effect_renderer = std::make_unique<ShaderImageEffect>(_gpu_context);
-  const bool ok = _effect_renderer->generate_image(image, effect.shader->code, effect.params, image.size());
-  if (!ok) {
-    GpuContext& context = _gpu_context ? *_gpu_context : GpuContext::shared();
-    if (!context.unavailable_reason().isEmpty()) {
-      if (!_reported_no_gpu) {
-        qWarning().noquote() << "Layer effects are skipped: no OpenGL context can be made.";
-        _reported_no_gpu = true;
-      }
-    } else {
-      qWarning().noquote()
-          << QString("Layer effect \"%1\" failed: %2").arg(effect.name, _effect_renderer->last_error());
-    }
-  }
-  return ok;
-#else
-  if (!_reported_no_gpu) {
-    qWarning().noquote() << "Layer effects are skipped: no GPU renderer in this build.";
-    _reported_no_gpu = true;
-  }
-  return false;
-#endif
+  // The renderer reports its own failures (a shader that does not compile, a failed render).
+  return _effect_renderer->generate_image(image, effect.shader->code, effect.params, image.size());
 }
 
 QImage DrawingAlgos::_displayed_image(BaseLayer& layer, BaseCel* cel, Project* project, int frame,
@@ -658,6 +638,7 @@ QImage DrawingAlgos::_displayed_image(BaseLayer& layer, BaseCel* cel, Project* p
     return it->image;
   }
 
+  if (!_effects_available()) return source;
   ImageExtended work;
   work.copy_from_custom(source, indexed);
   for (LayerEffect* e : chain) _run_effect(work, *e);

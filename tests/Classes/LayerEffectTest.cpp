@@ -104,6 +104,7 @@ TEST_F(LayerEffectTest, ShaderPathsStayInsideTheShaderFolders) {
     bool loads;
   };
   const Case cases[] = {
+      {":/shaders/Effects/Invert.shader", true},
       {shaders() + "/sub/Glow.shader", true},
       {"user://shaders/sub/Glow.shader", true},
       {shaders() + "/sub/../sub/Glow.shader", true},

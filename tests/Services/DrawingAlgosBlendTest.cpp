@@ -12,8 +12,10 @@
 #include "Classes/LayerEffect.h"
 #include "Classes/ModelTestUtil.h"
 #include "Classes/ResourceProject.h"
+#include "Platform/GpuContext.h"
 #include "Services/BlendModes.h"
 #include "Services/DrawingAlgos.h"
+#include "TestSupport/GlTestHelper.h"
 
 using model_test::make_project;
 
@@ -239,6 +241,28 @@ std::shared_ptr<LayerEffect> fake_effect(const QString& code) {
       code, std::make_shared<const LayerEffect::Shader>(LayerEffect::Shader{"", code}));
 }
 
+int g_warnings = 0;
+QtMessageHandler g_previous_handler = nullptr;
+void count_warnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg) ++g_warnings;
+  if (g_previous_handler) g_previous_handler(type, context, text);
+}
+
+::testing::AssertionResult near_pixels(const QImage& got, const QImage& want) {
+  for (int y = 0; y < want.height(); ++y) {
+    for (int x = 0; x < want.width(); ++x) {
+      for (int c = 0; c < 4; ++c) {
+        const int d = got.constScanLine(y)[4 * x + c] - want.constScanLine(y)[4 * x + c];
+        if (std::abs(d) > 1) {
+          return ::testing::AssertionFailure()
+                 << "pixel (" << x << ", " << y << ") channel " << c << " off by " << d;
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class DrawingAlgosBlend : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -261,84 +285,91 @@ TEST_F(DrawingAlgosBlend, TableOfFixtureProjects) {
   const Shape shapes[] = {PLAIN,         CLIPPED,   OPACITY, HIDDEN, Z_INDEX, PASS_THROUGH_GROUP,
                           BLENDED_GROUP, MODE_GROUP};
   const QImage a = pattern(1), b = pattern(2), c = pattern(3);
-  for (int mode = 0; mode < BlendModes::COUNT; ++mode) {
-    for (Shape shape : shapes) {
-      SCOPED_TRACE(BlendModes::name(mode).toStdString() + " shape " + std::to_string(int(shape)));
-      std::shared_ptr<Project> p;
-      std::vector<RefLayer> want;
-      switch (shape) {
-        case PLAIN:
-        case OPACITY:
-        case HIDDEN:
-          p = make_project(1, "pp");
-          set_pixels(*p, 0, 0, a);
-          set_pixels(*p, 0, 1, b);
-          L(*p, 1)->blend_mode = mode;
-          if (shape == OPACITY) {
-            L(*p, 1)->opacity = 0.6;
-            p->frames[0]->cels[1]->opacity = 0.7;
-          }
-          if (shape == HIDDEN) L(*p, 1)->set_visible(false);
-          want = {{a}};
-          if (shape != HIDDEN) want.push_back({b, mode, shape == OPACITY ? 0.6 * 0.7 : 1.0});
-          break;
-        case CLIPPED:
-          // c clips to a, through b, which is a clipping mask too.
-          p = make_project(1, "ppp");
-          set_pixels(*p, 0, 0, a);
-          set_pixels(*p, 0, 1, b);
-          set_pixels(*p, 0, 2, c);
-          L(*p, 0)->opacity = 0.9;
-          L(*p, 1)->clipping_mask = true;
-          L(*p, 2)->clipping_mask = true;
-          L(*p, 2)->blend_mode = mode;
-          want = {{a, 0, 0.9}, {b, 0, 1.0, true}, {c, mode, 1.0, true}};
-          break;
-        case Z_INDEX:
-          // The bottom layer's cel has z-index 2: it is drawn last, with its own mode.
-          p = make_project(1, "pp");
-          set_pixels(*p, 0, 0, a);
-          set_pixels(*p, 0, 1, b);
-          L(*p, 0)->blend_mode = mode;
-          p->frames[0]->cels[0]->set_z_index(2);
-          want = {{b}, {a, mode}};
-          break;
-        case PASS_THROUGH_GROUP:
-          p = make_project(1, "ppg");
-          set_pixels(*p, 0, 0, a);
-          set_pixels(*p, 0, 1, b);
-          L(*p, 1)->parent = L(*p, 2);
-          L(*p, 1)->blend_mode = mode;
-          want = {{a}, {b, mode}};
-          break;
-        case BLENDED_GROUP:
-          // A NORMAL group at 0.8 holding b and c (c in the mode), over a.
-          p = make_project(1, "pppg");
-          set_pixels(*p, 0, 0, a);
-          set_pixels(*p, 0, 1, b);
-          set_pixels(*p, 0, 2, c);
-          L(*p, 1)->parent = L(*p, 3);
-          L(*p, 2)->parent = L(*p, 3);
-          L(*p, 2)->blend_mode = mode;
-          L(*p, 3)->blend_mode = BaseLayer::NORMAL;
-          L(*p, 3)->opacity = 0.8;
-          want = {{a}, {expected_frame({{b}, {c, mode}}, transparent4()), BaseLayer::NORMAL, 0.8}};
-          break;
-        case MODE_GROUP:
-          // The group itself in the mode, its children plain.
-          p = make_project(1, "pppg");
-          set_pixels(*p, 0, 0, a);
-          set_pixels(*p, 0, 1, b);
-          set_pixels(*p, 0, 2, c);
-          L(*p, 1)->parent = L(*p, 3);
-          L(*p, 2)->parent = L(*p, 3);
-          L(*p, 3)->blend_mode = mode;
-          want = {{a}, {expected_frame({{b}, {c}}, transparent4()), mode}};
-          break;
+  // With a display and without one (no OpenGL at all), the same pixels.
+  GpuContext no_gl(false);
+  for (GpuContext* context : {static_cast<GpuContext*>(nullptr), &no_gl}) {
+    DrawingAlgos::instance().set_effects_gpu_context(context);
+    for (int mode = 0; mode < BlendModes::COUNT; ++mode) {
+      for (Shape shape : shapes) {
+        SCOPED_TRACE(BlendModes::name(mode).toStdString() + " shape " + std::to_string(int(shape)) +
+                     (context ? " without display" : ""));
+        std::shared_ptr<Project> p;
+        std::vector<RefLayer> want;
+        switch (shape) {
+          case PLAIN:
+          case OPACITY:
+          case HIDDEN:
+            p = make_project(1, "pp");
+            set_pixels(*p, 0, 0, a);
+            set_pixels(*p, 0, 1, b);
+            L(*p, 1)->blend_mode = mode;
+            if (shape == OPACITY) {
+              L(*p, 1)->opacity = 0.6;
+              p->frames[0]->cels[1]->opacity = 0.7;
+            }
+            if (shape == HIDDEN) L(*p, 1)->set_visible(false);
+            want = {{a}};
+            if (shape != HIDDEN) want.push_back({b, mode, shape == OPACITY ? 0.6 * 0.7 : 1.0});
+            break;
+          case CLIPPED:
+            // c clips to a, through b, which is a clipping mask too.
+            p = make_project(1, "ppp");
+            set_pixels(*p, 0, 0, a);
+            set_pixels(*p, 0, 1, b);
+            set_pixels(*p, 0, 2, c);
+            L(*p, 0)->opacity = 0.9;
+            L(*p, 1)->clipping_mask = true;
+            L(*p, 2)->clipping_mask = true;
+            L(*p, 2)->blend_mode = mode;
+            want = {{a, 0, 0.9}, {b, 0, 1.0, true}, {c, mode, 1.0, true}};
+            break;
+          case Z_INDEX:
+            // The bottom layer's cel has z-index 2: it is drawn last, with its own mode.
+            p = make_project(1, "pp");
+            set_pixels(*p, 0, 0, a);
+            set_pixels(*p, 0, 1, b);
+            L(*p, 0)->blend_mode = mode;
+            p->frames[0]->cels[0]->set_z_index(2);
+            want = {{b}, {a, mode}};
+            break;
+          case PASS_THROUGH_GROUP:
+            p = make_project(1, "ppg");
+            set_pixels(*p, 0, 0, a);
+            set_pixels(*p, 0, 1, b);
+            L(*p, 1)->parent = L(*p, 2);
+            L(*p, 1)->blend_mode = mode;
+            want = {{a}, {b, mode}};
+            break;
+          case BLENDED_GROUP:
+            // A NORMAL group at 0.8 holding b and c (c in the mode), over a.
+            p = make_project(1, "pppg");
+            set_pixels(*p, 0, 0, a);
+            set_pixels(*p, 0, 1, b);
+            set_pixels(*p, 0, 2, c);
+            L(*p, 1)->parent = L(*p, 3);
+            L(*p, 2)->parent = L(*p, 3);
+            L(*p, 2)->blend_mode = mode;
+            L(*p, 3)->blend_mode = BaseLayer::NORMAL;
+            L(*p, 3)->opacity = 0.8;
+            want = {{a}, {expected_frame({{b}, {c, mode}}, transparent4()), BaseLayer::NORMAL, 0.8}};
+            break;
+          case MODE_GROUP:
+            // The group itself in the mode, its children plain.
+            p = make_project(1, "pppg");
+            set_pixels(*p, 0, 0, a);
+            set_pixels(*p, 0, 1, b);
+            set_pixels(*p, 0, 2, c);
+            L(*p, 1)->parent = L(*p, 3);
+            L(*p, 2)->parent = L(*p, 3);
+            L(*p, 3)->blend_mode = mode;
+            want = {{a}, {expected_frame({{b}, {c}}, transparent4()), mode}};
+            break;
+        }
+        EXPECT_TRUE(same_pixels(composite(*p), expected_frame(want, transparent4())));
       }
-      EXPECT_TRUE(same_pixels(composite(*p), expected_frame(want, transparent4())));
     }
   }
+  DrawingAlgos::instance().set_effects_gpu_context(nullptr);
 }
 
 TEST_F(DrawingAlgosBlend, KernelFromMetadataImageMatchesDirectBlends) {
@@ -674,4 +705,44 @@ TEST_F(DrawingAlgosBlend, RowBandsGiveTheSamePixelsAsOneThread) {
   const QImage many = DrawingAlgos::blend_slices(slices, blends, QSize(301, 257));
   pool->setMaxThreadCount(threads);
   EXPECT_TRUE(same_pixels(many, one));
+}
+
+// The built-in Invert shader as a layer effect: run on the GPU; without OpenGL skipped with one
+// console message, the rest of the frame unchanged.
+TEST_F(DrawingAlgosBlend, EffectsOnTheGpuAndWithoutOpenGl) {
+  DrawingAlgos& algos = DrawingAlgos::instance();
+  algos.set_effect_pass(nullptr);
+  const auto invert = LayerEffect::load_shader(":/shaders/Effects/Invert.shader");
+  ASSERT_TRUE(invert);
+  const QImage a = pattern(1), b = pattern(2);
+  auto p = make_project(1, "pp");
+  set_pixels(*p, 0, 0, a);
+  set_pixels(*p, 0, 1, b);
+  L(*p, 1)->blend_mode = BaseLayer::MULTIPLY;
+  L(*p, 1)->effects = {std::make_shared<LayerEffect>("Invert", invert)};
+
+  GpuContext no_gl(false);
+  algos.set_effects_gpu_context(&no_gl);
+  g_warnings = 0;
+  g_previous_handler = qInstallMessageHandler(count_warnings);
+  const QImage skipped = composite(*p);
+  composite(*p);
+  qInstallMessageHandler(g_previous_handler);
+  algos.set_effects_gpu_context(nullptr);
+  EXPECT_EQ(g_warnings, 1);
+  EXPECT_TRUE(same_pixels(skipped, expected_frame({{a}, {b, BaseLayer::MULTIPLY}}, transparent4())));
+
+  KAVLEN_REQUIRE_GL();
+  QImage inverted = b;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      for (int c = 0; c < 3; ++c)
+        inverted.scanLine(y)[4 * x + c] = uchar(255 - b.constScanLine(y)[4 * x + c]);
+    }
+  }
+  const int passes = algos.effect_pass_count();
+  EXPECT_TRUE(
+      near_pixels(composite(*p), expected_frame({{a}, {inverted, BaseLayer::MULTIPLY}}, transparent4())));
+  composite(*p);
+  EXPECT_EQ(algos.effect_pass_count(), passes + 1);
 }
