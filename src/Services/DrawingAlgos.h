@@ -108,7 +108,8 @@ class DrawingAlgos {
                              bool origin_y_positive);
   // Composites straight over `target` (RGBA8888; other formats are converted and back) with the
   // composite's top-left at `origin`. Target pixels under a fully transparent composite pixel
-  // are left exactly as they were.
+  // are left exactly as they were. Only what lands inside `target` is computed, so a target of
+  // a dirty rectangle's size with origin = -rect.topLeft() composites just that rectangle.
   static void blend_slices_over(QImage& target, QPoint origin, const QList<QImage>& slices,
                                 const QList<SliceBlend>& blends, QSize size);
 

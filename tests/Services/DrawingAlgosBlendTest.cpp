@@ -681,6 +681,12 @@ TEST_F(DrawingAlgosBlend, ResourceProjectFrameImage) {
   EXPECT_TRUE(same_pixels(r.get_frame_image(0), expected_frame({{pattern(5)}}, transparent4())));
   EXPECT_EQ(r.get_frame_image(1), transparent4());
   EXPECT_EQ(r.get_frame_image(-1), transparent4());
+  // While one is current, the File menu's export items are off.
+  auto shared = std::make_shared<ResourceProject>();
+  Global::instance().set_current_project(shared);
+  EXPECT_FALSE(Global::instance().file_menu_export_enabled());
+  Global::instance().set_current_project(make_project(1, "p"));
+  EXPECT_TRUE(Global::instance().file_menu_export_enabled());
 }
 
 // Large composites run by row bands on the pool: the pixels are those of one thread.
