@@ -75,6 +75,7 @@ NoiseTexture::Params NoiseTexture::params() const {
 }
 
 void NoiseTexture::update() {
+  ++_requested;
   if (_running) {
     _dirty = true;
     return;
@@ -88,12 +89,14 @@ void NoiseTexture::_start() {
   _queued = false;
   _running = true;
   _dirty = false;
+  _started = _requested;
   _watcher.setFuture(QtConcurrent::run(&NoiseTexture::generate, params()));
 }
 
 void NoiseTexture::_on_finished() {
   _image = _watcher.result();
   ++_revision;
+  _completed = _started;
   _running = false;
   const bool again = _dirty;
   _dirty = false;

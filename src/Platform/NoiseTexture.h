@@ -84,6 +84,10 @@ class NoiseTexture : public QObject {
   bool is_updating() const { return _running || _queued; }
   // Asks for a regeneration with the current settings.
   void update();
+  // Regenerations asked for so far, and how many of them the shown image covers: a change made
+  // when requested_updates() was n is in the image once completed_updates() >= n.
+  quint64 requested_updates() const { return _requested; }
+  quint64 completed_updates() const { return _completed; }
 
   Params params() const;
   // The image for a set of settings, on the calling thread.
@@ -115,5 +119,8 @@ class NoiseTexture : public QObject {
   bool _queued = false;
   bool _running = false;
   bool _dirty = false;
+  quint64 _requested = 0;
+  quint64 _started = 0;
+  quint64 _completed = 0;
   QFutureWatcher<QImage> _watcher;
 };
