@@ -102,6 +102,7 @@ GradientEditNode::GradientEditNode(QWidget* parent)
   _offset_slider->set_prefix(tr("Offset:"));
   connect(_offset_slider, &ValueSlider::value_changed, this,
           &GradientEditNode::_on_offset_value_slider_value_changed);
+  _offset_slider->setMinimumWidth(110);
   row->addWidget(_offset_slider, 2);
 
   _interpolation = new QComboBox(this);
@@ -115,6 +116,10 @@ GradientEditNode::GradientEditNode(QWidget* parent)
   _color_space->setToolTip(tr("Interpolation color space"));
   row->addWidget(_color_space);
 
+  layout->addLayout(row);
+  // The commands go on a second row so that the editor fits narrow panels.
+  row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
   _tools_button = new QToolButton(this);
   _tools_button->setObjectName(QStringLiteral("ToolsMenuButton"));
   _tools_button->setText(tr("Tools"));
@@ -126,6 +131,7 @@ GradientEditNode::GradientEditNode(QWidget* parent)
     a->setData(id);
   }
   _tools_button->setMenu(_tools_menu);
+  _tools_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   row->addWidget(_tools_button);
 
   _preset_list_button = new QPushButton(tr("Presets"), this);

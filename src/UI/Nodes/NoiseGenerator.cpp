@@ -45,6 +45,7 @@ QCheckBox* check(QWidget* parent, const char* name, const QString& text) {
 NoiseGenerator::NoiseGenerator(QWidget* parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("NoiseGenerator"));
   setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("Content"));
   _build_rows(content);
@@ -60,7 +61,7 @@ void NoiseGenerator::_build_rows(QWidget* content) {
   _preview = new QLabel(content);
   _preview->setObjectName(QStringLiteral("Preview"));
   _preview->setAlignment(Qt::AlignCenter);
-  _preview->setMinimumSize(128, 128);
+  _preview->setMinimumSize(256, 256);
   outer->addWidget(_preview);
   auto* form = new QFormLayout;
   outer->addLayout(form);
