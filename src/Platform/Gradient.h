@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QtGlobal>
@@ -62,6 +63,15 @@ class Gradient {
 
   // Takes the stops and settings of another gradient, keeping this object (and counting it as a change).
   void copy_from(const Gradient& other);
+
+  // The preset record: {"colors": the colours as an array of Color(...) in the typed text notation,
+  // "interpolation_color_space": code, "interpolation_mode": code, "offsets": [numbers]}. Reading
+  // starts from a new gradient; each part that is present and well-formed replaces the default
+  // one (records come from outside: sizes, types and values are checked).
+  QJsonObject to_preset_record() const;
+  static std::shared_ptr<Gradient> from_preset_record(const QJsonObject& record);
+  static constexpr int kMaxPresetStops = 1024;
+  static constexpr int kMaxPresetTextLength = 1 << 20;
 
   std::shared_ptr<Gradient> duplicate() const { return std::make_shared<Gradient>(*this); }
   quint64 revision() const { return _revision; }

@@ -29,7 +29,6 @@
 #include <cmath>
 
 #include "Platform/FrameScheduler.h"
-#include "Platform/VariantText.h"
 #include "UI/Nodes/GradientCursor.h"
 #include "UI/Nodes/ValueSlider.h"
 
@@ -323,73 +322,11 @@ QImage GradientEditNode::get_gradient_offsets_texture() const {
 }
 
 QJsonObject GradientEditNode::serialize_gradient(const Gradient& gradient) {
-  QVariantList colors;
-  QJsonArray offsets;
-  for (const Gradient::Point& p : gradient.points()) {
-    colors.append(QVariant::fromValue(p.color));
-    offsets.append(p.offset);
-  }
-  QJsonObject o;
-  o.insert(QStringLiteral("colors"), VariantText::to_text(colors));
-  o.insert(QStringLiteral("interpolation_color_space"), int(gradient.get_interpolation_color_space()));
-  o.insert(QStringLiteral("interpolation_mode"), int(gradient.get_interpolation_mode()));
-  o.insert(QStringLiteral("offsets"), offsets);
-  return o;
+  return gradient.to_preset_record();
 }
 
 std::shared_ptr<Gradient> GradientEditNode::deserialize_gradient(const QJsonObject& record) {
-  auto g = std::make_shared<Gradient>();
-  QList<double> offsets = g->get_offsets();
-  QList<Color> colors = g->get_colors();
-  // Each part comes from the file only when it is whole and well-formed; otherwise the default stays.
-  const QJsonValue colors_value = record.value(QStringLiteral("colors"));
-  if (colors_value.isString()) {
-    VariantText::Limits limits;
-    limits.max_depth = 2;
-    limits.max_text_length = kMaxPresetFileSize;
-    limits.max_elements = kMaxPresetStops;
-    const VariantText::Result r = VariantText::parse(colors_value.toString(), limits);
-    if (r.ok() && r.value.typeId() == QMetaType::QVariantList) {
-      QList<Color> read;
-      bool good = true;
-      for (const QVariant& v : r.value.toList()) {
-        if (!v.canConvert<Color>() || v.typeId() != QMetaType::fromType<Color>().id()) {
-          good = false;
-          break;
-        }
-        const Color c = v.value<Color>();
-        if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b) || !std::isfinite(c.a)) {
-          good = false;
-          break;
-        }
-        read.append(c);
-      }
-      if (good) colors = read;
-    }
-  }
-  const QJsonValue offsets_value = record.value(QStringLiteral("offsets"));
-  if (offsets_value.isArray() && offsets_value.toArray().size() <= kMaxPresetStops) {
-    QList<double> read;
-    bool good = true;
-    for (const QJsonValue& v : offsets_value.toArray()) {
-      if (!v.isDouble()) {
-        good = false;
-        break;
-      }
-      read.append(v.toDouble());
-    }
-    if (good) offsets = read;
-  }
-  g->set_points(offsets, colors);
-  const QJsonValue mode = record.value(QStringLiteral("interpolation_mode"));
-  if (mode.isDouble() && mode.toDouble() == std::floor(mode.toDouble()) && mode.toInt(-1) >= 0 &&
-      mode.toInt() <= 2)
-    g->set_interpolation_mode(Gradient::InterpolationMode(mode.toInt()));
-  const QJsonValue space = record.value(QStringLiteral("interpolation_color_space"));
-  if (space.isDouble() && space.toDouble() == std::floor(space.toDouble()) && space.toInt(-1) >= 0 &&
-      space.toInt() <= 2)
-    g->set_interpolation_color_space(Gradient::ColorSpace(space.toInt()));
-  return g;
+  return Gradient::from_preset_record(record);
 }
 
 void GradientEditNode::resizeEvent(QResizeEvent* event) {

@@ -47,7 +47,6 @@ class GradientEditNode : public QWidget {
   static QString presets_folder();
 
   static constexpr int kMaxPresetFileSize = 1 << 20;
-  static constexpr int kMaxPresetStops = 1024;
 
   explicit GradientEditNode(QWidget* parent = nullptr);
   ~GradientEditNode() override;

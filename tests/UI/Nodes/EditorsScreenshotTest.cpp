@@ -73,8 +73,8 @@ TEST_F(EditorsScreenshotTest, GradientEditor) {
   edit.resize(480, 70);
   edit.show();
   QCoreApplication::processEvents();
-  edit.gradient()->set_points({0.0, 0.3, 0.65, 1.0},
-                              {Color(0.1f, 0.1f, 0.4f), Color(0.9f, 0.2f, 0.2f), Color(1, 0.9f, 0.3f), Color(1, 1, 1, 0.2f)});
+  edit.gradient()->set_points({0.0, 0.3, 0.65, 1.0}, {Color(0.1f, 0.1f, 0.4f), Color(0.9f, 0.2f, 0.2f),
+                                                      Color(1, 0.9f, 0.3f), Color(1, 1, 1, 0.2f)});
   edit._on_GradientEdit_resized();
   editors_test::flush_deletes();
   QCoreApplication::processEvents();
@@ -96,8 +96,10 @@ TEST_F(EditorsScreenshotTest, RangeEditor) {
   QCoreApplication::processEvents();
   const QImage img = render(&edit);
   save(img, "max_min_edit");
-  EXPECT_TRUE(near_colour(img.pixel(int(edit.track_width() * 0.4), 8), QColor::fromRgbF(0.2f, 0.6f, 1.0f), 3));
-  EXPECT_TRUE(near_colour(img.pixel(int(edit.track_width() * 0.8), 8), QColor::fromRgbF(0.5f, 0.5f, 0.5f), 3));
+  EXPECT_TRUE(
+      near_colour(img.pixel(int(edit.track_width() * 0.4), 8), QColor::fromRgbF(0.2f, 0.6f, 1.0f), 3));
+  EXPECT_TRUE(
+      near_colour(img.pixel(int(edit.track_width() * 0.8), 8), QColor::fromRgbF(0.5f, 0.5f, 0.5f), 3));
 }
 
 TEST_F(EditorsScreenshotTest, NoiseGenerator) {
@@ -106,7 +108,8 @@ TEST_F(EditorsScreenshotTest, NoiseGenerator) {
   texture->set_width(128);
   texture->set_height(128);
   auto ramp = std::make_shared<Gradient>();
-  ramp->set_points({0.0, 0.5, 1.0}, {Color(0.05f, 0.1f, 0.3f), Color(0.2f, 0.6f, 0.3f), Color(0.95f, 0.95f, 0.9f)});
+  ramp->set_points({0.0, 0.5, 1.0},
+                   {Color(0.05f, 0.1f, 0.3f), Color(0.2f, 0.6f, 0.3f), Color(0.95f, 0.95f, 0.9f)});
   texture->set_color_ramp(ramp);
   gen.set_noise_texture(texture);
   gen.resize(460, 900);
