@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -65,6 +66,6 @@ class CurveEditControlPoint : public QWidget {
   double _min_x = -1e9, _max_x = 1e9, _min_y = -1e9, _max_y = 1e9;
   QPointF _position;
   QPointF _last_global;
-  CurveEditTangentPoint* _left_slope = nullptr;
-  CurveEditTangentPoint* _right_slope = nullptr;
+  QPointer<CurveEditTangentPoint> _left_slope;
+  QPointer<CurveEditTangentPoint> _right_slope;
 };

@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFrame>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -309,6 +312,32 @@ TEST_F(GradientEditNodeTest, ColourPickerAndDropsRecolourTheStop) {
   edit->_on_ColorPicker_color_changed(QColor(0, 255, 0));
   EXPECT_EQ(edit->gradient()->get_color(0), Color(0, 1, 0));
   edit->color_popup()->hide();
+
+  QMimeData mime;
+  mime.setColorData(QColor(255, 0, 255));
+  QSignalSpy spy(edit.get(), &GradientEditNode::updated);
+  GradientCursor* second = edit->cursors()[1];
+  QDragEnterEvent enter(QPoint(5, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(second, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(second, &drop);
+  EXPECT_EQ(edit->gradient()->get_color(1), Color(1, 0, 1));
+  EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(GradientEditNodeTest, ActiveStopShowsItsOffsetOneFrameLaterWithoutAnEdit) {
+  set_gradient({0.0, 0.25, 1.0}, {Color(0, 0, 0), Color(1, 0, 0), Color(1, 1, 1)});
+  QCoreApplication::processEvents();
+  QSignalSpy spy(edit.get(), &GradientEditNode::updated);
+  GradientCursor* stop = edit->cursors()[1];
+  press(stop, QPointF(5, 20));
+  release(stop, QPointF(5, 20));
+  EXPECT_TRUE(stop->active());
+  EXPECT_FALSE(edit->cursors()[2]->active());
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(edit->offset_slider()->value(), 0.25);
+  EXPECT_EQ(spy.count(), 0);
 }
 
 }  // namespace
