@@ -3,6 +3,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 NoiseTexture::NoiseTexture(QObject* parent) : QObject(parent) {
@@ -115,20 +116,28 @@ QImage NoiseTexture::generate(const Params& in) {
     auto at = [&](double x, double y) {
       return in.in_3d_space ? Noise::sample_3d(s, x, y, 0.0) : Noise::sample_2d(s, x, y);
     };
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        float n;
-        if (in.seamless) {
-          // Bilinear blend of the four tile-shifted samples: each edge meets the opposite one.
-          const double fx = double(x) / w, fy = double(y) / h;
-          n = float(at(x, y) * (1 - fx) * (1 - fy) + at(x - w, y) * fx * (1 - fy) +
-                    at(x, y - h) * (1 - fx) * fy + at(x - w, y - h) * fx * fy);
-        } else {
-          n = at(x, y);
+    auto rows = [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < w; ++x) {
+          float n;
+          if (in.seamless) {
+            // Bilinear blend of the four tile-shifted samples: each edge meets the opposite one.
+            const double fx = double(x) / w, fy = double(y) / h;
+            n = float(at(x, y) * (1 - fx) * (1 - fy) + at(x - w, y) * fx * (1 - fy) +
+                      at(x, y - h) * (1 - fx) * fy + at(x - w, y - h) * fx * fy);
+          } else {
+            n = at(x, y);
+          }
+          v[size_t(y) * w + x] = n;
         }
-        v[size_t(y) * w + x] = n;
       }
-    }
+    };
+    // Rows are independent; bands of them run on their own threads.
+    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, h));
+    std::vector<std::thread> threads;
+    for (int b = 1; b < bands; ++b) threads.emplace_back(rows, h * b / bands, h * (b + 1) / bands);
+    rows(0, h / bands);
+    for (std::thread& t : threads) t.join();
   }
   if (in.normalize) {
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
