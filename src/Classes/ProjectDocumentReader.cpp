@@ -7,18 +7,22 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
+#include "Classes/Layers/Layer3D.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
@@ -241,7 +245,23 @@ bool DocumentChecker::check(const QVariantMap& doc, Plan& plan) {
 
   if (auto tilesets = _records(doc, "tilesets", "")) {
     QVariantList kept;
-    for (const QVariantMap& t : *tilesets) kept.append(t);
+    for (int i = 0; i < tilesets->size(); ++i) {
+      const QString where = QString("tileset %1").arg(i);
+      const QVariantMap& t = tilesets->at(i);
+      auto tile_size = _text(t, "tile_size", where);
+      if (failed()) return false;
+      if (tile_size) {
+        static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
+        const QRegularExpressionMatch m = form.match(tile_size->trimmed());
+        const auto side_ok = [&](int n) {
+          return m.captured(n).toInt() >= 1 && m.captured(n).toInt() <= MAX_SIDE;
+        };
+        if (!m.hasMatch() || !side_ok(1) || !side_ok(2)) return _wrong(where, "tile_size", "a tile size");
+      }
+      _integer(t, "tile_shape", where, 0, 16);
+      if (failed()) return false;
+      kept.append(t);
+    }
     plan.tilesets = kept;
   }
   if (failed() || !_check_palettes(doc, plan)) return false;
@@ -310,11 +330,7 @@ bool DocumentChecker::_check_layer(int i, const QVariantMap& in, int count, Plan
   QVariantMap& out = layer.record;
   layer.type = int(_integer(in, "type", where, INT_MIN, INT_MAX).value_or(LAYER_PIXEL));
   if (failed()) return false;
-  if (layer.type == LAYER_3D || layer.type == LAYER_TILEMAP) {
-    return _damage(_tr("%1 is a %2 layer, which this version cannot open yet")
-                       .arg(where, layer.type == LAYER_3D ? _tr("3D") : _tr("tilemap")));
-  }
-  if (layer.type != LAYER_PIXEL && layer.type != LAYER_GROUP && layer.type != LAYER_AUDIO) {
+  if (layer.type < LAYER_PIXEL || layer.type > LAYER_AUDIO) {
     return _damage(_tr("%1 has the unknown type %2").arg(where).arg(layer.type));
   }
   out["type"] = layer.type;
@@ -358,7 +374,18 @@ bool DocumentChecker::_check_layer(int i, const QVariantMap& in, int count, Plan
   }
   if (failed() || !_check_effects(in, where) || !_check_link_sets(in, where)) return false;
 
-  if (layer.type == LAYER_PIXEL) {
+  if (layer.type == LAYER_TILEMAP) {
+    const int tilesets = int(plan.tilesets ? plan.tilesets->size() : _project.document_tilesets.size());
+    auto tileset = _integer(in, "tileset_index", where, INT_MIN, INT_MAX);
+    if (failed()) return false;
+    if (!tileset || *tileset < 0 || *tileset >= tilesets) {
+      return _damage(_tr("%1 names tileset %2 of %3")
+                         .arg(where)
+                         .arg(tileset ? QString::number(*tileset) : "none")
+                         .arg(tilesets));
+    }
+  }
+  if (layer.type == LAYER_PIXEL || layer.type == LAYER_TILEMAP) {
     if (!in.contains("new_cels_linked")) {
       _repaired(QString("%1 has no \"new_cels_linked\"; read as false.").arg(where));
       out["new_cels_linked"] = false;
@@ -370,7 +397,7 @@ bool DocumentChecker::_check_layer(int i, const QVariantMap& in, int count, Plan
       out["expanded"] = true;
     }
     _bool(in, "expanded", where);
-  } else {
+  } else if (layer.type == LAYER_AUDIO) {
     if (auto f = _integer(in, "playback_frame", where, -MAX_OFFSET, MAX_OFFSET))
       out["playback_frame"] = int(*f);
     if (auto type = _text(in, "audio_type", where); type && !type->isEmpty()) {
@@ -689,7 +716,9 @@ bool DocumentChecker::_check_image_budget(const Plan& plan) {
   const QSize size = plan.size.value_or(_project.size());
   const bool indexed = plan.color_mode.value_or(_project.color_mode()) == Project::INDEXED_MODE;
   qint64 pixel_layers = 0;
-  for (const LayerPlan& layer : plan.layers) pixel_layers += layer.type == LAYER_PIXEL ? 1 : 0;
+  for (const LayerPlan& layer : plan.layers) {
+    pixel_layers += layer.type == LAYER_PIXEL || layer.type == LAYER_TILEMAP ? 1 : 0;
+  }
   const qint64 per_cel = qint64(size.width()) * size.height() * (indexed ? 5 : 4);
   const qint64 total = per_cel * pixel_layers * qint64(plan.frames.size());
   if (total > Project::max_document_image_bytes) {
@@ -818,6 +847,10 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
           }
         }
         layer = audio;
+      } else if (lp.type == LAYER_3D) {
+        layer = std::make_shared<Layer3D>(this);
+      } else if (lp.type == LAYER_TILEMAP) {
+        layer = std::make_shared<LayerTileMap>(this);
       } else {
         layer = std::make_shared<PixelLayer>(this);
       }
@@ -829,13 +862,24 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
       auto frame = std::make_shared<Frame>();
       for (int l = 0; l < layers.size(); ++l) {
         std::shared_ptr<BaseCel> cel;
-        if (plan.layers[l].type == LAYER_PIXEL) {
+        const int type = plan.layers[l].type;
+        if (type == LAYER_PIXEL) {
           cel = std::make_shared<PixelCel>(_document_cel_image(*this, f, l, archive, legacy_stream));
+        } else if (type == LAYER_TILEMAP) {
+          cel = std::make_shared<CelTileMap>(_document_cel_image(*this, f, l, archive, legacy_stream));
         } else {
           cel = layers[l]->new_empty_cel();
+          // The single-stream layout holds a rendered image for each 3D cel; it is made again.
+          if (type == LAYER_3D && legacy_stream && !archive) {
+            legacy_stream->skip(qint64(_size.width()) * _size.height() * 4);
+          }
         }
         QVariantMap record = fp.cels[l];
-        record["kvl_version"] = plan.version;
+        // A cel record kept from an older document (a 3D scene not yet converted) keeps its own
+        // older version.
+        const QVariant own = record.value("kvl_version");
+        record["kvl_version"] =
+            _is_number(own) && own.toInt() >= 0 && own.toInt() < plan.version ? own.toInt() : plan.version;
         cel->deserialize(record);
         cel->metadata = record.value("metadata").toMap();
         frame->cels.append(cel);

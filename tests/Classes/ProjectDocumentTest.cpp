@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,9 +9,13 @@
 #include <QtEndian>
 
 #include "Classes/AnimationTag.h"
+#include "Classes/Cels/Cel3D.h"
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"
+#include "Classes/Layers/Layer3D.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "ModelTestUtil.h"
@@ -70,6 +75,7 @@ struct Opened {
 Opened open_text(const QByteArray& json, ZipArchive* archive = nullptr) {
   Opened o;
   o.project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "opened", QSize(8, 8));
+  o.project->export_directory_path.clear();  // the default folder need not exist here
   auto doc = Project::document_from_json(json, &o.error);
   if (!doc) return o;
   o.ok = o.project->deserialize(*doc, archive, nullptr, &o.error);
@@ -182,7 +188,7 @@ TEST_F(ProjectDocumentTest, RoundTripKeepsEveryRecord) {
   Project reopened;
   QString error;
   ASSERT_TRUE(reopened.deserialize(*doc, &archive, nullptr, &error)) << error.toStdString();
-  EXPECT_EQ(Project::document_to_json(reopened.serialize()), first);
+  EXPECT_EQ(Project::document_to_json(reopened.serialize()).toStdString(), first.toStdString());
 
   // What the document only points at came back too: pixels, shared content, the sound.
   auto* back = dynamic_cast<PixelCel*>(reopened.frames[1]->cels[1].get());
@@ -405,7 +411,8 @@ TEST_F(ProjectDocumentTest, DamagedDocumentsAreRefusedWhole) {
       {"symmetry", one_layer_doc("\"symmetry_points\": [1]"), "symmetry_points"},
       {"version", one_layer_doc("\"kvl_version\": -1"), "kvl_version"},
       {"metadata list", one_layer_doc("\"metadata\": []"), "\"metadata\" is not a record"},
-      {"tilemap layer", one_layer_doc("", "\"type\": 3, \"tileset_index\": 0"), "tilemap"},
+      {"tileset index", one_layer_doc("", "\"type\": 3, \"tileset_index\": 0"), "names tileset 0 of 0"},
+      {"tile size", one_layer_doc("\"tilesets\": [{\"tile_size\": \"(0, 8)\"}]"), "tile_size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -454,4 +461,65 @@ TEST_F(ProjectDocumentTest, SmallFaultsAreRepaired) {
   EXPECT_EQ(p.current_frame, 1);
   EXPECT_EQ(p.current_layer, 0);
   EXPECT_EQ(p.selected_cels, (QList<QPoint>{QPoint(1, 0)}));
+}
+
+TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsAreKeptAsData) {
+  // A version-2 document: its 3D cel record is kept unconverted, with its own version.
+  const QByteArray json =
+      "{\"kvl_version\": 2, \"size_x\": 2, \"size_y\": 1, "
+      "\"tilesets\": [{\"name\": \"t\", \"tile_size\": \"(2, 1)\", \"tile_amount\": 1, \"tile_shape\": 0, "
+      "\"tile_data\": {}}], "
+      "\"layers\": [{\"type\": 3, \"new_cels_linked\": false, \"tileset_index\": 0, \"place_only_mode\": "
+      "true}, "
+      "{\"type\": 2, \"name\": \"scene\"}], "
+      "\"frames\": [{\"cels\": [{\"opacity\": 1, \"cell_data\": {\"0,0\": \"1H\"}}, "
+      "{\"opacity\": 0.5, \"scene_properties\": {\"camera\": 1}}]}]}";
+  Opened o = open_text(json);
+  ASSERT_TRUE(o.ok) << o.error.toStdString();
+  auto* tilemap = qobject_cast<LayerTileMap*>(o.project->layers[0].get());
+  ASSERT_TRUE(tilemap);
+  EXPECT_EQ(tilemap->tileset_index(), 0);
+  ASSERT_TRUE(dynamic_cast<CelTileMap*>(o.project->frames[0]->cels[0].get()));
+  auto* scene = dynamic_cast<Cel3D*>(o.project->frames[0]->cels[1].get());
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->kept_record.value("kvl_version").toInt(), 2);
+
+  const QVariantMap doc = o.project->serialize();
+  EXPECT_EQ(doc.value("tilesets").toList().size(), 1);
+  const QVariantMap layer0 = doc.value("layers").toList()[0].toMap();
+  EXPECT_EQ(layer0.value("type").toInt(), 3);
+  EXPECT_EQ(layer0.value("place_only_mode").toBool(), true);
+  EXPECT_EQ(doc.value("layers").toList()[1].toMap().value("name").toString(), "scene");
+  const QVariantList cels = doc.value("frames").toList()[0].toMap().value("cels").toList();
+  EXPECT_EQ(cels[0].toMap().value("cell_data").toMap().value("0,0").toString(), "1H");
+  EXPECT_FALSE(cels[0].toMap().contains("kvl_version"));
+  EXPECT_EQ(cels[1].toMap().value("kvl_version").toInt(), 2);
+  EXPECT_DOUBLE_EQ(cels[1].toMap().value("opacity").toDouble(), 0.5);
+
+  // Written at the current version and read again, the scene record still says version 2.
+  const QByteArray written = Project::document_to_json(doc);
+  o = open_text(written);
+  ASSERT_TRUE(o.ok) << o.error.toStdString();
+  EXPECT_EQ(Project::document_to_json(o.project->serialize()).toStdString(), written.toStdString());
+}
+
+TEST_F(ProjectDocumentTest, LegacyStreamSkipsTheRenderOf3DCels) {
+  const QByteArray json =
+      "{\"size_x\": 1, \"size_y\": 1, \"layers\": [{\"new_cels_linked\": false}, {\"type\": 2}], "
+      "\"frames\": [{\"cels\": [{\"opacity\": 1}, {\"opacity\": 1}]}, {\"cels\": [{\"opacity\": 1}, "
+      "{\"opacity\": 1}]}]}";
+  QByteArray bytes = QByteArray("\x10\x20\x30\xff", 4) + QByteArray("3D3D", 4) +
+                     QByteArray("\x40\x50\x60\xff", 4) + QByteArray("3d3d", 4);
+  QBuffer stream(&bytes);
+  ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+  Project project;
+  QString error;
+  ASSERT_TRUE(project.deserialize(*Project::document_from_json(json), nullptr, &stream, &error))
+      << error.toStdString();
+  auto pixel = [&](int f) {
+    return static_cast<PixelCel*>(project.frames[f]->cels[0].get())->image()->image.pixelColor(0, 0);
+  };
+  EXPECT_EQ(pixel(0), QColor(0x10, 0x20, 0x30));
+  EXPECT_EQ(pixel(1), QColor(0x40, 0x50, 0x60));
+  EXPECT_EQ(stream.pos(), bytes.size());
 }
