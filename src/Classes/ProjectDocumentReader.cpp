@@ -806,15 +806,21 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
     // Stored names stay unless they really collide; a renamed palette takes the current-palette
     // name with it.
     QString current = plan.current_palette_name;
+    bool current_found = false;
+    auto used_globally = [](const QString& name) {
+      for (const auto& p : Palettes::instance().palettes) {
+        if (p && p->name == name) return true;
+      }
+      return false;
+    };
     for (const auto& [stored, text] : plan.palettes) {
-      const bool collides = palettes.contains(stored) || [&] {
-        for (const auto& p : Palettes::instance().palettes) {
-          if (p && p->name == stored) return true;
-        }
-        return false;
-      }();
+      const bool collides = palettes.contains(stored) || used_globally(stored);
       const QString name = collides ? Palettes::instance().get_valid_name(stored, this) : stored;
-      if (collides && stored == plan.current_palette_name) current = name;
+      // The first palette stored under the current name is the current one.
+      if (stored == plan.current_palette_name && !current_found) {
+        current = name;
+        current_found = true;
+      }
       auto palette = std::make_shared<Palette>(name);
       palette->is_project_palette = true;
       palette->deserialize(text);

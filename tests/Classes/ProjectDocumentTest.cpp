@@ -316,6 +316,14 @@ TEST_F(ProjectDocumentTest, PaletteNamesStayUnlessTheyCollide) {
   EXPECT_EQ(o.project->project_current_palette_name, "Taken copy");
   EXPECT_TRUE(o.project->palettes.value("A copy")->is_project_palette);
   EXPECT_EQ(o.project->palettes.value("A copy")->width, 2);
+
+  // Two palettes stored under the current name: the first stays current.
+  const Opened twice =
+      open_text(one_layer_doc("\"palettes\": [{\"B\": " + quoted(text) + "}, {\"B\": " + quoted(text) +
+                              "}], \"project_current_palette_name\": \"B\""));
+  ASSERT_TRUE(twice.ok) << twice.error.toStdString();
+  EXPECT_EQ(twice.project->palettes.keys(), (QStringList{"B", "B copy"}));
+  EXPECT_EQ(twice.project->project_current_palette_name, "B");
 }
 
 TEST_F(ProjectDocumentTest, ExportSettingsFromOutsideAreMadeSafe) {
