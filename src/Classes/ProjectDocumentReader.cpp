@@ -881,11 +881,13 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
           }
         }
         QVariantMap record = fp.cels[l];
-        // A cel record kept from an older document (a 3D scene not yet converted) keeps its own
-        // older version.
+        // A cel record kept as data (a 3D scene not yet converted) carries the version it was
+        // read at; that one still applies.
         const QVariant own = record.value("kvl_version");
-        record["kvl_version"] =
-            _is_number(own) && own.toInt() >= 0 && own.toInt() < plan.version ? own.toInt() : plan.version;
+        const bool own_version = _is_number(own) && own.toDouble() >= 0 &&
+                                 own.toDouble() <= double(INT_MAX) &&
+                                 own.toDouble() == std::floor(own.toDouble());
+        record["kvl_version"] = own_version ? own.toInt() : plan.version;
         cel->deserialize(record);
         cel->metadata = record.value("metadata").toMap();
         frame->cels.append(cel);
