@@ -58,9 +58,6 @@ bool _is_number(const QVariant& v) {
   }
 }
 
-// The effect record as the document holds it. The layer reads and writes it through LayerEffect.
-QVariantMap _effect_record_from_document(const QVariantMap& record) { return record; }
-
 struct TagPlan {
   QString name;
   Color color;
@@ -440,7 +437,7 @@ bool DocumentChecker::_check_effects(const QVariantMap& record, const QString& w
   for (int e = 0; e < effects->size(); ++e) {
     // Entries that are no record are skipped by the layer with its own message.
     if (effects->at(e).typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap effect = _effect_record_from_document(effects->at(e).toMap());
+    const QVariantMap effect = effects->at(e).toMap();
     const QString at = QString("%1, effect %2").arg(where).arg(e);
     _text(effect, "name", at);
     _text(effect, "shader_path", at);
@@ -942,7 +939,10 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
   author_contact = plan.authors[2];
   author_company = plan.authors[3];
   if (plan.user_data) user_data = *plan.user_data;
-  if (plan.metadata) metadata = *plan.metadata;
+  if (plan.metadata) {
+    for (auto it = plan.metadata->cbegin(); it != plan.metadata->cend(); ++it)
+      metadata.insert(it.key(), it.value());
+  }
 
   const int frame_to = plan.current_frame.value_or(current_frame);
   const int layer_to = plan.current_layer.value_or(current_layer);
