@@ -548,6 +548,7 @@ bool DocumentChecker::_check_tags(const QVariantMap& doc, Plan& plan) {
       auto text = _text(in, "color", where);
       if (failed()) return false;
       auto color = text ? Color::from_html(*text) : std::nullopt;
+      if (text && !color) color = Color::from_document_text(*text);
       if (!color) return _wrong(where, "color", "a colour");
       tag.color = *color;
     }
@@ -617,7 +618,8 @@ bool DocumentChecker::_check_vanishing_points(const QVariantMap& doc, Plan& plan
     const QVariantMap& point = points->at(i);
     _real(point, "pos_x", where);
     _real(point, "pos_y", where);
-    if (auto color = _text(point, "color", where); color && !Color::from_html(*color)) {
+    if (auto color = _text(point, "color", where);
+        color && !Color::from_html(*color) && !Color::from_document_text(*color)) {
       return _wrong(where, "color", "a colour");
     }
     auto lines = _records(point, "lines", where);
