@@ -4,13 +4,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/BaseCel.h"
@@ -27,6 +25,8 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/BinaryReader.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ZipArchive.h"
 
@@ -730,56 +730,7 @@ bool DocumentChecker::_check_image_budget(const Plan& plan) {
 
 }  // namespace
 
-// The pixels of one cel: from the archive entries, else from the legacy stream, else transparent.
-static std::shared_ptr<ImageExtended> _document_cel_image(const Project& project, int frame, int layer,
-                                                          ZipArchive* archive, QIODevice* stream) {
-  const QSize size = project.size();
-  const qint64 bytes = qint64(size.width()) * size.height() * 4;
-  const bool indexed = project.is_indexed();
-  auto image =
-      ImageExtended::create_custom(size.width(), size.height(), false, QImage::Format_RGBA8888, indexed);
-  QByteArray pixels, indices;
-  if (archive) {
-    const QString name = QString("image_data/frames/%1/layer_%2").arg(frame + 1).arg(layer + 1);
-    if (archive->find(name) >= 0) pixels = archive->read_entry(name, bytes).value_or(QByteArray());
-    if (pixels.size() != bytes) {
-      qWarning().noquote()
-          << QString("Project file: %1 is missing or of the wrong size; the cel is empty.").arg(name);
-      pixels.clear();
-    }
-    const QString index_name = QString("image_data/frames/%1/indices_layer_%2").arg(frame + 1).arg(layer + 1);
-    if (indexed && archive->find(index_name) >= 0) {
-      indices = archive->read_entry(index_name, bytes / 4).value_or(QByteArray());
-      if (indices.size() != bytes / 4) indices.clear();
-    }
-  } else if (stream) {
-    pixels = stream->read(bytes);
-    if (pixels.size() != bytes) {
-      qWarning().noquote() << "Project file: the pixel stream ends early; the cel is empty.";
-      pixels.clear();
-    }
-  }
-  if (!pixels.isEmpty()) {
-    const int row = size.width() * 4;
-    for (int y = 0; y < size.height(); ++y)
-      std::memcpy(image->image.scanLine(y), pixels.constData() + qint64(y) * row, size_t(row));
-    image->mark_changed();
-  }
-  if (indexed) {
-    if (!indices.isEmpty()) {
-      for (int y = 0; y < size.height(); ++y) {
-        std::memcpy(image->indices_image.scanLine(y), indices.constData() + qint64(y) * size.width(),
-                    size_t(size.width()));
-      }
-      image->select_palette(QString(), true);
-    } else if (!pixels.isEmpty()) {
-      image->convert_rgb_to_indexed();
-    }
-  }
-  return image;
-}
-
-bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIODevice* legacy_stream,
+bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, BinaryReader* legacy_stream,
                           QString* error) {
   Plan plan;
   DocumentChecker checker(*this);
@@ -794,7 +745,8 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
   if (plan.size) {
     set_size(*plan.size);
     // The selection keeps its top-left content; QImage::copy fills the new area with 0.
-    selection_map = selection_map.copy(0, 0, plan.size->width(), plan.size->height());
+    if (!selection_map) selection_map = std::make_shared<SelectionMap>(*plan.size);
+    selection_map->set_image(selection_map->image().copy(0, 0, plan.size->width(), plan.size->height()));
   }
   if (plan.color_mode) set_color_mode(*plan.color_mode);
   if (plan.x_basis) tiles.x_basis = *plan.x_basis;
@@ -869,14 +821,14 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
         std::shared_ptr<BaseCel> cel;
         const int type = plan.layers[l].type;
         if (type == LAYER_PIXEL) {
-          cel = std::make_shared<PixelCel>(_document_cel_image(*this, f, l, archive, legacy_stream));
+          cel = std::make_shared<PixelCel>(_load_image_from_kvl(f, l, archive, legacy_stream));
         } else if (type == LAYER_TILEMAP) {
-          cel = std::make_shared<CelTileMap>(_document_cel_image(*this, f, l, archive, legacy_stream));
+          cel = std::make_shared<CelTileMap>(_load_image_from_kvl(f, l, archive, legacy_stream));
         } else {
           cel = layers[l]->new_empty_cel();
           // The single-stream layout holds a rendered image for each 3D cel; it is made again.
           if (type == LAYER_3D && legacy_stream && !archive) {
-            legacy_stream->skip(qint64(_size.width()) * _size.height() * 4);
+            legacy_stream->skip(qMin(legacy_stream->remaining(), qint64(_size.width()) * _size.height() * 4));
           }
         }
         QVariantMap record = fp.cels[l];

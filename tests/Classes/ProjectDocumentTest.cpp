@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +18,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "ModelTestUtil.h"
+#include "Platform/BinaryReader.h"
 #include "Platform/ZipArchive.h"
 #include "Platform/ZipWriter.h"
 
@@ -522,8 +522,7 @@ TEST_F(ProjectDocumentTest, LegacyStreamSkipsTheRenderOf3DCels) {
       "{\"opacity\": 1}]}]}";
   QByteArray bytes = QByteArray("\x10\x20\x30\xff", 4) + QByteArray("3D3D", 4) +
                      QByteArray("\x40\x50\x60\xff", 4) + QByteArray("3d3d", 4);
-  QBuffer stream(&bytes);
-  ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+  BinaryReader stream(bytes);
   Project project;
   QString error;
   ASSERT_TRUE(project.deserialize(*Project::document_from_json(json), nullptr, &stream, &error))
@@ -533,5 +532,5 @@ TEST_F(ProjectDocumentTest, LegacyStreamSkipsTheRenderOf3DCels) {
   };
   EXPECT_EQ(pixel(0), QColor(0x10, 0x20, 0x30));
   EXPECT_EQ(pixel(1), QColor(0x40, 0x50, 0x60));
-  EXPECT_EQ(stream.pos(), bytes.size());
+  EXPECT_EQ(stream.position(), bytes.size());
 }
