@@ -1,0 +1,455 @@
+#include "UI/Canvas/Canvas.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "Classes/Cels/AudioCel.h"
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/GroupCel.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/GroupLayer.h"
+#include "Classes/Project.h"
+#include "Platform/FrameScheduler.h"
+#include "Services/Global.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/CanvasPreferences.h"
+#include "UI/Canvas/ColorIndex.h"
+#include "UI/Canvas/OnionSkinning.h"
+#include "UI/Canvas/SelectionNode.h"
+#include "UI/Canvas/TransparentChecker.h"
+
+namespace {
+
+bool is_selected(const Project& project, int frame, int layer) {
+  return project.selected_cels.contains(QPoint(frame, layer));
+}
+
+std::shared_ptr<BaseCel> cel_of(const Project& project, int frame, int layer) {
+  if (frame < 0 || frame >= project.frames.size()) return nullptr;
+  const auto& cels = project.frames[frame]->cels;
+  if (layer < 0 || layer >= cels.size()) return nullptr;
+  return cels[layer];
+}
+
+int layer_index_of(const Project& project, const BaseLayer* layer) {
+  for (int i = 0; i < project.layers.size(); ++i) {
+    if (project.layers[i].get() == layer) return i;
+  }
+  return -1;
+}
+
+// Drawing order of a frame: layer index plus the cel's z-index, ties by the smaller z-index.
+QList<int> drawing_order(const Project& project, int frame) {
+  struct Key {
+    int layer, key, z;
+  };
+  QList<Key> keys;
+  for (int i = 0; i < project.layers.size(); ++i) {
+    const auto cel = cel_of(project, frame, i);
+    const int z = cel ? cel->z_index() : 0;
+    keys.append({i, project.layers[i]->index + z, z});
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const Key& a, const Key& b) { return a.key != b.key ? a.key < b.key : a.z < b.z; });
+  QList<int> order;
+  for (const Key& k : keys) order.append(k.layer);
+  return order;
+}
+
+}  // namespace
+
+const QImage& Canvas::Slice::image() const {
+  static const QImage empty;
+  if (source) return source->image;
+  return owned.isNull() ? empty : owned;
+}
+
+Canvas::Canvas(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("Canvas"));
+  Global& g = Global::instance();
+  if (!g.canvas) g.canvas = this;
+  onion_past = new OnionSkinning(OnionSkinning::PAST, this);
+  onion_future = new OnionSkinning(OnionSkinning::FUTURE, this);
+  const CanvasPreferences& prefs = CanvasPreferences::instance();
+  onion_past->blue_red_color = prefs.onion_skinning_past_color;
+  onion_future->blue_red_color = prefs.onion_skinning_future_color;
+  color_index = new ColorIndex(this);
+  color_index->set_enabled(prefs.show_pixel_indices);
+  selection = new SelectionNode(this);
+  selection->setObjectName(QStringLiteral("Selection"));
+  for (QObject* child : {static_cast<QObject*>(onion_past), static_cast<QObject*>(onion_future),
+                         static_cast<QObject*>(color_index)}) {
+    connect(child, SIGNAL(redraw_requested()), this, SIGNAL(redraw_requested()));
+  }
+  connect(&g, &Global::project_switched, this, &Canvas::queue_redraw_all_layers);
+  connect(&g, &Global::cel_switched, this, &Canvas::queue_redraw_all_layers);
+  connect(&g, &Global::canvas_redraw_requested, this, &Canvas::queue_redraw);
+  connect(&g, &Global::palette_index_overlay_redraw_requested, color_index, &ColorIndex::queue_redraw);
+  // Two drawn frames later the views have their sizes: fit every camera then.
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    scheduler->call_after_frame_drawn(
+        [this] { FrameScheduler::instance()->call_after_frame_drawn([this] { camera_zoom(); }, this); },
+        this);
+  }
+}
+
+Canvas::~Canvas() {
+  Global& g = Global::instance();
+  if (g.canvas == this) g.canvas = nullptr;
+}
+
+QList<QImage> Canvas::layer_texture_array() const {
+  QList<QImage> out;
+  for (const Slice& s : _slices) out.append(s.image());
+  return out;
+}
+
+void Canvas::queue_redraw_all_layers() {
+  project_changed = true;
+  queue_redraw();
+}
+
+void Canvas::queue_redraw() {
+  _redraw_pending = true;
+  emit redraw_requested();
+}
+
+void Canvas::queue_redraw_rect(const QRect& changed) {
+  _queued_rect |= changed;
+  queue_redraw();
+}
+
+void Canvas::camera_zoom() {
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  for (CanvasCamera* camera : CanvasCamera::cameras()) camera->fit_to_frame(QSizeF(project->size()));
+  if (auto* checker = qobject_cast<TransparentChecker*>(Global::instance().transparent_checker.data())) {
+    checker->update_rect();
+  }
+}
+
+void Canvas::update_selected_cels_textures(Project* project) {
+  if (!project) project = Global::instance().current_project();
+  if (!project) return;
+  for (const QPoint& fl : project->selected_cels) {
+    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
+      continue;
+    update_texture(fl.y(), fl.x(), project, false);
+  }
+}
+
+void Canvas::update_texture(int layer_i, int frame_i, Project* project, bool undo) {
+  if (!project) project = Global::instance().current_project();
+  if (!project) return;
+  if (frame_i == -1) frame_i = project->current_frame;
+  if (frame_i < 0 || frame_i >= project->frames.size() || layer_i < 0 || layer_i >= project->layers.size())
+    return;
+  const auto cel = cel_of(*project, frame_i, layer_i);
+  if (!cel) return;
+  cel->update_texture(undo);
+  if (frame_i != project->current_frame || project != Global::instance().current_project()) return;
+  BaseLayer* blender = project->layers[layer_i]->get_blender_ancestor();
+  const int blender_i = layer_index_of(*project, blender);
+  const int k = int(project->ordered_layers.indexOf(blender_i));
+  if (k < 0 || k >= _slices.size()) return;
+  // A cel not yet resized to the canvas keeps the old slice.
+  const auto own = cel_of(*project, frame_i, blender_i);
+  if (blender->is_blender()) {
+    _refresh_slice(*project, blender_i, k);
+  } else if (own && own->get_image() && own->get_image()->size() == _array_size) {
+    _refresh_slice(*project, blender_i, k);
+  }
+}
+
+Canvas::SliceMeta Canvas::_slice_meta(Project& project, int layer_i) const {
+  SliceMeta meta;
+  const BaseLayer& layer = *project.layers[layer_i];
+  const auto cel = cel_of(project, project.current_frame, layer_i);
+  meta.blend_mode = layer.blend_mode;
+  meta.clipping_mask = layer.clipping_mask;
+  meta.blended_by_ancestor = layer.is_blended_by_ancestor();
+  const bool include = !meta.blended_by_ancestor;
+  meta.opacity = (cel && include && layer.is_visible_in_hierarchy()) ? cel->get_final_opacity(layer) : 0.0;
+  if (is_selected(project, project.current_frame, layer_i)) meta.offset = move_preview_location;
+  return meta;
+}
+
+void Canvas::_refresh_slice(Project& project, int layer_i, int k) {
+  Slice& slice = _slices[k];
+  BaseLayer& layer = *project.layers[layer_i];
+  const auto cel = cel_of(project, project.current_frame, layer_i);
+  slice.source.reset();
+  slice.owned = QImage();
+  if (cel) {
+    if (layer.is_blender()) {
+      // Group blending comes with the compositor; until then a group adds nothing itself.
+      slice.owned = QImage();
+    } else if (auto image = cel->get_image()) {
+      slice.source = image;
+    }
+  }
+  const QImage& img = slice.image();
+  const void* src = slice.source ? static_cast<const void*>(slice.source.get()) : nullptr;
+  const qint64 key = img.cacheKey();
+  const quint64 rev = slice.source ? slice.source->revision() : 0;
+  if (src != slice.key_source || key != slice.key_image || rev != slice.key_revision) {
+    // The pixels changed: only the queued rectangle when the edit said where.
+    if (src == slice.key_source && src && !_queued_rect.isNull()) {
+      _dirty |= _queued_rect;
+    } else {
+      _dirty_unknown = true;
+    }
+  }
+  slice.key_source = src;
+  slice.key_image = key;
+  slice.key_revision = rev;
+  const SliceMeta meta = _slice_meta(project, layer_i);
+  if (k < _metas.size() && !(_metas[k] == meta)) {
+    // A moved preview or a property change can touch any pixel of the layer.
+    _dirty_unknown = true;
+    _metas[k] = meta;
+  }
+  _write_metadata(k, meta, project.size());
+}
+
+void Canvas::_write_metadata(int k, const SliceMeta& meta, QSize size) {
+  if (layer_metadata_image.isNull() || k >= layer_metadata_image.width()) return;
+  auto put = [&](int row, float r, float g) {
+    float* px = reinterpret_cast<float*>(layer_metadata_image.scanLine(row)) + k * 4;
+    px[0] = r;
+    px[1] = g;
+    px[2] = 0;
+    px[3] = 1;
+  };
+  put(0, std::max(0, meta.blend_mode) / 255.0f, 0);
+  put(1, float(meta.opacity), 0);
+  const float w = std::max(1, size.width()), h = std::max(1, size.height());
+  put(2, std::abs(meta.offset.x()) / w, std::abs(meta.offset.y()) / h);
+  float marker = 0.0f;
+  if (meta.clipping_mask && meta.blended_by_ancestor) {
+    marker = 0.6f;
+  } else if (meta.clipping_mask) {
+    marker = 1.0f;
+  } else if (meta.blended_by_ancestor) {
+    marker = 0.2f;
+  }
+  put(3, marker, 0);
+}
+
+void Canvas::draw_layers(bool force_recreate) {
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  const int n = int(project->layers.size());
+  if (project->ordered_layers.size() != n) project->order_layers();
+  const bool recreate = _slices.size() != n || _array_size != project->size() || force_recreate;
+  if (recreate) {
+    _slices = QList<Slice>(n);
+    _metas = QList<SliceMeta>(n);
+    _array_size = project->size();
+    layer_metadata_image = QImage(std::max(1, n), 4, QImage::Format_RGBA32FPx4);
+    layer_metadata_image.fill(Qt::transparent);
+    for (int i = 0; i < n; ++i) {
+      const int k = int(project->ordered_layers.indexOf(i));
+      if (k < 0) continue;
+      _refresh_slice(*project, i, k);
+      _metas[k] = _slice_meta(*project, i);
+    }
+    _needs_full = true;
+  } else if (n > 0) {
+    const int f = project->current_frame;
+    for (int i = 0; i < n; ++i) {
+      BaseLayer* layer = project->layers[i].get();
+      bool take = update_all_layers || is_selected(*project, f, i) || mandatory_update_layers.contains(i);
+      if (!take) {
+        for (BaseLayer* a : layer->get_ancestors()) {
+          const int ai = layer_index_of(*project, a);
+          if (a->blend_mode == BaseLayer::PASS_THROUGH && is_selected(*project, f, ai)) take = true;
+        }
+      }
+      if (!take) continue;
+      const int k = int(project->ordered_layers.indexOf(i));
+      if (k < 0) continue;
+      _refresh_slice(*project, i, k);
+      BaseLayer* blender = layer->get_blender_ancestor();
+      if (blender != layer) {
+        const int bi = layer_index_of(*project, blender);
+        const int bk = int(project->ordered_layers.indexOf(bi));
+        if (bk >= 0) _refresh_slice(*project, bi, bk);
+      }
+    }
+  }
+  origin_x_positive = move_preview_location.x() > 0;
+  origin_y_positive = move_preview_location.y() > 0;
+  mandatory_update_layers.clear();
+  update_all_layers = false;
+}
+
+void Canvas::refresh_onion() {
+  onion_past->queue_redraw();
+  onion_future->queue_redraw();
+}
+
+void Canvas::draw() {
+  if (!_redraw_pending) return;
+  _redraw_pending = false;
+  Global& g = Global::instance();
+  Project* project = g.current_project();
+  if (!project) return;
+  _has_carrier = project->find_first_drawable_cel() != nullptr;
+  draw_layers(project_changed);
+  project_changed = false;
+  if (g.onion_skinning) refresh_onion();
+  if (currently_visible_frame.size() != project->size()) _needs_full = true;
+  if (_needs_full || _dirty_unknown) {
+    _composite(QRect(QPoint(0, 0), project->size()));
+  } else if (!_dirty.isEmpty()) {
+    _composite(_dirty & QRect(QPoint(0, 0), project->size()));
+  }
+  _needs_full = false;
+  _dirty_unknown = false;
+  _dirty = QRect();
+  _queued_rect = QRect();
+  color_index->queue_redraw();
+  ++_draw_count;
+}
+
+void Canvas::_composite(const QRect& rect) {
+  if (rect.isEmpty()) return;
+  Project* project = Global::instance().current_project();
+  const QSize size = project->size();
+  const bool full = rect == QRect(QPoint(0, 0), size);
+  if (full) {
+    ++_full_composites;
+  } else {
+    ++_partial_composites;
+  }
+  if (currently_visible_frame.size() != size) {
+    currently_visible_frame = QImage(size, QImage::Format_RGBA8888);
+    currently_visible_frame.fill(Qt::transparent);
+    _display = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    _display.fill(Qt::transparent);
+  }
+  QList<const QImage*> slices;
+  for (const Slice& s : _slices) slices.append(&s.image());
+  const QImage part = _has_carrier ? _composite_slices(slices, _metas, rect) : QImage();
+  for (int y = 0; y < rect.height(); ++y) {
+    uchar* dst = currently_visible_frame.scanLine(rect.top() + y) + rect.left() * 4;
+    if (part.isNull()) {
+      std::fill(dst, dst + rect.width() * 4, uchar(0));
+    } else {
+      const uchar* src = part.constScanLine(y);
+      std::copy(src, src + rect.width() * 4, dst);
+    }
+  }
+  _to_display(rect);
+  emit frame_changed(rect);
+}
+
+void Canvas::_to_display(const QRect& rect) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const uchar* src = currently_visible_frame.constScanLine(y);
+    auto* dst = reinterpret_cast<quint32*>(_display.scanLine(y));
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const uint a = src[x * 4 + 3];
+      const uint r = (src[x * 4] * a + 127) / 255;
+      const uint g = (src[x * 4 + 1] * a + 127) / 255;
+      const uint b = (src[x * 4 + 2] * a + 127) / 255;
+      dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
+// Every composite goes through here, so the canvas, its previews and other frames look the same.
+QImage Canvas::_composite_slices(const QList<const QImage*>& slices, const QList<SliceMeta>& metas,
+                                 const QRect& rect) {
+  // Until the shared compositor is in, visible layers are blended NORMAL with their opacity.
+  QImage out(rect.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  for (int k = 0; k < slices.size() && k < metas.size(); ++k) {
+    const SliceMeta& meta = metas[k];
+    const QImage* src = slices[k];
+    if (!src || src->isNull() || meta.opacity <= 0.0) continue;
+    const QImage img =
+        src->format() == QImage::Format_RGBA8888 ? *src : src->convertToFormat(QImage::Format_RGBA8888);
+    const int op = int(std::lround(std::clamp(meta.opacity, 0.0, 1.0) * 255));
+    // Source pixel = destination pixel - offset.
+    const QRect area = QRect(rect.topLeft(), rect.size()) & img.rect().translated(meta.offset);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const uchar* s = img.constScanLine(y - meta.offset.y());
+      uchar* d = out.scanLine(y - rect.top());
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const uchar* sp = s + (x - meta.offset.x()) * 4;
+        const int sa = sp[3] * op / 255;
+        if (sa == 0) continue;
+        uchar* dp = d + (x - rect.left()) * 4;
+        const int da = dp[3];
+        const int oa = sa + da * (255 - sa) / 255;
+        for (int c = 0; c < 3; ++c) {
+          const int v = (sp[c] * sa * 255 + dp[c] * da * (255 - sa)) / 255;
+          dp[c] = uchar(oa ? std::min(255, v / oa) : 0);
+        }
+        dp[3] = uchar(oa);
+      }
+    }
+  }
+  return out;
+}
+
+QImage Canvas::composite_frame(Project& project, int frame) {
+  QImage out(project.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  if (frame < 0 || frame >= project.frames.size()) return out;
+  if (!project.find_first_drawable_cel(frame)) return out;
+  QList<const QImage*> slices;
+  QList<SliceMeta> metas;
+  QList<std::shared_ptr<ImageExtended>> keep;
+  for (int i : drawing_order(project, frame)) {
+    const BaseLayer& layer = *project.layers[i];
+    const auto cel = cel_of(project, frame, i);
+    SliceMeta meta;
+    meta.blend_mode = layer.blend_mode;
+    meta.clipping_mask = layer.clipping_mask;
+    meta.blended_by_ancestor = layer.is_blended_by_ancestor();
+    meta.opacity = (cel && !meta.blended_by_ancestor && layer.is_visible_in_hierarchy())
+                       ? cel->get_final_opacity(layer)
+                       : 0.0;
+    auto image = (cel && !layer.is_blender()) ? cel->get_image() : nullptr;
+    keep.append(image);
+    slices.append(image ? &image->image : nullptr);
+    metas.append(meta);
+  }
+  return _composite_slices(slices, metas, QRect(QPoint(0, 0), project.size()));
+}
+
+QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_pointer_event) {
+  const QPointF direction = held_pointer_direction ? held_pointer_direction() : QPointF();
+  const QEvent::Type type = event->type();
+  const bool motion = type == QEvent::MouseMove || type == QEvent::TabletMove ||
+                      type == QEvent::NativeGesture || type == QEvent::Gesture || type == QEvent::TouchUpdate;
+  // The two activate actions are pointer buttons (or keys bound to them by the input map).
+  const bool activate =
+      is_pointer_event && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                           type == QEvent::TabletPress || type == QEvent::TabletRelease);
+  if (!motion && !activate && direction.isNull()) return QPointF();
+  if (type == QEvent::TabletMove || type == QEvent::TabletPress || type == QEvent::TabletRelease) {
+    pen_pressure = static_cast<QTabletEvent*>(event)->pressure();
+  } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
+    pen_pressure = 1.0;
+  }
+  current_pixel = canvas_position;
+  sprite_changed_this_frame = false;
+  if (handle_draw) {
+    handle_draw(QPoint(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y()))), event);
+  }
+  if (sprite_changed_this_frame) {
+    update_selected_cels_textures();
+    queue_redraw();
+  }
+  return direction * CURSOR_SPEED_RATE;
+}

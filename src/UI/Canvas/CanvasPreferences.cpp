@@ -1,0 +1,6 @@
+#include "UI/Canvas/CanvasPreferences.h"
+
+CanvasPreferences& CanvasPreferences::instance() {
+  static CanvasPreferences prefs;
+  return prefs;
+}
