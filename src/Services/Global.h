@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,9 +10,15 @@
 #include <functional>
 #include <memory>
 
+#include "Classes/Grid.h"
+#include "Classes/InterfaceLocales.h"
 #include "Platform/Color.h"
+#include "Platform/ConfigFile.h"
 
+class PoTranslator;
 class Project;
+class QTimer;
+class ShortcutManager;
 class TimelineHooks;
 
 // The application-wide state hub. Model level: it knows panels only as QObject pointers that
@@ -155,12 +163,229 @@ class Global : public QObject {
   // The main window's redo flag.
   bool redone = false;
 
-  // --- Preferences these Parts need (the full set comes with the preferences) ---
-  int max_undo_steps = 0;
+  // ===== Settings: configuration, preferences, grids, shortcuts, language, fonts, crash marker =====
+  // Files and folders. The per-user data folder is KAVLEN_USER_DATA_DIR when that is set (tests),
+  // else the system's per-user data folder joined with HOME_SUBDIR_NAME.
+  static inline const QString HOME_SUBDIR_NAME = QStringLiteral("kavlen");
+  static inline const QString CONFIG_SUBDIR_NAME = QStringLiteral("kavlen_data");
+  static QString user_data_dir();
+  static QString CONFIG_PATH();
+  static QString OVERRIDE_FILE();
+  static QString LAYOUT_DIR();
+  static QString FONTS_DIR_PATH();
+  static QString RUNNING_FILE_PATH();
+
+  // The folder of the executable: where "kavlen_data" ships.
+  QString root_directory;
+  QString home_data_directory;
+  // Searched in order for "Brushes", "Patterns" and "Palettes".
+  QStringList data_directories;
+  // Built in the documented order; `xdg_data_dirs` null when the variable is not set.
+  static QStringList build_data_directories(const QString& home, const QString& root, const QString& os,
+                                            const QByteArray* xdg_data_dirs);
+  // The built-in file dialogs' shared lists, from section "FileDialog".
+  QStringList file_dialog_favourite_paths;
+  QStringList file_dialog_recent_paths;
+
+  // Every subsystem reads and writes its keys here; whoever completes a change saves it.
+  ConfigFile config_cache;
+  bool save_config();
+
+  // Construction: loads the configuration into the cache, chooses the language, builds the data
+  // folders and reads back the restart-only settings. Runs in the constructor; a test may run it
+  // again after changing KAVLEN_USER_DATA_DIR (the preferences go back to their defaults first).
+  void load_settings();
+  // The made-ready step: fonts, first grid, shortcut registry, first project, stored preferences.
+  void ready();
+  // Made-ready step 6: every key of section "preferences" in file order, through the setters.
+  void apply_stored_preferences();
+
+  // Preferences by name, as stored. The value is checked for type and range first; a wrong one
+  // changes nothing and prints one console line. Unknown names return false silently.
+  bool set_preference(const QString& name, const QVariant& value);
+  QVariant get_preference(const QString& name) const;
+  static bool has_preference(const QString& name);
+  static QStringList preference_names();
+
+  // Preference members, named as their keys. Read them directly; assign through the setter
+  // where there is one, which applies the change (a plain member has no effect at once).
+  bool open_last_project = false;
+  bool quit_confirmation = false;
+  QString ffmpeg_path;
+  bool smooth_zoom = true;
+  bool integer_zoom = false;
+  void set_integer_zoom(bool value);
+  double shrink = 1.0;
+  double auto_content_scale_factor = 1.0;
+  int theme_font_index = 1;
+  void set_theme_font_index(int value);
+  QFont theme_font;
+  void set_theme_font(const QFont& font);
+  int font_size = 16;
+  // 0 landscape, 1 portrait, 2 reverse landscape, 3 reverse portrait, 4 sensor landscape,
+  // 5 sensor portrait, 6 follow the sensor.
+  int screen_orientation = 6;
+  void set_screen_orientation(int value);
   bool dim_on_popup = true;
   bool show_notification_label = true;
   bool use_native_file_dialogs = false;
+  void set_use_native_file_dialogs(bool value);
+  bool collapse_main_menu = false;
+  void set_collapse_main_menu(bool value);
+  bool single_window_mode = true;
+  void set_single_window_mode(bool value);
+  Color modulate_icon_color{0.5f, 0.5f, 0.5f, 1.0f};
+  ColorFrom icon_color_from = THEME;
+  void set_icon_color_from(ColorFrom value);
+  Color custom_icon_color{0.5f, 0.5f, 0.5f, 1.0f};
+  void set_custom_icon_color(const Color& value);
+  Color modulate_clear_color{0.5f, 0.5f, 0.5f, 1.0f};
+  void set_modulate_clear_color(const Color& value);
+  ColorFrom clear_color_from = THEME;
+  void set_clear_color_from(ColorFrom value);
+  bool global_palettes_readonly = true;
+  ButtonSize tool_button_size = SMALL;
+  void set_tool_button_size(ButtonSize value);
+  bool reset_swap_on_shortcut_release = false;
+  bool swap_color_on_tool_swap = false;
+  bool single_tool_mode = false;  // true at construction when a touch screen is present
+  void set_single_tool_mode(bool value);
+  bool share_options_between_tools = false;
+  void set_share_options_between_tools(bool value);
+  Color left_tool_color = Color::from_rgba32(0x0086cfff);
+  void set_left_tool_color(const Color& value);
+  Color right_tool_color = Color::from_rgba32(0xfd6d14ff);
+  void set_right_tool_color(const Color& value);
+  int default_width = 64;
+  int default_height = 64;
+  Color default_fill_color = Color::transparent();
+  double snapping_distance = 32.0;
+  double pixel_grid_show_at_zoom = 1500.0;  // percent
+  void set_pixel_grid_show_at_zoom(double value);
+  Color pixel_grid_color = Color::from_rgba32(0x21212191);
+  void set_pixel_grid_color(const Color& value);
+  Color guide_color = Color::from_rgba32(0xa020f0ff);
+  void set_guide_color(const Color& value);
+  int checker_size = 10;
+  void set_checker_size(int value);
+  Color checker_color_1{0.47f, 0.47f, 0.47f, 1.0f};
+  void set_checker_color_1(const Color& value);
+  Color checker_color_2{0.34f, 0.35f, 0.34f, 1.0f};
+  void set_checker_color_2(const Color& value);
+  bool checker_follow_movement = false;
+  void set_checker_follow_movement(bool value);
+  bool checker_follow_scale = false;
+  void set_checker_follow_scale(bool value);
+  double tilemode_opacity = 1.0;
+  void set_tilemode_opacity(double value);
+  bool select_layer_on_button_click = false;
+  Color onion_skinning_past_color{1, 0, 0, 1};
+  void set_onion_skinning_past_color(const Color& value);
+  Color onion_skinning_future_color{0, 0, 1, 1};
+  void set_onion_skinning_future_color(const Color& value);
+  bool layer_locking_undoable = true;
+  bool layer_visibility_undoable = true;
+  bool layer_blend_mode_undoable = true;
+  bool layer_opacity_undoable = true;
+  bool cel_opacity_undoable = true;
+  bool selection_animated_borders = true;
+  void set_selection_animated_borders(bool value);
+  Color selection_border_color_1{1, 1, 1, 1};
+  void set_selection_border_color_1(const Color& value);
+  Color selection_border_color_2{0, 0, 0, 1};
+  void set_selection_border_color_2(const Color& value);
+  double transformation_preview_alpha = 0.5;
+  void set_transformation_preview_alpha(double value);
+  bool pause_when_unfocused = true;
+  int fps_limit = 0;
+  void set_fps_limit(int value);
+  int max_undo_steps = 0;
+  void set_max_undo_steps(int value);
+  bool update_continuously = false;
+  void set_update_continuously(bool value);
+  bool window_transparency = false;
+  void set_window_transparency(bool value);
+  bool dummy_audio_driver = false;
+  void set_dummy_audio_driver(bool value);
+  double max_backed_sessions = 20.0;
+  void set_max_backed_sessions(double value);
+  double autosave_interval = 1.0;  // minutes
+  void set_autosave_interval(double value);
+  bool enable_autosave = true;
+  void set_enable_autosave(bool value);
+  int tablet_driver = 0;
+  void set_tablet_driver(int value);
   QString author_display_name, author_real_name, author_contact, author_company;
+  bool show_left_tool_icon = true;
+  bool show_right_tool_icon = true;
+  bool left_square_indicator_visible = true;
+  bool right_square_indicator_visible = true;
+  bool native_cursors = false;
+  // Without a display the value is left unchanged.
+  void set_native_cursors(bool value);
+  bool cross_cursor = true;
+  // View menu members (section "view_menu").
+  bool draw_grid = false;
+  bool draw_pixel_grid = false;
+  bool show_rulers = true;
+  void set_show_rulers(bool value);
+  bool show_guides = true;
+  bool show_mouse_guides = false;
+  bool show_pixel_indices = false;
+  void set_show_pixel_indices(bool value);
+  bool show_reference_images = true;
+  void set_show_reference_images(bool value);
+  bool display_layer_effects = true;
+  void set_display_layer_effects(bool value);
+  bool snap_to_rectangular_grid_boundary = false;
+  bool snap_to_rectangular_grid_center = false;
+  bool snap_to_guides = false;
+  bool snap_to_perspective_guides = false;
+  // The theme's icon tint ("modulate_color" of "Icons"), installed by the theme switch.
+  std::function<Color()> theme_icon_color;
+  // Whether the program runs sandboxed or on a mobile system (native dialogs are then forced).
+  static bool is_sandboxed_or_mobile();
+
+  // The restart-only settings file, rewritten whole.
+  void _save_to_override_file();
+  static QString override_file_text(bool single_window_mode, bool window_transparency,
+                                    bool dummy_audio_driver);
+
+  // Canvas grids, drawn in order. (Global::Grid names the same class.)
+  using Grid = ::Grid;
+  QList<std::shared_ptr<Grid>> grids;
+  // Makes a grid from a record and appends it to `grids`.
+  Grid* add_grid(const Grid::Record& record);
+  // Replaces `grids` with one grid per entry under the keys 0, 1, ... of the record.
+  void update_grids(const QVariant& grids_data);
+
+  // Shortcut actions, registered at the made-ready step; null before.
+  ShortcutManager* shortcuts = nullptr;
+  void _initialize_shortcut_registry();
+  // Stores the manager's profiles in the cache (section "shortcuts", key "profiles").
+  void store_shortcut_profiles();
+
+  // Interface language.
+  static inline const QVector<InterfaceLocales::Language>& LANGUAGES_DICT = InterfaceLocales::languages();
+  QStringList loaded_locales;
+  QString find_nearest_locale(const QString& locale) const;
+  // False, with the console message, when the catalogue does not load (the language stays).
+  bool set_locale(const QString& locale, bool load_shortcut_translation = true);
+  // The locale in force ("en_US" before any was set).
+  QString current_locale() const { return _current_locale; }
+  // Whether a locale's catalogue was loaded in this run.
+  bool is_locale_loaded(const QString& code) const { return _translators.contains(code); }
+
+  // Fonts: the fallback font, the built-in interface font, user fonts, then extension fonts.
+  QList<QFont> loaded_fonts;
+  void load_user_fonts();
+  QStringList get_available_font_names() const;
+  QFont find_font_from_name(const QString& font_name) const;
+
+  // Crash marker. The first call starts the heartbeat.
+  static constexpr int SESSION_PING_PERIOD_SEC = 5;
+  bool session_crashed_last_time();
+  // ===== End of settings =====
 
   // --- Helpers every panel uses ---
   // Emits main_window_modulate_requested with grey or white; the main window tweens to it.
@@ -208,8 +433,50 @@ class Global : public QObject {
   void transparent_checker_update_requested();
   void palette_index_overlay_redraw_requested();
 
+  // ===== Settings: what the preference setters ask of the panels =====
+  void integer_zoom_changed(bool on);
+  void theme_font_changed(const QFont& font);
+  void screen_orientation_changed(int orientation);
+  void use_native_file_dialogs_changed(bool on);
+  // Every icon is tinted again with modulate_icon_color.
+  void icon_tint_changed(const Color& color);
+  // The canvas background colour is applied again.
+  void clear_color_changed();
+  void tool_button_size_changed(int size);
+  void left_tool_color_changed(const Color& color);
+  void right_tool_color_changed(const Color& color);
+  void pixel_grid_changed();
+  void guide_color_changed(const Color& color);
+  void checker_changed();
+  void tile_mode_redraw_requested();
+  void onion_skinning_colors_changed();
+  // A parameter ("animated", "first_color", "second_color") of the selection outline shader.
+  void selection_outline_parameter_changed(const QString& name, const QVariant& value);
+  void selection_redraw_requested();
+  void fps_limit_changed(int fps);
+  void low_processor_mode_changed(bool on);
+  void max_backed_sessions_changed(double limit);
+  void autosave_settings_changed();
+  void tablet_driver_changed(int index);
+  void native_cursors_changed(bool on);
+  void rulers_visibility_changed(bool visible);
+  void pixel_indices_visibility_changed(bool visible);
+  void reference_images_visibility_changed(bool visible);
+  void display_layer_effects_changed(bool on);
+  void grids_changed();
+  // ===== End of settings =====
+
  private:
-  Global() = default;
+  Global();
+  // Settings.
+  void _reset_preferences();
+  void _read_startup_settings();
+  void _refresh_running_file();
+  void _delete_running_file();
+  QString _current_locale = QStringLiteral("en_US");
+  QHash<QString, PoTranslator*> _translators;
+  PoTranslator* _installed_translator = nullptr;
+  QTimer* _session_ping_timer = nullptr;
   std::shared_ptr<Project> _current_project;
   int _current_project_index = 0;
   bool _file_menu_export_enabled = true;
