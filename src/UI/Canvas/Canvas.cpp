@@ -18,7 +18,6 @@
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
-#include "UI/Canvas/CanvasPreferences.h"
 #include "UI/Canvas/ColorIndex.h"
 #include "UI/Canvas/OnionSkinning.h"
 #include "UI/Canvas/SelectionNode.h"
@@ -76,7 +75,7 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
   if (!g.canvas) g.canvas = this;
   onion_past = new OnionSkinning(OnionSkinning::PAST, this);
   onion_future = new OnionSkinning(OnionSkinning::FUTURE, this);
-  const CanvasPreferences& prefs = CanvasPreferences::instance();
+  const Global& prefs = Global::instance();
   onion_past->blue_red_color = prefs.onion_skinning_past_color;
   onion_future->blue_red_color = prefs.onion_skinning_future_color;
   color_index = new ColorIndex(this);
@@ -91,6 +90,18 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
   connect(&g, &Global::cel_switched, this, &Canvas::queue_redraw_all_layers);
   connect(&g, &Global::canvas_redraw_requested, this, &Canvas::queue_redraw);
   connect(&g, &Global::palette_index_overlay_redraw_requested, color_index, &ColorIndex::queue_redraw);
+  connect(&g, &Global::pixel_grid_changed, color_index, &ColorIndex::queue_redraw);
+  connect(&g, &Global::pixel_indices_visibility_changed, color_index, &ColorIndex::set_enabled);
+  connect(&g, &Global::display_layer_effects_changed, this, [this] {
+    update_all_layers = true;
+    queue_redraw();
+  });
+  connect(&g, &Global::onion_skinning_colors_changed, this, [this] {
+    const Global& hub = Global::instance();
+    onion_past->blue_red_color = hub.onion_skinning_past_color;
+    onion_future->blue_red_color = hub.onion_skinning_future_color;
+    refresh_onion();
+  });
   // Two drawn frames later the views have their sizes: fit every camera then.
   if (FrameScheduler* scheduler = FrameScheduler::instance()) {
     scheduler->call_after_frame_drawn(

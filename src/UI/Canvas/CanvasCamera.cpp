@@ -11,7 +11,6 @@
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
-#include "UI/Canvas/CanvasPreferences.h"
 #include "UI/Canvas/TransparentChecker.h"
 #include "UI/Nodes/ValueSlider.h"
 
@@ -108,7 +107,7 @@ QPointF CanvasCamera::screen_to_canvas(QPointF viewport_pos) const {
 void CanvasCamera::zoom_camera(double dir) { zoom_camera(dir, mouse_pos); }
 
 void CanvasCamera::zoom_camera(double dir, QPointF q) {
-  const CanvasPreferences& prefs = CanvasPreferences::instance();
+  const Global& prefs = Global::instance();
   const QPointF half(_viewport_size.width() / 2.0, _viewport_size.height() / 2.0);
   const QPointF v = rotated(q - half, _camera_angle);
   if (prefs.smooth_zoom) {
@@ -177,9 +176,9 @@ void CanvasCamera::fit_to_frame(QSizeF size) {
   const double w_ratio = _viewport_size.width() / size.width();
   const double h_ratio = _viewport_size.height() / size.height();
   if (std::min(w_ratio, h_ratio) <= 0) return;
-  CanvasPreferences& prefs = CanvasPreferences::instance();
+  Global& prefs = Global::instance();
   const bool integer_zoom = prefs.integer_zoom;
-  prefs.integer_zoom = false;
+  prefs.set_integer_zoom(false);
   set_offset(QPointF(size.width() / 2.0, size.height() / 2.0));
   double w = size.width(), h = size.height();
   if (_camera_angle != 0.0) {
@@ -192,8 +191,8 @@ void CanvasCamera::fit_to_frame(QSizeF size) {
   double ratio = std::min(_viewport_size.width() / w, _viewport_size.height() / h);
   ratio = std::max(ratio, 0.1);
   set_zoom(QPointF(ratio, ratio));
-  prefs.integer_zoom = integer_zoom;
-  if (integer_zoom && _zoom_slider) _zoom_slider->set_value(_zoom_slider->value());
+  // Switching it back on re-applies the zoom slider's integer steps.
+  prefs.set_integer_zoom(integer_zoom);
 }
 
 void CanvasCamera::update_transparent_checker_offset() {
@@ -239,7 +238,7 @@ void CanvasCamera::_on_zoom_slider_value_changed(double value) {
   if (value <= 0) value = 1;
   const QPointF target(value / 100.0, value / 100.0);
   if (approx(target.x(), _zoom.x())) return;
-  if (CanvasPreferences::instance().smooth_zoom && should_tween) {
+  if (Global::instance().smooth_zoom && should_tween) {
     _tween_to(target, _offset);
   } else {
     set_zoom(target);

@@ -9,7 +9,6 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
-#include "UI/Canvas/CanvasPreferences.h"
 
 ColorIndex::ColorIndex(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("ColorIndex")); }
 
@@ -22,7 +21,7 @@ QList<ColorIndex::Label> ColorIndex::labels(const Project& project, double main_
                                             const QRect& visible) const {
   QList<Label> out;
   if (!_enabled) return out;
-  if (100.0 * main_zoom < CanvasPreferences::instance().pixel_grid_show_at_zoom) return out;
+  if (100.0 * main_zoom < Global::instance().pixel_grid_show_at_zoom) return out;
   auto cel = std::dynamic_pointer_cast<PixelCel>(project.get_current_cel());
   if (!cel || !cel->image()) return out;
   const ImageExtended& image = *cel->image();

@@ -7,7 +7,6 @@
 
 #include "Classes/Project.h"
 #include "Services/Global.h"
-#include "UI/Canvas/CanvasPreferences.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ QList<TransparentChecker*>& previews() {
 
 TransparentChecker::TransparentChecker(bool main, QObject* parent) : QObject(parent), _main(main) {
   setObjectName(QStringLiteral("TransparentChecker"));
+  if (_main) connect(&Global::instance(), &Global::checker_changed, this, &TransparentChecker::update_rect);
   update_rect();
 }
 
@@ -49,7 +49,7 @@ void TransparentChecker::update_rect() {
 }
 
 void TransparentChecker::_push_preferences() {
-  const CanvasPreferences& prefs = CanvasPreferences::instance();
+  const Global& prefs = Global::instance();
   size = prefs.checker_size;
   color1 = prefs.checker_color_1;
   color2 = prefs.checker_color_2;

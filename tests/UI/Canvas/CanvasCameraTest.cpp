@@ -3,14 +3,17 @@
 #include <cmath>
 
 #include "UI/Canvas/CanvasCamera.h"
-#include "UI/Canvas/CanvasPreferences.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 
 namespace {
 
 struct PrefsGuard {
-  CanvasPreferences saved = CanvasPreferences::instance();
-  ~PrefsGuard() { CanvasPreferences::instance() = saved; }
+  bool smooth = Global::instance().smooth_zoom;
+  bool integer = Global::instance().integer_zoom;
+  ~PrefsGuard() {
+    Global::instance().smooth_zoom = smooth;
+    Global::instance().integer_zoom = integer;
+  }
 };
 
 void expect_near(QPointF a, QPointF b, double eps = 1e-6) {
@@ -33,7 +36,7 @@ TEST(CanvasCamera, NewProjectStartsAtDefaultView) {
 TEST(CanvasCamera, ZoomStepsStopAtTheLimits) {
   PrefsGuard guard;
   auto project = canvas_test::make_current(1, "p");
-  CanvasPreferences& prefs = CanvasPreferences::instance();
+  Global& prefs = Global::instance();
   CanvasCamera camera;
   camera.set_viewport_size(QSizeF(200, 100));
   camera.mouse_pos = QPointF(100, 50);
@@ -68,7 +71,7 @@ TEST(CanvasCamera, ZoomKeepsThePixelUnderThePointer) {
   PrefsGuard guard;
   canvas_test::make_current(1, "p", QSize(64, 64));
   for (bool smooth : {true, false}) {
-    CanvasPreferences::instance().smooth_zoom = smooth;
+    Global::instance().smooth_zoom = smooth;
     CanvasCamera camera;
     camera.set_viewport_size(QSizeF(400, 300));
     camera.set_offset(QPointF(20, 30));

@@ -1,6 +1,0 @@
-#include "UI/Canvas/CanvasPreferences.h"
-
-CanvasPreferences& CanvasPreferences::instance() {
-  static CanvasPreferences prefs;
-  return prefs;
-}
