@@ -210,9 +210,9 @@ void Canvas::_refresh_slice(Project& project, int layer_i, int k) {
   const qint64 key = img.cacheKey();
   const quint64 rev = slice.source ? slice.source->revision() : 0;
   if (src != slice.key_source || key != slice.key_image || rev != slice.key_revision) {
-    // The pixels changed: only the queued rectangle when the edit said where.
-    if (src == slice.key_source && src && !_queued_rect.isNull()) {
-      _dirty |= _queued_rect;
+    // The same image with new pixels: the draw pass recomposites the rectangle the edit names.
+    if (src == slice.key_source && src) {
+      _slice_pixels_changed = true;
     } else {
       _dirty_unknown = true;
     }
@@ -317,6 +317,13 @@ void Canvas::draw() {
   project_changed = false;
   if (g.onion_skinning) refresh_onion();
   if (currently_visible_frame.size() != project->size()) _needs_full = true;
+  if (_slice_pixels_changed) {
+    if (_queued_rect.isNull()) {
+      _dirty_unknown = true;
+    } else {
+      _dirty |= _queued_rect;
+    }
+  }
   if (_needs_full || _dirty_unknown) {
     _composite(QRect(QPoint(0, 0), project->size()));
   } else if (!_dirty.isEmpty()) {
@@ -326,6 +333,7 @@ void Canvas::draw() {
   _dirty_unknown = false;
   _dirty = QRect();
   _queued_rect = QRect();
+  _slice_pixels_changed = false;
   color_index->queue_redraw();
   ++_draw_count;
 }

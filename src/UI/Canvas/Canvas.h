@@ -137,6 +137,7 @@ class Canvas : public QObject {
   QRect _queued_rect;
   QRect _dirty;
   bool _dirty_unknown = false;
+  bool _slice_pixels_changed = false;
   QImage _display;
   int _full_composites = 0;
   int _partial_composites = 0;
