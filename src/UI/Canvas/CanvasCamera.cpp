@@ -1,6 +1,7 @@
 #include "UI/Canvas/CanvasCamera.h"
 
 #include <QApplication>
+#include <QGestureEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QVariantAnimation>
@@ -327,6 +328,23 @@ bool CanvasCamera::handle_input(QEvent* event) {
       set_offset(_offset + rotated(gesture->delta(), _camera_angle) * 2.0 / _zoom.x());
       return true;
     }
+  }
+  if (type == QEvent::Gesture) {
+    auto* gestures = static_cast<QGestureEvent*>(event);
+    bool used = false;
+    if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+      if (pinch->scaleFactor() > 0) {
+        QPointF centre = pinch->centerPoint();
+        if (QWidget* widget = qobject_cast<QWidget*>(parent())) centre = widget->mapFromGlobal(centre);
+        zoom_camera(std::log(pinch->scaleFactor()) * 8.0, centre);
+      }
+      used = true;
+    }
+    if (auto* pan = static_cast<QPanGesture*>(gestures->gesture(Qt::PanGesture))) {
+      set_offset(_offset + rotated(pan->delta(), _camera_angle) * 2.0 / _zoom.x());
+      used = true;
+    }
+    if (used) return true;
   }
   if (type == QEvent::MouseMove && drag) {
     const QPointF pos = static_cast<QMouseEvent*>(event)->position();

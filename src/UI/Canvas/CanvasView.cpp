@@ -28,6 +28,8 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
+  grabGesture(Qt::PinchGesture);
+  grabGesture(Qt::PanGesture);
   _camera = new CanvasCamera(camera_index, this);
   _checker = new TransparentChecker(camera_index == CanvasCamera::MAIN, this);
   _camera->transparent_checker = _checker;
@@ -169,6 +171,9 @@ bool CanvasView::event(QEvent* event) {
       _input(event, e->position(), false);
       return true;
     }
+    case QEvent::Gesture:
+      _input(event, mapFromGlobal(QCursor::pos()), false);
+      return true;
     case QEvent::NativeGesture: {
       auto* e = static_cast<QNativeGestureEvent*>(event);
       _input(event, e->position(), false);

@@ -91,16 +91,18 @@ void OnionSkinning::paint(QPainter& painter, const Project& project, const QTran
   const QList<Copy> list = copies(project, move_preview_location);
   if (list.isEmpty()) return;
   QTransform t = canvas_to_view;
+  QRectF area = visible;
   if (Global::instance().mirror_view) {
     QTransform mirror(-1, 0, 0, 1, project.size().width(), 0);
     t = mirror * canvas_to_view;
+    if (!area.isNull()) area = mirror.mapRect(area);
   }
   painter.save();
   painter.setTransform(t);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   for (const Copy& copy : list) {
     const QRectF target(copy.position, copy.image.size());
-    if (!visible.isNull() && !target.intersects(visible)) continue;
+    if (!area.isNull() && !target.intersects(area)) continue;
     painter.setOpacity(copy.tint.a);
     painter.drawImage(copy.position, _tinted(copy.image, copy.tint));
   }

@@ -4,6 +4,7 @@
 
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
+#include "UI/Nodes/ValueSlider.h"
 
 namespace {
 
@@ -157,4 +158,31 @@ TEST(CanvasCamera, StateFollowsTheProjectSwitch) {
   g.set_current_project_index(0);
   EXPECT_EQ(camera.zoom(), QPointF(4, 4));
   EXPECT_EQ(camera.offset(), QPointF(7, 9));
+}
+
+TEST(CanvasCamera, TopBarSlidersDriveAndFollowTheMainCamera) {
+  PrefsGuard guard;
+  Global::instance().smooth_zoom = false;
+  canvas_test::make_current(1, "p", QSize(64, 32));
+  CanvasCamera camera;
+  camera.set_viewport_size(QSizeF(200, 200));
+  ValueSlider zoom_slider, rotation_slider;
+  for (ValueSlider* s : {&zoom_slider, &rotation_slider}) {
+    s->set_min_value(-100000);
+    s->set_max_value(100000);
+    s->set_step(0.0001);
+  }
+  camera.connect_sliders(&zoom_slider, &rotation_slider);
+  zoom_slider.set_value(250);
+  EXPECT_DOUBLE_EQ(camera.zoom().x(), 2.5);
+  camera.set_zoom(QPointF(4, 4));
+  EXPECT_DOUBLE_EQ(zoom_slider.value(), 400);
+
+  camera.set_offset(QPointF(42, 16));
+  rotation_slider.set_value(90);
+  EXPECT_NEAR(camera.camera_angle(), -M_PI / 2, 1e-9);
+  // The offset turned by the same angle about the canvas centre (32, 16).
+  expect_near(camera.offset(), QPointF(32, 6), 1e-9);
+  camera.set_camera_angle(M_PI / 4);
+  EXPECT_NEAR(rotation_slider.value(), -45, 1e-3);
 }
