@@ -12,10 +12,12 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/LayerEffect.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
+#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ColorIndex.h"
@@ -43,22 +45,21 @@ int layer_index_of(const Project& project, const BaseLayer* layer) {
   return -1;
 }
 
-// Drawing order of a frame: layer index plus the cel's z-index, ties by the smaller z-index.
-QList<int> drawing_order(const Project& project, int frame) {
-  struct Key {
-    int layer, key, z;
-  };
-  QList<Key> keys;
-  for (int i = 0; i < project.layers.size(); ++i) {
-    const auto cel = cel_of(project, frame, i);
-    const int z = cel ? cel->z_index() : 0;
-    keys.append({i, project.layers[i]->index + z, z});
+// Whether the layer shows through shader effects: its own enabled ones or those of its
+// pass-through ancestors up to the first blending one.
+bool has_display_effects(const BaseLayer& layer) {
+  const BaseLayer* l = &layer;
+  while (l) {
+    if (l->effects_enabled) {
+      for (const auto& effect : l->effects) {
+        if (effect && effect->enabled) return true;
+      }
+    }
+    const BaseLayer* parent = l->parent.data();
+    if (!parent || parent->blend_mode != BaseLayer::PASS_THROUGH) break;
+    l = parent;
   }
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const Key& a, const Key& b) { return a.key != b.key ? a.key < b.key : a.z < b.z; });
-  QList<int> order;
-  for (const Key& k : keys) order.append(k.layer);
-  return order;
+  return false;
 }
 
 }  // namespace
@@ -197,11 +198,21 @@ void Canvas::_refresh_slice(Project& project, int layer_i, int k) {
   const auto cel = cel_of(project, project.current_frame, layer_i);
   slice.source.reset();
   slice.owned = QImage();
+  const bool effects = Global::instance().display_layer_effects;
+  bool rect_limited = true;
   if (cel) {
-    if (layer.is_blender()) {
-      // Group blending comes with the compositor; until then a group adds nothing itself.
-      slice.owned = QImage();
+    if (auto* group = qobject_cast<GroupLayer*>(&layer); group && group->is_blender()) {
+      if (auto blended = DrawingAlgos::instance().blend_children(*group, project.current_frame,
+                                                                 move_preview_location, effects)) {
+        slice.owned = blended->image;
+      }
+      rect_limited = !(effects && has_display_effects(layer));
+    } else if (effects && has_display_effects(layer)) {
+      // Effects can move pixels anywhere, so their result is recomposited whole.
+      if (auto shown = DrawingAlgos::instance().display_effects(layer, cel.get())) slice.owned = shown->image;
+      rect_limited = false;
     } else if (auto image = cel->get_image()) {
+      // A plain layer is its live image: nothing is copied while it is edited.
       slice.source = image;
     }
   }
@@ -211,7 +222,7 @@ void Canvas::_refresh_slice(Project& project, int layer_i, int k) {
   const quint64 rev = slice.source ? slice.source->revision() : 0;
   if (src != slice.key_source || key != slice.key_image || rev != slice.key_revision) {
     // The same image with new pixels: the draw pass recomposites the rectangle the edit names.
-    if (src == slice.key_source && src) {
+    if (src == slice.key_source && rect_limited && (src || !slice.owned.isNull())) {
       _slice_pixels_changed = true;
     } else {
       _dirty_unknown = true;
@@ -226,31 +237,16 @@ void Canvas::_refresh_slice(Project& project, int layer_i, int k) {
     _dirty_unknown = true;
     _metas[k] = meta;
   }
-  _write_metadata(k, meta, project.size());
+  _write_metadata(project, layer_i, k, meta);
 }
 
-void Canvas::_write_metadata(int k, const SliceMeta& meta, QSize size) {
+void Canvas::_write_metadata(Project& project, int layer_i, int k, const SliceMeta& meta) {
   if (layer_metadata_image.isNull() || k >= layer_metadata_image.width()) return;
-  auto put = [&](int row, float r, float g) {
-    float* px = reinterpret_cast<float*>(layer_metadata_image.scanLine(row)) + k * 4;
-    px[0] = r;
-    px[1] = g;
-    px[2] = 0;
-    px[3] = 1;
-  };
-  put(0, std::max(0, meta.blend_mode) / 255.0f, 0);
-  put(1, float(meta.opacity), 0);
-  const float w = std::max(1, size.width()), h = std::max(1, size.height());
-  put(2, std::abs(meta.offset.x()) / w, std::abs(meta.offset.y()) / h);
-  float marker = 0.0f;
-  if (meta.clipping_mask && meta.blended_by_ancestor) {
-    marker = 0.6f;
-  } else if (meta.clipping_mask) {
-    marker = 1.0f;
-  } else if (meta.blended_by_ancestor) {
-    marker = 0.2f;
+  const BaseLayer& layer = *project.layers[layer_i];
+  if (const auto cel = cel_of(project, project.current_frame, layer_i)) {
+    DrawingAlgos::set_layer_metadata_image(layer, *cel, layer_metadata_image, k, !meta.blended_by_ancestor);
   }
-  put(3, marker, 0);
+  DrawingAlgos::set_layer_metadata_offset(layer_metadata_image, k, meta.offset, project.size());
 }
 
 void Canvas::draw_layers(bool force_recreate) {
@@ -263,8 +259,7 @@ void Canvas::draw_layers(bool force_recreate) {
     _slices = QList<Slice>(n);
     _metas = QList<SliceMeta>(n);
     _array_size = project->size();
-    layer_metadata_image = QImage(std::max(1, n), 4, QImage::Format_RGBA32FPx4);
-    layer_metadata_image.fill(Qt::transparent);
+    layer_metadata_image = DrawingAlgos::new_layer_metadata_image(n, true);
     for (int i = 0; i < n; ++i) {
       const int k = int(project->ordered_layers.indexOf(i));
       if (k < 0) continue;
@@ -356,7 +351,7 @@ void Canvas::_composite(const QRect& rect) {
   }
   QList<const QImage*> slices;
   for (const Slice& s : _slices) slices.append(&s.image());
-  const QImage part = _has_carrier ? _composite_slices(slices, _metas, rect) : QImage();
+  const QImage part = _has_carrier ? _composite_slices(slices, _metas, rect, size) : QImage();
   for (int y = 0; y < rect.height(); ++y) {
     uchar* dst = currently_visible_frame.scanLine(rect.top() + y) + rect.left() * 4;
     if (part.isNull()) {
@@ -384,39 +379,27 @@ void Canvas::_to_display(const QRect& rect) {
   }
 }
 
-// Every composite goes through here, so the canvas, its previews and other frames look the same.
+// Every composite of the canvas goes through the one compositor, so the canvas, its previews,
+// export and the command line show the same pixels.
 QImage Canvas::_composite_slices(const QList<const QImage*>& slices, const QList<SliceMeta>& metas,
-                                 const QRect& rect) {
-  // Until the shared compositor is in, visible layers are blended NORMAL with their opacity.
+                                 const QRect& rect, QSize size) {
   QImage out(rect.size(), QImage::Format_RGBA8888);
   out.fill(Qt::transparent);
+  QList<QImage> images;
+  QList<DrawingAlgos::SliceBlend> blends;
   for (int k = 0; k < slices.size() && k < metas.size(); ++k) {
-    const SliceMeta& meta = metas[k];
-    const QImage* src = slices[k];
-    if (!src || src->isNull() || meta.opacity <= 0.0) continue;
-    const QImage img =
-        src->format() == QImage::Format_RGBA8888 ? *src : src->convertToFormat(QImage::Format_RGBA8888);
-    const int op = int(std::lround(std::clamp(meta.opacity, 0.0, 1.0) * 255));
-    // Source pixel = destination pixel - offset.
-    const QRect area = QRect(rect.topLeft(), rect.size()) & img.rect().translated(meta.offset);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-      const uchar* s = img.constScanLine(y - meta.offset.y());
-      uchar* d = out.scanLine(y - rect.top());
-      for (int x = area.left(); x <= area.right(); ++x) {
-        const uchar* sp = s + (x - meta.offset.x()) * 4;
-        const int sa = sp[3] * op / 255;
-        if (sa == 0) continue;
-        uchar* dp = d + (x - rect.left()) * 4;
-        const int da = dp[3];
-        const int oa = sa + da * (255 - sa) / 255;
-        for (int c = 0; c < 3; ++c) {
-          const int v = (sp[c] * sa * 255 + dp[c] * da * (255 - sa)) / 255;
-          dp[c] = uchar(oa ? std::min(255, v / oa) : 0);
-        }
-        dp[3] = uchar(oa);
-      }
-    }
+    const SliceMeta& m = metas[k];
+    images.append(slices[k] ? *slices[k] : QImage());
+    DrawingAlgos::SliceBlend b;
+    b.blend_mode = m.blend_mode;
+    b.opacity = m.opacity;
+    b.offset = m.offset;
+    b.clipping_mask = m.clipping_mask;
+    b.blended_by_ancestor = m.blended_by_ancestor;
+    blends.append(b);
   }
+  // Only what lands in the target is computed: the changed rectangle alone.
+  DrawingAlgos::blend_slices_over(out, -rect.topLeft(), images, blends, size);
   return out;
 }
 
@@ -425,25 +408,8 @@ QImage Canvas::composite_frame(Project& project, int frame) {
   out.fill(Qt::transparent);
   if (frame < 0 || frame >= project.frames.size()) return out;
   if (!project.find_first_drawable_cel(frame)) return out;
-  QList<const QImage*> slices;
-  QList<SliceMeta> metas;
-  QList<std::shared_ptr<ImageExtended>> keep;
-  for (int i : drawing_order(project, frame)) {
-    const BaseLayer& layer = *project.layers[i];
-    const auto cel = cel_of(project, frame, i);
-    SliceMeta meta;
-    meta.blend_mode = layer.blend_mode;
-    meta.clipping_mask = layer.clipping_mask;
-    meta.blended_by_ancestor = layer.is_blended_by_ancestor();
-    meta.opacity = (cel && !meta.blended_by_ancestor && layer.is_visible_in_hierarchy())
-                       ? cel->get_final_opacity(layer)
-                       : 0.0;
-    auto image = (cel && !layer.is_blender()) ? cel->get_image() : nullptr;
-    keep.append(image);
-    slices.append(image ? &image->image : nullptr);
-    metas.append(meta);
-  }
-  return _composite_slices(slices, metas, QRect(QPoint(0, 0), project.size()));
+  DrawingAlgos::blend_layers(out, project.frames[frame].get(), QPoint(0, 0), &project);
+  return out;
 }
 
 QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_pointer_event) {

@@ -122,11 +122,11 @@ class Canvas : public QObject {
   };
   void _refresh_slice(Project& project, int layer_i, int k);
   SliceMeta _slice_meta(Project& project, int layer_i) const;
-  void _write_metadata(int k, const SliceMeta& meta, QSize size);
+  void _write_metadata(Project& project, int layer_i, int k, const SliceMeta& meta);
   void _composite(const QRect& rect);
   void _to_display(const QRect& rect);
   static QImage _composite_slices(const QList<const QImage*>& slices, const QList<SliceMeta>& metas,
-                                  const QRect& rect);
+                                  const QRect& rect, QSize size);
 
   QList<Slice> _slices;
   QList<SliceMeta> _metas;

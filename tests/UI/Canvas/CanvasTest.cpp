@@ -158,3 +158,24 @@ TEST(Canvas, InputFilterAndThePixelRoundedDown) {
   EXPECT_EQ(pixels.size(), 2);
   EXPECT_EQ(moved, QPointF(Canvas::CURSOR_SPEED_RATE, 0));
 }
+
+TEST(Canvas, BlendModesAndBlendingGroupsMatchTheCompositor) {
+  // Bottom first: a ground, a child inside a blending group, the group, a multiplied layer.
+  auto project = make_current(1, "ppgp", QSize(32, 32));
+  project->layers[1]->parent = project->layers[2].get();
+  project->layers[2]->blend_mode = BaseLayer::NORMAL;
+  project->layers[2]->opacity = 0.7;
+  project->layers[3]->blend_mode = BaseLayer::MULTIPLY;
+  paint_rect(*project, 0, 0, QRect(0, 0, 32, 32), Color(0.8f, 0.6f, 0.2f, 1));
+  paint_rect(*project, 0, 1, QRect(4, 4, 20, 20), Color(0.1f, 0.9f, 0.3f, 0.9f));
+  paint_rect(*project, 0, 3, QRect(8, 0, 10, 32), Color(0.5f, 0.5f, 1.0f, 1));
+  project->selected_cels = {QPoint(0, 1)};
+  Canvas canvas;
+  canvas.draw();
+  EXPECT_EQ(canvas.currently_visible_frame, Canvas::composite_frame(*project, 0));
+  // The edited child re-blends its group's slice.
+  paint_rect(*project, 0, 1, QRect(10, 10, 4, 4), Color(1, 0, 0, 1));
+  canvas.queue_redraw_rect(QRect(10, 10, 4, 4));
+  canvas.draw();
+  EXPECT_EQ(canvas.currently_visible_frame, Canvas::composite_frame(*project, 0));
+}
