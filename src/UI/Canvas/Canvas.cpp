@@ -17,6 +17,7 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
+#include "Platform/ShortcutManager.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -413,7 +414,16 @@ QImage Canvas::composite_frame(Project& project, int frame) {
 }
 
 QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_pointer_event) {
-  const QPointF direction = held_pointer_direction ? held_pointer_direction() : QPointF();
+  ShortcutManager* manager = CanvasCamera::shortcut_manager();
+  QPointF direction;
+  if (held_pointer_direction) {
+    direction = held_pointer_direction();
+  } else if (manager) {
+    if (manager->is_action_held(QStringLiteral("move_mouse_left"))) direction.rx() -= 1;
+    if (manager->is_action_held(QStringLiteral("move_mouse_right"))) direction.rx() += 1;
+    if (manager->is_action_held(QStringLiteral("move_mouse_up"))) direction.ry() -= 1;
+    if (manager->is_action_held(QStringLiteral("move_mouse_down"))) direction.ry() += 1;
+  }
   const QEvent::Type type = event->type();
   const bool motion = type == QEvent::MouseMove || type == QEvent::TabletMove ||
                       type == QEvent::NativeGesture || type == QEvent::Gesture || type == QEvent::TouchUpdate;
@@ -421,7 +431,12 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
   const bool activate =
       is_pointer_event && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                            type == QEvent::TabletPress || type == QEvent::TabletRelease);
-  if (!motion && !activate && direction.isNull()) return QPointF();
+  const bool activate_action =
+      manager && (manager->is_action_pressed(QStringLiteral("activate_left_tool"), event) ||
+                  manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
+                  manager->is_action_pressed(QStringLiteral("activate_right_tool"), event) ||
+                  manager->is_action_released(QStringLiteral("activate_right_tool"), event));
+  if (!motion && !activate && !activate_action && direction.isNull()) return QPointF();
   if (type == QEvent::TabletMove || type == QEvent::TabletPress || type == QEvent::TabletRelease) {
     pen_pressure = static_cast<QTabletEvent*>(event)->pressure();
   } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {

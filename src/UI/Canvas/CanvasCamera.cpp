@@ -22,7 +22,7 @@ QList<CanvasCamera*>& registry() {
   return list;
 }
 
-ShortcutManager*& shortcut_manager() {
+ShortcutManager*& manager_slot() {
   static ShortcutManager* manager = nullptr;
   return manager;
 }
@@ -52,7 +52,9 @@ CanvasCamera::~CanvasCamera() { registry().removeAll(this); }
 
 QList<CanvasCamera*> CanvasCamera::cameras() { return registry(); }
 
-void CanvasCamera::use_shortcut_manager(ShortcutManager* manager) { shortcut_manager() = manager; }
+void CanvasCamera::use_shortcut_manager(ShortcutManager* manager) { manager_slot() = manager; }
+
+ShortcutManager* CanvasCamera::shortcut_manager() { return manager_slot(); }
 
 Project* CanvasCamera::_project() const { return Global::instance().current_project(); }
 
@@ -360,7 +362,10 @@ bool CanvasCamera::handle_input(QEvent* event) {
     if (manager->is_action_held(QStringLiteral("camera_right"))) dir.rx() += 1;
     if (manager->is_action_held(QStringLiteral("camera_up"))) dir.ry() -= 1;
     if (manager->is_action_held(QStringLiteral("camera_down"))) dir.ry() += 1;
-    if (!dir.isNull() && !(selection_tool_blocks_panning && selection_tool_blocks_panning())) {
+    const Project* project = _project();
+    const bool blocked =
+        project && project->has_selection && selection_tool_in_slot && selection_tool_in_slot();
+    if (!dir.isNull() && !blocked) {
       const double len = std::hypot(dir.x(), dir.y());
       dir /= len;
       set_offset(_offset + rotated(dir, _camera_angle) / _zoom.x() * CAMERA_SPEED_RATE);

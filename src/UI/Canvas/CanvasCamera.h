@@ -36,7 +36,9 @@ class CanvasCamera : public QObject {
 
   // The node group "CanvasCameras": every live camera.
   static QList<CanvasCamera*> cameras();
+  // The input map the cameras and the canvas read actions from (null: built-in bindings only).
   static void use_shortcut_manager(ShortcutManager* manager);
+  static ShortcutManager* shortcut_manager();
 
   int index = MAIN;
   QPointF zoom_in_max{500, 500};
@@ -82,9 +84,9 @@ class CanvasCamera : public QObject {
   void connect_sliders(ValueSlider* zoom_slider, ValueSlider* rotation_slider);
   void _on_zoom_slider_value_changed(double value);
   void _on_rotation_slider_value_changed(double value);
-  // Whether arrow-key panning is off: a selection exists while a selection tool is in a slot.
-  // Installed by the tool manager.
-  std::function<bool()> selection_tool_blocks_panning;
+  // Whether either tool slot holds a selection tool (installed by the tool manager): then
+  // key panning is off while the project has a selection, since the keys move the selection.
+  std::function<bool()> selection_tool_in_slot;
   // Ends a running zoom tween at its target at once.
   void finish_tween();
   bool is_tweening() const;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <cmath>
 
+#include "Platform/ShortcutManager.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -185,4 +187,29 @@ TEST(CanvasCamera, TopBarSlidersDriveAndFollowTheMainCamera) {
   expect_near(camera.offset(), QPointF(32, 6), 1e-9);
   camera.set_camera_angle(M_PI / 4);
   EXPECT_NEAR(rotation_slider.value(), -45, 1e-3);
+}
+
+TEST(CanvasCamera, ArrowKeyPanningUnlessASelectionToolHoldsASelection) {
+  auto project = canvas_test::make_current(1, "p");
+  ShortcutManager manager;
+  manager.add_group("canvas");
+  manager.add_action("camera_right", "canvas", {}, true,
+                     {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_Right))});
+  CanvasCamera::use_shortcut_manager(&manager);
+  CanvasCamera camera;
+  camera.process_input = true;
+  camera.set_zoom(QPointF(2, 2));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  manager.handle_event(&press);
+  ASSERT_TRUE(manager.is_action_held("camera_right"));
+  camera.handle_input(&press);
+  EXPECT_NEAR(camera.offset().x(), CanvasCamera::CAMERA_SPEED_RATE / 2, 1e-9);
+
+  camera.selection_tool_in_slot = [] { return true; };
+  camera.handle_input(&press);
+  EXPECT_NEAR(camera.offset().x(), CanvasCamera::CAMERA_SPEED_RATE, 1e-9) << "no selection: still pans";
+  project->has_selection = true;
+  camera.handle_input(&press);
+  EXPECT_NEAR(camera.offset().x(), CanvasCamera::CAMERA_SPEED_RATE, 1e-9);
+  CanvasCamera::use_shortcut_manager(nullptr);
 }
