@@ -7,10 +7,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "Classes/Project.h"
+#include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -37,6 +39,9 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
     if (!g.camera) g.camera = _camera;
     if (!g.transparent_checker) g.transparent_checker = _checker;
     connect(&g, &Global::transparent_checker_update_requested, _checker, &TransparentChecker::update_rect);
+    if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+      connect(scheduler, &FrameScheduler::draw_requested, this, [this] { update(); });
+    }
   }
   auto repaint = [this] { update(); };
   connect(_camera, &CanvasCamera::zoom_changed, this, repaint);
@@ -123,8 +128,16 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  render_view(painter, event->rect());
+  {
+    QPainter painter(this);
+    render_view(painter, event->rect());
+  }
+  // The main view's paint is the drawn frame that "after the next drawn frame" calls wait for;
+  // they run once the paint is over, never inside it.
+  if (_camera->index != CanvasCamera::MAIN) return;
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    QTimer::singleShot(0, scheduler, [scheduler] { scheduler->frame_drawn(); });
+  }
 }
 
 void CanvasView::enterEvent(QEnterEvent* event) {
