@@ -255,8 +255,11 @@ void Canvas::draw_layers(bool force_recreate) {
   if (!project) return;
   const int n = int(project->layers.size());
   if (project->ordered_layers.size() != n) project->order_layers();
-  const bool recreate = _slices.size() != n || _array_size != project->size() || force_recreate;
+  // A new drawing order (a z-index edit) moves every slice: rebuild rather than mix them up.
+  const bool recreate = _slices.size() != n || _array_size != project->size() || force_recreate ||
+                        _array_order != project->ordered_layers;
   if (recreate) {
+    _array_order = project->ordered_layers;
     _slices = QList<Slice>(n);
     _metas = QList<SliceMeta>(n);
     _array_size = project->size();

@@ -131,6 +131,7 @@ class Canvas : public QObject {
   QList<Slice> _slices;
   QList<SliceMeta> _metas;
   QSize _array_size;
+  QList<int> _array_order;
   bool _has_carrier = false;
   bool _redraw_pending = true;
   bool _needs_full = true;
