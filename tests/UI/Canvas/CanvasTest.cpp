@@ -178,17 +178,18 @@ TEST(Canvas, BlendModesAndBlendingGroupsMatchTheCompositor) {
   canvas.queue_redraw_rect(QRect(10, 10, 4, 4));
   canvas.draw();
   EXPECT_EQ(canvas.currently_visible_frame, Canvas::composite_frame(*project, 0));
+}
 
-  TEST(Canvas, ANewDrawingOrderRebuildsTheArray) {
-    auto project = make_current(1, "pp");
-    paint_rect(*project, 0, 0, QRect(0, 0, 8, 8), Color(1, 0, 0, 1));
-    paint_rect(*project, 0, 1, QRect(0, 0, 8, 8), Color(0, 0, 1, 1));
-    Canvas canvas;
-    canvas.draw();
-    EXPECT_EQ(rgba_at(canvas.currently_visible_frame, 0, 0), qRgba(0, 0, 255, 255));
-    project->frames[0]->cels[0]->set_z_index(2);
-    project->order_layers();
-    canvas.queue_redraw();
-    canvas.draw();
-    EXPECT_EQ(rgba_at(canvas.currently_visible_frame, 0, 0), qRgba(255, 0, 0, 255));
-  }
+TEST(Canvas, ANewDrawingOrderRebuildsTheArray) {
+  auto project = make_current(1, "pp");
+  paint_rect(*project, 0, 0, QRect(0, 0, 8, 8), Color(1, 0, 0, 1));
+  paint_rect(*project, 0, 1, QRect(0, 0, 8, 8), Color(0, 0, 1, 1));
+  Canvas canvas;
+  canvas.draw();
+  EXPECT_EQ(rgba_at(canvas.currently_visible_frame, 0, 0), qRgba(0, 0, 255, 255));
+  project->frames[0]->cels[0]->set_z_index(2);
+  project->order_layers();
+  canvas.queue_redraw();
+  canvas.draw();
+  EXPECT_EQ(rgba_at(canvas.currently_visible_frame, 0, 0), qRgba(255, 0, 0, 255));
+}
