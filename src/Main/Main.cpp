@@ -39,6 +39,10 @@
 #include "Services/Global.h"
 #include "Services/Import.h"
 #include "Services/OpenSave.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Nodes/NotificationLabel.h"
+#include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
@@ -178,7 +182,8 @@ void Main::_build_interface() {
   box->addWidget(top_menu_container);
   tabs = new Tabs(central);
   box->addWidget(tabs);
-  ui = new UI(central);
+  canvas = new Canvas(this);
+  ui = new UI(central, canvas);
   box->addWidget(ui, 1);
   main_ui = ui->dockable_container;
   setCentralWidget(central);
@@ -218,6 +223,7 @@ void Main::_build_interface() {
 
   Global& g = Global::instance();
   g.main_viewport = ui->main_viewport;
+  NotificationLabel::connect_to_global();
   g.top_menu_container = top_menu_container;
   g.set_window_title = [this](const QString& title) { setWindowTitle(title); };
   connect(&g, &Global::main_window_modulate_requested, this, &Main::_on_modulate_requested);
@@ -349,6 +355,8 @@ void Main::ready() {
   Global& g = Global::instance();
   // The services first (the hub makes the first project), then the panels, then this window.
   g.ready();
+  ValueSlider::use_shortcut_manager(g.shortcuts);
+  CanvasCamera::use_shortcut_manager(g.shortcuts);
   ui->ready();
   tabs->ready(this);
   connect(this, &Main::save_file_dialog_opened, tabs, &Tabs::_on_save_file_dialog_opened);

@@ -9,9 +9,12 @@
 #include "Platform/DockableContainer.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/CanvasView.h"
+#include "UI/CanvasPreviewContainer/CanvasPreviewContainer.h"
 #include "UI/ViewportContainer.h"
 
-UI::UI(QWidget* parent) : QWidget(parent) {
+UI::UI(QWidget* parent, Canvas* canvas) : QWidget(parent) {
   setObjectName(QStringLiteral("UI"));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
@@ -27,6 +30,10 @@ UI::UI(QWidget* parent) : QWidget(parent) {
       inner->setContentsMargins(0, 0, 0, 0);
       auto* viewport = new ViewportContainer(panel);
       inner->addWidget(viewport);
+      if (canvas) {
+        const bool main = name == QLatin1String("Main Canvas");
+        viewport->set_viewport(new CanvasView(canvas, main ? CanvasCamera::MAIN : CanvasCamera::SECOND));
+      }
       if (name == QLatin1String("Main Canvas")) {
         main_viewport = viewport;
         viewport->camera_path = QStringLiteral("Camera2D");
@@ -35,6 +42,9 @@ UI::UI(QWidget* parent) : QWidget(parent) {
         viewport->setObjectName(QStringLiteral("SecondViewportContainer"));
         viewport->camera_path = QStringLiteral("Camera2D2");
       }
+    } else if (canvas && name == QLatin1String("Canvas Preview")) {
+      panel = new CanvasPreviewContainer(canvas);
+      panel->setObjectName(name);
     } else {
       panel = _make_placeholder(name);
     }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class DockableContainer;
+class Canvas;
 class ViewportContainer;
 
 // The interface panel: hosts the dockable container with every docking panel. Panels whose
@@ -13,7 +14,8 @@ class UI : public QWidget {
   Q_OBJECT
 
  public:
-  explicit UI(QWidget* parent = nullptr);
+  // With a canvas, the two canvas panels show its views and "Canvas Preview" its preview.
+  explicit UI(QWidget* parent = nullptr, Canvas* canvas = nullptr);
 
   // Every panel name, in the order the panels are added.
   static const QStringList& panel_names();
