@@ -182,6 +182,13 @@ void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& documen
                    .arg(stated));
       amount = archive.entries().size();
     }
+    // The tiles together stay within the bound on a document's images.
+    const qint64 tile_bytes = qint64(qMax(size.width(), 1)) * qMax(size.height(), 1) * 4;
+    if (amount * tile_bytes > Project::max_document_image_bytes) {
+      _console(QString("Project file: the tiles of tileset %1 exceed the image limit; the rest is left out.")
+                   .arg(t));
+      amount = Project::max_document_image_bytes / tile_bytes;
+    }
     QList<QImage> tiles;
     const bool size_ok =
         size.width() >= 1 && size.height() >= 1 && size.width() <= MAX_SIDE && size.height() <= MAX_SIDE;

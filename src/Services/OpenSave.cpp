@@ -68,9 +68,10 @@ void OpenSave::ready() {
     _autosave_timer = new QTimer(this);
     _autosave_timer->setSingleShot(false);
     connect(_autosave_timer, &QTimer::timeout, this, &OpenSave::_on_Autosave_timeout);
-    connect(&g, &Global::autosave_settings_changed, this, &OpenSave::update_autosave);
-    connect(&g, &Global::max_backed_sessions_changed, this, &OpenSave::enforce_backed_sessions_limit);
   }
+  connect(&g, &Global::autosave_settings_changed, this, &OpenSave::update_autosave, Qt::UniqueConnection);
+  connect(&g, &Global::max_backed_sessions_changed, this, &OpenSave::enforce_backed_sessions_limit,
+          Qt::UniqueConnection);
   update_autosave();
 
   QDir backups(BACKUPS_DIRECTORY());
