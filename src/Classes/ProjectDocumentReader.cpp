@@ -4,13 +4,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/BaseCel.h"
@@ -27,6 +25,8 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/BinaryReader.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ZipArchive.h"
 
@@ -129,9 +129,11 @@ class DocumentChecker {
                                  qint64 hi) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (!_is_number(v)) return _wrong(where, key, "a whole number"), std::nullopt;
+    if (!_is_number(v))
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a whole number")), std::nullopt;
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d)) return _wrong(where, key, "a whole number"), std::nullopt;
+    if (!std::isfinite(d) || d != std::floor(d))
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a whole number")), std::nullopt;
     if (d < double(lo) || d > double(hi)) {
       return _damage(_tr("%1 is out of range (%2)").arg(_name(where, key), v.toString())), std::nullopt;
     }
@@ -140,31 +142,36 @@ class DocumentChecker {
   std::optional<double> _real(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (!_is_number(v) || !std::isfinite(v.toDouble())) return _wrong(where, key, "a number"), std::nullopt;
+    if (!_is_number(v) || !std::isfinite(v.toDouble()))
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a number")), std::nullopt;
     return v.toDouble();
   }
   std::optional<bool> _bool(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (v.typeId() != QMetaType::Bool) return _wrong(where, key, "true or false"), std::nullopt;
+    if (v.typeId() != QMetaType::Bool)
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "true or false")), std::nullopt;
     return v.toBool();
   }
   std::optional<QString> _text(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (v.typeId() != QMetaType::QString) return _wrong(where, key, "a text"), std::nullopt;
+    if (v.typeId() != QMetaType::QString)
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a text")), std::nullopt;
     return v.toString();
   }
   std::optional<QVariantList> _list(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (v.typeId() != QMetaType::QVariantList) return _wrong(where, key, "a list"), std::nullopt;
+    if (v.typeId() != QMetaType::QVariantList)
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a list")), std::nullopt;
     return v.toList();
   }
   std::optional<QVariantMap> _map(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (v.typeId() != QMetaType::QVariantMap) return _wrong(where, key, "a record"), std::nullopt;
+    if (v.typeId() != QMetaType::QVariantMap)
+      return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a record")), std::nullopt;
     return v.toMap();
   }
   // "(r, g, b, a)" text or a colour value.
@@ -175,7 +182,7 @@ class DocumentChecker {
     if (v.typeId() == QMetaType::QString) {
       if (auto c = Color::from_document_text(v.toString())) return c;
     }
-    return _wrong(where, key, "a colour"), std::nullopt;
+    return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a colour")), std::nullopt;
   }
   // Each element must be a record.
   std::optional<QList<QVariantMap>> _records(const QVariantMap& m, const QString& key, const QString& where) {
@@ -184,7 +191,8 @@ class DocumentChecker {
     QList<QVariantMap> records;
     for (int i = 0; i < list->size(); ++i) {
       if (list->at(i).typeId() != QMetaType::QVariantMap) {
-        return _wrong(where, QString("%1[%2]").arg(key).arg(i), "a record"), std::nullopt;
+        return _wrong(where, QString("%1[%2]").arg(key).arg(i), QT_TRANSLATE_NOOP("Project", "a record")),
+               std::nullopt;
       }
       records.append(list->at(i).toMap());
     }
@@ -253,7 +261,8 @@ bool DocumentChecker::check(const QVariantMap& doc, Plan& plan) {
         const auto side_ok = [&](int n) {
           return m.captured(n).toInt() >= 1 && m.captured(n).toInt() <= MAX_SIDE;
         };
-        if (!m.hasMatch() || !side_ok(1) || !side_ok(2)) return _wrong(where, "tile_size", "a tile size");
+        if (!m.hasMatch() || !side_ok(1) || !side_ok(2))
+          return _wrong(where, "tile_size", QT_TRANSLATE_NOOP("Project", "a tile size"));
       }
       _integer(t, "tile_shape", where, 0, 16);
       if (failed()) return false;
@@ -444,7 +453,7 @@ bool DocumentChecker::_check_effects(const QVariantMap& record, const QString& w
     _bool(effect, "enabled", at);
     if (effect.contains("params") && effect.value("params").typeId() != QMetaType::QVariantMap &&
         effect.value("params").typeId() != QMetaType::QString) {
-      _wrong(at, "params", "a record or a text");
+      _wrong(at, "params", QT_TRANSLATE_NOOP("Project", "a record or a text"));
     }
     if (failed()) return false;
   }
@@ -456,7 +465,7 @@ bool DocumentChecker::_check_link_sets(const QVariantMap& record, const QString&
     for (const QVariant& n : numbers) {
       const double d = n.toDouble();
       if (!_is_number(n) || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > double(INT_MAX)) {
-        return _wrong(where, key, "a list of frame numbers");
+        return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a list of frame numbers"));
       }
     }
     return true;
@@ -549,7 +558,7 @@ bool DocumentChecker::_check_tags(const QVariantMap& doc, Plan& plan) {
       if (failed()) return false;
       auto color = text ? Color::from_html(*text) : std::nullopt;
       if (text && !color) color = Color::from_document_text(*text);
-      if (!color) return _wrong(where, "color", "a colour");
+      if (!color) return _wrong(where, "color", QT_TRANSLATE_NOOP("Project", "a colour"));
       tag.color = *color;
     }
     if (!from || !to) return _damage(_tr("%1 has no frame range").arg(where));
@@ -620,7 +629,7 @@ bool DocumentChecker::_check_vanishing_points(const QVariantMap& doc, Plan& plan
     _real(point, "pos_y", where);
     if (auto color = _text(point, "color", where);
         color && !Color::from_html(*color) && !Color::from_document_text(*color)) {
-      return _wrong(where, "color", "a colour");
+      return _wrong(where, "color", QT_TRANSLATE_NOOP("Project", "a colour"));
     }
     auto lines = _records(point, "lines", where);
     if (failed()) return false;
@@ -665,7 +674,7 @@ bool DocumentChecker::_check_settings(const QVariantMap& doc, Plan& plan) {
     auto x = _real(pair, "x", "symmetry_points");
     auto y = _real(pair, "y", "symmetry_points");
     if (failed()) return false;
-    if (!x || !y) return _wrong("", "symmetry_points", "a pair of numbers");
+    if (!x || !y) return _wrong("", "symmetry_points", QT_TRANSLATE_NOOP("Project", "a pair of numbers"));
     plan.symmetry_points = std::make_pair(*x, *y);
   }
   plan.export_directory_path = _text(doc, "export_directory_path", "");
@@ -730,56 +739,7 @@ bool DocumentChecker::_check_image_budget(const Plan& plan) {
 
 }  // namespace
 
-// The pixels of one cel: from the archive entries, else from the legacy stream, else transparent.
-static std::shared_ptr<ImageExtended> _document_cel_image(const Project& project, int frame, int layer,
-                                                          ZipArchive* archive, QIODevice* stream) {
-  const QSize size = project.size();
-  const qint64 bytes = qint64(size.width()) * size.height() * 4;
-  const bool indexed = project.is_indexed();
-  auto image =
-      ImageExtended::create_custom(size.width(), size.height(), false, QImage::Format_RGBA8888, indexed);
-  QByteArray pixels, indices;
-  if (archive) {
-    const QString name = QString("image_data/frames/%1/layer_%2").arg(frame + 1).arg(layer + 1);
-    if (archive->find(name) >= 0) pixels = archive->read_entry(name, bytes).value_or(QByteArray());
-    if (pixels.size() != bytes) {
-      qWarning().noquote()
-          << QString("Project file: %1 is missing or of the wrong size; the cel is empty.").arg(name);
-      pixels.clear();
-    }
-    const QString index_name = QString("image_data/frames/%1/indices_layer_%2").arg(frame + 1).arg(layer + 1);
-    if (indexed && archive->find(index_name) >= 0) {
-      indices = archive->read_entry(index_name, bytes / 4).value_or(QByteArray());
-      if (indices.size() != bytes / 4) indices.clear();
-    }
-  } else if (stream) {
-    pixels = stream->read(bytes);
-    if (pixels.size() != bytes) {
-      qWarning().noquote() << "Project file: the pixel stream ends early; the cel is empty.";
-      pixels.clear();
-    }
-  }
-  if (!pixels.isEmpty()) {
-    const int row = size.width() * 4;
-    for (int y = 0; y < size.height(); ++y)
-      std::memcpy(image->image.scanLine(y), pixels.constData() + qint64(y) * row, size_t(row));
-    image->mark_changed();
-  }
-  if (indexed) {
-    if (!indices.isEmpty()) {
-      for (int y = 0; y < size.height(); ++y) {
-        std::memcpy(image->indices_image.scanLine(y), indices.constData() + qint64(y) * size.width(),
-                    size_t(size.width()));
-      }
-      image->select_palette(QString(), true);
-    } else if (!pixels.isEmpty()) {
-      image->convert_rgb_to_indexed();
-    }
-  }
-  return image;
-}
-
-bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIODevice* legacy_stream,
+bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, BinaryReader* legacy_stream,
                           QString* error) {
   Plan plan;
   DocumentChecker checker(*this);
@@ -794,7 +754,8 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
   if (plan.size) {
     set_size(*plan.size);
     // The selection keeps its top-left content; QImage::copy fills the new area with 0.
-    selection_map = selection_map.copy(0, 0, plan.size->width(), plan.size->height());
+    if (!selection_map) selection_map = std::make_shared<SelectionMap>(*plan.size);
+    selection_map->set_image(selection_map->image().copy(0, 0, plan.size->width(), plan.size->height()));
   }
   if (plan.color_mode) set_color_mode(*plan.color_mode);
   if (plan.x_basis) tiles.x_basis = *plan.x_basis;
@@ -869,14 +830,14 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, QIOD
         std::shared_ptr<BaseCel> cel;
         const int type = plan.layers[l].type;
         if (type == LAYER_PIXEL) {
-          cel = std::make_shared<PixelCel>(_document_cel_image(*this, f, l, archive, legacy_stream));
+          cel = std::make_shared<PixelCel>(_load_image_from_kvl(f, l, archive, legacy_stream));
         } else if (type == LAYER_TILEMAP) {
-          cel = std::make_shared<CelTileMap>(_document_cel_image(*this, f, l, archive, legacy_stream));
+          cel = std::make_shared<CelTileMap>(_load_image_from_kvl(f, l, archive, legacy_stream));
         } else {
           cel = layers[l]->new_empty_cel();
           // The single-stream layout holds a rendered image for each 3D cel; it is made again.
           if (type == LAYER_3D && legacy_stream && !archive) {
-            legacy_stream->skip(qint64(_size.width()) * _size.height() * 4);
+            legacy_stream->skip(qMin(legacy_stream->remaining(), qint64(_size.width()) * _size.height() * 4));
           }
         }
         QVariantMap record = fp.cels[l];

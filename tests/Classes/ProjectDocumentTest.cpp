@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +18,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "ModelTestUtil.h"
+#include "Platform/BinaryReader.h"
 #include "Platform/ZipArchive.h"
 #include "Platform/ZipWriter.h"
 
@@ -407,6 +407,10 @@ TEST_F(ProjectDocumentTest, DamagedDocumentsAreRefusedWhole) {
       {"tag colour",
        one_layer_doc("\"tags\": [{\"name\": \"a\", \"color\": \"nope\", \"from\": 1, \"to\": 1}]"),
        "\"color\" is not a colour"},
+      {"frame without cels",
+       one_layer_doc("").replace("{\"cels\": [{\"opacity\": 1.0}]}", "{\"duration\": 1}"),
+       "frame 0 has 0 cels for 1 layers"},
+      {"guide without pos", one_layer_doc("\"guides\": [{\"type\": 1}]"), "needs \"type\" and \"pos\""},
       {"guide pos", one_layer_doc("\"guides\": [{\"type\": 0, \"pos\": \"x\"}]"), "guide 0"},
       {"reference scale", one_layer_doc("\"reference_images\": [{\"scale_x\": []}]"), "reference image 0"},
       {"vanishing lines", one_layer_doc("\"vanishing_points\": [{\"lines\": 4}]"), "vanishing point 0"},
@@ -518,8 +522,7 @@ TEST_F(ProjectDocumentTest, LegacyStreamSkipsTheRenderOf3DCels) {
       "{\"opacity\": 1}]}]}";
   QByteArray bytes = QByteArray("\x10\x20\x30\xff", 4) + QByteArray("3D3D", 4) +
                      QByteArray("\x40\x50\x60\xff", 4) + QByteArray("3d3d", 4);
-  QBuffer stream(&bytes);
-  ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+  BinaryReader stream(bytes);
   Project project;
   QString error;
   ASSERT_TRUE(project.deserialize(*Project::document_from_json(json), nullptr, &stream, &error))
@@ -529,5 +532,5 @@ TEST_F(ProjectDocumentTest, LegacyStreamSkipsTheRenderOf3DCels) {
   };
   EXPECT_EQ(pixel(0), QColor(0x10, 0x20, 0x30));
   EXPECT_EQ(pixel(1), QColor(0x40, 0x50, 0x60));
-  EXPECT_EQ(stream.pos(), bytes.size());
+  EXPECT_EQ(stream.position(), bytes.size());
 }
