@@ -12,6 +12,7 @@
 
 #include "Classes/Project.h"
 #include "Classes/ProjectFileWriter.h"
+#include "Platform/BinaryReader.h"
 #include "Platform/Compression.h"
 #include "Platform/ZipArchive.h"
 
@@ -62,15 +63,14 @@ std::optional<QImage> _entry_image(ZipArchive& archive, const QString& name, QSi
 
 // Never reads more than what is left of the stream, so a lying document cannot allocate more
 // than the file holds.
-std::optional<QImage> _stream_image(QIODevice& stream, QSize size, const QString& what) {
+std::optional<QImage> _stream_image(BinaryReader& stream, QSize size, const QString& what) {
   const qint64 bytes = qint64(size.width()) * size.height() * 4;
-  const qint64 left = stream.isSequential() ? stream.bytesAvailable() : stream.size() - stream.pos();
-  if (bytes > left) {
+  if (bytes > stream.remaining()) {
     _console(QString("Project file: the stream ends before %1.").arg(what));
     stream.seek(stream.size());
     return std::nullopt;
   }
-  const QByteArray data = stream.read(bytes);
+  const QByteArray data = stream.read_bytes(bytes);
   if (data.size() != bytes) return std::nullopt;
   return _image_from_raw(data, size);
 }
@@ -116,7 +116,7 @@ ProjectFileReader::Status ProjectFileReader::read_document(ZipArchive& archive, 
 
 // The one seam to the metadata document reader.
 bool ProjectFileReader::_deserialize(Project& project, const QVariantMap& document, ZipArchive* archive,
-                                     QIODevice* stream, QString* error) {
+                                     BinaryReader* stream, QString* error) {
   return project.deserialize(document, archive, stream, error);
 }
 
@@ -130,7 +130,7 @@ ProjectFileReader::Status ProjectFileReader::read_archive(ZipArchive& archive, c
 }
 
 void ProjectFileReader::_read_brushes(Project& project, const QVariantMap& document, ZipArchive* archive,
-                                      QIODevice* stream) {
+                                      BinaryReader* stream) {
   const QVariantList records = document.value("brushes").toList();
   for (int k = 0; k < records.size(); ++k) {
     const auto size = _record_size(records[k], MAX_SIDE);
@@ -145,7 +145,7 @@ void ProjectFileReader::_read_brushes(Project& project, const QVariantMap& docum
 }
 
 void ProjectFileReader::_read_mask(Project& project, const QVariantMap& document, ZipArchive* archive,
-                                   QIODevice* stream) {
+                                   BinaryReader* stream) {
   if (!document.contains("tile_mask") || !document.contains("has_mask")) return;
   if (!document.value("has_mask").toBool()) {
     project.tiles.reset_mask();
@@ -205,51 +205,36 @@ void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& documen
   ProjectFileWriter::set_tileset_tiles(project, all);
 }
 
-std::unique_ptr<QIODevice> ProjectFileReader::legacy_device(const QByteArray& data, QString* error) {
+std::optional<QByteArray> ProjectFileReader::legacy_data(const QByteArray& data, QString* error) {
   static const QByteArray kZstdMagic("\x28\xb5\x2f\xfd", 4);
-  auto buffer = std::make_unique<QBuffer>();
-  if (data.startsWith(kZstdMagic)) {
-    const auto size = _zstd_content_size(data);
-    const quint64 limit = quint64(MAX_DOCUMENT_BYTES) + quint64(Project::max_document_image_bytes);
-    std::optional<QByteArray> raw;
-    if (size && *size <= limit) raw = Compression::decompress(data, qsizetype(*size));
-    if (!raw) {
-      if (error)
-        *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CORRUPT).arg(tr("File corrupt"));
-      return nullptr;
-    }
-    buffer->setData(*raw);
-  } else {
-    buffer->setData(data);
-  }
-  buffer->open(QIODevice::ReadOnly);
-  return buffer;
+  if (!data.startsWith(kZstdMagic)) return data;
+  const auto size = _zstd_content_size(data);
+  const quint64 limit = quint64(MAX_DOCUMENT_BYTES) + quint64(Project::max_document_image_bytes);
+  std::optional<QByteArray> raw;
+  if (size && *size <= limit) raw = Compression::decompress(data, qsizetype(*size));
+  if (!raw && error)
+    *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CORRUPT).arg(tr("File corrupt"));
+  return raw;
 }
 
-std::unique_ptr<QIODevice> ProjectFileReader::open_legacy(const QString& path, QString* error) {
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly)) {
+std::optional<QByteArray> ProjectFileReader::open_legacy(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
     if (error)
-      *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CANT_OPEN).arg(file->errorString());
-    return nullptr;
+      *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CANT_OPEN).arg(file.errorString());
+    return std::nullopt;
   }
-  char magic[4] = {};
-  if (file->peek(magic, 4) == 4 && std::memcmp(magic, "\x28\xb5\x2f\xfd", 4) == 0) {
-    // The container needs the whole frame in memory; its stated size is checked first.
-    if (file->size() > MAX_DOCUMENT_BYTES + Project::max_document_image_bytes) {
-      if (error)
-        *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CORRUPT).arg(tr("File corrupt"));
-      return nullptr;
-    }
-    return legacy_device(file->readAll(), error);
-  }
-  return file;
+  return legacy_data(file.readAll(), error);
 }
 
-ProjectFileReader::Status ProjectFileReader::read_legacy_document(QIODevice& stream, QVariantMap* document,
+ProjectFileReader::Status ProjectFileReader::read_legacy_document(BinaryReader& stream, QVariantMap* document,
                                                                   QString* error) {
-  QByteArray line = stream.readLine(MAX_DOCUMENT_BYTES);
-  if (line.endsWith('\n')) line.chop(1);
+  const qint64 start = stream.position();
+  const QByteArray head = stream.sub_reader(start, qMin(stream.remaining(), MAX_DOCUMENT_BYTES))
+                              .read_bytes(qMin(stream.remaining(), MAX_DOCUMENT_BYTES));
+  const qsizetype end = head.indexOf('\n');
+  const QByteArray line = end >= 0 ? head.left(end) : head;
+  stream.skip(end >= 0 ? end + 1 : head.size());
   QJsonParseError parse_error{};
   const QJsonDocument doc = QJsonDocument::fromJson(line, &parse_error);
   if (parse_error.error != QJsonParseError::NoError) {
@@ -268,7 +253,7 @@ ProjectFileReader::Status ProjectFileReader::read_legacy_document(QIODevice& str
   return Status::OK;
 }
 
-ProjectFileReader::Status ProjectFileReader::read_legacy(QIODevice& stream, const QVariantMap& document,
+ProjectFileReader::Status ProjectFileReader::read_legacy(BinaryReader& stream, const QVariantMap& document,
                                                          Project& project, QString* error) {
   if (!_deserialize(project, document, nullptr, &stream, error)) return Status::DAMAGED;
   _read_brushes(project, document, nullptr, &stream);
@@ -284,8 +269,9 @@ ProjectFileReader::Status ProjectFileReader::read_bytes(const QByteArray& data, 
     const Status status = read_document(archive, &document, error);
     return status == Status::OK ? read_archive(archive, document, project, error) : status;
   }
-  const auto stream = legacy_device(data, error);
-  if (!stream) return Status::CANT_OPEN;
-  const Status status = read_legacy_document(*stream, &document, error);
-  return status == Status::OK ? read_legacy(*stream, document, project, error) : status;
+  const auto bytes = legacy_data(data, error);
+  if (!bytes) return Status::CANT_OPEN;
+  BinaryReader stream(*bytes);
+  const Status status = read_legacy_document(stream, &document, error);
+  return status == Status::OK ? read_legacy(stream, document, project, error) : status;
 }

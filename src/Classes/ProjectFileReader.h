@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QString>
 #include <QVariantMap>
-#include <memory>
+#include <optional>
 
+class BinaryReader;
 class Project;
 class ZipArchive;
 
@@ -34,14 +35,14 @@ class ProjectFileReader {
   static Status read_archive(ZipArchive& archive, const QVariantMap& document, Project& project,
                              QString* error = nullptr);
 
-  // The legacy stream: unwraps a Zstandard frame, else hands the file back as it is. Null and
-  // *error when the file cannot be opened or the frame is damaged.
-  static std::unique_ptr<QIODevice> open_legacy(const QString& path, QString* error = nullptr);
-  static std::unique_ptr<QIODevice> legacy_device(const QByteArray& data, QString* error = nullptr);
-  // The first line of an opened legacy stream as the document.
-  static Status read_legacy_document(QIODevice& stream, QVariantMap* document, QString* error = nullptr);
+  // The legacy stream's bytes: a Zstandard frame unwrapped, else the file as it is. No value
+  // and *error when the file cannot be opened or the frame is damaged.
+  static std::optional<QByteArray> open_legacy(const QString& path, QString* error = nullptr);
+  static std::optional<QByteArray> legacy_data(const QByteArray& data, QString* error = nullptr);
+  // The first line of the legacy stream as the document; the reader is left after it.
+  static Status read_legacy_document(BinaryReader& stream, QVariantMap* document, QString* error = nullptr);
   // Cels, brushes and the mask from the rest of the stream.
-  static Status read_legacy(QIODevice& stream, const QVariantMap& document, Project& project,
+  static Status read_legacy(BinaryReader& stream, const QVariantMap& document, Project& project,
                             QString* error = nullptr);
 
   // A whole file held in memory, archive or legacy, into project (the fuzz target's entrance).
@@ -49,10 +50,10 @@ class ProjectFileReader {
 
  private:
   static bool _deserialize(Project& project, const QVariantMap& document, ZipArchive* archive,
-                           QIODevice* stream, QString* error);
+                           BinaryReader* stream, QString* error);
   static void _read_brushes(Project& project, const QVariantMap& document, ZipArchive* archive,
-                            QIODevice* stream);
+                            BinaryReader* stream);
   static void _read_mask(Project& project, const QVariantMap& document, ZipArchive* archive,
-                         QIODevice* stream);
+                         BinaryReader* stream);
   static void _read_tiles(Project& project, const QVariantMap& document, ZipArchive& archive);
 };

@@ -10,8 +10,8 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
-#include "Platform/ImageOps.h"
 #include "Platform/ZipWriter.h"
+#include "Services/DrawingAlgos.h"
 
 namespace {
 
@@ -69,20 +69,12 @@ void ProjectFileWriter::set_tileset_tiles(Project& project, const QList<QList<QI
 // The one seam to the metadata document.
 QVariantMap ProjectFileWriter::_document(Project& project) { return project.serialize(); }
 
-// The one seam to the compositor: visible pixel layers in draw order, plain "over" blending.
-// To be replaced by DrawingAlgos::blend_layers once the compositor is on main.
+// The composite of one frame through the one compositor, as the canvas and export show it.
 QImage ProjectFileWriter::_composite(Project& project, int frame_index) {
   QImage image(project.size(), QImage::Format_RGBA8888);
   image.fill(Qt::transparent);
   if (frame_index < 0 || frame_index >= project.frames.size()) return image;
-  const auto& frame = project.frames[frame_index];
-  for (int l = 0; l < project.layers.size() && l < frame->cels.size(); ++l) {
-    const auto& layer = project.layers[l];
-    auto* cel = dynamic_cast<PixelCel*>(frame->cels[l].get());
-    if (!cel || !cel->image() || !layer->is_visible_in_hierarchy()) continue;
-    const QImage& src = cel->image()->image;
-    ImageOps::blend_rect(image, src, src.rect(), QPoint(0, 0));
-  }
+  DrawingAlgos::blend_layers(image, project.frames[frame_index].get(), QPoint(0, 0), &project);
   return image;
 }
 

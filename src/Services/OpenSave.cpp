@@ -13,6 +13,7 @@
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
 #include "Classes/ProjectFileWriter.h"
+#include "Platform/BinaryReader.h"
 #include "Platform/ZipArchive.h"
 #include "Services/Global.h"
 
@@ -180,13 +181,14 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
 std::shared_ptr<Project> OpenSave::open_v0_kvl_file(const QString& path, bool empty_project) {
   Global& g = Global::instance();
   QString error;
-  const auto stream = ProjectFileReader::open_legacy(path, &error);
-  if (!stream) {
+  const auto bytes = ProjectFileReader::open_legacy(path, &error);
+  if (!bytes) {
     g.popup_error(error);
     return nullptr;
   }
+  BinaryReader stream(*bytes);
   QVariantMap document;
-  if (ProjectFileReader::read_legacy_document(*stream, &document, &error) != ProjectFileReader::Status::OK) {
+  if (ProjectFileReader::read_legacy_document(stream, &document, &error) != ProjectFileReader::Status::OK) {
     qWarning().noquote() << error;
     return nullptr;
   }
@@ -194,7 +196,7 @@ std::shared_ptr<Project> OpenSave::open_v0_kvl_file(const QString& path, bool em
   auto project = empty_project && g.current_project_shared()
                      ? g.current_project_shared()
                      : std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, name);
-  if (ProjectFileReader::read_legacy(*stream, document, *project, &error) != ProjectFileReader::Status::OK) {
+  if (ProjectFileReader::read_legacy(stream, document, *project, &error) != ProjectFileReader::Status::OK) {
     g.popup_error(
         tr("File failed to open. Error code %1 (%2)").arg(ProjectFileReader::ERR_FILE_CORRUPT).arg(error));
     return nullptr;
