@@ -169,7 +169,7 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
   g.notification_label(QStringLiteral("File saved"));
   if (g.set_window_title) g.set_window_title(project->window_title());
   _remember_folder(path);
-  if (project->file_name.isEmpty()) project->file_name = _without_kvl(decoded);
+  if (project->file_name.isEmpty()) project->file_name = Project::safe_base_name(_without_kvl(decoded));
   if (project->export_directory_path.isEmpty())
     project->export_directory_path = QFileInfo(path).absolutePath();
   emit file_menu_texts_changed(tr("Save") + " " + decoded, QString());
@@ -265,7 +265,7 @@ void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused,
     if (g.set_window_title)
       g.set_window_title(QString("%1 - Kavlen %2").arg(project->name(), g.current_version));
     _remember_folder(path);
-    if (project->file_name.isEmpty()) project->file_name = _without_kvl(decoded);
+    if (project->file_name.isEmpty()) project->file_name = Project::safe_base_name(_without_kvl(decoded));
     project->was_exported = false;
     emit file_menu_texts_changed(tr("Save") + " " + decoded, tr("Export"));
   }

@@ -63,13 +63,19 @@ TEST_F(OpenSaveTest, UserSaveUpdatesTheProjectAndAFailedOneLeavesItChanged) {
   EXPECT_EQ(os.recent_projects.last(), path);
   EXPECT_EQ(Global::instance().config_cache.get_value("data", "last_project_path").toString(), path);
 
+  // A decoded file name that becomes the export name cannot point elsewhere.
+  project->file_name.clear();
+  ASSERT_TRUE(os.save_kvl_file(dir.filePath("x%2F..%2Fevil.kvl"), false));
+  EXPECT_EQ(project->file_name, "evil");
+  ASSERT_TRUE(os.save_kvl_file(path, false));
+
   const QByteArray before = read_all(path);
   project->set_has_changed(true);
   EXPECT_FALSE(os.save_kvl_file(dir.filePath("no/such/folder.kvl"), false));
   EXPECT_EQ(errors.count(), 1);
   EXPECT_TRUE(project->has_changed());
   EXPECT_EQ(project->save_path, path);
-  EXPECT_EQ(saved.count(), 1);
+  EXPECT_EQ(saved.count(), 3);
   EXPECT_EQ(read_all(path), before);
 }
 
