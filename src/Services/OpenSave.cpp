@@ -44,8 +44,39 @@ OpenSave& OpenSave::instance() {
   return *self;
 }
 
-QString OpenSave::BACKUPS_DIRECTORY() {
-  return QDir(Global::user_data_dir()).filePath(QStringLiteral("backups"));
+QString OpenSave::backups_directory() const {
+  return BACKUPS_DIRECTORY.isEmpty() ? QDir(Global::user_data_dir()).filePath(QStringLiteral("backups"))
+                                     : BACKUPS_DIRECTORY;
+}
+
+void OpenSave::handle_loading_file(const QString& path, bool force_import_dialog_on_images) {
+  QString clean = path;
+  clean.replace('\\', '/');
+  if (file_loader) {
+    file_loader(clean, force_import_dialog_on_images);
+    return;
+  }
+  if (QFileInfo(clean).suffix().toLower() == QStringLiteral("kvl")) {
+    open_kvl_file(clean);
+    return;
+  }
+  Global::instance().popup_error(tr("Can't load file '%1'.").arg(QFileInfo(clean).fileName()));
+}
+
+void OpenSave::handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog) {
+  if (image_loader) {
+    image_loader(path, image, force_import_dialog);
+    return;
+  }
+  Global::instance().popup_error(tr("Can't load file '%1'.").arg(QFileInfo(path).fileName()));
+}
+
+QImage OpenSave::load_image_from_buffer(const QByteArray& buffer) {
+  for (const char* format : {"PNG", "JPEG", "WEBP", "TGA", "BMP"}) {
+    QImage image;
+    if (image.loadFromData(buffer, format) && !image.isNull()) return image;
+  }
+  return QImage();
 }
 
 QString OpenSave::session_folder_name(const QDateTime& start) {
@@ -75,7 +106,7 @@ void OpenSave::ready() {
           Qt::UniqueConnection);
   update_autosave();
 
-  QDir backups(BACKUPS_DIRECTORY());
+  QDir backups(backups_directory());
   for (const QString& folder : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QDir dir(backups.filePath(folder));
     if (dir.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) backups.rmdir(folder);
@@ -102,7 +133,7 @@ void OpenSave::update_autosave() {
 }
 
 void OpenSave::enforce_backed_sessions_limit() {
-  QDir backups(BACKUPS_DIRECTORY());
+  QDir backups(backups_directory());
   const QStringList folders = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   const qsizetype limit = qsizetype(qMax(0.0, Global::instance().max_backed_sessions));
   for (qsizetype i = 0; i < folders.size() - limit; ++i) {
@@ -149,6 +180,7 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
   Global& g = Global::instance();
   if (!project) project = g.current_project();
   if (!project) return false;
+  if (kvl_writer) return kvl_writer(path, autosave, include_blended, project);
   project->initialize_author_data();
   const QString decoded = _decoded_file_name(path);
   if (!autosave) project->set_name(_without_kvl(decoded));

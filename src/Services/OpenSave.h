@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class Project;
@@ -17,8 +20,9 @@ class OpenSave : public QObject {
   static OpenSave& instance();
 
   static constexpr int MAX_RECENT_PROJECTS = 5;
-  // "backups" in the per-user data folder.
-  static QString BACKUPS_DIRECTORY();
+  // Folder of the per-run backups; "backups" in the per-user data folder unless set.
+  QString BACKUPS_DIRECTORY;
+  QString backups_directory() const;
 
   QString current_session_backup;
   bool had_backups_on_startup = false;
@@ -27,6 +31,16 @@ class OpenSave : public QObject {
 
   // Start-up: timer, removal of empty backup folders, this run's folder, the folder limit.
   void ready();
+
+  // The open dispatcher as far as it is built: file_loader when installed, else ".kvl" files.
+  void handle_loading_file(const QString& path, bool force_import_dialog_on_images = false);
+  void handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog = false);
+  // PNG, else JPEG, else WebP, else TGA, else BMP; a null image when none accepts the bytes.
+  static QImage load_image_from_buffer(const QByteArray& buffer);
+  // Hooks for the dispatcher still to come and for tests; kvl_writer replaces save_kvl_file.
+  std::function<void(const QString& path, bool force_import_dialog_on_images)> file_loader;
+  std::function<void(const QString& path, const QImage& image, bool force_import_dialog)> image_loader;
+  std::function<bool(const QString& path, bool autosave, bool include_blended, Project* project)> kvl_writer;
 
   // False after the error was shown; on failure an existing file stays as it was and the
   // project stays marked changed.

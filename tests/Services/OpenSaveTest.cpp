@@ -30,7 +30,7 @@ class OpenSaveTest : public ::testing::Test {
     g.max_backed_sessions = 20;
     g.autosave_interval = 1.0;
     g.enable_autosave = true;
-    QDir(OpenSave::BACKUPS_DIRECTORY()).removeRecursively();
+    QDir(OpenSave::instance().backups_directory()).removeRecursively();
     g.config_cache.erase_section_key("data", "recent_projects");
     OpenSave::instance().ready();
   }
@@ -163,7 +163,7 @@ TEST_F(OpenSaveTest, TimerFollowsThePreferences) {
 }
 
 TEST_F(OpenSaveTest, StartUpPrunesBackupFolders) {
-  QDir backups(OpenSave::BACKUPS_DIRECTORY());
+  QDir backups(OpenSave::instance().backups_directory());
   backups.removeRecursively();
   for (int i = 0; i < 25; ++i) {
     const QString name = QString("2020_01_%1_00_00_00").arg(i + 1, 2, 10, QChar('0'));
