@@ -1,0 +1,277 @@
+#include "Classes/ProjectFileReader.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <cstring>
+#include <optional>
+
+#include "Classes/Project.h"
+#include "Classes/ProjectFileWriter.h"
+#include "Platform/BinaryReader.h"
+#include "Platform/Compression.h"
+#include "Platform/ZipArchive.h"
+
+namespace {
+
+void _console(const QString& text) { qWarning().noquote() << text; }
+
+// A positive integer member no larger than `limit`.
+std::optional<int> _side(const QVariantMap& record, const char* key, int limit) {
+  const QVariant v = record.value(QString::fromLatin1(key));
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok || d < 1 || d > limit || d != double(qint64(d))) return std::nullopt;
+  return int(d);
+}
+
+std::optional<QSize> _record_size(const QVariant& record, int limit) {
+  const QVariantMap map = record.toMap();
+  const auto w = _side(map, "size_x", limit);
+  const auto h = _side(map, "size_y", limit);
+  if (!w || !h) return std::nullopt;
+  return QSize(*w, *h);
+}
+
+QImage _image_from_raw(const QByteArray& bytes, QSize size) {
+  QImage image(size, QImage::Format_RGBA8888);
+  if (image.isNull()) return image;
+  const qsizetype row = qsizetype(size.width()) * 4;
+  for (int y = 0; y < size.height(); ++y)
+    std::memcpy(image.scanLine(y), bytes.constData() + row * y, size_t(row));
+  return image;
+}
+
+// Exactly w*h*4 bytes of one entry, else nothing (with a console line).
+std::optional<QImage> _entry_image(ZipArchive& archive, const QString& name, QSize size) {
+  const qint64 bytes = qint64(size.width()) * size.height() * 4;
+  if (archive.find(name) < 0) {
+    _console(QString("Project file: %1 is missing.").arg(name));
+    return std::nullopt;
+  }
+  const auto data = archive.read_entry(name, bytes);
+  if (!data || data->size() != bytes) {
+    _console(QString("Project file: %1 is damaged or of the wrong size.").arg(name));
+    return std::nullopt;
+  }
+  return _image_from_raw(*data, size);
+}
+
+// Never reads more than what is left of the stream, so a lying document cannot allocate more
+// than the file holds.
+std::optional<QImage> _stream_image(BinaryReader& stream, QSize size, const QString& what) {
+  const qint64 bytes = qint64(size.width()) * size.height() * 4;
+  if (bytes > stream.remaining()) {
+    _console(QString("Project file: the stream ends before %1.").arg(what));
+    stream.seek(stream.size());
+    return std::nullopt;
+  }
+  const QByteArray data = stream.read_bytes(bytes);
+  if (data.size() != bytes) return std::nullopt;
+  return _image_from_raw(data, size);
+}
+
+// The content size in the header of one Zstandard frame; nothing when it is not stated.
+std::optional<quint64> _zstd_content_size(const QByteArray& data) {
+  const auto* p = reinterpret_cast<const uchar*>(data.constData());
+  if (data.size() < 6) return std::nullopt;
+  const uchar descriptor = p[4];
+  const int fcs_flag = descriptor >> 6;
+  const bool single_segment = descriptor & 0x20;
+  static constexpr int kDictBytes[4] = {0, 1, 2, 4};
+  int offset = 5 + (single_segment ? 0 : 1) + kDictBytes[descriptor & 3];
+  static constexpr int kSizeBytes[4] = {0, 2, 4, 8};
+  const int size_bytes = fcs_flag == 0 ? (single_segment ? 1 : 0) : kSizeBytes[fcs_flag];
+  if (size_bytes == 0 || offset + size_bytes > data.size()) return std::nullopt;
+  quint64 value = 0;
+  for (int i = size_bytes - 1; i >= 0; --i) value = (value << 8) | p[offset + i];
+  if (size_bytes == 2) value += 256;
+  return value;
+}
+
+}  // namespace
+
+ProjectFileReader::Status ProjectFileReader::read_document(ZipArchive& archive, QVariantMap* document,
+                                                           QString* error) {
+  const auto json = archive.read_entry(QStringLiteral("data.json"), MAX_DOCUMENT_BYTES);
+  QJsonParseError parse_error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(json.value_or(QByteArray()), &parse_error);
+  if (!json || parse_error.error != QJsonParseError::NoError) {
+    const int code = json ? int(parse_error.error) : ERR_FILE_CORRUPT;
+    const QString name = json ? parse_error.errorString() : archive.error_text();
+    if (error) *error = QString("Error, corrupt kvl file. Error code %1 (%2)").arg(code).arg(name);
+    return Status::CORRUPT_JSON;
+  }
+  if (!doc.isObject()) {
+    if (error) *error = QString("Error, json parsed result is: %1").arg(doc.isArray() ? 4 : 0);
+    return Status::NOT_OBJECT;
+  }
+  if (document) *document = doc.object().toVariantMap();
+  return Status::OK;
+}
+
+// The one seam to the metadata document reader.
+bool ProjectFileReader::_deserialize(Project& project, const QVariantMap& document, ZipArchive* archive,
+                                     BinaryReader* stream, QString* error) {
+  return project.deserialize(document, archive, stream, error);
+}
+
+ProjectFileReader::Status ProjectFileReader::read_archive(ZipArchive& archive, const QVariantMap& document,
+                                                          Project& project, QString* error) {
+  if (!_deserialize(project, document, &archive, nullptr, error)) return Status::DAMAGED;
+  _read_brushes(project, document, &archive, nullptr);
+  _read_mask(project, document, &archive, nullptr);
+  _read_tiles(project, document, archive);
+  return Status::OK;
+}
+
+void ProjectFileReader::_read_brushes(Project& project, const QVariantMap& document, ZipArchive* archive,
+                                      BinaryReader* stream) {
+  const QVariantList records = document.value("brushes").toList();
+  for (int k = 0; k < records.size(); ++k) {
+    const auto size = _record_size(records[k], MAX_SIDE);
+    const QString name = QStringLiteral("image_data/brushes/brush_%1").arg(k);
+    if (!size) {
+      _console(QString("Project file: brush %1 has no valid size; skipped.").arg(k));
+      continue;
+    }
+    const auto image = archive ? _entry_image(*archive, name, *size) : _stream_image(*stream, *size, name);
+    if (image) project.brushes.append(*image);
+  }
+}
+
+void ProjectFileReader::_read_mask(Project& project, const QVariantMap& document, ZipArchive* archive,
+                                   BinaryReader* stream) {
+  if (!document.contains("tile_mask") || !document.contains("has_mask")) return;
+  if (!document.value("has_mask").toBool()) {
+    project.tiles.reset_mask();
+    return;
+  }
+  const auto size = _record_size(document.value("tile_mask"), MAX_SIDE);
+  const QString name = QStringLiteral("image_data/tile_map");
+  std::optional<QImage> mask;
+  if (size) mask = archive ? _entry_image(*archive, name, *size) : _stream_image(*stream, *size, name);
+  if (!mask) {
+    _console("Project file: the tile mask cannot be read; the whole tile counts.");
+    project.tiles.reset_mask();
+    return;
+  }
+  project.tiles.tile_mask = *mask;
+  project.tiles.has_mask = true;
+}
+
+void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& document, ZipArchive& archive) {
+  static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
+  const QVariantList records = document.value("tilesets").toList();
+  QList<QList<QImage>> all;
+  for (int t = 0; t < records.size(); ++t) {
+    const QVariantMap record = records[t].toMap();
+    const QRegularExpressionMatch m = form.match(record.value("tile_size").toString().trimmed());
+    const QSize size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    bool ok = false;
+    const double stated = record.value("tile_amount").toDouble(&ok);
+    // Every tile has its own entry, so no honest file states more tiles than it has entries.
+    qint64 amount = ok && stated >= 0 && stated == double(qint64(stated)) ? qint64(stated) : 0;
+    if (amount > archive.entries().size()) {
+      _console(QString("Project file: tileset %1 states %2 tiles; only the entries present are read.")
+                   .arg(t)
+                   .arg(stated));
+      amount = archive.entries().size();
+    }
+    // The tiles together stay within the bound on a document's images.
+    const qint64 tile_bytes = qint64(qMax(size.width(), 1)) * qMax(size.height(), 1) * 4;
+    if (amount * tile_bytes > Project::max_document_image_bytes) {
+      _console(QString("Project file: the tiles of tileset %1 exceed the image limit; the rest is left out.")
+                   .arg(t));
+      amount = Project::max_document_image_bytes / tile_bytes;
+    }
+    QList<QImage> tiles;
+    const bool size_ok =
+        size.width() >= 1 && size.height() >= 1 && size.width() <= MAX_SIDE && size.height() <= MAX_SIDE;
+    for (qint64 j = 0; size_ok && j < amount; ++j) {
+      const QString name = QStringLiteral("tilesets/%1/%2").arg(t).arg(j);
+      if (archive.find(name) < 0) {
+        tiles.append(QImage());  // saved again as an empty tile
+        continue;
+      }
+      tiles.append(_entry_image(archive, name, size).value_or(QImage()));
+    }
+    all.append(tiles);
+  }
+  ProjectFileWriter::set_tileset_tiles(project, all);
+}
+
+std::optional<QByteArray> ProjectFileReader::legacy_data(const QByteArray& data, QString* error) {
+  static const QByteArray kZstdMagic("\x28\xb5\x2f\xfd", 4);
+  if (!data.startsWith(kZstdMagic)) return data;
+  const auto size = _zstd_content_size(data);
+  const quint64 limit = quint64(MAX_DOCUMENT_BYTES) + quint64(Project::max_document_image_bytes);
+  std::optional<QByteArray> raw;
+  if (size && *size <= limit) raw = Compression::decompress(data, qsizetype(*size));
+  if (!raw && error)
+    *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CORRUPT).arg(tr("File corrupt"));
+  return raw;
+}
+
+std::optional<QByteArray> ProjectFileReader::open_legacy(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error)
+      *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CANT_OPEN).arg(file.errorString());
+    return std::nullopt;
+  }
+  return legacy_data(file.readAll(), error);
+}
+
+ProjectFileReader::Status ProjectFileReader::read_legacy_document(BinaryReader& stream, QVariantMap* document,
+                                                                  QString* error) {
+  const qint64 start = stream.position();
+  const QByteArray head = stream.sub_reader(start, qMin(stream.remaining(), MAX_DOCUMENT_BYTES))
+                              .read_bytes(qMin(stream.remaining(), MAX_DOCUMENT_BYTES));
+  const qsizetype end = head.indexOf('\n');
+  const QByteArray line = end >= 0 ? head.left(end) : head;
+  stream.skip(end >= 0 ? end + 1 : head.size());
+  QJsonParseError parse_error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(line, &parse_error);
+  if (parse_error.error != QJsonParseError::NoError) {
+    if (error) {
+      *error = QString("Error, corrupt legacy kvl file. Error code %1 (%2)")
+                   .arg(int(parse_error.error))
+                   .arg(parse_error.errorString());
+    }
+    return Status::CORRUPT_JSON;
+  }
+  if (!doc.isObject()) {
+    if (error) *error = QString("Error, json parsed result is: %1").arg(doc.isArray() ? 4 : 0);
+    return Status::NOT_OBJECT;
+  }
+  if (document) *document = doc.object().toVariantMap();
+  return Status::OK;
+}
+
+ProjectFileReader::Status ProjectFileReader::read_legacy(BinaryReader& stream, const QVariantMap& document,
+                                                         Project& project, QString* error) {
+  if (!_deserialize(project, document, nullptr, &stream, error)) return Status::DAMAGED;
+  _read_brushes(project, document, nullptr, &stream);
+  _read_mask(project, document, nullptr, &stream);
+  return Status::OK;
+}
+
+ProjectFileReader::Status ProjectFileReader::read_bytes(const QByteArray& data, Project& project,
+                                                        QString* error) {
+  ZipArchive archive;
+  QVariantMap document;
+  if (archive.open_buffer(data)) {
+    const Status status = read_document(archive, &document, error);
+    return status == Status::OK ? read_archive(archive, document, project, error) : status;
+  }
+  const auto bytes = legacy_data(data, error);
+  if (!bytes) return Status::CANT_OPEN;
+  BinaryReader stream(*bytes);
+  const Status status = read_legacy_document(stream, &document, error);
+  return status == Status::OK ? read_legacy(stream, document, project, error) : status;
+}

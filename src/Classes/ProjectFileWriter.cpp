@@ -1,0 +1,179 @@
+#include "Classes/ProjectFileWriter.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <cstring>
+
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/AudioLayer.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Project.h"
+#include "Platform/ZipWriter.h"
+#include "Services/DrawingAlgos.h"
+
+namespace {
+
+const char* const TILES_PROPERTY = "kept_tileset_tiles";
+
+QSize _tile_size(const QVariantMap& tileset) {
+  static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
+  const QRegularExpressionMatch m = form.match(tileset.value("tile_size").toString().trimmed());
+  if (!m.hasMatch()) return QSize(16, 16);
+  return QSize(m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+}  // namespace
+
+QSize ProjectFileWriter::preview_size(QSize canvas) {
+  if (canvas.width() <= 0 || canvas.height() <= 0) return QSize(PREVIEW_SIDE, PREVIEW_SIDE);
+  const double ratio = double(canvas.width()) / double(canvas.height());
+  if (canvas.width() > canvas.height()) return QSize(PREVIEW_SIDE, qMax(1, int(PREVIEW_SIDE / ratio)));
+  return QSize(qMax(1, int(PREVIEW_SIDE * ratio)), PREVIEW_SIDE);
+}
+
+QByteArray ProjectFileWriter::raw_bytes(const QImage& image) {
+  if (image.isNull()) return QByteArray();
+  const QImage source =
+      image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_RGBA8888
+          ? image
+          : image.convertToFormat(QImage::Format_RGBA8888);
+  const qsizetype row = qsizetype(source.width()) * (source.depth() / 8);
+  QByteArray out(row * source.height(), Qt::Uninitialized);
+  for (int y = 0; y < source.height(); ++y)
+    std::memcpy(out.data() + row * y, source.constScanLine(y), size_t(row));
+  return out;
+}
+
+QList<QList<QImage>> ProjectFileWriter::tileset_tiles(const Project& project) {
+  QList<QList<QImage>> out;
+  for (const QVariant& set : project.property(TILES_PROPERTY).toList()) {
+    QList<QImage> tiles;
+    for (const QVariant& tile : set.toList()) tiles.append(tile.value<QImage>());
+    out.append(tiles);
+  }
+  return out;
+}
+
+void ProjectFileWriter::set_tileset_tiles(Project& project, const QList<QList<QImage>>& tiles) {
+  QVariantList sets;
+  for (const auto& set : tiles) {
+    QVariantList list;
+    for (const QImage& tile : set) list.append(tile);
+    sets.append(QVariant(list));
+  }
+  project.setProperty(TILES_PROPERTY, sets);
+}
+
+// The one seam to the metadata document.
+QVariantMap ProjectFileWriter::_document(Project& project) { return project.serialize(); }
+
+// The composite of one frame through the one compositor, as the canvas and export show it.
+QImage ProjectFileWriter::_composite(Project& project, int frame_index) {
+  QImage image(project.size(), QImage::Format_RGBA8888);
+  image.fill(Qt::transparent);
+  if (frame_index < 0 || frame_index >= project.frames.size()) return image;
+  DrawingAlgos::blend_layers(image, project.frames[frame_index].get(), QPoint(0, 0), &project);
+  return image;
+}
+
+ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, bool include_blended,
+                                                           Entries& entries) {
+  entries.clear();
+  const QVariantMap document = _document(project);
+  if (document.isEmpty()) return Status::NO_DOCUMENT;
+  const QByteArray json = Project::document_to_json(document);
+  if (json.isEmpty()) return Status::NO_JSON;
+  entries.append({QStringLiteral("data.json"), json});
+  entries.append({QStringLiteral("mimetype"), MIMETYPE.toUtf8()});
+
+  const int current = qBound(0, project.current_frame, qMax(0, int(project.frames.size()) - 1));
+  const QImage current_composite = _composite(project, current);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    current_composite.scaled(preview_size(project.size()), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .save(&buffer, "PNG");
+  }
+  entries.append({QStringLiteral("preview.png"), png});
+
+  for (int f = 0; f < project.frames.size(); ++f) {
+    const QString frame_number = QString::number(f + 1);
+    if (include_blended) {
+      entries.append({QStringLiteral("image_data/final_images/%1").arg(frame_number),
+                      raw_bytes(f == current ? current_composite : _composite(project, f))});
+    }
+    const auto& cels = project.frames[f]->cels;
+    for (int c = 0; c < cels.size(); ++c) {
+      auto* cel = dynamic_cast<PixelCel*>(cels[c].get());
+      if (!cel || !cel->image()) continue;
+      const QString cel_number = QString::number(c + 1);
+      entries.append({QStringLiteral("image_data/frames/%1/layer_%2").arg(frame_number, cel_number),
+                      raw_bytes(cel->image()->image)});
+      entries.append({QStringLiteral("image_data/frames/%1/indices_layer_%2").arg(frame_number, cel_number),
+                      raw_bytes(cel->image()->indices_image)});
+    }
+  }
+  for (int k = 0; k < project.brushes.size(); ++k)
+    entries.append({QStringLiteral("image_data/brushes/brush_%1").arg(k), raw_bytes(project.brushes[k])});
+  if (project.tiles.has_mask)
+    entries.append({QStringLiteral("image_data/tile_map"), raw_bytes(project.tiles.tile_mask)});
+
+  const QList<QList<QImage>> tiles = tileset_tiles(project);
+  for (int t = 0; t < project.document_tilesets.size(); ++t) {
+    const QVariantMap record = project.document_tilesets[t].toMap();
+    const QSize size = _tile_size(record);
+    const int amount = record.value("tile_amount").toInt();
+    for (int j = 0; j < amount; ++j) {
+      QImage tile = t < tiles.size() && j < tiles[t].size() ? tiles[t][j] : QImage();
+      if (tile.size() != size) {
+        // A tile never read (or of another size) is saved empty so the file stays consistent.
+        tile = QImage(size, QImage::Format_RGBA8888);
+        tile.fill(Qt::transparent);
+      }
+      entries.append({QStringLiteral("tilesets/%1/%2").arg(t).arg(j), raw_bytes(tile)});
+    }
+  }
+
+  int sound_number = 0;
+  for (const auto& layer : project.layers) {
+    auto* audio = dynamic_cast<AudioLayer*>(layer.get());
+    if (!audio || audio->audio().isEmpty()) continue;
+    const QString type = audio->get_audio_type();
+    // The sound keeps the bytes it came with, so a WAV sound already is a WAV file.
+    if (type == AudioLayer::AUDIO_TYPE_MP3 || type == AudioLayer::AUDIO_TYPE_WAV)
+      entries.append({QStringLiteral("audio/%1").arg(sound_number), audio->audio()});
+    ++sound_number;
+  }
+  return Status::OK;
+}
+
+ProjectFileWriter::Status ProjectFileWriter::write(Project& project, const QString& path,
+                                                   bool include_blended, QString* error) {
+  Entries entries;
+  const Status status = build_entries(project, include_blended, entries);
+  if (status == Status::NO_DOCUMENT) {
+    if (error) *error = tr("File failed to save. Converting project data to dictionary failed.");
+    return status;
+  }
+  if (status == Status::NO_JSON) {
+    if (error) *error = tr("File failed to save. Converting dictionary to JSON failed.");
+    return status;
+  }
+  ZipWriter writer(path);
+  for (const auto& [name, data] : entries) {
+    // Raw pixels compress well; PNG and sounds are compressed already.
+    const bool stored = name == "preview.png" || name.startsWith("audio/") || name == "mimetype";
+    writer.add_entry(name, data, stored ? ZipWriter::Compression::STORE : ZipWriter::Compression::DEFLATE);
+  }
+  if (!writer.commit()) {
+    if (error) {
+      *error =
+          tr("File failed to save. Error code %1 (%2)").arg(ERR_FILE_CANT_WRITE).arg(writer.error_text());
+    }
+    return Status::WRITE_FAILED;
+  }
+  return Status::OK;
+}

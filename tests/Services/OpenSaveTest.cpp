@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "../Classes/ModelTestUtil.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/ProjectFileWriter.h"
+#include "Services/Global.h"
+#include "Services/OpenSave.h"
+
+using model_test::make_project;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class OpenSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_test::reset_global();
+    Global& g = Global::instance();
+    g.max_backed_sessions = 20;
+    g.autosave_interval = 1.0;
+    g.enable_autosave = true;
+    QDir(OpenSave::instance().backups_directory()).removeRecursively();
+    g.config_cache.erase_section_key("data", "recent_projects");
+    OpenSave::instance().ready();
+  }
+  void TearDown() override {
+    model_test::reset_global();
+    OpenSave::instance().autosave_timer()->stop();
+  }
+  // Makes `project` the only open and current project.
+  void open_only(const std::shared_ptr<Project>& project) {
+    Global& g = Global::instance();
+    g.projects = {project};
+    g.set_current_project_index(0);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(OpenSaveTest, UserSaveUpdatesTheProjectAndAFailedOneLeavesItChanged) {
+  auto project = make_project(1, "p", QSize(4, 4));
+  open_only(project);
+  project->set_has_changed(true);
+  OpenSave& os = OpenSave::instance();
+  QSignalSpy saved(&os, &OpenSave::project_saved);
+  QSignalSpy errors(&Global::instance(), &Global::error_popup_requested);
+  const QString path = dir.filePath("my%20art.kvl");
+  ASSERT_TRUE(os.save_kvl_file(path, false));
+  EXPECT_EQ(project->name(), "my art");
+  EXPECT_EQ(project->save_path, path);
+  EXPECT_FALSE(project->has_changed());
+  EXPECT_EQ(saved.count(), 1);
+  EXPECT_EQ(os.recent_projects.last(), path);
+  EXPECT_EQ(Global::instance().config_cache.get_value("data", "last_project_path").toString(), path);
+
+  // A decoded file name that becomes the export name cannot point elsewhere.
+  project->file_name.clear();
+  ASSERT_TRUE(os.save_kvl_file(dir.filePath("x%2F..%2Fevil.kvl"), false));
+  EXPECT_EQ(project->file_name, "evil");
+  ASSERT_TRUE(os.save_kvl_file(path, false));
+
+  const QByteArray before = read_all(path);
+  project->set_has_changed(true);
+  EXPECT_FALSE(os.save_kvl_file(dir.filePath("no/such/folder.kvl"), false));
+  EXPECT_EQ(errors.count(), 1);
+  EXPECT_TRUE(project->has_changed());
+  EXPECT_EQ(project->save_path, path);
+  EXPECT_EQ(saved.count(), 3);
+  EXPECT_EQ(read_all(path), before);
+}
+
+TEST_F(OpenSaveTest, OpenReusesAnEmptyTabAddsOtherwiseAndRefusesDamagedDocuments) {
+  auto source = make_project(2, "pp", QSize(3, 3));
+  dynamic_cast<PixelCel*>(source->frames[1]->cels[1].get())
+      ->image()
+      ->set_pixelv_custom(QPoint(1, 2), Color(1, 0, 0, 1));
+  const QString path = dir.filePath("walk.kvl");
+  ASSERT_EQ(ProjectFileWriter::write(*source, path, false), ProjectFileWriter::Status::OK);
+
+  Global& g = Global::instance();
+  auto empty = make_project(1, "p");
+  open_only(empty);
+  OpenSave& os = OpenSave::instance();
+  os.open_kvl_file(path);
+  ASSERT_EQ(g.projects.size(), 1);
+  EXPECT_EQ(g.current_project(), empty.get());
+  EXPECT_EQ(empty->name(), "walk");
+  EXPECT_EQ(empty->frames.size(), 2);
+  EXPECT_EQ(empty->save_path, path);
+  EXPECT_EQ(os.recent_projects.last(), path);
+
+  os.open_kvl_file(path, true, false);
+  ASSERT_EQ(g.projects.size(), 2);
+  EXPECT_EQ(g.current_project(), g.projects[1].get());
+  EXPECT_EQ(g.current_project()->backup_path, path);
+  EXPECT_TRUE(g.current_project()->save_path.isEmpty());
+
+  // A damaged document changes nothing, not even a reusable empty tab.
+  QFile bad(dir.filePath("bad.kvl"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{\"size_x\": 3,\n");
+  bad.close();
+  auto fresh = make_project(1, "p");
+  open_only(fresh);
+  os.open_kvl_file(bad.fileName());
+  EXPECT_EQ(g.projects.size(), 1);
+  EXPECT_EQ(fresh->name(), "test");
+  EXPECT_EQ(fresh->layers.size(), 1);
+
+  QSignalSpy errors(&g, &Global::error_popup_requested);
+  os.open_kvl_file(dir.filePath("absent.kvl"));
+  EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(OpenSaveTest, AutosaveWritesEveryProjectToItsOwnBackupFile) {
+  Global& g = Global::instance();
+  auto walk = make_project(1, "p");
+  walk->file_name = "walk";
+  walk->set_has_changed(true);
+  auto run = make_project(1, "p");
+  run->file_name = "../run";
+  g.projects = {walk, run};
+  g.set_current_project_index(0);
+  OpenSave& os = OpenSave::instance();
+  os._on_Autosave_timeout();
+  const QStringList files = QDir(os.current_session_backup).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_TRUE(QFileInfo(walk->backup_path).fileName().startsWith("(walk backup)-"));
+  EXPECT_TRUE(walk->backup_path.endsWith("-0"));
+  EXPECT_EQ(QFileInfo(run->backup_path).absolutePath(), QDir(os.current_session_backup).absolutePath());
+  EXPECT_TRUE(walk->has_changed());
+  EXPECT_TRUE(walk->save_path.isEmpty());
+  // Later ticks overwrite the same files, also after reordering.
+  const QString first = walk->backup_path;
+  g.projects = {run, walk};
+  QDir(os.current_session_backup).removeRecursively();
+  os._on_Autosave_timeout();
+  EXPECT_EQ(walk->backup_path, first);
+  EXPECT_EQ(QDir(os.current_session_backup).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(OpenSaveTest, TimerFollowsThePreferences) {
+  Global& g = Global::instance();
+  QTimer* timer = OpenSave::instance().autosave_timer();
+  g.set_autosave_interval(0.5);
+  EXPECT_EQ(timer->interval(), 30000);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_FALSE(timer->isSingleShot());
+  g.set_enable_autosave(false);
+  EXPECT_FALSE(timer->isActive());
+  g.set_enable_autosave(true);
+  EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(OpenSaveTest, StartUpPrunesBackupFolders) {
+  QDir backups(OpenSave::instance().backups_directory());
+  backups.removeRecursively();
+  for (int i = 0; i < 25; ++i) {
+    const QString name = QString("2020_01_%1_00_00_00").arg(i + 1, 2, 10, QChar('0'));
+    backups.mkpath(name);
+    QFile f(backups.filePath(name + "/x"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  backups.mkpath("2019_empty");
+  OpenSave& os = OpenSave::instance();
+  os.ready();
+  EXPECT_TRUE(os.had_backups_on_startup);
+  QStringList left = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  ASSERT_EQ(left.size(), 20);
+  EXPECT_EQ(left.first(), "2020_01_07_00_00_00");
+  EXPECT_EQ(left.last(), QFileInfo(os.current_session_backup).fileName());
+  Global::instance().set_max_backed_sessions(3);
+  left = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  ASSERT_EQ(left.size(), 3);
+  EXPECT_EQ(left.first(), "2020_01_24_00_00_00");
+}
+
+TEST_F(OpenSaveTest, RecentListKeepsTheLastFive) {
+  OpenSave& os = OpenSave::instance();
+  os.recent_projects.clear();
+  QSignalSpy changed(&os, &OpenSave::recent_projects_changed);
+  for (int i = 0; i < 6; ++i) os.save_project_to_recent_list(QString("/p/%1.kvl").arg(i));
+  EXPECT_EQ(os.recent_projects, (QStringList{"/p/1.kvl", "/p/2.kvl", "/p/3.kvl", "/p/4.kvl", "/p/5.kvl"}));
+  os.save_project_to_recent_list("/p/2.kvl");
+  EXPECT_EQ(os.recent_projects, (QStringList{"/p/1.kvl", "/p/3.kvl", "/p/4.kvl", "/p/5.kvl", "/p/2.kvl"}));
+  os.save_project_to_recent_list("/p/backup-1.kvl");
+  os.save_project_to_recent_list("");
+  os.save_project_to_recent_list("/p/(walk backup)-1.5-0");
+  EXPECT_EQ(os.recent_projects.last(), "/p/(walk backup)-1.5-0");
+  EXPECT_EQ(changed.count(), 8);
+  EXPECT_EQ(Global::instance().config_cache.get_value("data", "recent_projects").toList().size(), 5);
+}
+
+TEST_F(OpenSaveTest, Names) {
+  EXPECT_EQ(OpenSave::session_folder_name(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2))),
+            "2026_03_07_09_05_02");
+  EXPECT_EQ(OpenSave::backup_file_name("untitled", 12.5, 0), "(untitled backup)-12.500-0");
+  EXPECT_EQ(OpenSave::backup_file_name("a/../b\\c", 1, 2), "(a___b_c backup)-1.000-2");
+}
+
+}  // namespace
