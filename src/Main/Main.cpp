@@ -355,6 +355,7 @@ void Main::ready() {
   Global& g = Global::instance();
   // The services first (the hub makes the first project), then the panels, then this window.
   g.ready();
+  OpenSave::instance().ready();
   ValueSlider::use_shortcut_manager(g.shortcuts);
   CanvasCamera::use_shortcut_manager(g.shortcuts);
   ui->ready();

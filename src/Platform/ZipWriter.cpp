@@ -66,7 +66,9 @@ bool ZipWriter::_build(QByteArray* out) {
       return fail(tr("Cannot add entry \"%1\": %2").arg(e.name, QString::fromUtf8(zip_strerror(z))));
     }
     const zip_int32_t method = e.compression == Compression::STORE ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(z, zip_uint64_t(index), method, 0) != 0)
+    // Level 1: pixel entries compress nearly as well as at the default level, several times faster,
+    // which keeps autosaves of large projects short.
+    if (zip_set_file_compression(z, zip_uint64_t(index), method, method == ZIP_CM_DEFLATE ? 1 : 0) != 0)
       return fail(tr("Cannot compress entry \"%1\": %2").arg(e.name, QString::fromUtf8(zip_strerror(z))));
   }
   if (zip_close(z) != 0) return fail(tr("Cannot build archive: %1").arg(QString::fromUtf8(zip_strerror(z))));

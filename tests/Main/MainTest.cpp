@@ -113,8 +113,17 @@ TEST_F(MainStartTest, AbnormalEndWithBackupsOffersTheRestore) {
       ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
       marker.write("1000\n");
     }
-    OpenSave::instance().had_backups_on_startup = c.backups;
+    // A backup folder that holds a file is what the backup service finds at start-up.
+    QDir backups(Global::user_data_dir() + QStringLiteral("/backups"));
+    backups.removeRecursively();
+    if (c.backups) {
+      ASSERT_TRUE(backups.mkpath(QStringLiteral("session")));
+      QFile backup(backups.filePath(QStringLiteral("session/untitled")));
+      ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+      backup.write("x");
+    }
     Main& w = start();
+    EXPECT_EQ(OpenSave::instance().had_backups_on_startup, c.backups);
     EXPECT_EQ(w.restore_session_confirmation_dialog->isVisible(), c.want_offer)
         << c.stale_marker << c.backups;
     window.reset();
