@@ -16,6 +16,7 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Classes/SelectionMap.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
 
@@ -23,9 +24,9 @@ Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QS
     : undo_redo(std::make_unique<UndoRedo>()), tiles(size_), frames(std::move(frames_)) {
   _name = name_.isEmpty() ? QCoreApplication::translate("Project", "untitled") : name_;
   _size = size_;
-  selection_map = QImage(size_, QImage::Format_Grayscale8);
-  selection_map.fill(0);
+  selection_map = std::make_shared<SelectionMap>(size_);
   undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
+  _saved_undo_version = undo_redo->get_version();
   x_symmetry_point = _size.width() - 1;
   y_symmetry_point = _size.height() - 1;
   xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
@@ -73,6 +74,7 @@ void Project::set_color_mode(int value) {
 
 void Project::set_has_changed(bool value) {
   _has_changed = value;
+  if (!value && undo_redo) _saved_undo_version = undo_redo->get_version();
   Global& g = Global::instance();
   int position = -1;
   for (int i = 0; i < g.projects.size(); ++i) {
@@ -203,16 +205,7 @@ std::shared_ptr<BaseCel> Project::get_current_cel() const {
 }
 
 void Project::selection_map_changed() {
-  has_selection = false;
-  for (int y = 0; y < selection_map.height() && !has_selection; ++y) {
-    const uchar* row = selection_map.constScanLine(y);
-    for (int x = 0; x < selection_map.width(); ++x) {
-      if (row[x]) {
-        has_selection = true;
-        break;
-      }
-    }
-  }
+  has_selection = selection_map && !selection_map->is_empty();
   emit Global::instance().selection_presence_changed(has_selection);
 }
 
@@ -260,15 +253,13 @@ bool Project::is_empty() const {
   return true;
 }
 
-bool Project::can_pixel_get_drawn(QPoint pixel, const QImage* mask) const {
+bool Project::can_pixel_get_drawn(QPoint pixel, const SelectionMap* mask) const {
   if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= _size.width() || pixel.y() >= _size.height())
     return false;
   if (tiles.mode != Tiles::NONE && !tiles.has_point(pixel)) return false;
   if (has_selection) {
-    const QImage& m = mask ? *mask : selection_map;
-    if (pixel.x() >= m.width() || pixel.y() >= m.height()) return false;
-    if (m.format() == QImage::Format_Grayscale8) return m.constScanLine(pixel.y())[pixel.x()] > 0;
-    return m.pixelColor(pixel).alpha() > 0;
+    const SelectionMap* m = mask ? mask : selection_map.get();
+    return m && m->is_pixel_selected(pixel, true, _selection_offset);
   }
   return true;
 }

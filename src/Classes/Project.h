@@ -13,7 +13,9 @@
 #include <array>
 #include <memory>
 
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Tiles.h"
+#include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
 #include "Platform/UndoRedo.h"
 
@@ -21,10 +23,15 @@ class AnimationTag;
 class AudioLayer;
 class BaseCel;
 class BaseLayer;
+class BinaryReader;
 class Frame;
+class ImageExtended;
 class Palette;
 class PixelCel;
+class SelectionMap;
 class TileSetCustom;
+class TimelineHooks;
+class ZipArchive;
 
 // One open document (one tab): a grid of frames by layers with one cel per frame and layer.
 // Held by std::shared_ptr in Global's project list; no QObject parent. Every document change
@@ -94,8 +101,8 @@ class Project : public QObject {
   std::pair<QPointF, QPointF> symmetry_axis_points(SymmetryAxis axis) const;
 
   // --- Selection ---
-  // The selection mask's alpha (Grayscale8 would lose nothing here: only "selected" matters).
-  QImage selection_map;
+  // Made with the project size; undo restores it in place, so the object stays the same.
+  std::shared_ptr<SelectionMap> selection_map;
   QPoint selection_offset() const { return _selection_offset; }
   void set_selection_offset(QPoint value);
   bool has_selection = false;
@@ -130,8 +137,8 @@ class Project : public QObject {
   void change_project();
   void change_cel(int new_frame, int new_layer = -1);
   bool is_empty() const;
-  // mask: a selection mask to test instead of the project's (alpha > 0 = selected).
-  bool can_pixel_get_drawn(QPoint pixel, const QImage* mask = nullptr) const;
+  // mask: a selection mask to test instead of the project's (at the project's selection offset).
+  bool can_pixel_get_drawn(QPoint pixel, const SelectionMap* mask = nullptr) const;
   std::shared_ptr<BaseCel> find_first_drawable_cel(int frame = -1) const;
   QList<std::shared_ptr<PixelCel>> get_all_pixel_cels() const;
   QList<std::shared_ptr<AudioLayer>> get_all_audio_layers(bool only_valid_streams = true) const;
@@ -145,6 +152,54 @@ class Project : public QObject {
   void clear_author_data();
   // The window title for this project: "%s - Kavlen %s", "(*)" appended when changed.
   QString window_title() const;
+
+  // --- Structural edits (ProjectStructure.cpp) ---
+  // Each confirms a live selection transform first and, except reverse_frames, empties
+  // selected_cels. They register no undo (callers bind them as do and undo steps) and leave
+  // layer `index` fields to the listener of layers_updated. Index lists are ascending; removal
+  // indices are positions before the removal, insertion indices final positions. The timeline
+  // hooks run only when this project is the current one: they act on the current grid.
+  struct LayerMoves {
+    QList<int> from;
+    QList<int> to;
+    QList<BaseLayer*> to_parents;
+  };
+  void add_frames(const QList<std::shared_ptr<Frame>>& new_frames, const QList<int>& indices);
+  void remove_frames(const QList<int>& indices);
+  void move_frames(const QList<int>& from_indices, const QList<int>& to_indices);
+  void swap_frame(int a_index, int b_index);
+  void reverse_frames(const QList<int>& frame_indices);
+  // cels[i] holds one cel per frame for new_layers[i].
+  void add_layers(const QList<std::shared_ptr<BaseLayer>>& new_layers, const QList<int>& indices,
+                  const QList<QList<std::shared_ptr<BaseCel>>>& cels);
+  void remove_layers(const QList<int>& indices);
+  // Emits layers_updated (and runs the hooks) only when this project is the current one.
+  void move_layers(const QList<int>& from_indices, const QList<int>& to_indices,
+                   const QList<BaseLayer*>& to_parents);
+  void swap_layers(const LayerMoves& a, const LayerMoves& b);
+  void move_cels_same_layer(const QList<int>& from_frames, const QList<int>& to_frames, int layer);
+  void swap_cel(int a_frame, int a_layer, int b_frame, int b_layer);
+
+  // --- Pixel-edit undo snapshots (ProjectUndoData.cpp) ---
+  // Every pixel cel of `cels` (widened to the other cels of their tilesets unless tiles are
+  // being placed) enters its index image and image; a tilemap cel also its own record.
+  void serialize_cel_undo_data(const QList<std::shared_ptr<BaseCel>>& cels, UndoSnapshot& data) const;
+  QList<std::shared_ptr<BaseCel>> find_same_tileset_tilemap_cels(
+      const QList<std::shared_ptr<BaseCel>>& cels) const;
+  // The tilemap cels among the keys re-derive their cells; returns their tilesets, each once.
+  QList<TileSetCustom*> update_tilemaps(const UndoSnapshot& data, TileMapCelInterface::TileEditingMode mode =
+                                                                      TileMapCelInterface::tile_editing_mode);
+  // Inside an open action: the image entries become compressed restores, the tilemap records
+  // their cels' own steps.
+  void deserialize_cel_undo_data(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data);
+  // The image of the cel at (frame_index, layer_index), both counted from 0, from the archive of
+  // a project file or, for the oldest files, the next bytes of the legacy stream. What is missing
+  // or damaged stays transparent, with a console message.
+  std::shared_ptr<ImageExtended> _load_image_from_kvl(int frame_index, int layer_index, ZipArchive* archive,
+                                                      BinaryReader* legacy);
+  // The history version at the last has_changed = false (saved, opened or new): undo and redo
+  // back to it clear the change mark.
+  quint64 saved_undo_version() const { return _saved_undo_version; }
 
  signals:
   void removed();
@@ -164,4 +219,18 @@ class Project : public QObject {
   QList<std::shared_ptr<AnimationTag>> _animation_tags;
   double _fps = 6.0;
   QPoint _selection_offset;
+  quint64 _saved_undo_version = 0;
+
+  // Structural edits: the hooks when this project is current, else null.
+  TimelineHooks* _timeline_hooks() const;
+  void _begin_structural_edit(bool clear_selected_cels = true);
+  void _link_frame_cels(const Frame& frame);
+  void _unlink_frame_cels(const Frame& frame);
+  struct _TakenLayer {
+    std::shared_ptr<BaseLayer> layer;
+    QList<std::shared_ptr<BaseCel>> cels;
+  };
+  _TakenLayer _take_layer(int at);
+  // Returns the position used (clamped into the list).
+  int _insert_layer(int at, _TakenLayer taken);
 };

@@ -149,7 +149,7 @@ void DrawingAlgos::crop_to_selection(Project* project_in) {
   if (!project) return;
   _confirm_transform();
   if (!project->has_selection) return;
-  const QRect r = SelectionMap(project->selection_map).get_selection_rect(project->selection_offset());
+  const QRect r = project->selection_map->get_selection_rect(project->selection_offset());
   if (!k::valid_size(r.width(), r.height())) return;
   ImageUndoData redo, undo;
   for (const auto& image : _distinct_images(project->get_all_pixel_cels())) {
@@ -193,7 +193,7 @@ void DrawingAlgos::general_do_and_undo_scale(int width, int height, const ImageU
   const QSize old_size = project->size(), new_size(width, height);
   const double rx = double(old_size.width()) / width, ry = double(old_size.height()) / height;
   // The selection is cut or extended at its top-left corner, neither moved nor scaled.
-  const QImage old_selection = project->selection_map;
+  const QImage old_selection = project->selection_map->image();
   const QImage new_selection = old_selection.copy(QRect(QPoint(0, 0), new_size));
   const double old_x = project->x_symmetry_point, old_y = project->y_symmetry_point;
   const double new_x = old_x / rx, new_y = old_y / ry;
@@ -211,7 +211,7 @@ void DrawingAlgos::general_do_and_undo_scale(int width, int height, const ImageU
   });
   ur.add_do_method([project, redo_data, new_selection] {
     _apply(redo_data);
-    project->selection_map = new_selection;
+    project->selection_map->set_image(new_selection);
     project->selection_map_changed();
   });
   ur.add_undo_method([project, old_size, old_x, old_y] {
@@ -221,7 +221,7 @@ void DrawingAlgos::general_do_and_undo_scale(int width, int height, const ImageU
   });
   ur.add_undo_method([project, undo_data, old_selection] {
     _apply(undo_data);
-    project->selection_map = old_selection;
+    project->selection_map->set_image(old_selection);
     project->selection_map_changed();
   });
   ur.add_undo_method([project] { _refresh(project, true); });

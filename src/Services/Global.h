@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 
 #include "Classes/Grid.h"
 #include "Classes/InterfaceLocales.h"
+#include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
 #include "Platform/ConfigFile.h"
 
@@ -398,6 +401,33 @@ class Global : public QObject {
   // Swaps an icon for another file of the same folder; the icon control does it on the signal.
   void change_button_texturerect(QObject* texture_rect, const QString& new_file_name);
 
+  // --- Undo (GlobalUndo.cpp) ---
+  // The actions that change cel images: only these refresh cel textures after a step.
+  static inline const QStringList UNDO_IMAGE_ACTIONS{"Draw",           "Draw Shape", "Select",
+                                                     "Move Selection", "Scale",      "Center Frames",
+                                                     "Merge Layer",    "Link Cel",   "Unlink Cel"};
+  // The last do step and the last undo step of every action. Notifies at once and refreshes the
+  // textures of an image action (one cel when both indices are given, else all); the redraw and
+  // the change mark follow after the next drawn frame. Null project: the current one. The cel's
+  // own texture is refreshed here; the canvas follows cel_texture_update_requested for its
+  // composited layers only.
+  void undo_or_redo(bool undo, int frame_index = -1, int layer_index = -1, Project* project = nullptr);
+  // "Undo: %1" with the name of the action being undone.
+  void general_undo(Project* project = nullptr);
+  // "Redo: %1", only while a user redo runs (redone set).
+  void general_redo(Project* project = nullptr);
+  // Called inside an open action: every image entry of redo_data becomes a compressed do step,
+  // then every image entry of undo_data an undo step. Other entries are their cels' business.
+  void undo_redo_compress_images(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data,
+                                 Project* project = nullptr);
+  // The restore step: the bytes (buffer_size long, taken in `format`, compressed in bands of rows
+  // that the band count fixes) become the image's pixels at new_size, in the image's current
+  // format; damaged data leaves the image as it is. An indexed cel image is instead cropped or extended
+  // (top-left kept) to new_size and recoloured from its index image, restored just before.
+  static void undo_redo_draw_op(const UndoSnapshot::Target& image, QSize new_size,
+                                const QList<QByteArray>& compressed_image_data, qsizetype buffer_size,
+                                QImage::Format format);
+
   // Whether the File menu's Save As / Export items are enabled (false for a resource project).
   bool file_menu_export_enabled() const { return _file_menu_export_enabled; }
 
@@ -432,6 +462,13 @@ class Global : public QObject {
   void project_brushes_changed(Project* project);
   void transparent_checker_update_requested();
   void palette_index_overlay_redraw_requested();
+  // Undo seams towards the canvas (the selection overlay redraws on selection_redraw_requested):
+  // its composited slice of a refreshed cel, the cameras' refit with the checker's layout
+  // (camera_zoom), the grid and pixel grid, and the "CanvasPreviews" group.
+  void cel_texture_update_requested(Project* project, int frame_index, int layer_index, bool undo);
+  void canvas_camera_zoom_requested();
+  void grids_redraw_requested();
+  void canvas_previews_redraw_requested();
 
   // ===== Settings: what the preference setters ask of the panels =====
   void integer_zoom_changed(bool on);

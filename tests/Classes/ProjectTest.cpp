@@ -6,6 +6,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Palettes.h"
+#include "Classes/SelectionMap.h"
 #include "ModelTestUtil.h"
 #include "Platform/FrameScheduler.h"
 
@@ -178,12 +179,12 @@ TEST_F(ProjectTest, CanPixelGetDrawnHonoursBoundsTilesAndSelection) {
   EXPECT_FALSE(p.can_pixel_get_drawn(QPoint(4, 0)));
   EXPECT_FALSE(p.can_pixel_get_drawn(QPoint(-1, 0)));
   EXPECT_TRUE(p.can_pixel_get_drawn(QPoint(3, 3)));
-  p.selection_map.scanLine(1)[1] = 255;
+  p.selection_map->select_pixel(QPoint(1, 1));
   p.selection_map_changed();
   EXPECT_TRUE(p.has_selection);
   EXPECT_TRUE(p.can_pixel_get_drawn(QPoint(1, 1)));
   EXPECT_FALSE(p.can_pixel_get_drawn(QPoint(2, 1)));
-  p.selection_map.fill(0);
+  p.selection_map->clear();
   p.selection_map_changed();
   p.tiles.mode = Tiles::BOTH;
   p.tiles.has_mask = true;

@@ -11,6 +11,7 @@
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
+#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 
 BaseLayer::BaseLayer(Project* project_) : project(project_) {}
@@ -296,3 +297,10 @@ void BaseLayer::link_cel(BaseCel* cel, std::shared_ptr<CelLinkSet> link_set) {
     cel_link_sets.append(link_set);
   }
 }
+
+// ----- Layer effects (compositing) -----
+std::shared_ptr<ImageExtended> BaseLayer::display_effects(
+    BaseCel* cel, const std::shared_ptr<ImageExtended>& image_override) {
+  return DrawingAlgos::instance().display_effects(*this, cel, image_override);
+}
+// ----- end of layer effects -----

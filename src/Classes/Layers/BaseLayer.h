@@ -10,6 +10,7 @@
 #include "Platform/Color.h"
 
 class BaseCel;
+class ImageExtended;
 class LayerEffect;
 class Project;
 
@@ -105,6 +106,13 @@ class BaseLayer : public QObject {
   void emit_effects_added_removed() { emit effects_added_removed(); }
   // This layer's cel in frame f, null when out of range.
   std::shared_ptr<BaseCel> cel_at(int frame) const;
+
+  // ----- Layer effects (compositing) -----
+  // A copy of the cel's image (or of `image_override`) with this layer's enabled effects and
+  // those of its PASS_THROUGH ancestors; see DrawingAlgos::display_effects.
+  std::shared_ptr<ImageExtended> display_effects(
+      BaseCel* cel, const std::shared_ptr<ImageExtended>& image_override = nullptr);
+  // ----- end of layer effects -----
 
  signals:
   void name_changed();

@@ -26,3 +26,9 @@ std::shared_ptr<BaseCel> GroupLayer::new_empty_cel() { return std::make_shared<G
 void GroupLayer::set_name_to_default(int number) {
   set_name(QCoreApplication::translate("GroupLayer", "Group") + " " + QString::number(number));
 }
+
+// ----- Group blending (compositing) -----
+std::shared_ptr<ImageExtended> GroupLayer::blend_children(int frame, QPoint origin, bool apply_effects) {
+  return DrawingAlgos::instance().blend_children(*this, frame, origin, apply_effects);
+}
+// ----- end of group blending -----

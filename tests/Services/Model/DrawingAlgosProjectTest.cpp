@@ -5,6 +5,7 @@
 #include "Classes/ModelTestUtil.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/SelectionMap.h"
 #include "Services/DrawingAlgos.h"
 
 namespace {
@@ -21,8 +22,7 @@ void fill(ImageExtended& img, const QRect& r, QColor c) {
 }
 
 void select(Project& p, const QRect& r) {
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) p.selection_map.scanLine(y)[x] = 255;
+  p.selection_map->select_rect(r);
   p.selection_map_changed();
 }
 
@@ -68,7 +68,7 @@ TEST_F(DrawingAlgosProjectTest, ScaleUndoRestoresSizePixelsSelectionAndSymmetry)
   fill(*cel_image(*p, 0, 0), QRect(0, 0, 2, 1), Qt::red);
   select(*p, QRect(3, 3, 1, 1));
   const QImage old_pixels = cel_image(*p, 0, 0)->image;
-  const QImage old_selection = p->selection_map;
+  const QImage old_selection = p->selection_map->image();
   ASSERT_EQ(p->x_symmetry_point, 63);
 
   DrawingAlgos::scale_project(128, 128, Interp::NEAREST, p.get());
@@ -82,16 +82,16 @@ TEST_F(DrawingAlgosProjectTest, ScaleUndoRestoresSizePixelsSelectionAndSymmetry)
     EXPECT_EQ(p->x_symmetry_point, 126);
     EXPECT_EQ(p->y_symmetry_point, 126);
     // The selection is extended, not scaled.
-    EXPECT_EQ(p->selection_map.size(), QSize(128, 128));
-    EXPECT_EQ(p->selection_map.constScanLine(3)[3], 255);
-    EXPECT_EQ(p->selection_map.constScanLine(7)[7], 0);
+    EXPECT_EQ(p->selection_map->size(), QSize(128, 128));
+    EXPECT_EQ(p->selection_map->image().constScanLine(3)[3], 255);
+    EXPECT_EQ(p->selection_map->image().constScanLine(7)[7], 0);
     EXPECT_TRUE(p->has_selection);
   };
   check_scaled();
   ASSERT_TRUE(p->undo_redo->undo());
   EXPECT_EQ(p->size(), QSize(64, 64));
   EXPECT_EQ(cel_image(*p, 0, 0)->image, old_pixels);
-  EXPECT_EQ(p->selection_map, old_selection);
+  EXPECT_EQ(p->selection_map->image(), old_selection);
   EXPECT_EQ(p->x_symmetry_point, 63);
   EXPECT_EQ(p->y_symmetry_point, 63);
   ASSERT_TRUE(p->undo_redo->redo());
@@ -121,7 +121,7 @@ TEST_F(DrawingAlgosProjectTest, CropsToSelectionAndToContent) {
   EXPECT_EQ(cel_image(*p, 0, 0)->image.pixelColor(2, 3), QColor(Qt::red));
   EXPECT_EQ(cel_image(*p, 1, 1)->size(), QSize(10, 10));
   // The map is cut from its top-left corner, where nothing was selected.
-  EXPECT_EQ(p->selection_map.size(), QSize(10, 10));
+  EXPECT_EQ(p->selection_map->size(), QSize(10, 10));
   EXPECT_FALSE(p->has_selection);
   ASSERT_TRUE(p->undo_redo->undo());
   EXPECT_TRUE(p->has_selection);
