@@ -20,7 +20,14 @@ void Palettes::reset() {
   left_selected_color = -1;
   right_selected_color = -1;
   auto_add_colors = false;
-  palettes_write_path = QDir(Global::instance().home_data_directory).filePath(QStringLiteral("Palettes"));
+  palettes_write_path = _default_write_path();
+}
+
+QString Palettes::_default_write_path() {
+  // Before the hub has read its settings the per-user folder is still known; never the working folder.
+  QString home = Global::instance().home_data_directory;
+  if (home.isEmpty()) home = Global::user_data_dir();
+  return QDir(home).filePath(QStringLiteral("Palettes"));
 }
 
 // --- table helpers ---
@@ -53,13 +60,11 @@ bool Palettes::_remove_global(const QString& name, const Palette* only) {
 }
 
 void Palettes::_ensure_write_folder() const {
-  const QString home = Global::instance().home_data_directory;
-  QDir dir(home);
-  if (!home.isEmpty() && dir.exists() && !dir.exists(QStringLiteral("Palettes")))
-    dir.mkdir(QStringLiteral("Palettes"));
-  // A write folder set elsewhere (tests) is made as well.
-  if (!palettes_write_path.isEmpty() && !QDir(palettes_write_path).exists())
-    QDir().mkpath(palettes_write_path);
+  // One level only: a missing per-user data folder is not made here.
+  const QFileInfo folder(palettes_write_path);
+  if (palettes_write_path.isEmpty() || folder.exists()) return;
+  QDir parent = folder.dir();
+  if (parent.exists()) parent.mkdir(folder.fileName());
 }
 
 QString Palettes::_write_path_for(const Palette& palette) const {
@@ -94,7 +99,7 @@ void Palettes::_mark_changed(const Palette* palette) const {
 
 void Palettes::load_palettes() {
   Global& g = Global::instance();
-  if (palettes_write_path.isEmpty()) palettes_write_path = QDir(g.home_data_directory).filePath("Palettes");
+  if (palettes_write_path.isEmpty()) palettes_write_path = _default_write_path();
   _ensure_write_folder();
 
   QStringList folders = Global::path_join_array(g.data_directories, QStringLiteral("Palettes"));

@@ -147,6 +147,7 @@ class Palettes : public QObject {
 
  private:
   Palettes() = default;
+  static QString _default_write_path();
   void _ensure_write_folder() const;
   QString _write_path_for(const Palette& palette) const;
   void _set_global(const QString& name, const std::shared_ptr<Palette>& palette);

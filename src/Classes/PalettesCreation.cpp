@@ -7,6 +7,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
 #include "Services/Global.h"
 
 namespace {
@@ -23,12 +24,8 @@ void _undo_or_redo(bool undo, Project* project) {
 }
 
 bool _is_pixel_selected(const Project& project, QPoint pixel) {
-  const QImage& mask = project.selection_map;
-  const QPoint offset = project.selection_offset();
-  pixel -= QPoint(std::min(offset.x(), 0), std::min(offset.y(), 0));
-  if (!mask.rect().contains(pixel)) return false;
-  if (mask.format() == QImage::Format_Grayscale8) return mask.constScanLine(pixel.y())[pixel.x()] != 0;
-  return mask.pixelColor(pixel).alpha() > 0;
+  return project.selection_map &&
+         project.selection_map->is_pixel_selected(pixel, true, project.selection_offset());
 }
 
 }  // namespace

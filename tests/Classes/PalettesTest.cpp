@@ -8,6 +8,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Palettes.h"
+#include "Classes/SelectionMap.h"
 #include "ModelTestUtil.h"
 
 namespace {
@@ -450,6 +451,16 @@ TEST_F(PalettesTest, CreateFromSprite) {
   ASSERT_TRUE(sel);
   EXPECT_TRUE(sel->is_empty());
   EXPECT_EQ(sel->colors_max, 8);
+
+  // Only the selected positions count.
+  project->selection_map = std::make_shared<SelectionMap>(QSize(2, 2));
+  project->selection_map->select_pixel(QPoint(1, 0));
+  reg.create_new_palette(Palettes::FROM_CURRENT_SELECTION, "Picked", "", 4, 2, false, Palettes::ALL_FRAMES,
+                         true);
+  auto picked = reg.get_global_palette("Picked");
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->colors.size(), 1u);
+  EXPECT_EQ(picked->get_color(0), Color(0, 0, 1));
 
   const int before = int(reg.palettes.size());
   for (auto [name, w, h] : {std::tuple{"", 8, 8}, std::tuple{"X", 0, 8}, std::tuple{"X", 8, -1}})
