@@ -33,25 +33,26 @@ QString Palettes::_default_write_path() {
 // --- table helpers ---
 
 std::shared_ptr<Palette> Palettes::get_global_palette(const QString& palette_name) const {
-  for (const auto& [key, palette] : palettes) {
-    if (key == palette_name) return palette;
+  for (const auto& palette : palettes) {
+    if (palette && palette->name == palette_name) return palette;
   }
   return nullptr;
 }
 
 void Palettes::_set_global(const QString& name, const std::shared_ptr<Palette>& palette) {
+  if (palettes.contains(palette)) return;
   for (auto& entry : palettes) {
-    if (entry.first == name) {
-      entry.second = palette;
+    if (entry && entry->name == name) {
+      entry = palette;
       return;
     }
   }
-  palettes.append({name, palette});
+  palettes.append(palette);
 }
 
 bool Palettes::_remove_global(const QString& name, const Palette* only) {
   for (int i = 0; i < palettes.size(); ++i) {
-    if (palettes[i].first == name && (!only || palettes[i].second.get() == only)) {
+    if (palettes[i] && palettes[i]->name == name && (!only || palettes[i].get() == only)) {
       palettes.removeAt(i);
       return true;
     }
@@ -77,7 +78,7 @@ QString Palettes::_write_path_for(const Palette& palette) const {
     // A file of that name that is not this palette's (an unregistered or broken one) stays too.
     bool taken = candidate != palette.path && QFileInfo::exists(candidate);
     for (const auto& entry : palettes) {
-      if (entry.second.get() != &palette && entry.second->path == candidate) taken = true;
+      if (entry && entry.get() != &palette && entry->path == candidate) taken = true;
     }
     if (!taken) return candidate;
     candidate = dir.filePath(base + "_" + QString::number(n) + ".json");
@@ -120,7 +121,7 @@ void Palettes::load_palettes() {
   for (int i = int(folders.size()) - 1; i >= 0; --i) {
     for (const QString& path : kept[i]) import_palette_from_path(path, false, true);
   }
-  if (!current_palette && !palettes.isEmpty()) select_palette(palettes.first().first);
+  if (!current_palette && !palettes.isEmpty()) select_palette(palettes.first()->name);
 }
 
 // --- naming ---
@@ -204,10 +205,8 @@ void Palettes::save_palette(const std::shared_ptr<Palette>& palette) {
   const QString target = _write_path_for(*palette);
   if (PaletteImporter::file_base_name(palette->path) != PaletteImporter::file_base_name(target)) {
     // Renamed, or never saved: the old file and its registry entry go.
+    // Its table entry is keyed by the name, so it already answers to the new one.
     if (!palette->path.isEmpty()) QFile::remove(palette->path);
-    for (int i = int(palettes.size()) - 1; i >= 0; --i) {
-      if (palettes[i].second == palette && palettes[i].first != palette->name) palettes.removeAt(i);
-    }
   }
   palette->path = target;
   QString error_text;
@@ -295,7 +294,7 @@ void Palettes::palette_delete_and_reselect(bool permanent, std::shared_ptr<Palet
   if (!palette) palette = current_palette;
   _delete_palette(palette, permanent);
   if (!palettes.isEmpty()) {
-    select_palette(palettes.first().first);
+    select_palette(palettes.first()->name);
   } else {
     current_palette.reset();
     select_palette(QString());

@@ -39,8 +39,9 @@ class Palettes : public QObject {
 
   // "Palettes" in the per-user data folder.
   QString palettes_write_path;
-  // The global palettes in the order they were added, each under its (trimmed) name.
-  QList<std::pair<QString, std::shared_ptr<Palette>>> palettes;
+  // The global palettes in the order they were added; each is keyed by its (trimmed) name, so a
+  // renamed palette is found under its new name at once.
+  QList<std::shared_ptr<Palette>> palettes;
   std::shared_ptr<Palette> current_palette;
   bool auto_add_colors = false;
   // Selected slot per pointer button (-1 = none).

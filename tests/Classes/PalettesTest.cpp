@@ -68,7 +68,7 @@ class PalettesTest : public ::testing::Test {
   }
   QStringList global_names() const {
     QStringList out;
-    for (const auto& e : reg.palettes) out.append(e.first);
+    for (const auto& e : reg.palettes) out.append(e->name);
     return out;
   }
   std::shared_ptr<PixelCel> cel(int layer = 0) const {
@@ -366,7 +366,7 @@ TEST_F(PalettesTest, LospecRequestAndAnswers) {
     pending(d);
   }
   ASSERT_EQ(reg.palettes.size(), 1);
-  auto night = reg.palettes.first().second;
+  auto night = reg.palettes.first();
   EXPECT_EQ(night->comment, "Ann");
   EXPECT_EQ(night->width, 3);
   EXPECT_EQ(night->get_color(2), Color(0, 0, 1));
