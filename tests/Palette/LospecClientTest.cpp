@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "Classes/Palettes.h"
+#include "Palette/LospecClient.h"
+#include "Services/Global.h"
+
+namespace {
+
+// A one-answer-per-connection HTTP server on 127.0.0.1 that records the request lines.
+class LoopbackServer : public QObject {
+ public:
+  QByteArray response;
+  QList<QByteArray> request_lines;
+
+  LoopbackServer() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+      QTcpSocket* socket = server.nextPendingConnection();
+      auto buffer = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        if (!buffer->contains("\r\n\r\n")) return;
+        request_lines.append(buffer->left(buffer->indexOf("\r\n")));
+        socket->write(response);
+        socket->disconnectFromHost();
+      });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+  }
+  QString base() const { return QString("http://127.0.0.1:%1").arg(server.serverPort()); }
+  static QByteArray answer(int code, const QByteArray& body) {
+    return "HTTP/1.1 " + QByteArray::number(code) +
+           " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+  }
+
+ private:
+  QTcpServer server;
+};
+
+bool wait_for(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+}  // namespace
+
+TEST(LospecClient, AnswersAreChecked) {
+  LoopbackServer server;
+  LospecClient client;
+  struct Case {
+    int code;
+    QByteArray body;
+    bool success;
+  };
+  const QByteArray big(int(PaletteImporter::MAX_DOWNLOAD_BYTES) + 10, 'x');
+  for (const Case& c : {Case{200, R"J({"a": 1})J", true}, Case{404, "missing", false}, Case{500, "", false},
+                        Case{200, big, false}}) {
+    SCOPED_TRACE(c.code);
+    server.response = LoopbackServer::answer(c.code, c.body);
+    std::optional<Palettes::Download> got;
+    ASSERT_TRUE(client.get(QUrl(server.base() + "/palette-list/x.json"),
+                           [&](const Palettes::Download& d) { got = d; }));
+    ASSERT_TRUE(wait_for([&] { return got.has_value(); }));
+    EXPECT_EQ(got->response_code, c.code);
+    EXPECT_EQ(got->success, c.success);
+    if (c.success) {
+      EXPECT_EQ(got->body, c.body);
+    }
+  }
+  EXPECT_EQ(server.request_lines.first(), "GET /palette-list/x.json HTTP/1.1");
+  EXPECT_FALSE(client.get(QUrl("file:///etc/passwd"), [](const Palettes::Download&) {}));
+}
+
+TEST(LospecClient, DownloadBecomesCurrentGlobalPalette) {
+  QTemporaryDir dir;
+  Global& g = Global::instance();
+  const QString saved_home = g.home_data_directory;
+  g.home_data_directory = dir.path();
+  Palettes& reg = Palettes::instance();
+  reg.reset();
+  LoopbackServer server;
+  server.response = LoopbackServer::answer(
+      200, R"J({"name": "Sweetie 16", "author": "GrafxKid", "colors": ["1a1c2c", "5d275d"]})J");
+  g.config_cache.set_value("palettes", "lospec_api_url", server.base());
+  {
+    LospecClient client;
+    client.install(reg);
+    reg.import_lospec_palette("lospec-palette://sweetie-16");
+    ASSERT_TRUE(wait_for([&] { return reg.current_palette != nullptr; }));
+  }
+  EXPECT_FALSE(reg.palette_downloader);
+  EXPECT_EQ(server.request_lines.first(), "GET /palette-list/sweetie-16.json HTTP/1.1");
+  EXPECT_EQ(reg.current_palette->name, "Sweetie 16");
+  EXPECT_EQ(reg.current_palette->comment, "GrafxKid");
+  EXPECT_EQ(reg.current_palette->get_color(1)->to_rgba32(), 0x5d275dffu);
+  EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("Palettes/Sweetie 16.json")));
+  reg.reset();
+  g.config_cache.set_value("palettes", "lospec_api_url", QVariant());
+  g.home_data_directory = saved_home;
+}
