@@ -196,12 +196,21 @@ void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, 
           if (auto palette = Palettes::instance().current_palette)
             value_changed(palette->convert_to_image(), name);
         };
+        // Follows the colours of whichever palette is current.
+        auto colours = std::make_shared<QMetaObject::Connection>();
+        const auto watch = [owner, send, colours] {
+          QObject::disconnect(*colours);
+          if (auto palette = Palettes::instance().current_palette) {
+            *colours = QObject::connect(palette.get(), &Palette::data_changed, owner, send);
+          }
+        };
         send();
+        watch();
         QObject::connect(&Palettes::instance(), &Palettes::palette_selected, owner,
-                         [send](const QString&) { send(); });
-        if (auto palette = Palettes::instance().current_palette) {
-          QObject::connect(palette.get(), &Palette::data_changed, owner, send);
-        }
+                         [send, watch](const QString&) {
+                           watch();
+                           send();
+                         });
         continue;
       }
       if (name.startsWith(QLatin1String("dither_texture"))) {

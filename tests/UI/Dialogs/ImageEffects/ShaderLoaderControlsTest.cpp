@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/ShaderLoader.h"
 #include "Platform/Color.h"
 #include "UI/Dialogs/ImageEffects/ShaderLoaderControls.h"
@@ -137,4 +139,27 @@ TEST(ShaderLoaderControlsTest, DitherListOffersBayerThenUserMatrices) {
   again.build("uniform sampler2D dither_texture;\n");
   EXPECT_EQ(again.panel.findChild<QComboBox*>("dither_texture")->currentIndex(), 2);
   ShaderLoader::reset_dither_matrices();
+}
+
+TEST(ShaderLoaderControlsTest, PaletteTextureFollowsTheCurrentPalette) {
+  auto first = std::make_shared<Palette>("first");
+  first->add_color(Color(1, 0, 0, 1));
+  auto second = std::make_shared<Palette>("second");
+  second->add_color(Color(0, 0, 1, 1));
+  Palettes::instance().select_palette(first);
+  Built b;
+  b.build("uniform sampler2D palette_texture;\n");
+  EXPECT_FALSE(b.params.contains("palette_texture"));
+  ASSERT_EQ(b.sent.size(), 1);
+  EXPECT_EQ(b.sent[0].first.value<QImage>(), first->convert_to_image());
+  Palettes::instance().select_palette(second);
+  ASSERT_EQ(b.sent.size(), 2);
+  EXPECT_EQ(b.sent[1].first.value<QImage>(), second->convert_to_image());
+  second->add_color(Color(0, 1, 0, 1));
+  ASSERT_EQ(b.sent.size(), 3);
+  EXPECT_EQ(b.sent[2].first.value<QImage>().width(), 2);
+  // The palette that is no longer current is not followed.
+  first->add_color(Color(1, 1, 1, 1));
+  EXPECT_EQ(b.sent.size(), 3);
+  Palettes::instance().select_palette(nullptr);
 }
