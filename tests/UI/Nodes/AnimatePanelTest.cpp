@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include "Platform/Easing.h"
 #include "UI/Nodes/AnimatePanel.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -60,4 +62,9 @@ TEST_F(AnimatePanelTest, TransitionItemsMapInListOrderAndEditorFollowsTheControl
   EXPECT_DOUBLE_EQ(slider.value(), 70.0);
   slider.set_value(30);
   EXPECT_DOUBLE_EQ(final_slider->value(), 30.0);
+  if (const QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    panel.findChild<QCheckBox*>("CanAnimate")->setChecked(true);
+    panel.resize(360, 420);
+    panel.grab().save(dir + "/effects_animate_panel.png");
+  }
 }

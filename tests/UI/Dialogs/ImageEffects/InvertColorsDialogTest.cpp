@@ -53,9 +53,11 @@ TEST_F(InvertColorsDialogTest, InvertsTheChosenChannelsAsOneUndoStep) {
   ASSERT_TRUE(green);
   green->click();
   EXPECT_FALSE(dialog.params.value("green").toBool());
-  const QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR", "/tmp");
-  dialog.resize(420, 560);
-  dialog.grab().save(dir + "/effects_invert_dialog.png");
+  // To look at it: KAVLEN_SCREENSHOT_DIR=/some/dir.
+  if (const QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    dialog.resize(420, 560);
+    dialog.grab().save(dir + "/effects_invert_dialog.png");
+  }
   dialog.accept();
   const uchar* px = image().constScanLine(3);
   EXPECT_EQ(px[5 * 4], 255 - 5 * 16);
