@@ -336,6 +336,8 @@ void ImageEffect::_confirmed() {
     _commit_cels(project, cels);
     _commit_undo(QStringLiteral("Draw"), undo_data, project);
   }
+  // The panel shows the current project's frames again.
+  prepare_animator(global.current_project());
   if (_failures > 0) {
     global.popup_error(
         tr("The effect could not be applied to %n cel(s); they were left unchanged.\n%1", nullptr, _failures)
