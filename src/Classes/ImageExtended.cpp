@@ -6,6 +6,7 @@
 
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/UndoSnapshot.h"
 #include "Services/Global.h"
 
 namespace {
@@ -227,31 +228,9 @@ double ImageExtended::color_distance(const Color& c1, const Color& c2) {
   return std::sqrt(dr * dr + dg * dg + db * db + da * da);
 }
 
-void ImageExtended::add_data_to_dictionary(ImageUndoData& dict, ImageExtended* other_image) const {
-  ImageExtended* target = other_image ? other_image : const_cast<ImageExtended*>(this);
-  auto put = [&dict](ImageUndoEntry entry) {
-    for (ImageUndoEntry& e : dict) {
-      if (e.target == entry.target && e.indices == entry.indices) {
-        e = entry;
-        return;
-      }
-    }
-    dict.append(entry);
-  };
-  put({target, true, indices_image, false});
-  put({target, false, image, has_mipmaps});
-}
-
-void ImageExtended::apply_undo_entry(const ImageUndoEntry& entry) {
-  if (!entry.target) return;
-  if (entry.indices) {
-    entry.target->indices_image = entry.data;
-  } else {
-    entry.target->image = entry.data;
-    entry.target->has_mipmaps = entry.mipmaps;
-    if (entry.target->is_indexed) entry.target->convert_indexed_to_rgb();
-  }
-  entry.target->mark_changed();
+void ImageExtended::add_data_to_dictionary(UndoSnapshot& dict,
+                                           const std::shared_ptr<ImageExtended>& other_image) const {
+  dict.add_image(other_image, *this);
 }
 
 int ImageExtended::slot_for_rgba8(const std::array<uint8_t, 4>& c, const Palette8& palette8) {

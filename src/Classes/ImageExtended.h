@@ -11,19 +11,7 @@
 #include "Platform/Color.h"
 
 class Palette;
-class ImageExtended;
-
-// One entry of a pixel-edit snapshot: which image (its RGBA pixels or its index image) and the
-// content it had or will have.
-struct ImageUndoEntry {
-  ImageExtended* target = nullptr;
-  bool indices = false;
-  QImage data;
-  bool mipmaps = false;
-};
-// Ordered on purpose: an index image comes right before its RGBA image, so restoring in order
-// rebuilds an indexed image from indices that are already back.
-using ImageUndoData = QList<ImageUndoEntry>;
+class UndoSnapshot;
 
 // The image of every raster cel: RGBA pixels (Format_RGBA8888, straight alpha) and, in indexed
 // mode, a Grayscale8 index image where 0 is transparent and palette slot i is stored as i + 1.
@@ -71,9 +59,10 @@ class ImageExtended : public QObject {
   void set_pixel_custom(int x, int y, const Color& color);
   void set_pixelv_custom(QPoint point, const Color& color, bool index_image_only = false);
   static double color_distance(const Color& c1, const Color& c2);
-  void add_data_to_dictionary(ImageUndoData& dict, ImageExtended* other_image = nullptr) const;
-  // Restores one snapshot entry into its target.
-  static void apply_undo_entry(const ImageUndoEntry& entry);
+  // Enters this image's index image and pixels into the snapshot as the content of other_image
+  // (index image first). The snapshot keeps its keys alive, so the key is always given; an
+  // image's own state goes in with UndoSnapshot::add_image(image).
+  void add_data_to_dictionary(UndoSnapshot& dict, const std::shared_ptr<ImageExtended>& other_image) const;
 
   // CPU kernels of the two whole-image conversions. palette8 holds one RGBA8 colour per slot
   // (byte order R, G, B, A as in memory). Both run by rows on several threads for large images.

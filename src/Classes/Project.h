@@ -12,6 +12,7 @@
 #include <QVector2D>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Tiles.h"
@@ -200,6 +201,39 @@ class Project : public QObject {
   // The history version at the last has_changed = false (saved, opened or new): undo and redo
   // back to it clear the change mark.
   quint64 saved_undo_version() const { return _saved_undo_version; }
+
+  // --- Metadata document ("data.json"; ProjectDocument*.cpp) ---
+  // The native-format version this writer produces (4 or more and not 2, so that no legacy
+  // branch applies to what it writes).
+  static constexpr int KVL_VERSION = 5;
+  // Bound on the bytes of all cel images a document may ask for; a document above it is
+  // refused before anything is allocated.
+  static inline qint64 max_document_image_bytes = qint64(4) << 30;
+  // Guides ({"type", "pos"}) and reference pictures (their document records, checked) as the
+  // document holds them; the canvas makes its objects from these and keeps them current.
+  QVariantList document_guides;
+  QVariantList document_reference_images;
+  // Tileset records, kept as read until tilemap layers exist.
+  QVariantList document_tilesets;
+
+  // The document of everything but pixels and sounds; emits serialized with it. Renumbers the
+  // layers' index fields to their positions first (the layer records need that).
+  QVariantMap serialize();
+  // Fills this project (a new one, or an emptied one) from a document. archive is the opened
+  // project file, legacy_stream the single-stream layout just after its first line; at most one
+  // of them. Every value is checked first: a damaged document leaves the project untouched and
+  // gives false with "the file is damaged: <what>" in *error; small faults are repaired with a
+  // console message.
+  bool deserialize(const QVariantMap& document, ZipArchive* archive = nullptr,
+                   BinaryReader* legacy_stream = nullptr, QString* error = nullptr);
+  // The document as JSON text, colours written as "(r, g, b, a)".
+  static QByteArray document_to_json(const QVariantMap& document);
+  // A JSON object as a document; nullopt (and *error) for anything else.
+  static std::optional<QVariantMap> document_from_json(const QByteArray& json, QString* error = nullptr);
+  // A name from outside reduced to a safe file base name: no separators, "..", leading dots or
+  // control characters; "" when nothing is left.
+  static QString safe_base_name(const QString& name);
+  // --- end of the metadata document ---
 
  signals:
   void removed();

@@ -318,6 +318,11 @@ void ShortcutManager::retranslate() {
 
 // --- Events ------------------------------------------------------------------------------------
 
+// Qt reports Shift+Tab as Backtab (with Shift held); bindings name it Tab with Shift.
+static int normalized_key(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Backtab ? int(Qt::Key_Tab) : e->key();
+}
+
 bool ShortcutManager::_matches(const Binding& binding, const QEvent* event, bool exact_match) const {
   switch (event->type()) {
     case QEvent::KeyPress:
@@ -325,7 +330,7 @@ bool ShortcutManager::_matches(const Binding& binding, const QEvent* event, bool
       if (binding.kind != Binding::Kind::Key || binding.key.count() != 1) return false;
       const auto* e = static_cast<const QKeyEvent*>(event);
       const QKeyCombination want = binding.key[0];
-      if (e->key() != want.key()) return false;
+      if (normalized_key(e) != want.key()) return false;
       return modifiers_match(event_modifiers(e->key(), e->modifiers()), want.keyboardModifiers(),
                              exact_match);
     }
@@ -391,7 +396,7 @@ void ShortcutManager::handle_event(const QEvent* event) {
         bool ends = false;
         for (const Binding& b : get_bindings(*it)) {
           if (b.kind != Binding::Kind::Key || b.key.count() != 1) continue;
-          ends = ends || b.key[0].key() == e->key() || (b.key[0].keyboardModifiers() & released_mod);
+          ends = ends || b.key[0].key() == normalized_key(e) || (b.key[0].keyboardModifiers() & released_mod);
         }
         it = ends ? _held.erase(it) : std::next(it);
       }

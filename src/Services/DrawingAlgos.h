@@ -30,7 +30,7 @@ class ImageExtended;
 class LayerEffect;
 class Project;
 class ShaderImageEffect;
-struct ImageUndoEntry;
+class UndoSnapshot;
 
 // The service of pixel algorithms. It holds no document state: only its programs and one cache
 // of tile-shape masks. Each group of functions below lives in its own DrawingAlgos<Topic>.cpp.
@@ -244,9 +244,11 @@ class DrawingAlgos {
   // --- Whole-project geometry (DrawingAlgosProject.cpp) ---
 
   // Each command changes every pixel cel of `project` (Global's current project when null) as one
-  // undo action; linked cels share one image, which changes once. Sizes of 0 or less, or above
-  // 16384, record nothing. Undo gives back every cel's pixels (and indices), the size, the
-  // symmetry points and the selection map; redo applies them again.
+  // undo action, recorded through Project's pixel-edit snapshots and refreshed by
+  // Global::undo_or_redo. The action names are not translated: the history matches image
+  // actions by name; only the notice is. Linked cels share one image, which changes once. Sizes
+  // of 0 or less, or above 16384, record nothing. Undo gives back every cel's pixels (and
+  // indices), the size, the symmetry points and the selection map; redo applies them again.
   //
   // "Center Frames": the content of each listed frame, all its cels by the same amount, to the
   // middle of the canvas; frames without drawn pixels stay, and the action is recorded anyway.
@@ -259,10 +261,11 @@ class DrawingAlgos {
   static void crop_to_content(Project* project = nullptr);
   // "Scale" to width x height with each cel's top-left corner at the offset (negative cuts).
   static void resize_canvas(int width, int height, int offset_x, int offset_y, Project* project = nullptr);
-  // Records and performs the size change with the given pixel records: the symmetry points follow
-  // the size ratio, the selection map is cut or extended at its top-left corner.
-  static void general_do_and_undo_scale(int width, int height, const QList<ImageUndoEntry>& redo_data,
-                                        const QList<ImageUndoEntry>& undo_data, Project* project = nullptr);
+  // Records and performs the size change with the given pixel records (the cel images keyed to
+  // their new content, and as they are now): the symmetry points follow the size ratio, the
+  // selection map is cut or extended at its top-left corner.
+  static void general_do_and_undo_scale(int width, int height, const UndoSnapshot& redo_data,
+                                        const UndoSnapshot& undo_data, Project* project = nullptr);
 
  private:
   DrawingAlgos();

@@ -1,13 +1,14 @@
 #include <QSet>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
@@ -53,14 +54,6 @@ QList<std::shared_ptr<PixelCel>> _frame_pixel_cels(const Frame& frame) {
   return cels;
 }
 
-// Records new pixels for one cel image: redo gets `result` with the cel image as target, undo the
-// current pixels.
-void _record(const std::shared_ptr<ImageExtended>& cel_image, const ImageExtended& result,
-             ImageUndoData& redo, ImageUndoData& undo) {
-  result.add_data_to_dictionary(redo, cel_image.get());
-  cel_image->add_data_to_dictionary(undo);
-}
-
 std::shared_ptr<ImageExtended> _extended(const QImage& pixels, const ImageExtended& like) {
   auto result = std::make_shared<ImageExtended>();
   result->has_mipmaps = like.has_mipmaps;
@@ -68,19 +61,23 @@ std::shared_ptr<ImageExtended> _extended(const QImage& pixels, const ImageExtend
   return result;
 }
 
-void _apply(const ImageUndoData& data) {
-  for (const ImageUndoEntry& e : data) ImageExtended::apply_undo_entry(e);
+QList<std::shared_ptr<BaseCel>> _as_cels(const QList<std::shared_ptr<PixelCel>>& cels) {
+  QList<std::shared_ptr<BaseCel>> out;
+  out.reserve(cels.size());
+  for (const auto& cel : cels) out.append(cel);
+  return out;
 }
 
-// What the refresh after an image-changing action does at model level: every pixel cel re-uploads
-// its texture and learns the project size, and the project is marked changed.
-void _refresh(Project* project, bool undo) {
-  for (const auto& cel : project->get_all_pixel_cels()) {
-    cel->size_changed(project->size());
-    cel->update_texture(undo);
-  }
-  project->set_has_changed(true);
-  emit Global::instance().canvas_redraw_requested();
+// The history matches image actions by their untranslated names; the catalogue still gets them.
+const char* const kCenterFrames = QT_TRANSLATE_NOOP("DrawingAlgos", "Center Frames");
+const char* const kScale = QT_TRANSLATE_NOOP("DrawingAlgos", "Scale");
+
+// The last do and undo steps of every action here, then the commit, which performs the do side.
+void _commit(Project* project) {
+  UndoRedo& ur = *project->undo_redo;
+  ur.add_undo_method([project] { Global::instance().undo_or_redo(true, -1, -1, project); });
+  ur.add_do_method([project] { Global::instance().undo_or_redo(false, -1, -1, project); });
+  ur.commit_action();
 }
 
 QRect _used_rect_union(const QList<std::shared_ptr<ImageExtended>>& images) {
@@ -89,27 +86,22 @@ QRect _used_rect_union(const QList<std::shared_ptr<ImageExtended>>& images) {
   return u;
 }
 
-void _references(UndoRedo& undo_redo, const QList<std::shared_ptr<ImageExtended>>& images) {
-  for (const auto& image : images) {
-    undo_redo.add_do_reference(image);
-    undo_redo.add_undo_reference(image);
-  }
-}
-
 }  // namespace
 
 void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
   Project* project = _project_or_current(project_in);
   if (!project || !project->undo_redo) return;
   _confirm_transform();
-  ImageUndoData redo, undo;
-  QList<std::shared_ptr<ImageExtended>> touched;
+  QList<std::shared_ptr<BaseCel>> cels;
+  UndoSnapshot redo;
   QSet<ImageExtended*> seen;
   for (int index : indices) {
     if (index < 0 || index >= project->frames.size() || !project->frames[index]) continue;
-    const auto images = _distinct_images(_frame_pixel_cels(*project->frames[index]));
+    const auto frame_cels = _frame_pixel_cels(*project->frames[index]);
+    const auto images = _distinct_images(frame_cels);
     const QRect u = _used_rect_union(images);
     if (u.isEmpty()) continue;
+    cels += _as_cels(frame_cels);
     const QSize size = project->size();
     const QPoint offset(int(std::floor((size.width() - u.width()) / 2.0)),
                         int(std::floor((size.height() - u.height()) / 2.0)));
@@ -118,29 +110,26 @@ void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
       if (seen.contains(image.get())) continue;
       seen.insert(image.get());
       const QImage moved = _place(image->image, u, size, offset, project->get_image_format());
-      _record(image, *_extended(moved, *image), redo, undo);
-      touched.append(image);
+      _extended(moved, *image)->add_data_to_dictionary(redo, image);
     }
   }
-  UndoRedo& ur = *project->undo_redo;
-  ur.create_action(QObject::tr("Center Frames"));
-  _references(ur, touched);
-  ur.add_do_method([redo] { _apply(redo); });
-  ur.add_undo_method([undo] { _apply(undo); });
-  ur.add_undo_method([project] { _refresh(project, true); });
-  ur.add_do_method([project] { _refresh(project, false); });
-  ur.commit_action();
+  UndoSnapshot undo;
+  project->serialize_cel_undo_data(cels, undo);
+  project->undo_redo->create_action(QString::fromLatin1(kCenterFrames));
+  project->deserialize_cel_undo_data(redo, undo);
+  _commit(project);
 }
 
 void DrawingAlgos::scale_project(int width, int height, int interpolation, Project* project_in) {
   Project* project = _project_or_current(project_in);
   if (!project || !k::valid_size(width, height)) return;
-  ImageUndoData redo, undo;
+  UndoSnapshot redo, undo;
   for (const auto& image : _distinct_images(project->get_all_pixel_cels())) {
     const auto scaled = resize_image(*image, width, height, interpolation);
     if (!scaled) return;  // an unknown interpolation: nothing is recorded
-    _record(image, *scaled, redo, undo);
+    scaled->add_data_to_dictionary(redo, image);
   }
+  project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
   general_do_and_undo_scale(width, height, redo, undo, project);
 }
 
@@ -151,11 +140,12 @@ void DrawingAlgos::crop_to_selection(Project* project_in) {
   if (!project->has_selection) return;
   const QRect r = project->selection_map->get_selection_rect(project->selection_offset());
   if (!k::valid_size(r.width(), r.height())) return;
-  ImageUndoData redo, undo;
+  UndoSnapshot redo, undo;
   for (const auto& image : _distinct_images(project->get_all_pixel_cels())) {
-    _record(image, *_extended(_place(image->image, r, r.size(), QPoint(0, 0), image->image.format()), *image),
-            redo, undo);
+    _extended(_place(image->image, r, r.size(), QPoint(0, 0), image->image.format()), *image)
+        ->add_data_to_dictionary(redo, image);
   }
+  project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
   general_do_and_undo_scale(r.width(), r.height(), redo, undo, project);
 }
 
@@ -166,65 +156,58 @@ void DrawingAlgos::crop_to_content(Project* project_in) {
   const auto images = _distinct_images(project->get_all_pixel_cels());
   const QRect u = _used_rect_union(images);
   if (u.isEmpty()) return;
-  ImageUndoData redo, undo;
+  UndoSnapshot redo, undo;
   for (const auto& image : images) {
-    _record(image, *_extended(_place(image->image, u, u.size(), QPoint(0, 0), image->image.format()), *image),
-            redo, undo);
+    _extended(_place(image->image, u, u.size(), QPoint(0, 0), image->image.format()), *image)
+        ->add_data_to_dictionary(redo, image);
   }
+  project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
   general_do_and_undo_scale(u.width(), u.height(), redo, undo, project);
 }
 
 void DrawingAlgos::resize_canvas(int width, int height, int offset_x, int offset_y, Project* project_in) {
   Project* project = _project_or_current(project_in);
   if (!project || !k::valid_size(width, height)) return;
-  ImageUndoData redo, undo;
+  UndoSnapshot redo, undo;
   for (const auto& image : _distinct_images(project->get_all_pixel_cels())) {
     const QImage placed = _place(image->image, image->image.rect(), QSize(width, height),
                                  QPoint(offset_x, offset_y), image->image.format());
-    _record(image, *_extended(placed, *image), redo, undo);
+    _extended(placed, *image)->add_data_to_dictionary(redo, image);
   }
+  project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
   general_do_and_undo_scale(width, height, redo, undo, project);
 }
 
-void DrawingAlgos::general_do_and_undo_scale(int width, int height, const ImageUndoData& redo_data,
-                                             const ImageUndoData& undo_data, Project* project_in) {
+void DrawingAlgos::general_do_and_undo_scale(int width, int height, const UndoSnapshot& redo_data,
+                                             const UndoSnapshot& undo_data, Project* project_in) {
   Project* project = _project_or_current(project_in);
   if (!project || !project->undo_redo || !k::valid_size(width, height)) return;
   const QSize old_size = project->size(), new_size(width, height);
   const double rx = double(old_size.width()) / width, ry = double(old_size.height()) / height;
-  // The selection is cut or extended at its top-left corner, neither moved nor scaled.
-  const QImage old_selection = project->selection_map->image();
-  const QImage new_selection = old_selection.copy(QRect(QPoint(0, 0), new_size));
   const double old_x = project->x_symmetry_point, old_y = project->y_symmetry_point;
   const double new_x = old_x / rx, new_y = old_y / ry;
 
-  QList<std::shared_ptr<ImageExtended>> targets;
-  for (const auto& image : _distinct_images(project->get_all_pixel_cels())) targets.append(image);
+  UndoSnapshot redo = redo_data, undo = undo_data;
+  if (project->selection_map) {
+    // The selection is cut or extended at its top-left corner, neither moved nor scaled.
+    SelectionMap cut = *project->selection_map;
+    cut.crop_or_extend(new_size);
+    redo.add_selection_map(project->selection_map, cut);
+    undo.add_selection_map(project->selection_map);
+  }
 
   UndoRedo& ur = *project->undo_redo;
-  ur.create_action(QObject::tr("Scale"));
-  _references(ur, targets);
+  ur.create_action(QString::fromLatin1(kScale));
   ur.add_do_method([project, new_size, new_x, new_y] {
     project->set_size(new_size);
     project->x_symmetry_point = new_x;
     project->y_symmetry_point = new_y;
   });
-  ur.add_do_method([project, redo_data, new_selection] {
-    _apply(redo_data);
-    project->selection_map->set_image(new_selection);
-    project->selection_map_changed();
-  });
+  project->deserialize_cel_undo_data(redo, undo);
   ur.add_undo_method([project, old_size, old_x, old_y] {
     project->set_size(old_size);
     project->x_symmetry_point = old_x;
     project->y_symmetry_point = old_y;
   });
-  ur.add_undo_method([project, undo_data, old_selection] {
-    _apply(undo_data);
-    project->selection_map->set_image(old_selection);
-    project->selection_map_changed();
-  });
-  ur.add_undo_method([project] { _refresh(project, true); });
-  ur.add_do_method([project] { _refresh(project, false); });
-  ur.commit_action();
+  _commit(project);
 }

@@ -5,6 +5,8 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/Project.h"
+#include "Classes/UndoSnapshot.h"
 
 namespace {
 
@@ -204,17 +206,21 @@ TEST(IndexedImageKernels, ConversionMatchesPixelWritesAndRoundTrips) {
 TEST(IndexedImageUndo, SnapshotOrderIndexFirstAndRetargetable) {
   auto a = ImageExtended::create_custom(1, 1);
   auto b = ImageExtended::create_custom(1, 1);
-  ImageUndoData data;
-  a->add_data_to_dictionary(data);
-  a->add_data_to_dictionary(data, b.get());
+  UndoSnapshot data;
+  a->add_data_to_dictionary(data, a);
+  a->add_data_to_dictionary(data, b);
   ASSERT_EQ(data.size(), 4);
-  EXPECT_TRUE(data[0].indices);
-  EXPECT_EQ(data[0].target, a.get());
-  EXPECT_FALSE(data[1].indices);
-  EXPECT_EQ(data[2].target, b.get());
+  EXPECT_TRUE(data.entries()[0].target.indices);
+  EXPECT_EQ(data.entries()[0].target.image, a);
+  EXPECT_FALSE(data.entries()[1].target.indices);
+  EXPECT_EQ(data.entries()[2].target.image, b);
   a->image.fill(Qt::red);
-  a->add_data_to_dictionary(data, b.get());  // same keys replace, no new entries
+  a->add_data_to_dictionary(data, b);  // same keys replace, no new entries
   ASSERT_EQ(data.size(), 4);
-  for (const auto& e : data) ImageExtended::apply_undo_entry(e);
+  // Restored through a history, as every pixel edit is: b takes a's content.
+  Project project;
+  project.undo_redo->create_action("Draw");
+  project.deserialize_cel_undo_data(data, UndoSnapshot());
+  ASSERT_TRUE(project.undo_redo->commit_action());
   EXPECT_EQ(b->image.pixelColor(0, 0), QColor(Qt::red));
 }

@@ -87,6 +87,7 @@ TEST(ShortcutManagerBinding, TextRoundTripAndRejects) {
 TEST(ShortcutManager, MatchesKeyAndMouseEvents) {
   ShortcutManager m;
   fill(m);
+  m.add_action("previous_project", "Canvas", {}, true, {Binding::from_key(QKeySequence("Ctrl+Shift+Tab"))});
   struct Case {
     const char* action;
     QEvent::Type type;
@@ -108,6 +109,11 @@ TEST(ShortcutManager, MatchesKeyAndMouseEvents) {
       {"draw_color_picker", QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::AltModifier, true},
       {"draw_color_picker", QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::NoModifier, false},
       {"zoom_in", QEvent::KeyPress, Qt::Key_Z, Qt::NoButton, Qt::ControlModifier, false},
+      // Qt delivers Shift+Tab as Backtab.
+      {"previous_project", QEvent::KeyPress, Qt::Key_Backtab, Qt::NoButton,
+       Qt::ControlModifier | Qt::ShiftModifier, true},
+      {"previous_project", QEvent::KeyPress, Qt::Key_Tab, Qt::NoButton,
+       Qt::ControlModifier | Qt::ShiftModifier, true},
   };
   for (const Case& c : cases) {
     if (c.type == QEvent::KeyPress) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <functional>
+
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ModelTestUtil.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/PoTranslator.h"
 #include "Classes/SelectionMap.h"
 #include "Services/DrawingAlgos.h"
 
@@ -177,4 +182,65 @@ TEST_F(DrawingAlgosProjectTest, ResizingAnIndexedImageKeepsItIndexed) {
     EXPECT_EQ(img->size(), QSize(2, 2));
   }
   Palettes::instance().select_palette(nullptr);
+}
+
+// The history matches image actions by their untranslated names: under a translated interface
+// the actions must still refresh every cel (and, for "Scale", the cameras), and only the notice
+// is translated.
+TEST_F(DrawingAlgosProjectTest, TranslatedInterfaceStillRefreshesImageActions) {
+  PoTranslator german;
+  ASSERT_TRUE(german.parse(R"po(
+msgid "Scale"
+msgstr "Skalieren"
+
+msgid "Center Frames"
+msgstr "Bilder zentrieren"
+
+msgid "Undo: %1"
+msgstr "Rückgängig: %1"
+)po"));
+  QCoreApplication::installTranslator(&german);
+  struct Guard {
+    PoTranslator* translator;
+    ~Guard() { QCoreApplication::removeTranslator(translator); }
+  } guard{&german};
+  ASSERT_EQ(QCoreApplication::translate("DrawingAlgos", "Scale"), "Skalieren");
+
+  struct Case {
+    const char* name;
+    std::function<void(Project*)> run;
+    int camera_refits;
+  } cases[] = {
+      {"Scale", [](Project* p) { DrawingAlgos::scale_project(8, 6, Interp::NEAREST, p); }, 1},
+      {"Scale", [](Project* p) { DrawingAlgos::resize_canvas(5, 5, 1, 1, p); }, 1},
+      {"Center Frames",
+       [](Project* p) {
+         DrawingAlgos::center({0, 1}, p);
+       },
+       0},
+  };
+  Global& g = Global::instance();
+  for (const auto& c : cases) {
+    auto p = model_test::make_project(2, "pp", QSize(4, 4));
+    fill(*cel_image(*p, 0, 0), QRect(0, 0, 1, 1), Qt::red);
+    QSignalSpy textures(&g, &Global::cel_texture_update_requested);
+    QSignalSpy cameras(&g, &Global::canvas_camera_zoom_requested);
+    QSignalSpy notices(&g, &Global::notification_label_requested);
+    const quint64 revision = p->frames[1]->cels[1]->image_texture->revision();
+    c.run(p.get());
+    ASSERT_EQ(p->undo_redo->get_history_count(), 1) << c.name;
+    EXPECT_EQ(p->undo_redo->get_action_name(0).toStdString(), c.name);
+    EXPECT_EQ(textures.count(), 4) << c.name;
+    EXPECT_EQ(cameras.count(), c.camera_refits) << c.name;
+    EXPECT_GT(p->frames[1]->cels[1]->image_texture->revision(), revision) << c.name;
+    EXPECT_TRUE(p->has_changed());
+    ASSERT_TRUE(p->undo_redo->undo());
+    EXPECT_EQ(textures.count(), 8) << c.name;
+    EXPECT_EQ(cameras.count(), 2 * c.camera_refits) << c.name;
+    ASSERT_EQ(notices.count(), 1) << c.name;
+    // The notice is translated; whether it names the action in English is the notice's business.
+    EXPECT_TRUE(notices.first().at(0).toString().startsWith("Rückgängig: ")) << c.name;
+    EXPECT_EQ(p->size(), QSize(4, 4));
+    EXPECT_EQ(cel_image(*p, 0, 0)->image.pixelColor(0, 0), QColor(Qt::red)) << c.name;
+  }
 }

@@ -1,0 +1,458 @@
+#include "UI/Canvas/Canvas.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "Classes/Cels/AudioCel.h"
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/GroupCel.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/LayerEffect.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/GroupLayer.h"
+#include "Classes/Project.h"
+#include "Platform/FrameScheduler.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/ColorIndex.h"
+#include "UI/Canvas/OnionSkinning.h"
+#include "UI/Canvas/SelectionNode.h"
+#include "UI/Canvas/TransparentChecker.h"
+
+namespace {
+
+bool is_selected(const Project& project, int frame, int layer) {
+  return project.selected_cels.contains(QPoint(frame, layer));
+}
+
+std::shared_ptr<BaseCel> cel_of(const Project& project, int frame, int layer) {
+  if (frame < 0 || frame >= project.frames.size()) return nullptr;
+  const auto& cels = project.frames[frame]->cels;
+  if (layer < 0 || layer >= cels.size()) return nullptr;
+  return cels[layer];
+}
+
+int layer_index_of(const Project& project, const BaseLayer* layer) {
+  for (int i = 0; i < project.layers.size(); ++i) {
+    if (project.layers[i].get() == layer) return i;
+  }
+  return -1;
+}
+
+// Whether the layer shows through shader effects: its own enabled ones or those of its
+// pass-through ancestors up to the first blending one.
+bool has_display_effects(const BaseLayer& layer) {
+  const BaseLayer* l = &layer;
+  while (l) {
+    if (l->effects_enabled) {
+      for (const auto& effect : l->effects) {
+        if (effect && effect->enabled) return true;
+      }
+    }
+    const BaseLayer* parent = l->parent.data();
+    if (!parent || parent->blend_mode != BaseLayer::PASS_THROUGH) break;
+    l = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+const QImage& Canvas::Slice::image() const {
+  static const QImage empty;
+  if (source) return source->image;
+  return owned.isNull() ? empty : owned;
+}
+
+Canvas::Canvas(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("Canvas"));
+  Global& g = Global::instance();
+  if (!g.canvas) g.canvas = this;
+  onion_past = new OnionSkinning(OnionSkinning::PAST, this);
+  onion_future = new OnionSkinning(OnionSkinning::FUTURE, this);
+  const Global& prefs = Global::instance();
+  onion_past->blue_red_color = prefs.onion_skinning_past_color;
+  onion_future->blue_red_color = prefs.onion_skinning_future_color;
+  color_index = new ColorIndex(this);
+  color_index->set_enabled(prefs.show_pixel_indices);
+  selection = new SelectionNode(this);
+  selection->setObjectName(QStringLiteral("Selection"));
+  for (QObject* child : {static_cast<QObject*>(onion_past), static_cast<QObject*>(onion_future),
+                         static_cast<QObject*>(color_index)}) {
+    connect(child, SIGNAL(redraw_requested()), this, SIGNAL(redraw_requested()));
+  }
+  connect(&g, &Global::project_switched, this, &Canvas::queue_redraw_all_layers);
+  connect(&g, &Global::cel_switched, this, &Canvas::queue_redraw_all_layers);
+  connect(&g, &Global::canvas_redraw_requested, this, &Canvas::queue_redraw);
+  connect(&g, &Global::palette_index_overlay_redraw_requested, color_index, &ColorIndex::queue_redraw);
+  connect(&g, &Global::pixel_grid_changed, color_index, &ColorIndex::queue_redraw);
+  connect(&g, &Global::pixel_indices_visibility_changed, color_index, &ColorIndex::set_enabled);
+  connect(&g, &Global::display_layer_effects_changed, this, [this] {
+    update_all_layers = true;
+    queue_redraw();
+  });
+  connect(&g, &Global::onion_skinning_colors_changed, this, [this] {
+    const Global& hub = Global::instance();
+    onion_past->blue_red_color = hub.onion_skinning_past_color;
+    onion_future->blue_red_color = hub.onion_skinning_future_color;
+    refresh_onion();
+  });
+  // Two drawn frames later the views have their sizes: fit every camera then.
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    scheduler->call_after_frame_drawn(
+        [this] { FrameScheduler::instance()->call_after_frame_drawn([this] { camera_zoom(); }, this); },
+        this);
+  }
+}
+
+Canvas::~Canvas() {
+  Global& g = Global::instance();
+  if (g.canvas == this) g.canvas = nullptr;
+}
+
+QList<QImage> Canvas::layer_texture_array() const {
+  QList<QImage> out;
+  for (const Slice& s : _slices) out.append(s.image());
+  return out;
+}
+
+void Canvas::queue_redraw_all_layers() {
+  project_changed = true;
+  queue_redraw();
+}
+
+void Canvas::queue_redraw() {
+  _redraw_pending = true;
+  emit redraw_requested();
+}
+
+void Canvas::queue_redraw_rect(const QRect& changed) {
+  _queued_rect |= changed;
+  queue_redraw();
+}
+
+void Canvas::camera_zoom() {
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  for (CanvasCamera* camera : CanvasCamera::cameras()) camera->fit_to_frame(QSizeF(project->size()));
+  if (auto* checker = qobject_cast<TransparentChecker*>(Global::instance().transparent_checker.data())) {
+    checker->update_rect();
+  }
+}
+
+void Canvas::update_selected_cels_textures(Project* project) {
+  if (!project) project = Global::instance().current_project();
+  if (!project) return;
+  for (const QPoint& fl : project->selected_cels) {
+    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
+      continue;
+    update_texture(fl.y(), fl.x(), project, false);
+  }
+}
+
+void Canvas::update_texture(int layer_i, int frame_i, Project* project, bool undo) {
+  if (!project) project = Global::instance().current_project();
+  if (!project) return;
+  if (frame_i == -1) frame_i = project->current_frame;
+  if (frame_i < 0 || frame_i >= project->frames.size() || layer_i < 0 || layer_i >= project->layers.size())
+    return;
+  const auto cel = cel_of(*project, frame_i, layer_i);
+  if (!cel) return;
+  cel->update_texture(undo);
+  if (frame_i != project->current_frame || project != Global::instance().current_project()) return;
+  BaseLayer* blender = project->layers[layer_i]->get_blender_ancestor();
+  const int blender_i = layer_index_of(*project, blender);
+  const int k = int(project->ordered_layers.indexOf(blender_i));
+  if (k < 0 || k >= _slices.size()) return;
+  // A cel not yet resized to the canvas keeps the old slice.
+  const auto own = cel_of(*project, frame_i, blender_i);
+  if (blender->is_blender()) {
+    _refresh_slice(*project, blender_i, k);
+  } else if (own && own->get_image() && own->get_image()->size() == _array_size) {
+    _refresh_slice(*project, blender_i, k);
+  }
+}
+
+Canvas::SliceMeta Canvas::_slice_meta(Project& project, int layer_i) const {
+  SliceMeta meta;
+  const BaseLayer& layer = *project.layers[layer_i];
+  const auto cel = cel_of(project, project.current_frame, layer_i);
+  meta.blend_mode = layer.blend_mode;
+  meta.clipping_mask = layer.clipping_mask;
+  meta.blended_by_ancestor = layer.is_blended_by_ancestor();
+  const bool include = !meta.blended_by_ancestor;
+  meta.opacity = (cel && include && layer.is_visible_in_hierarchy()) ? cel->get_final_opacity(layer) : 0.0;
+  if (is_selected(project, project.current_frame, layer_i)) meta.offset = move_preview_location;
+  return meta;
+}
+
+void Canvas::_refresh_slice(Project& project, int layer_i, int k) {
+  Slice& slice = _slices[k];
+  BaseLayer& layer = *project.layers[layer_i];
+  const auto cel = cel_of(project, project.current_frame, layer_i);
+  slice.source.reset();
+  slice.owned = QImage();
+  const bool effects = Global::instance().display_layer_effects;
+  bool rect_limited = true;
+  if (cel) {
+    if (auto* group = qobject_cast<GroupLayer*>(&layer); group && group->is_blender()) {
+      if (auto blended = DrawingAlgos::instance().blend_children(*group, project.current_frame,
+                                                                 move_preview_location, effects)) {
+        slice.owned = blended->image;
+      }
+      rect_limited = !(effects && has_display_effects(layer));
+    } else if (effects && has_display_effects(layer)) {
+      // Effects can move pixels anywhere, so their result is recomposited whole.
+      if (auto shown = DrawingAlgos::instance().display_effects(layer, cel.get())) slice.owned = shown->image;
+      rect_limited = false;
+    } else if (auto image = cel->get_image()) {
+      // A plain layer is its live image: nothing is copied while it is edited.
+      slice.source = image;
+    }
+  }
+  const QImage& img = slice.image();
+  const void* src = slice.source ? static_cast<const void*>(slice.source.get()) : nullptr;
+  const qint64 key = img.cacheKey();
+  const quint64 rev = slice.source ? slice.source->revision() : 0;
+  if (src != slice.key_source || key != slice.key_image || rev != slice.key_revision) {
+    // The same image with new pixels: the draw pass recomposites the rectangle the edit names.
+    if (src == slice.key_source && rect_limited && (src || !slice.owned.isNull())) {
+      _slice_pixels_changed = true;
+    } else {
+      _dirty_unknown = true;
+    }
+  }
+  slice.key_source = src;
+  slice.key_image = key;
+  slice.key_revision = rev;
+  const SliceMeta meta = _slice_meta(project, layer_i);
+  if (k < _metas.size() && !(_metas[k] == meta)) {
+    // A moved preview or a property change can touch any pixel of the layer.
+    _dirty_unknown = true;
+    _metas[k] = meta;
+  }
+  _write_metadata(project, layer_i, k, meta);
+}
+
+void Canvas::_write_metadata(Project& project, int layer_i, int k, const SliceMeta& meta) {
+  if (layer_metadata_image.isNull() || k >= layer_metadata_image.width()) return;
+  const BaseLayer& layer = *project.layers[layer_i];
+  if (const auto cel = cel_of(project, project.current_frame, layer_i)) {
+    DrawingAlgos::set_layer_metadata_image(layer, *cel, layer_metadata_image, k, !meta.blended_by_ancestor);
+  }
+  DrawingAlgos::set_layer_metadata_offset(layer_metadata_image, k, meta.offset, project.size());
+}
+
+void Canvas::draw_layers(bool force_recreate) {
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  const int n = int(project->layers.size());
+  if (project->ordered_layers.size() != n) project->order_layers();
+  // A new drawing order (a z-index edit) moves every slice: rebuild rather than mix them up.
+  const bool recreate = _slices.size() != n || _array_size != project->size() || force_recreate ||
+                        _array_order != project->ordered_layers;
+  if (recreate) {
+    _array_order = project->ordered_layers;
+    _slices = QList<Slice>(n);
+    _metas = QList<SliceMeta>(n);
+    _array_size = project->size();
+    layer_metadata_image = DrawingAlgos::new_layer_metadata_image(n, true);
+    for (int i = 0; i < n; ++i) {
+      const int k = int(project->ordered_layers.indexOf(i));
+      if (k < 0) continue;
+      _refresh_slice(*project, i, k);
+      _metas[k] = _slice_meta(*project, i);
+    }
+    _needs_full = true;
+  } else if (n > 0) {
+    const int f = project->current_frame;
+    for (int i = 0; i < n; ++i) {
+      BaseLayer* layer = project->layers[i].get();
+      bool take = update_all_layers || is_selected(*project, f, i) || mandatory_update_layers.contains(i);
+      if (!take) {
+        for (BaseLayer* a : layer->get_ancestors()) {
+          const int ai = layer_index_of(*project, a);
+          if (a->blend_mode == BaseLayer::PASS_THROUGH && is_selected(*project, f, ai)) take = true;
+        }
+      }
+      if (!take) continue;
+      const int k = int(project->ordered_layers.indexOf(i));
+      if (k < 0) continue;
+      _refresh_slice(*project, i, k);
+      BaseLayer* blender = layer->get_blender_ancestor();
+      if (blender != layer) {
+        const int bi = layer_index_of(*project, blender);
+        const int bk = int(project->ordered_layers.indexOf(bi));
+        if (bk >= 0) _refresh_slice(*project, bi, bk);
+      }
+    }
+  }
+  origin_x_positive = move_preview_location.x() > 0;
+  origin_y_positive = move_preview_location.y() > 0;
+  mandatory_update_layers.clear();
+  update_all_layers = false;
+}
+
+void Canvas::refresh_onion() {
+  onion_past->queue_redraw();
+  onion_future->queue_redraw();
+}
+
+void Canvas::draw() {
+  if (!_redraw_pending) return;
+  _redraw_pending = false;
+  Global& g = Global::instance();
+  Project* project = g.current_project();
+  if (!project) return;
+  _has_carrier = project->find_first_drawable_cel() != nullptr;
+  draw_layers(project_changed);
+  project_changed = false;
+  if (g.onion_skinning) refresh_onion();
+  if (currently_visible_frame.size() != project->size()) _needs_full = true;
+  if (_slice_pixels_changed) {
+    if (_queued_rect.isNull()) {
+      _dirty_unknown = true;
+    } else {
+      _dirty |= _queued_rect;
+    }
+  }
+  if (_needs_full || _dirty_unknown) {
+    _composite(QRect(QPoint(0, 0), project->size()));
+  } else if (!_dirty.isEmpty()) {
+    _composite(_dirty & QRect(QPoint(0, 0), project->size()));
+  }
+  _needs_full = false;
+  _dirty_unknown = false;
+  _dirty = QRect();
+  _queued_rect = QRect();
+  _slice_pixels_changed = false;
+  color_index->queue_redraw();
+  ++_draw_count;
+}
+
+void Canvas::_composite(const QRect& rect) {
+  if (rect.isEmpty()) return;
+  Project* project = Global::instance().current_project();
+  const QSize size = project->size();
+  const bool full = rect == QRect(QPoint(0, 0), size);
+  if (full) {
+    ++_full_composites;
+  } else {
+    ++_partial_composites;
+  }
+  if (currently_visible_frame.size() != size) {
+    currently_visible_frame = QImage(size, QImage::Format_RGBA8888);
+    currently_visible_frame.fill(Qt::transparent);
+    _display = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    _display.fill(Qt::transparent);
+  }
+  QList<const QImage*> slices;
+  for (const Slice& s : _slices) slices.append(&s.image());
+  const QImage part = _has_carrier ? _composite_slices(slices, _metas, rect, size) : QImage();
+  for (int y = 0; y < rect.height(); ++y) {
+    uchar* dst = currently_visible_frame.scanLine(rect.top() + y) + rect.left() * 4;
+    if (part.isNull()) {
+      std::fill(dst, dst + rect.width() * 4, uchar(0));
+    } else {
+      const uchar* src = part.constScanLine(y);
+      std::copy(src, src + rect.width() * 4, dst);
+    }
+  }
+  _to_display(rect);
+  emit frame_changed(rect);
+}
+
+void Canvas::_to_display(const QRect& rect) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const uchar* src = currently_visible_frame.constScanLine(y);
+    auto* dst = reinterpret_cast<quint32*>(_display.scanLine(y));
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const uint a = src[x * 4 + 3];
+      const uint r = (src[x * 4] * a + 127) / 255;
+      const uint g = (src[x * 4 + 1] * a + 127) / 255;
+      const uint b = (src[x * 4 + 2] * a + 127) / 255;
+      dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
+// Every composite of the canvas goes through the one compositor, so the canvas, its previews,
+// export and the command line show the same pixels.
+QImage Canvas::_composite_slices(const QList<const QImage*>& slices, const QList<SliceMeta>& metas,
+                                 const QRect& rect, QSize size) {
+  QImage out(rect.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  QList<QImage> images;
+  QList<DrawingAlgos::SliceBlend> blends;
+  for (int k = 0; k < slices.size() && k < metas.size(); ++k) {
+    const SliceMeta& m = metas[k];
+    images.append(slices[k] ? *slices[k] : QImage());
+    DrawingAlgos::SliceBlend b;
+    b.blend_mode = m.blend_mode;
+    b.opacity = m.opacity;
+    b.offset = m.offset;
+    b.clipping_mask = m.clipping_mask;
+    b.blended_by_ancestor = m.blended_by_ancestor;
+    blends.append(b);
+  }
+  // Only what lands in the target is computed: the changed rectangle alone.
+  DrawingAlgos::blend_slices_over(out, -rect.topLeft(), images, blends, size);
+  return out;
+}
+
+QImage Canvas::composite_frame(Project& project, int frame) {
+  QImage out(project.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  if (frame < 0 || frame >= project.frames.size()) return out;
+  if (!project.find_first_drawable_cel(frame)) return out;
+  DrawingAlgos::blend_layers(out, project.frames[frame].get(), QPoint(0, 0), &project);
+  return out;
+}
+
+QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_pointer_event) {
+  ShortcutManager* manager = CanvasCamera::shortcut_manager();
+  QPointF direction;
+  if (held_pointer_direction) {
+    direction = held_pointer_direction();
+  } else if (manager) {
+    if (manager->is_action_held(QStringLiteral("move_mouse_left"))) direction.rx() -= 1;
+    if (manager->is_action_held(QStringLiteral("move_mouse_right"))) direction.rx() += 1;
+    if (manager->is_action_held(QStringLiteral("move_mouse_up"))) direction.ry() -= 1;
+    if (manager->is_action_held(QStringLiteral("move_mouse_down"))) direction.ry() += 1;
+  }
+  const QEvent::Type type = event->type();
+  const bool motion = type == QEvent::MouseMove || type == QEvent::TabletMove ||
+                      type == QEvent::NativeGesture || type == QEvent::Gesture || type == QEvent::TouchUpdate;
+  // The two activate actions are pointer buttons (or keys bound to them by the input map).
+  const bool activate =
+      is_pointer_event && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                           type == QEvent::TabletPress || type == QEvent::TabletRelease);
+  const bool activate_action =
+      manager && (manager->is_action_pressed(QStringLiteral("activate_left_tool"), event) ||
+                  manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
+                  manager->is_action_pressed(QStringLiteral("activate_right_tool"), event) ||
+                  manager->is_action_released(QStringLiteral("activate_right_tool"), event));
+  if (!motion && !activate && !activate_action && direction.isNull()) return QPointF();
+  if (type == QEvent::TabletMove || type == QEvent::TabletPress || type == QEvent::TabletRelease) {
+    pen_pressure = static_cast<QTabletEvent*>(event)->pressure();
+  } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
+    pen_pressure = 1.0;
+  }
+  current_pixel = canvas_position;
+  sprite_changed_this_frame = false;
+  if (handle_draw) {
+    handle_draw(QPoint(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y()))), event);
+  }
+  if (sprite_changed_this_frame) {
+    update_selected_cels_textures();
+    queue_redraw();
+  }
+  return direction * CURSOR_SPEED_RATE;
+}

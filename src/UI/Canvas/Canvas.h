@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+class BaseLayer;
+class ColorIndex;
+class ImageExtended;
+class OnionSkinning;
+class Project;
+class QEvent;
+class QPainter;
+class SelectionNode;
+
+// The main drawing surface, shared by every canvas view: it keeps one slice per layer of the
+// current frame (the "texture array"), the metadata of each slice, and the composited frame
+// ("CurrentlyVisibleFrame"). Pixel edits refresh only the selected cels' slices and
+// recomposite only the changed rectangle; the views paint the result with QPainter.
+class Canvas : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr double CURSOR_SPEED_RATE = 6.0;
+
+  explicit Canvas(QObject* parent = nullptr);
+  ~Canvas() override;
+
+  // --- State read and set by tools, the timeline and undo ---
+  QPointF current_pixel;
+  bool sprite_changed_this_frame = false;
+  bool update_all_layers = false;
+  QList<qint32> mandatory_update_layers;
+  bool project_changed = true;
+  QPoint move_preview_location;
+  // Slice k holds the layer at position k of the project's ordered_layers.
+  QList<QImage> layer_texture_array() const;
+  // Layer count x 4 pixels, RGBA32FPx4, rows as in the compositing contract (values in red,
+  // row 2 in red and green).
+  QImage layer_metadata_image;
+  bool origin_x_positive = false;
+  bool origin_y_positive = false;
+  // The composited current frame, without mirroring (RGBA8888, the project's size).
+  QImage currently_visible_frame;
+  // False when the frame has no cel but group and audio cels: nothing is drawn then.
+  bool has_drawable_cel() const { return _has_carrier; }
+  // The composite premultiplied for painting, kept up to date with currently_visible_frame.
+  const QImage& display_image() const { return _display; }
+
+  // --- Children ---
+  OnionSkinning* onion_past = nullptr;
+  OnionSkinning* onion_future = nullptr;
+  ColorIndex* color_index = nullptr;
+  SelectionNode* selection = nullptr;
+
+  // --- Seams towards the tool manager ---
+  // Receives every input event that passes the filter with the pointer pixel (rounded down).
+  std::function<void(QPoint pixel, QEvent* event)> handle_draw;
+  // Brush indicators and live previews, painted in canvas pixels over the frame while
+  // can_draw of Global is true; line_width keeps outlines one screen pixel wide.
+  std::function<void(QPainter& painter, double line_width)> draw_indicator;
+  std::function<void(QPainter& painter, double line_width)> draw_preview;
+  // A bitmap preview a tool shows ("PreviewsSprite").
+  QImage previews_sprite;
+  QPoint previews_sprite_position;
+  // Pen pressure of the last tablet event (1 for a mouse).
+  double pen_pressure = 1.0;
+  // Whether a pointer-moving action is held (the tool manager's input map); the system
+  // pointer is moved by this vector times CURSOR_SPEED_RATE.
+  std::function<QPointF()> held_pointer_direction;
+
+  // --- Operations ---
+  void queue_redraw_all_layers();
+  // Asks the views to redraw; the rectangle (canvas pixels) is what the edit changed, so only
+  // it is recomposited. Without a rectangle, a changed slice recomposites the whole frame.
+  void queue_redraw();
+  void queue_redraw_rect(const QRect& changed);
+  void camera_zoom();
+  void update_texture(int layer_i, int frame_i = -1, Project* project = nullptr, bool undo = false);
+  void update_selected_cels_textures(Project* project = nullptr);
+  void draw_layers(bool force_recreate = false);
+  void refresh_onion();
+  // The draw pass: brings the slices and the composite up to date. Views call it before they
+  // paint; it does nothing when no redraw was asked for.
+  void draw();
+  bool redraw_pending() const { return _redraw_pending; }
+  // The input path of every event a canvas view receives, with the pointer in canvas pixels.
+  // The view moves the system pointer when a direction is returned.
+  QPointF handle_input(QEvent* event, QPointF canvas_position, bool is_pointer_event);
+
+  // The frame composited by the same path the canvas uses (previews, other frames).
+  static QImage composite_frame(Project& project, int frame);
+  // Full and partial recomposites since start (tests and benchmarks).
+  int full_composite_count() const { return _full_composites; }
+  int partial_composite_count() const { return _partial_composites; }
+
+ signals:
+  void redraw_requested();
+  // The composite changed inside this rectangle (canvas pixels).
+  void frame_changed(const QRect& rect);
+
+ private:
+  struct Slice {
+    std::shared_ptr<ImageExtended> source;  // live image of a plain pixel layer
+    QImage owned;                           // blended group or layer-effect result
+    const void* key_source = nullptr;
+    qint64 key_image = 0;
+    quint64 key_revision = 0;
+    const QImage& image() const;
+  };
+  struct SliceMeta {
+    int blend_mode = 0;
+    double opacity = 0.0;
+    QPoint offset;
+    bool clipping_mask = false;
+    bool blended_by_ancestor = false;
+    bool operator==(const SliceMeta&) const = default;
+  };
+  void _refresh_slice(Project& project, int layer_i, int k);
+  SliceMeta _slice_meta(Project& project, int layer_i) const;
+  void _write_metadata(Project& project, int layer_i, int k, const SliceMeta& meta);
+  void _composite(const QRect& rect);
+  void _to_display(const QRect& rect);
+  static QImage _composite_slices(const QList<const QImage*>& slices, const QList<SliceMeta>& metas,
+                                  const QRect& rect, QSize size);
+
+  QList<Slice> _slices;
+  QList<SliceMeta> _metas;
+  QSize _array_size;
+  QList<int> _array_order;
+  bool _has_carrier = false;
+  bool _redraw_pending = true;
+  bool _needs_full = true;
+  QRect _queued_rect;
+  QRect _dirty;
+  bool _dirty_unknown = false;
+  bool _slice_pixels_changed = false;
+  QImage _display;
+  int _full_composites = 0;
+  int _partial_composites = 0;
+  int _draw_count = 0;
+};

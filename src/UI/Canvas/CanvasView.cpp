@@ -1,0 +1,203 @@
+#include "UI/Canvas/CanvasView.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "Classes/Project.h"
+#include "Platform/FrameScheduler.h"
+#include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/ColorIndex.h"
+#include "UI/Canvas/OnionSkinning.h"
+#include "UI/Canvas/TransparentChecker.h"
+
+CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWidget(parent) {
+  Global& g = Global::instance();
+  _canvas = canvas ? canvas : qobject_cast<Canvas*>(g.canvas.data());
+  setObjectName(camera_index == CanvasCamera::MAIN ? QStringLiteral("CanvasView")
+                                                   : QStringLiteral("CanvasView2"));
+  setProperty("kavlen_canvas_view", true);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_TabletTracking);
+  grabGesture(Qt::PinchGesture);
+  grabGesture(Qt::PanGesture);
+  _camera = new CanvasCamera(camera_index, this);
+  _checker = new TransparentChecker(camera_index == CanvasCamera::MAIN, this);
+  _camera->transparent_checker = _checker;
+  if (camera_index == CanvasCamera::MAIN) {
+    if (!g.camera) g.camera = _camera;
+    if (!g.transparent_checker) g.transparent_checker = _checker;
+    connect(&g, &Global::transparent_checker_update_requested, _checker, &TransparentChecker::update_rect);
+    if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+      connect(scheduler, &FrameScheduler::draw_requested, this, [this] { update(); });
+    }
+  }
+  auto repaint = [this] { update(); };
+  connect(_camera, &CanvasCamera::zoom_changed, this, repaint);
+  connect(_camera, &CanvasCamera::offset_changed, this, repaint);
+  connect(_camera, &CanvasCamera::rotation_changed, this, repaint);
+  connect(_checker, &TransparentChecker::changed, this, repaint);
+  if (_canvas) connect(_canvas, &Canvas::redraw_requested, this, repaint);
+  _camera->_project_switched();
+}
+
+CanvasView::~CanvasView() = default;
+
+void CanvasView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _camera->set_viewport_size(QSizeF(size()));
+  _camera->update_transparent_checker_offset();
+}
+
+void CanvasView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _camera->viewport_visible = true;
+}
+
+void CanvasView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _camera->viewport_visible = false;
+}
+
+QRect CanvasView::visible_canvas_rect(const QRect& view_rect) const {
+  const QRectF area = _camera->canvas_transform().inverted().mapRect(QRectF(view_rect));
+  QRect r(QPoint(int(std::floor(area.left())), int(std::floor(area.top()))),
+          QPoint(int(std::ceil(area.right())), int(std::ceil(area.bottom()))));
+  return r;
+}
+
+void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
+  Global& g = Global::instance();
+  painter.fillRect(view_rect, clear_color);
+  Project* project = g.current_project();
+  if (!_canvas || !project) return;
+  _canvas->draw();
+  const QTransform t = _camera->canvas_transform();
+  const QRect visible = visible_canvas_rect(view_rect);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  _checker->paint(painter, t);
+  const bool onion = g.onion_skinning;
+  if (onion) {
+    for (OnionSkinning* side : {_canvas->onion_past, _canvas->onion_future}) {
+      if (!side->above_canvas) side->paint(painter, *project, t, _canvas->move_preview_location, visible);
+    }
+  }
+  QTransform frame_t = t;
+  if (g.mirror_view) frame_t = QTransform(-1, 0, 0, 1, project->size().width(), 0) * t;
+  const QImage& frame = _canvas->display_image();
+  if (_canvas->has_drawable_cel() && !frame.isNull()) {
+    QRect source = visible;
+    if (g.mirror_view)
+      source = QRect(frame.width() - visible.right() - 1, visible.top(), visible.width(), visible.height());
+    source &= frame.rect();
+    if (!source.isEmpty()) {
+      painter.save();
+      painter.setTransform(frame_t);
+      painter.drawImage(QRectF(source), frame, source);
+      painter.restore();
+    }
+  }
+  if (onion) {
+    for (OnionSkinning* side : {_canvas->onion_past, _canvas->onion_future}) {
+      if (side->above_canvas) side->paint(painter, *project, t, _canvas->move_preview_location, visible);
+    }
+  }
+  _canvas->color_index->paint(painter, *project, _camera->zoom().x(), t, visible);
+  painter.save();
+  painter.setTransform(t);
+  if (!_canvas->previews_sprite.isNull())
+    painter.drawImage(_canvas->previews_sprite_position, _canvas->previews_sprite);
+  if (g.can_draw) {
+    const double width = 1.0 / std::max(1e-6, _camera->zoom().x());
+    if (_canvas->draw_preview) _canvas->draw_preview(painter, width);
+    if (_canvas->draw_indicator) _canvas->draw_indicator(painter, width);
+  }
+  painter.restore();
+}
+
+void CanvasView::paintEvent(QPaintEvent* event) {
+  {
+    QPainter painter(this);
+    render_view(painter, event->rect());
+  }
+  // The main view's paint is the drawn frame that "after the next drawn frame" calls wait for;
+  // they run once the paint is over, never inside it.
+  if (_camera->index != CanvasCamera::MAIN) return;
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    QTimer::singleShot(0, scheduler, [scheduler] { scheduler->frame_drawn(); });
+  }
+}
+
+void CanvasView::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  _camera->process_input = true;
+}
+
+void CanvasView::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  _camera->process_input = false;
+  _camera->drag = false;
+}
+
+void CanvasView::_input(QEvent* event, QPointF position, bool pointer) {
+  if (_camera->handle_input(event)) return;
+  if (!_canvas) return;
+  const QPointF move = _canvas->handle_input(event, _camera->screen_to_canvas(position), pointer);
+  if (!move.isNull()) {
+    const QPoint target = mapToGlobal(position.toPoint() + move.toPoint());
+    QCursor::setPos(target);
+  }
+}
+
+bool CanvasView::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonDblClick: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      _input(event, e->position(), true);
+      return true;
+    }
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove: {
+      auto* e = static_cast<QTabletEvent*>(event);
+      _input(event, e->position(), true);
+      e->accept();
+      return true;
+    }
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      _input(event, e->position(), false);
+      return true;
+    }
+    case QEvent::Gesture:
+      _input(event, mapFromGlobal(QCursor::pos()), false);
+      return true;
+    case QEvent::NativeGesture: {
+      auto* e = static_cast<QNativeGestureEvent*>(event);
+      _input(event, e->position(), false);
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      _input(event, mapFromGlobal(QCursor::pos()), false);
+      return QWidget::event(event);
+    }
+    default:
+      return QWidget::event(event);
+  }
+}

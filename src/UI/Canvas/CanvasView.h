@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class Canvas;
+class CanvasCamera;
+class QPainter;
+class TransparentChecker;
+
+// One viewport onto the shared canvas, with its own camera and checker: the main canvas
+// (camera MAIN, "Camera2D"), the second canvas (SECOND, "Camera2D2"). It paints the checker,
+// the onion skins, the composited frame (nearest, no smoothing), the index overlay and the
+// tools' indicators and previews, and passes pointer input to its camera and then the canvas.
+class CanvasView : public QWidget {
+  Q_OBJECT
+ public:
+  // canvas: the shared canvas (the one in Global when null).
+  explicit CanvasView(Canvas* canvas = nullptr, int camera_index = 0, QWidget* parent = nullptr);
+  ~CanvasView() override;
+
+  Canvas* canvas() const { return _canvas; }
+  CanvasCamera* camera() const { return _camera; }
+  TransparentChecker* transparent_checker() const { return _checker; }
+  // The viewport's background behind the canvas.
+  QColor clear_color{QColor(64, 64, 64)};
+
+  // The canvas rectangle (whole pixels) that the viewport area `view_rect` shows.
+  QRect visible_canvas_rect(const QRect& view_rect) const;
+  // Paints everything into `painter` as paintEvent does, for the area `view_rect`.
+  void render_view(QPainter& painter, const QRect& view_rect);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void _input(QEvent* event, QPointF position, bool pointer);
+  Canvas* _canvas = nullptr;
+  CanvasCamera* _camera = nullptr;
+  TransparentChecker* _checker = nullptr;
+};

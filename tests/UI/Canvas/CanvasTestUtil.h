@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <memory>
+
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/ModelTestUtil.h"
+#include "Platform/ImageOps.h"
+
+namespace canvas_test {
+
+// Makes the project current (projects list and switch) after clearing the hub.
+inline std::shared_ptr<Project> make_current(int frames, const char* kinds, QSize size = QSize(8, 8)) {
+  model_test::reset_global();
+  auto project = model_test::make_project(frames, kinds, size);
+  project->order_layers();
+  Global& g = Global::instance();
+  g.projects.append(project);
+  g.set_current_project(project);
+  return project;
+}
+
+inline ImageExtended& image_of(Project& project, int frame, int layer) {
+  return *std::dynamic_pointer_cast<PixelCel>(project.frames[frame]->cels[layer])->image();
+}
+
+// Fills a rectangle of one cel the way a tool does: in place, then marks the image changed.
+inline void paint_rect(Project& project, int frame, int layer, const QRect& rect, const Color& color) {
+  ImageExtended& image = image_of(project, frame, layer);
+  ImageOps::fill_rect(image.image, rect, color);
+  image.mark_changed();
+}
+
+inline QRgb rgba_at(const QImage& image, int x, int y) {
+  const uchar* p = image.constScanLine(y) + x * 4;
+  return qRgba(p[0], p[1], p[2], p[3]);
+}
+
+}  // namespace canvas_test
