@@ -1,23 +1,99 @@
+#include "Main/Main.h"
+
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
 
-#include "Main/Main.h"
+#include "Platform/FrameScheduler.h"
+#include "Services/Global.h"
 #include "Version.h"
 
-int main(int argc, char* argv[]) {
-  // Answer the version before any window system is touched, so it works without a display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "--kavlen-version") == 0) {
-      std::printf("%s\n", KAVLEN_VERSION);
-      return 0;
+namespace {
+
+struct SystemOptions {
+  bool headless = false;
+  bool quit = false;
+  QStringList user_args;
+};
+
+// The system options come before "--"; everything after it belongs to the program.
+SystemOptions split_arguments(const QStringList& args) {
+  SystemOptions out;
+  bool after_separator = false;
+  for (const QString& arg : args) {
+    if (after_separator) {
+      out.user_args.append(arg);
+    } else if (arg == QLatin1String("--")) {
+      after_separator = true;
+    } else if (arg == QLatin1String("--headless")) {
+      out.headless = true;
+    } else if (arg == QLatin1String("--quit")) {
+      out.quit = true;
+    } else {
+      out.user_args.append(arg);
     }
   }
+  return out;
+}
+
+QStringList raw_arguments(int argc, char* argv[]) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+  return args;
+}
+
+// Whether a window system can be reached; without one the program runs as with --headless.
+bool display_available() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal") || platform.startsWith("vnc"))
+    return true;
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD) || defined(Q_OS_NETBSD) || defined(Q_OS_OPENBSD)
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) return false;
+  if (display.startsWith(':')) {
+    // A local display listens on its socket; a stale DISPLAY would make the platform abort.
+    QByteArray number = display.mid(1);
+    if (const int dot = number.indexOf('.'); dot >= 0) number.truncate(dot);
+    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + QString::fromLatin1(number));
+  }
+  return true;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  SystemOptions options = split_arguments(raw_arguments(argc, argv));
+  // The version alone is answered before any window system is touched.
+  if (options.user_args.size() == 1 && (options.user_args.first() == QLatin1String("--version") ||
+                                        options.user_args.first() == QLatin1String("--kavlen-version"))) {
+    std::printf("%s\n", KAVLEN_VERSION);
+    return 0;
+  }
+  if (!options.headless && !display_available()) options.headless = true;
+  if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kavlen"));
   QApplication::setApplicationVersion(QStringLiteral(KAVLEN_VERSION));
-  Main window;
-  window.show();
+  // Qt has taken its own options out of argv by now.
+  const QStringList remaining = QCoreApplication::arguments().mid(1);
+  options.user_args = split_arguments(remaining).user_args;
+
+  FrameScheduler scheduler;
+  scheduler.start();
+  Global::instance().current_version = QStringLiteral(KAVLEN_VERSION);
+
+  Main::Options main_options;
+  main_options.args = options.user_args;
+  main_options.headless = options.headless;
+  main_options.quit_after_cli = options.quit;
+  Main window(main_options);
+  window.ready();
   return QApplication::exec();
 }

@@ -46,7 +46,8 @@ void Project::set_name(const QString& value) {
   for (int i = 0; i < g.projects.size(); ++i) {
     if (g.projects[i].get() == this) position = i;
   }
-  if (position >= 0 && g.set_tab_title) g.set_tab_title(position, _name);
+  // A rename keeps the unsaved mark, or the tab would look saved.
+  if (position >= 0 && g.set_tab_title) g.set_tab_title(position, has_changed() ? _name + "(*)" : _name);
 }
 
 void Project::set_size(QSize value) {

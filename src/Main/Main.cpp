@@ -1,10 +1,917 @@
 #include "Main/Main.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWindow>
 
-Main::Main(QWidget* parent) : QMainWindow(parent) {
+#include "Classes/Frame.h"
+#include "Classes/Layers/PixelLayer.h"
+#include "Classes/Project.h"
+#include "Main/CLI.h"
+#include "Main/LayoutsFolder.h"
+#include "Platform/ConfigFile.h"
+#include "Platform/DockableContainer.h"
+#include "Platform/DockableLayout.h"
+#include "Platform/FrameScheduler.h"
+#include "Platform/LaunchLinks.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "Services/Import.h"
+#include "Services/OpenSave.h"
+#include "UI/Tabs.h"
+#include "UI/UI.h"
+#include "UI/ViewportContainer.h"
+#include "Version.h"
+
+namespace {
+
+const QString kWindow = QStringLiteral("window");
+const QString kViewMenu = QStringLiteral("view_menu");
+const QString kFileDialog = QStringLiteral("FileDialog");
+const QString kPreferences = QStringLiteral("preferences");
+// The interface theme's default font size in pixels.
+constexpr int kThemeFontSize = 16;
+
+// The view-menu members, in the order they are written.
+const QList<QPair<QString, bool Global::*>>& view_menu_members() {
+  static const QList<QPair<QString, bool Global::*>> members{
+      {QStringLiteral("draw_grid"), &Global::draw_grid},
+      {QStringLiteral("draw_pixel_grid"), &Global::draw_pixel_grid},
+      {QStringLiteral("show_pixel_indices"), &Global::show_pixel_indices},
+      {QStringLiteral("show_rulers"), &Global::show_rulers},
+      {QStringLiteral("show_guides"), &Global::show_guides},
+      {QStringLiteral("show_mouse_guides"), &Global::show_mouse_guides},
+      {QStringLiteral("display_layer_effects"), &Global::display_layer_effects},
+      {QStringLiteral("snap_to_rectangular_grid_boundary"), &Global::snap_to_rectangular_grid_boundary},
+      {QStringLiteral("snap_to_rectangular_grid_center"), &Global::snap_to_rectangular_grid_center},
+      {QStringLiteral("snap_to_guides"), &Global::snap_to_guides},
+      {QStringLiteral("snap_to_perspective_guides"), &Global::snap_to_perspective_guides},
+  };
+  return members;
+}
+
+QImage make_cursor_image() {
+  QImage image(32, 32, QImage::Format_RGBA8888);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  for (const auto& [colour, width] : {std::pair{QColor(0, 0, 0), 3}, std::pair{QColor(255, 255, 255), 1}}) {
+    painter.setPen(QPen(colour, width));
+    painter.drawLine(15, 2, 15, 11);
+    painter.drawLine(15, 19, 15, 28);
+    painter.drawLine(2, 15, 11, 15);
+    painter.drawLine(19, 15, 28, 15);
+  }
+  return image;
+}
+
+QMessageBox* make_confirmation(QWidget* parent, const QString& name, const QString& title,
+                               const QString& text) {
+  auto* box =
+      new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+  box->setObjectName(name);
+  box->setWindowModality(Qt::WindowModal);
+  return box;
+}
+
+}  // namespace
+
+Main::Main(QWidget* parent) : Main(Options{}, parent) {}
+
+Main::Main(const Options& options, QWidget* parent) : QMainWindow(parent), _options(options) {
   setObjectName(QStringLiteral("Main"));
   setWindowTitle(QStringLiteral("Kavlen"));
   resize(1280, 720);
   setAttribute(Qt::WA_DeleteOnClose, false);
+  if (!FrameScheduler::instance()) {
+    _own_scheduler = new FrameScheduler(this);
+    _own_scheduler->start();
+  }
+  _construct();
+}
+
+Main::~Main() {
+  qApp->removeEventFilter(this);
+  Global& g = Global::instance();
+  g.set_window_title = nullptr;
+  if (tabs) g.set_tab_title = nullptr;
+}
+
+double Main::compute_auto_scale(double dpi, int short_side) {
+  if (dpi >= 192.0 && short_side >= 1400) return 2.0;
+  if (short_side >= 1700) return 1.5;
+  return 1.0;
+}
+
+// --- Construction ---
+
+void Main::_construct() {
+  Global& g = Global::instance();
+  if (g.current_version.isEmpty()) g.current_version = QStringLiteral(KAVLEN_VERSION);
+  g.control = this;
+  _build_interface();
+  _build_dialogs();
+
+  // 1. Follow the current project.
+  connect(&g, &Global::project_switched, this, &Main::_on_project_switched);
+  // 2. The backups folder.
+  const QString backups = QDir(Global::user_data_dir()).filePath(QStringLiteral("backups"));
+  if (!QDir().mkpath(backups)) qWarning().noquote() << "Cannot create the backups folder" << backups;
+  OpenSave::instance().BACKUPS_DIRECTORY = backups;
+  // 3. The automatic interface scale; a saved preference overrides it when the hub is made ready.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    g.auto_content_scale_factor =
+        compute_auto_scale(screen->physicalDotsPerInch(), std::min(pixels.width(), pixels.height()));
+  }
+  g.shrink = g.auto_content_scale_factor;
+  // 4. The layouts folder.
+  _prepare_layouts_folder();
+  // 5. Launch links (only mobile systems send them).
+  connect(&LaunchLinks::instance(), &LaunchLinks::link_received, this, &Main::_on_launch_link);
+  // 6. Dither matrices come with the image effects.
+}
+
+void Main::_on_launch_link(const QString& link) {
+  if (link.startsWith(QStringLiteral("lospec-palette://"))) {
+    _import_lospec_palette(link);
+  } else if (link.startsWith(QStringLiteral("content://"))) {
+    const QString path = LaunchLinks::instance().resolve_content_uri(link);
+    if (!path.isEmpty()) OpenSave::instance().handle_loading_file(path);
+  } else if (link.startsWith(QStringLiteral("file://"))) {
+    OpenSave::instance().handle_loading_file(link.mid(7));
+  }
+}
+
+void Main::_import_lospec_palette(const QString& url) {
+  // The online palette import comes with the palettes.
+  qWarning().noquote() << "Online palettes are not available in this build:" << url;
+}
+
+void Main::_build_interface() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("MenuAndUI"));
+  auto* box = new QVBoxLayout(central);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  _build_menu();
+  box->addWidget(top_menu_container);
+  tabs = new Tabs(central);
+  box->addWidget(tabs);
+  ui = new UI(central);
+  box->addWidget(ui, 1);
+  main_ui = ui->dockable_container;
+  setCentralWidget(central);
+
+  // Dimming multiplies the window by grey; a translucent black cover gives the same picture.
+  _dim_overlay = new QWidget(central);
+  _dim_overlay->setObjectName(QStringLiteral("DimOverlay"));
+  _dim_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _dim_overlay->setAttribute(Qt::WA_NoSystemBackground);
+  _dim_overlay->setAutoFillBackground(true);
+  _dim_overlay->hide();
+  _dim_animation = new QVariantAnimation(this);
+  _dim_animation->setDuration(100);
+  connect(_dim_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const double alpha = 1.0 - value.toDouble();
+    _dim_overlay->setVisible(alpha > 0.001);
+    QPalette palette = _dim_overlay->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, int(alpha * 255)));
+    _dim_overlay->setPalette(palette);
+    _dim_overlay->setGeometry(centralWidget()->rect());
+    _dim_overlay->raise();
+  });
+
+  cursor_image = make_cursor_image();
+  left_cursor = new QLabel(this);
+  left_cursor->setObjectName(QStringLiteral("LeftCursor"));
+  right_cursor = new QLabel(this);
+  right_cursor->setObjectName(QStringLiteral("RightCursor"));
+  for (QLabel* icon : {left_cursor, right_cursor}) {
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->hide();
+  }
+  for (ViewportContainer* viewport : {ui->main_viewport, ui->second_viewport}) {
+    viewport->left_cursor = left_cursor;
+    viewport->right_cursor = right_cursor;
+  }
+
+  Global& g = Global::instance();
+  g.main_viewport = ui->main_viewport;
+  g.top_menu_container = top_menu_container;
+  g.set_window_title = [this](const QString& title) { setWindowTitle(title); };
+  connect(&g, &Global::main_window_modulate_requested, this, &Main::_on_modulate_requested);
+  connect(&g, &Global::error_popup_requested, this, &Main::_on_error_popup_requested);
+  connect(&g, &Global::native_cursors_changed, this, &Main::set_custom_cursor);
+  connect(&g, &Global::theme_font_changed, this, [this](const QFont& font) { setFont(font); });
+  connect(&g, &Global::screen_orientation_changed, this, &Main::set_mobile_fullscreen_safe_area);
+  connect(&g, &Global::use_native_file_dialogs_changed, this, [this](bool on) {
+    for (QFileDialog* dialog : {open_sprite_dialog, save_sprite_dialog}) {
+      dialog->setOption(QFileDialog::DontUseNativeDialog, !on);
+    }
+  });
+  connect(&g, &Global::fps_limit_changed, this, [](int fps) {
+    // 0 is no cap: the frame loop keeps its default rate.
+    FrameScheduler* scheduler = FrameScheduler::instance();
+    if (scheduler && scheduler->is_running()) scheduler->start(fps > 0 ? std::min(fps, 240) : 60);
+  });
+}
+
+void Main::_build_menu() {
+  // Stands in for the menu bar until the menus come: the file commands this window owns.
+  auto* bar = new QMenuBar(this);
+  bar->setObjectName(QStringLiteral("TopMenuContainer"));
+  bar->setNativeMenuBar(false);
+  QMenu* file = bar->addMenu(tr("File"));
+  file->addAction(tr("Open..."), QKeySequence::Open, this, [this] {
+    opensprite_file_selected = false;
+    open_sprite_dialog->open();
+  });
+  file->addAction(tr("Open last project..."), this, [this] {
+    if (get_last_project_path().isEmpty()) {
+      Global::instance().popup_error(tr("You haven't saved or opened any project in Kavlen yet!"));
+    } else {
+      load_last_project();
+    }
+  });
+  file->addAction(tr("Save..."), QKeySequence::Save, this, [this] { show_save_dialog(); });
+  file->addAction(tr("Save as..."), QKeySequence::SaveAs, this, [this] { show_save_dialog(); });
+  file->addSeparator();
+  file->addAction(tr("Quit"), QKeySequence::Quit, this, [this] { show_quit_dialog(); });
+  top_menu_container = bar;
+}
+
+void Main::_build_dialogs() {
+  Global& g = Global::instance();
+  const bool native = g.use_native_file_dialogs;
+  open_sprite_dialog = new QFileDialog(this, tr("Open"));
+  open_sprite_dialog->setObjectName(QStringLiteral("OpenSprite"));
+  open_sprite_dialog->setFileMode(QFileDialog::ExistingFiles);
+  open_sprite_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  open_sprite_dialog->setNameFilters(
+      {tr("All supported files (*.kvl *.png *.jpg *.jpeg *.webp *.bmp *.tga *.gif "
+          "*.apng *.gpl *.pal *.json *.ora *.kra *.ase *.aseprite *.psd *.piskel)"),
+       tr("Kavlen project (*.kvl)"), tr("All files (*)")});
+  open_sprite_dialog->setOption(QFileDialog::DontUseNativeDialog, !native);
+  connect(open_sprite_dialog, &QFileDialog::filesSelected, this, &Main::_on_OpenSprite_files_selected);
+  open_sprite_dialog->installEventFilter(this);
+
+  save_sprite_dialog = new QFileDialog(this, tr("Save Sprite as .kvl"));
+  save_sprite_dialog->setObjectName(QStringLiteral("SaveSprite"));
+  save_sprite_dialog->setAcceptMode(QFileDialog::AcceptSave);
+  save_sprite_dialog->setFileMode(QFileDialog::AnyFile);
+  save_sprite_dialog->setDefaultSuffix(QStringLiteral("kvl"));
+  save_sprite_dialog->setNameFilter(tr("Kavlen project (*.kvl)"));
+  save_sprite_dialog->setOption(QFileDialog::DontUseNativeDialog, !native);
+  connect(save_sprite_dialog, &QFileDialog::fileSelected, this, &Main::_on_SaveSprite_file_selected);
+  connect(save_sprite_dialog, &QFileDialog::rejected, this, &Main::_on_save_sprite_canceled);
+
+  for (QFileDialog* dialog : {open_sprite_dialog, save_sprite_dialog}) {
+    dialog->setHistory(g.file_dialog_recent_paths);
+    QList<QUrl> side = dialog->sidebarUrls();
+    for (const QString& path : g.file_dialog_favourite_paths) side.append(QUrl::fromLocalFile(path));
+    dialog->setSidebarUrls(side);
+  }
+
+  quit_dialog = make_confirmation(this, QStringLiteral("QuitDialog"), tr("Quit"),
+                                  tr("Are you sure you want to exit Kavlen?"));
+  connect(quit_dialog->button(QMessageBox::Ok), &QAbstractButton::clicked, this,
+          &Main::_on_QuitDialog_confirmed);
+  connect(quit_dialog->button(QMessageBox::Cancel), &QAbstractButton::clicked, this,
+          [] { Global::instance().dialog_open(false); });
+
+  quit_and_save_dialog = new QMessageBox(QMessageBox::Warning, tr("Save before exiting?"), QString(),
+                                         QMessageBox::Save | QMessageBox::Cancel, this);
+  quit_and_save_dialog->setObjectName(QStringLiteral("QuitAndSaveDialog"));
+  quit_and_save_dialog->setWindowModality(Qt::WindowModal);
+  connect(quit_and_save_dialog->button(QMessageBox::Save), &QAbstractButton::clicked, this,
+          &Main::_on_QuitAndSaveDialog_confirmed);
+  connect(quit_and_save_dialog->button(QMessageBox::Cancel), &QAbstractButton::clicked, this,
+          [] { Global::instance().dialog_open(false); });
+
+  restore_session_confirmation_dialog =
+      make_confirmation(this, QStringLiteral("RestoreSessionConfirmationDialog"), tr("Restore session"),
+                        tr("Kavlen did not close correctly last time. Do you want to restore a backup?"));
+  connect(restore_session_confirmation_dialog->button(QMessageBox::Ok), &QAbstractButton::clicked, this,
+          &Main::_on_restore_session_confirmation_dialog_confirmed);
+
+  download_confirmation = make_confirmation(this, QStringLiteral("DownloadImageConfirmationDialog"),
+                                            tr("Download image"), QString());
+  connect(download_confirmation->button(QMessageBox::Ok), &QAbstractButton::clicked, this,
+          &Main::_on_download_image_confirmation_dialog_confirmed);
+
+  unsaved_canvas_dialog =
+      make_confirmation(this, QStringLiteral("UnsavedCanvasDialog"), tr("Unsaved Image"),
+                        tr("You have unsaved changes. If you proceed, the progress you have "
+                           "made will be lost."));
+
+  error_dialog = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, this);
+  error_dialog->setObjectName(QStringLiteral("ErrorDialog"));
+  error_dialog->setWindowModality(Qt::WindowModal);
+  connect(error_dialog, &QMessageBox::finished, this, [] { Global::instance().dialog_open(false); });
+  g.error_dialog = error_dialog;
+
+  image_request = new QNetworkAccessManager(this);
+  image_request->setObjectName(QStringLiteral("ImageRequest"));
+}
+
+void Main::_prepare_layouts_folder() {
+  Global& g = Global::instance();
+  const QString dir = Global::LAYOUT_DIR();
+  layouts = LayoutsFolder::prepare(dir, g.default_layouts, this);
+  g.layouts.clear();
+  for (DockableLayout* layout : layouts) g.layouts.append(QVariant::fromValue(static_cast<QObject*>(layout)));
+}
+
+// --- Made ready ---
+
+void Main::ready() {
+  Global& g = Global::instance();
+  // The services first (the hub makes the first project), then the panels, then this window.
+  g.ready();
+  ui->ready();
+  tabs->ready(this);
+  connect(this, &Main::save_file_dialog_opened, tabs, &Tabs::_on_save_file_dialog_opened);
+
+  // 1. The program decides when a close request quits (see closeEvent).
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  // 2. Title.
+  setWindowTitle(tr("untitled") + QStringLiteral(" - Kavlen ") + g.current_version);
+  // 3. The first project's layer and frame.
+  if (Project* project = g.current_project(); project && project->layers.isEmpty()) {
+    project->layers.append(std::make_shared<PixelLayer>(project));
+    project->frames.append(project->new_empty_frame());
+  }
+  tabs->sync_with_projects();
+  // 4. Brushes and patterns from every data folder, in order.
+  Import::instance().import_brushes(Global::path_join_array(g.data_directories, QStringLiteral("Brushes")));
+  Import::instance().import_patterns(Global::path_join_array(g.data_directories, QStringLiteral("Patterns")));
+  // 5. The extra button of the quit-and-save dialog.
+  exit_without_saving_button =
+      quit_and_save_dialog->addButton(tr("Exit without saving"), QMessageBox::DestructiveRole);
+  exit_without_saving_button->setObjectName(QStringLiteral("ExitWithoutSaving"));
+  exit_without_saving_button->setProperty("action", QStringLiteral("ExitWithoutSaving"));
+  connect(exit_without_saving_button, &QAbstractButton::clicked, this,
+          [this] { _on_QuitAndSaveDialog_custom_action(QStringLiteral("ExitWithoutSaving")); });
+  // 6. The previous run's last project.
+  _last_session_last_project = get_last_project_path();
+  // 7. The command line.
+  _handle_command_line();
+  // 8. Dropped files.
+  setAcceptDrops(true);
+  qApp->installEventFilter(this);
+  // However the loop ends, the exit steps run once.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &Main::_exit_steps);
+  // 11. The crash marker (this first call starts its heartbeat) and the restore offer.
+  if (g.session_crashed_last_time() && OpenSave::instance().had_backups_on_startup) {
+    restore_session_confirmation_dialog->open();
+    g.dialog_open(true);
+  }
+  // 12. One frame later (the hub's own first-frame work runs before).
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    scheduler->call_next_frame([this] { _continue_after_first_frame(); }, this);
+  } else {
+    _continue_after_first_frame();
+  }
+}
+
+void Main::_handle_command_line() {
+  const QStringList& args = _options.args;
+  if (args.isEmpty()) {
+    if (_options.quit_after_cli) _quit(0);
+    return;
+  }
+  CLI::FileHandlers handlers;
+  handlers.open_file = [](const QString& path) { OpenSave::instance().handle_loading_file(path); };
+  handlers.import_lospec_palette = [this](const QString& url) { _import_lospec_palette(url); };
+  CLI::handle_files(args, handlers, _last_session_last_project, QCoreApplication::applicationDirPath(),
+                    qEnvironmentVariable("PWD"));
+  const CLI::OptionsResult result = CLI::handle_options(args, Global::instance().current_project());
+  if (result.unknown_option) {
+    _quit(0);
+  } else if (_options.quit_after_cli) {
+    _quit(result.export_requested && !result.export_succeeded ? 1 : 0);
+  }
+}
+
+void Main::_continue_after_first_frame() {
+  if (_quitting) return;
+  Global& g = Global::instance();
+  // 13. The last project, unless the command line opened it.
+  if (g.open_last_project) load_last_project(true);
+  // 14. The window.
+  _setup_window();
+  // 15. The splash dialog comes with the menus; its key is set here on first run.
+  if (!Global::instance().config_cache.has_section_key(kPreferences, QStringLiteral("startup"))) {
+    Global::instance().config_cache.set_value(kPreferences, QStringLiteral("startup"), true);
+  }
+  // 16.
+  emit g.kavlen_opened();
+  _apply_saved_layout();
+}
+
+void Main::_apply_saved_layout() {
+  // Stands in for the menu bar's layout restore until the menus come.
+  if (layouts.isEmpty()) return;
+  int index = Global::instance().config_cache.get_value(kWindow, QStringLiteral("layout"), 0).toInt();
+  if (index == -1) index = int(layouts.size()) - 1;
+  if (index < 0 || index >= layouts.size()) index = 0;
+  main_ui->set_layout(layouts[index]);
+}
+
+void Main::_setup_window() {
+  if (_options.headless) return;
+  set_display_scale();
+  Global& g = Global::instance();
+  if (g.font_size != kThemeFontSize) {
+    QFont font = this->font();
+    font.setPixelSize(std::clamp(g.font_size, 4, 200));
+    setFont(font);
+  }
+  const ConfigFile& cfg = Global::instance().config_cache;
+  bool maximized = false;
+  bool restore = true;
+  if (cfg.has_section_key(kWindow, QStringLiteral("screen"))) {
+    const int index = cfg.get_value(kWindow, QStringLiteral("screen")).toInt();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size()) {
+      restore = false;
+    } else {
+      setScreen(screens[index]);
+      move(screens[index]->availableGeometry().topLeft());
+    }
+  }
+  if (restore) {
+    maximized = cfg.get_value(kWindow, QStringLiteral("maximized"), false).toBool();
+    if (!maximized) {
+      if (cfg.has_section_key(kWindow, QStringLiteral("position"))) {
+        move(cfg.get_value(kWindow, QStringLiteral("position")).toPoint());
+      }
+      if (cfg.has_section_key(kWindow, QStringLiteral("size"))) {
+        const QPoint size = cfg.get_value(kWindow, QStringLiteral("size")).toPoint();
+        if (size.x() > 0 && size.y() > 0) resize(std::min(size.x(), 16384), std::min(size.y(), 16384));
+      }
+    }
+  }
+  if (maximized) {
+    showMaximized();
+  } else {
+    show();
+  }
+  set_mobile_fullscreen_safe_area();
+}
+
+// --- Operations ---
+
+void Main::set_display_scale() {
+  // Qt applies the screen's own device pixel ratio; the scale here sizes what the program draws itself.
+  setMinimumSize(320, 200);
+  set_custom_cursor();
+}
+
+void Main::set_custom_cursor() {
+  const double shrink = Global::instance().shrink;
+  if (Global::instance().native_cursors) {
+    for (ViewportContainer* viewport : {ui->main_viewport, ui->second_viewport}) {
+      viewport->cross_cursor_shape = QCursor(Qt::CrossCursor);
+    }
+    return;
+  }
+  QPixmap pixmap = QPixmap::fromImage(cursor_image);
+  QPoint hotspot(15, 15);
+  if (shrink != 1.0 && shrink > 0.0) {
+    pixmap = pixmap.scaled(cursor_image.size() * shrink, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    hotspot = QPoint(int(15 * shrink), int(15 * shrink));
+  }
+  const QCursor cursor(pixmap, hotspot.x(), hotspot.y());
+  for (ViewportContainer* viewport : {ui->main_viewport, ui->second_viewport})
+    viewport->cross_cursor_shape = cursor;
+}
+
+QString Main::get_last_project_path() const {
+  return Global::instance()
+      .config_cache.get_value(QStringLiteral("data"), QStringLiteral("last_project_path"))
+      .toString();
+}
+
+void Main::load_last_project(bool using_previous_session) {
+  const QString path = using_previous_session ? _last_session_last_project : get_last_project_path();
+  if (path.isEmpty()) return;
+  load_recent_project_file(path);
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    scheduler->call_deferred([] { emit Global::instance().cel_switched(); }, this);
+  }
+}
+
+void Main::load_recent_project_file(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    Global::instance().popup_error(tr("Cannot find project file."));
+    return;
+  }
+  OpenSave::instance().handle_loading_file(path);
+}
+
+void Main::show_save_dialog(Project* project) {
+  Global& g = Global::instance();
+  if (!project) project = g.current_project();
+  if (!project) return;
+  g.dialog_open(true, true);
+  save_sprite_dialog->selectFile(project->name() + QStringLiteral(".kvl"));
+  save_sprite_dialog->open();
+  emit save_file_dialog_opened(true);
+}
+
+void Main::save_project(const QString& path, bool through_dialog) {
+  Q_UNUSED(through_dialog);
+  Global& g = Global::instance();
+  Project* project = g.current_project();
+  std::shared_ptr<Project> quitting_project;
+  if (is_quitting_on_save && !changed_projects_on_quit.isEmpty()) {
+    quitting_project = changed_projects_on_quit.first();
+    project = quitting_project.get();
+  }
+  if (!project) return;
+  // The save dialog offers no options, so blended images are never included from here.
+  const bool include_blended = false;
+  const bool saved = OpenSave::instance().save_kvl_file(path, false, include_blended, project);
+  if (saved) open_sprite_dialog->setDirectory(QFileInfo(path).absolutePath());
+  if (!is_quitting_on_save) return;
+  if (!saved) {
+    // A failed save stops the quit: the project stays open and changed, and the error is showing.
+    is_quitting_on_save = false;
+    if (!project->has_changed()) project->set_has_changed(true);
+    return;
+  }
+  changed_projects_on_quit.removeAll(quitting_project);
+  _continue_quit_sequence();
+}
+
+void Main::show_quit_dialog() {
+  Global& g = Global::instance();
+  changed_projects_on_quit.clear();
+  for (const std::shared_ptr<Project>& project : g.projects) {
+    if (project->has_changed()) changed_projects_on_quit.append(project);
+  }
+  if (!quit_dialog->isVisible()) {
+    if (changed_projects_on_quit.isEmpty()) {
+      if (g.quit_confirmation) {
+        quit_dialog->open();
+      } else {
+        _quit();
+      }
+    } else {
+      _ask_about_next_unsaved();
+    }
+  }
+  g.dialog_open(true);
+}
+
+void Main::_ask_about_next_unsaved() {
+  quit_and_save_dialog->setText(tr("Project %1 has unsaved progress. How do you wish to proceed?")
+                                    .arg(changed_projects_on_quit.first()->name()));
+  quit_and_save_dialog->open();
+}
+
+void Main::_continue_quit_sequence() {
+  if (changed_projects_on_quit.isEmpty()) {
+    _quit();
+    return;
+  }
+  _ask_about_next_unsaved();
+  Global::instance().dialog_open(true);
+}
+
+void Main::_on_QuitDialog_confirmed() { _quit(); }
+
+void Main::_on_QuitAndSaveDialog_confirmed() {
+  if (changed_projects_on_quit.isEmpty()) return;
+  is_quitting_on_save = true;
+  show_save_dialog(changed_projects_on_quit.first().get());
+}
+
+void Main::_on_QuitAndSaveDialog_custom_action(const QString& action) {
+  if (action != QLatin1String("ExitWithoutSaving") || changed_projects_on_quit.isEmpty()) return;
+  changed_projects_on_quit.removeFirst();
+  _continue_quit_sequence();
+}
+
+void Main::_quit(int status) {
+  if (_quitting) return;
+  _quitting = true;
+  _exit_status = status;
+  _on_modulate_requested(Color(0.5f, 0.5f, 0.5f, 1.0f));
+  const auto finish = [this, status] {
+    _exit_steps();
+    _closing = true;
+    close();
+    QCoreApplication::exit(status);
+  };
+  // At the end of the frame; a paused or missing frame loop must not keep the program alive.
+  FrameScheduler* scheduler = FrameScheduler::instance();
+  if (scheduler && scheduler->is_running()) {
+    scheduler->call_deferred(finish, this);
+  } else {
+    QTimer::singleShot(0, this, finish);
+  }
+}
+
+QStringList Main::_file_dialog_paths(bool favourites) const {
+  const Global& g = Global::instance();
+  if (favourites) return g.file_dialog_favourite_paths;
+  QStringList recent = g.file_dialog_recent_paths;
+  for (QFileDialog* dialog : {open_sprite_dialog, save_sprite_dialog}) {
+    for (const QString& path : dialog->history()) {
+      if (!recent.contains(path)) recent.append(path);
+    }
+  }
+  return recent;
+}
+
+void Main::_exit_steps() {
+  if (_exited) return;
+  _exited = true;
+  Global& g = Global::instance();
+  emit g.kavlen_about_to_close();
+  const QList<std::shared_ptr<Project>> open = g.projects;
+  for (const std::shared_ptr<Project>& project : open) project->remove();
+  g.projects.clear();
+  if (_options.headless) return;
+  ConfigFile& cfg = Global::instance().config_cache;
+  DockableLayout* current = main_ui->current_layout();
+  cfg.set_value(kWindow, QStringLiteral("layout"), qint64(current ? layouts.indexOf(current) : -1));
+  cfg.set_value(kWindow, QStringLiteral("screen"), qint64(QGuiApplication::screens().indexOf(screen())));
+  cfg.set_value(kWindow, QStringLiteral("maximized"), isMaximized() || isFullScreen());
+  cfg.set_value(kWindow, QStringLiteral("position"), pos());
+  cfg.set_value(kWindow, QStringLiteral("size"), QPoint(width(), height()));
+  for (const auto& [key, member] : view_menu_members()) cfg.set_value(kViewMenu, key, g.*member);
+  cfg.set_value(kFileDialog, QStringLiteral("favourite_paths"), QVariant(_file_dialog_paths(true)).toList());
+  cfg.set_value(kFileDialog, QStringLiteral("recent_paths"), QVariant(_file_dialog_paths(false)).toList());
+  g.file_dialog_recent_paths = _file_dialog_paths(false);
+  QDir().mkpath(Global::user_data_dir());
+  if (!g.save_config()) qWarning().noquote() << "The configuration could not be saved:" << cfg.error_string();
+}
+
+void Main::toggle_selected_layers(bool lock) {
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  QSet<int> done;
+  for (const QPoint& cel : project->selected_cels) {
+    const int layer = cel.y();
+    if (layer < 0 || layer >= project->layers.size() || done.contains(layer)) continue;
+    done.insert(layer);
+    BaseLayer* target = project->layers[layer].get();
+    if (lock) {
+      target->set_locked(!target->locked());
+    } else {
+      target->set_visible(!target->visible());
+    }
+  }
+  emit Global::instance().canvas_redraw_requested();
+}
+
+// --- Handlers ---
+
+void Main::_on_project_switched() {
+  Project* project = Global::instance().current_project();
+  if (!project || project->export_directory_path.isEmpty()) return;
+  open_sprite_dialog->setDirectory(project->export_directory_path);
+  save_sprite_dialog->setDirectory(project->export_directory_path);
+}
+
+void Main::_on_OpenSprite_files_selected(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const auto open = [this, paths] {
+    for (const QString& path : paths) OpenSave::instance().handle_loading_file(path, true);
+    save_sprite_dialog->setDirectory(QFileInfo(paths.first()).absolutePath());
+  };
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    scheduler->call_next_frame(open, this);
+  } else {
+    open();
+  }
+}
+
+void Main::_on_SaveSprite_file_selected(const QString& path) {
+  Global::instance().dialog_open(false, true);
+  save_project(path);
+  emit save_file_dialog_opened(false);
+}
+
+void Main::_on_save_sprite_canceled() {
+  Global::instance().dialog_open(false, true);
+  emit save_file_dialog_opened(false);
+  is_quitting_on_save = false;
+}
+
+void Main::_on_open_sprite_visibility_changed() {
+  if (!opensprite_file_selected) Global::instance().dialog_open(false);
+}
+
+void Main::_on_restore_session_confirmation_dialog_confirmed() {
+  // The backup-restore dialog comes with the menus.
+  Global::instance().dialog_open(false);
+}
+
+void Main::_on_files_dropped(const QStringList& entries) {
+  for (const QString& entry : entries) {
+    if (QFileInfo(entry).isFile()) {
+      OpenSave::instance().handle_loading_file(entry);
+      continue;
+    }
+    download_confirmation->setText(tr("Do you want to download the image from %1?").arg(entry));
+    download_confirmation->open();
+    url_to_download = entry;
+  }
+}
+
+void Main::_on_download_image_confirmation_dialog_confirmed() {
+  const QUrl url(url_to_download, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    Global::instance().popup_error(tr("Only http and https addresses can be downloaded."));
+    return;
+  }
+  if (_download) _download->abort();
+  QNetworkRequest request(url);
+  request.setTransferTimeout(DOWNLOAD_TIMEOUT_MS);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  QNetworkReply* reply = image_request->get(request);
+  _download = reply;
+  const auto over_limit = [reply](qint64 size) {
+    if (size <= MAX_DOWNLOAD_BYTES || !reply->isRunning()) return;
+    qWarning().noquote() << "The download of" << reply->url().toString() << "is larger than the limit";
+    reply->abort();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, over_limit] {
+    over_limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+  });
+  connect(reply, &QNetworkReply::downloadProgress, reply,
+          [over_limit](qint64 received, qint64 total) { over_limit(std::max(received, total)); });
+  connect(reply, &QNetworkReply::finished, this,
+          [this, reply] { _on_image_request_request_completed(reply); });
+}
+
+void Main::_on_image_request_request_completed(QNetworkReply* reply) {
+  reply->deleteLater();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    qWarning().noquote() << "The download of" << reply->url().toString()
+                         << "failed:" << (status ? QStringLiteral("HTTP %1").arg(status) : QString())
+                         << reply->errorString();
+    return;
+  }
+  const QByteArray body = reply->read(MAX_DOWNLOAD_BYTES + 1);
+  if (body.size() > MAX_DOWNLOAD_BYTES) return;
+  const QImage image = OpenSave::load_image_from_buffer(body);
+  if (image.isNull()) return;
+  OpenSave::instance().handle_loading_image(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                            image);
+}
+
+void Main::_on_modulate_requested(const Color& target) {
+  const double from = _dim_animation->currentValue().isValid() ? _dim_animation->currentValue().toDouble()
+                                                               : double(_modulate.r);
+  _modulate = target;
+  _dim_animation->stop();
+  _dim_animation->setStartValue(from);
+  _dim_animation->setEndValue(double(target.r));
+  _dim_animation->start();
+}
+
+void Main::_on_error_popup_requested(const QString& text) {
+  error_dialog->setText(text);
+  error_dialog->open();
+}
+
+int Main::_visible_window_count() {
+  int count = 0;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) count += window->isVisible() ? 1 : 0;
+  return count;
+}
+
+void Main::_set_pause(bool paused) {
+  if (_paused == paused) return;
+  _paused = paused;
+  FrameScheduler* scheduler = FrameScheduler::instance();
+  if (!scheduler) return;
+  if (paused) {
+    scheduler->stop();
+  } else {
+    scheduler->start();
+  }
+}
+
+// --- Events ---
+
+void Main::closeEvent(QCloseEvent* event) {
+  if (_closing) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  show_quit_dialog();
+}
+
+void Main::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() || event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void Main::dropEvent(QDropEvent* event) {
+  QStringList entries;
+  const QMimeData* data = event->mimeData();
+  if (data->hasUrls()) {
+    for (const QUrl& url : data->urls())
+      entries.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+  } else if (data->hasText()) {
+    for (const QString& line : data->text().split('\n', Qt::SkipEmptyParts)) entries.append(line.trimmed());
+  }
+  event->acceptProposedAction();
+  _on_files_dropped(entries);
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == open_sprite_dialog && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    _on_open_sprite_visibility_changed();
+    return false;
+  }
+  switch (event->type()) {
+    case QEvent::ApplicationStateChange: {
+      const bool pause_unfocused = Global::instance().pause_when_unfocused;
+      const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+      if (active) {
+        _set_pause(false);
+      } else if (pause_unfocused && !_quitting) {
+        _set_pause(true);
+      }
+      break;
+    }
+    case QEvent::Leave:
+    case QEvent::Enter: {
+      if (watched != this) break;
+      if (event->type() == QEvent::Enter) {
+        _set_pause(false);
+      } else if (!isActiveWindow() && _visible_window_count() == 1 && !_quitting &&
+                 Global::instance().pause_when_unfocused) {
+        _set_pause(true);
+      }
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget && widget->window() == this) {
+        const QPoint pos = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        left_cursor->move(pos + QPoint(-32, 32));
+        right_cursor->move(pos + QPoint(32, 32));
+      }
+      break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      if (_forwarding_key) break;
+      auto* key = static_cast<QKeyEvent*>(event);
+      const ShortcutManager* shortcuts = Global::instance().shortcuts;
+      if (event->type() == QEvent::KeyPress && shortcuts) {
+        if (shortcuts->is_action_pressed(QStringLiteral("layer_visibility"), event))
+          toggle_selected_layers(false);
+        if (shortcuts->is_action_pressed(QStringLiteral("layer_lock"), event)) toggle_selected_layers(true);
+      }
+      if (event->type() == QEvent::KeyRelease && tabs->handle_input(event, shortcuts)) return true;
+      if (is_writing_text && ui->main_viewport->viewport() && watched != ui->main_viewport->viewport()) {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       key->count());
+        _forwarding_key = true;
+        QCoreApplication::sendEvent(ui->main_viewport->viewport(), &copy);
+        _forwarding_key = false;
+      }
+      if (event->type() == QEvent::KeyPress &&
+          (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) line->clearFocus();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }

@@ -131,6 +131,10 @@ TEST_F(ProjectTest, HasChangedRetitlesOnlyItsOwnTab) {
   EXPECT_EQ(titles[1], "second");
   EXPECT_EQ(data_changed.count(), 1);
   EXPECT_EQ(page_calls, (QStringList{"setUnsavedChanges(true);", "setUnsavedChanges(false);"}));
+  // Renaming an unsaved project keeps the mark on its tab.
+  b->set_has_changed(true);
+  b->set_name("renamed");
+  EXPECT_EQ(titles[1], "renamed(*)");
 }
 
 TEST_F(ProjectTest, ReferenceImageIndexIsClamped) {

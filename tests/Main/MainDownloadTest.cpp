@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "MainTestFixture.h"
+
+namespace {
+
+// Answers every request on the loopback interface with one fixed response, then closes.
+class OneAnswerServer : public QTcpServer {
+ public:
+  explicit OneAnswerServer(QByteArray response) : _response(std::move(response)) {
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          ++requests;
+          socket->write(_response);
+          if (close_after_write) socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+          ++disconnects;
+          socket->deleteLater();
+        });
+      }
+    });
+    listen(QHostAddress::LocalHost);
+  }
+  QString url(const char* path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+  }
+
+  int requests = 0;
+  int disconnects = 0;
+  bool close_after_write = true;
+
+ private:
+  QByteArray _response;
+};
+
+QByteArray png_bytes() {
+  QImage image(3, 2, QImage::Format_RGBA8888);
+  image.fill(QColor(10, 20, 30, 255));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QByteArray http(int status, const QByteArray& body, qint64 declared_length = -1) {
+  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: image/png\r\nContent-Length: " +
+         QByteArray::number(declared_length < 0 ? body.size() : declared_length) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class MainDownloadTest : public main_test::MainFixture {
+ protected:
+  void SetUp() override {
+    MainFixture::SetUp();
+    OpenSave::instance().image_loader = [this](const QString&, const QImage& image, bool) {
+      images.append(image);
+    };
+  }
+  void confirm_download(const QString& url) {
+    window->_on_files_dropped({url});
+    ASSERT_TRUE(window->download_confirmation->isVisible());
+    QTest::mouseClick(window->download_confirmation->button(QMessageBox::Ok), Qt::LeftButton);
+  }
+  QList<QImage> images;
+};
+
+TEST_F(MainDownloadTest, ConfirmedImageAddressIsDownloadedAndOpened) {
+  OneAnswerServer server(http(200, png_bytes()));
+  start();
+  confirm_download(server.url("/pic.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !images.isEmpty(); }, 10000));
+  EXPECT_EQ(images[0].size(), QSize(3, 2));
+  EXPECT_EQ(server.requests, 1);
+}
+
+TEST_F(MainDownloadTest, FailedOrUndecodableAnswersOpenNothing) {
+  struct Case {
+    int status;
+    QByteArray body;
+  };
+  for (const Case& c :
+       {Case{404, png_bytes()}, Case{500, QByteArray()}, Case{200, QByteArray("not an image")}}) {
+    OneAnswerServer server(http(c.status, c.body));
+    images.clear();
+    start();
+    confirm_download(server.url("/x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.disconnects > 0; }, 10000)) << c.status;
+    QTest::qWait(50);
+    EXPECT_TRUE(images.isEmpty()) << c.status;
+    window.reset();
+    reset_services();
+    OpenSave::instance().image_loader = [this](const QString&, const QImage& image, bool) {
+      images.append(image);
+    };
+  }
+}
+
+TEST_F(MainDownloadTest, OversizedAnswerIsAbandoned) {
+  // Announces far more than the limit and then keeps the connection open.
+  OneAnswerServer server(http(200, png_bytes(), Main::MAX_DOWNLOAD_BYTES * 2));
+  server.close_after_write = false;
+  start();
+  confirm_download(server.url("/big.png"));
+  // The client hangs up well before the time-out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.disconnects > 0; }, Main::DOWNLOAD_TIMEOUT_MS / 3));
+  EXPECT_TRUE(images.isEmpty());
+}
+
+}  // namespace

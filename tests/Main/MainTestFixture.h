@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "../Classes/ModelTestUtil.h"
+#include "Main/Main.h"
+#include "Platform/ConfigFile.h"
+#include "Platform/FrameScheduler.h"
+#include "Services/Export.h"
+#include "Services/OpenSave.h"
+
+namespace main_test {
+
+// Like the model tests' reset, but keeps the hub's own connections (the crash marker's).
+inline void reset_hub() {
+  Global& g = Global::instance();
+  g.projects.clear();
+  g.set_current_project(nullptr);
+  g.selection_transform_confirm = nullptr;
+  g.selection_is_transforming = nullptr;
+  g.set_tab_title = nullptr;
+  g.set_window_title = nullptr;
+  g.layouts.clear();
+  Export::instance().reset_settings();
+  OpenSave& os = OpenSave::instance();
+  os.file_loader = nullptr;
+  os.image_loader = nullptr;
+  os.kvl_writer = nullptr;
+}
+
+// A main window over an empty per-user data folder of its own.
+class MainFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data_dir.isValid());
+    previous_data_dir = qgetenv("KAVLEN_USER_DATA_DIR");
+    qputenv("KAVLEN_USER_DATA_DIR", data_dir.path().toUtf8());
+    reset_services();
+  }
+  void TearDown() override {
+    window.reset();
+    reset_services();
+    qputenv("KAVLEN_USER_DATA_DIR", previous_data_dir);
+  }
+  // The hub's settings are read again from this test's folder.
+  static void reset_services() {
+    reset_hub();
+    Global::instance().load_settings();
+  }
+  Main& start(Main::Options options = {}) {
+    window = std::make_unique<Main>(options);
+    window->ready();
+    drain();
+    return *window;
+  }
+  static void drain() {
+    if (FrameScheduler* s = FrameScheduler::instance()) s->drain();
+  }
+  std::shared_ptr<Project> add_project(const char* name, bool changed) {
+    auto p = model_test::make_project(1, "p");
+    p->set_name(name);
+    Global::instance().projects.append(p);
+    if (changed) p->set_has_changed(true);
+    return p;
+  }
+  ConfigFile saved_config() const {
+    ConfigFile cfg;
+    cfg.load(Global::CONFIG_PATH());
+    return cfg;
+  }
+
+  QTemporaryDir data_dir;
+  QByteArray previous_data_dir;
+  std::unique_ptr<Main> window;
+};
+
+}  // namespace main_test
