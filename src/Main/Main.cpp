@@ -27,9 +27,12 @@
 
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/ShaderLoader.h"
 #include "Main/CLI.h"
 #include "Main/LayoutsFolder.h"
+#include "Palette/LospecClient.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/DockableContainer.h"
 #include "Platform/DockableLayout.h"
@@ -39,6 +42,7 @@
 #include "Services/Global.h"
 #include "Services/Import.h"
 #include "Services/OpenSave.h"
+#include "Services/SteamManager.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Nodes/NotificationLabel.h"
@@ -153,7 +157,8 @@ void Main::_construct() {
   _prepare_layouts_folder();
   // 5. Launch links (only mobile systems send them).
   connect(&LaunchLinks::instance(), &LaunchLinks::link_received, this, &Main::_on_launch_link);
-  // 6. Dither matrices come with the image effects.
+  // 6. The user's dither matrices.
+  ShaderLoader::load_user_dither_matrices();
 }
 
 void Main::_on_launch_link(const QString& link) {
@@ -356,6 +361,16 @@ void Main::ready() {
   // The services first (the hub makes the first project), then the panels, then this window.
   g.ready();
   OpenSave::instance().ready();
+  Palettes::instance().load_palettes();
+  if (!_lospec_client) {
+    _lospec_client = new LospecClient(this);
+    _lospec_client->install();
+  }
+  if (!_steam_manager) {
+    // Without a store client the manager removes itself at the end of the frame.
+    _steam_manager = new SteamManager(nullptr, this);
+    if (_steam_manager->steam_class) _steam_manager->ready();
+  }
   ValueSlider::use_shortcut_manager(g.shortcuts);
   CanvasCamera::use_shortcut_manager(g.shortcuts);
   ui->ready();

@@ -131,6 +131,8 @@ class Main : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QPointer<class LospecClient> _lospec_client;
+  QPointer<class SteamManager> _steam_manager;
   void _construct();
   void _build_interface();
   void _build_dialogs();
