@@ -44,6 +44,24 @@ void _store(QImage& image, const QImage& rgba) {
 // The half turn about the image's own centre.
 void _rotate_180(QImage& image) { _store(image, ImageOps::rotate_180(k::to_rgba(image))); }
 
+// The turns every pixel-art rotation takes exactly: none, a half turn (about the image's centre)
+// and quarter turns (nearest neighbour is exact there). True when the angle was one of them.
+bool _rotate_exact_case(QImage& sprite, double angle, const QPointF& pivot) {
+  switch (_special_angle(angle)) {
+    case Special::IDENTITY:
+      return true;
+    case Special::QUARTER_TURN:
+      DrawingAlgos::nn_rotate(sprite, angle, pivot);
+      return true;
+    case Special::HALF_TURN:
+      _rotate_180(sprite);
+      return true;
+    case Special::NONE:
+      break;
+  }
+  return false;
+}
+
 // The pivot as callers pass it: Vector2 (QVector2D), Vector2i (QPoint) or QPointF.
 QPointF _pivot_from(const QVariant& v, QPointF fallback) {
   switch (v.metaType().id()) {
@@ -120,16 +138,7 @@ void DrawingAlgos::nn_rotate(QImage& sprite, double angle, const QPointF& pivot)
 // positions around the pixel that falls inside is taken, which keeps border pixels from vanishing.
 void DrawingAlgos::rotxel(QImage& sprite, double angle, const QPointF& pivot) {
   if (sprite.isNull()) return;
-  const Special special = _special_angle(angle);
-  if (special == Special::IDENTITY) return;
-  if (special == Special::QUARTER_TURN) {
-    nn_rotate(sprite, angle, pivot);
-    return;
-  }
-  if (special == Special::HALF_TURN) {
-    _rotate_180(sprite);
-    return;
-  }
+  if (_rotate_exact_case(sprite, angle, pivot)) return;
   const QImage src = k::to_rgba(sprite);
   const int w = src.width(), h = src.height();
   QImage out(w, h, QImage::Format_RGBA8888);
@@ -177,16 +186,7 @@ void DrawingAlgos::rotxel(QImage& sprite, double angle, const QPointF& pivot) {
 
 void DrawingAlgos::fake_rotsprite(QImage& sprite, double angle, const QPointF& pivot) {
   if (sprite.isNull()) return;
-  const Special special = _special_angle(angle);
-  if (special == Special::IDENTITY) return;
-  if (special == Special::QUARTER_TURN) {
-    nn_rotate(sprite, angle, pivot);
-    return;
-  }
-  if (special == Special::HALF_TURN) {
-    _rotate_180(sprite);
-    return;
-  }
+  if (_rotate_exact_case(sprite, angle, pivot)) return;
   // Upscale, rotate and downscale without the enlarged images: the reduction to a third keeps the
   // middle pixel (3x + 1, 3y + 1) of every block, so only those are rotated, and the Scale3x
   // sub-pixel each lands on is worked out from the source. Same pixels, a ninth of the work, and
