@@ -22,27 +22,10 @@ namespace {
 
 // ---- Writing -------------------------------------------------------------------------------------
 
-void _write_double(QString& out, double v) {
-  if (std::isnan(v)) {
-    out += QLatin1String("nan");
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v < 0 ? QLatin1String("-inf") : QLatin1String("inf");
-    return;
-  }
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof(buf), v);  // shortest text that reads back exactly
-  QLatin1String s(buf, r.ptr - buf);
-  out += s;
-  bool real_form = false;
-  for (const char* p = buf; p < r.ptr; ++p) {
-    if (*p == '.' || *p == 'e') real_form = true;
-  }
-  if (!real_form) out += QLatin1String(".0");
-}
-
-void _write_float(QString& out, float v) {
+// The shortest text that reads back to exactly this value. Standalone reals always carry a '.' or
+// an exponent so they read back as reals; components of vectors and colours need not.
+template <typename Real>
+void _write_real(QString& out, Real v, bool mark_real) {
   if (std::isnan(v)) {
     out += QLatin1String("nan");
     return;
@@ -54,7 +37,17 @@ void _write_float(QString& out, float v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof(buf), v);
   out += QLatin1String(buf, r.ptr - buf);
+  if (!mark_real) return;
+  bool real_form = false;
+  for (const char* p = buf; p < r.ptr; ++p) {
+    if (*p == '.' || *p == 'e') real_form = true;
+  }
+  if (!real_form) out += QLatin1String(".0");
 }
+
+void _write_double(QString& out, double v) { _write_real(out, v, true); }
+
+void _write_float(QString& out, float v) { _write_real(out, v, false); }
 
 void _write_floats(QString& out, const char* name, std::initializer_list<float> values) {
   out += QLatin1String(name);
