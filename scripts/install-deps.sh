@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-roboto-unhinted
   xvfb xauth
   clang libclang-rt-14-dev
+  gettext
 )
 
 missing=()

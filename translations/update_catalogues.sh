@@ -4,14 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 template=translations/Translations.pot
-find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort > /tmp/kavlen_tr_files.$$
-xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=QT_TR_NOOP --keyword=translate:2 \
-  --keyword=QT_TRANSLATE_NOOP:2 --add-location=file --sort-by-file --no-wrap \
-  --package-name=Kavlen --files-from=/tmp/kavlen_tr_files.$$ --output="$template"
-rm -f /tmp/kavlen_tr_files.$$
-# The shortcut manager shows each action under a name made from it ("zoom_in" -> "Zoom in").
 generated=$(mktemp -d)
 trap 'rm -rf "$generated"' EXIT
+find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort > "$generated/files"
+xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=QT_TR_NOOP --keyword=translate:2 \
+  --keyword=QT_TRANSLATE_NOOP:2 --add-location=file --sort-by-file --no-wrap \
+  --package-name=Kavlen --files-from="$generated/files" --output="$template"
+# The shortcut manager shows each action under a name made from it ("zoom_in" -> "Zoom in").
 sed -n '/action_table()/,/group_table()/p' src/Services/GlobalShortcuts.cpp | grep -o '"[a-z][a-z0-9_]*"' \
   | tr -d '"' | sed -e 's/_/ /g' -e 's/^./\U&/' \
   | sed 's/.*/QT_TRANSLATE_NOOP("ShortcutManager", "&")/' > "$generated/shortcut_texts.cpp"
