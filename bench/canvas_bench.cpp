@@ -62,9 +62,9 @@ struct Scene {
 
 }  // namespace
 
-// One pointer-motion redraw after a tool changed 16 x 16 pixels of the selected cel: the
-// slice refresh, the recomposite of the changed rectangle and the repaint of the view.
-static void BM_CanvasPointerMotionRedraw(benchmark::State& state) {
+// A tool changes 16 x 16 pixels of the selected cel, then the slice is refreshed and the changed
+// rectangle recomposited; with paint_view the view is repainted too.
+static void _pointer_motion(benchmark::State& state, bool paint_view) {
   Scene scene(kavlen_bench::size(2048, 64));
   auto cel = std::dynamic_pointer_cast<PixelCel>(scene.project->frames[0]->cels[16]);
   int step = 0;
@@ -75,28 +75,21 @@ static void BM_CanvasPointerMotionRedraw(benchmark::State& state) {
     cel->image()->mark_changed();
     scene.canvas.update_selected_cels_textures();
     scene.canvas.queue_redraw_rect(changed);
-    scene.paint();
+    if (paint_view) {
+      scene.paint();
+    } else {
+      scene.canvas.draw();
+    }
     ++step;
   }
 }
+
+// One pointer-motion redraw: slice refresh, recomposite of the changed rectangle, view repaint.
+static void BM_CanvasPointerMotionRedraw(benchmark::State& state) { _pointer_motion(state, true); }
 BENCHMARK(BM_CanvasPointerMotionRedraw)->Unit(benchmark::kMillisecond);
 
-// The same without the view: slice refresh and recomposite of the changed rectangle only.
-static void BM_CanvasPointerMotionComposite(benchmark::State& state) {
-  Scene scene(kavlen_bench::size(2048, 64));
-  auto cel = std::dynamic_pointer_cast<PixelCel>(scene.project->frames[0]->cels[16]);
-  int step = 0;
-  for (auto _ : state) {
-    const QRect changed((step * 16) % (scene.project->size().width() - 16),
-                        100 % scene.project->size().height(), 16, 16);
-    ImageOps::fill_rect(cel->image()->image, changed, Color(float(step % 2), 0.5f, 0.2f, 1));
-    cel->image()->mark_changed();
-    scene.canvas.update_selected_cels_textures();
-    scene.canvas.queue_redraw_rect(changed);
-    scene.canvas.draw();
-    ++step;
-  }
-}
+// The same without the view.
+static void BM_CanvasPointerMotionComposite(benchmark::State& state) { _pointer_motion(state, false); }
 BENCHMARK(BM_CanvasPointerMotionComposite)->Unit(benchmark::kMillisecond);
 
 // A full redraw: the array rebuilt, the whole frame recomposited and the view repainted.
