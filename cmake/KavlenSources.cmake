@@ -3,7 +3,7 @@
 
 # Directories of the document model (kavlen_model): QtCore and QtGui only.
 set(KAVLEN_MODEL_DIRS
-  src/Classes src/Classes/Cels src/Classes/Layers src/Classes/SoftwareParsers
+  src/Classes src/Classes/Cels src/Classes/Layers src/Classes/Edits src/Classes/SoftwareParsers
   src/Classes/AnimationExporters)
 # Model files that live in src/Services (the hub's state and the pixel algorithms).
 set(KAVLEN_MODEL_SERVICE_GLOBS src/Services/Global*.cpp src/Services/DrawingAlgos*.cpp

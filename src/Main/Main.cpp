@@ -122,7 +122,6 @@ Main::~Main() {
   qApp->removeEventFilter(this);
   Global& g = Global::instance();
   g.set_window_title = nullptr;
-  if (tabs) g.set_tab_title = nullptr;
 }
 
 double Main::compute_auto_scale(double dpi, int short_side) {

@@ -88,7 +88,8 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
                          static_cast<QObject*>(color_index)}) {
     connect(child, SIGNAL(redraw_requested()), this, SIGNAL(redraw_requested()));
   }
-  connect(&g, &Global::project_switched, this, &Canvas::queue_redraw_all_layers);
+  connect(&g, &Global::project_switched, this, &Canvas::_watch_current_project);
+  _watch_current_project();
   connect(&g, &Global::cel_switched, this, &Canvas::queue_redraw_all_layers);
   connect(&g, &Global::canvas_redraw_requested, this, &Canvas::queue_redraw);
   connect(&g, &Global::palette_index_overlay_redraw_requested, color_index, &ColorIndex::queue_redraw);
@@ -121,6 +122,46 @@ QList<QImage> Canvas::layer_texture_array() const {
   QList<QImage> out;
   for (const Slice& s : _slices) out.append(s.image());
   return out;
+}
+
+void Canvas::_watch_current_project() {
+  for (const QMetaObject::Connection& c : _project_connections) disconnect(c);
+  _project_connections.clear();
+  queue_redraw_all_layers();
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  // Only the shown project's edits reach the slices; another project is drawn afresh when it
+  // becomes current.
+  _project_connections << connect(
+      project, &Project::cels_changed, this,
+      [this, project](const QList<int>& frames, const QList<int>& layers, const QRect& rect) {
+        if (frames.contains(project->current_frame)) {
+          for (int l : layers) {
+            if (!mandatory_update_layers.contains(l)) mandatory_update_layers.append(l);
+          }
+          if (rect.isNull()) {
+            queue_redraw();
+          } else {
+            queue_redraw_rect(rect);
+          }
+        }
+        if (Global::instance().onion_skinning) refresh_onion();
+        emit document_changed();
+      });
+  _project_connections << connect(project, &Project::structure_changed, this, [this] {
+    queue_redraw_all_layers();
+    emit document_changed();
+  });
+  _project_connections << connect(project, &Project::properties_changed, this, [this] {
+    update_all_layers = true;
+    queue_redraw();
+    if (Global::instance().onion_skinning) refresh_onion();
+    emit document_changed();
+  });
+  _project_connections << connect(project, &Project::resized, this, [this] {
+    queue_redraw_all_layers();
+    camera_zoom();
+  });
 }
 
 void Canvas::queue_redraw_all_layers() {

@@ -100,10 +100,15 @@ class Canvas : public QObject {
 
  signals:
   void redraw_requested();
+  // An edit of the shown project changed what some frame shows (previews follow it).
+  void document_changed();
   // The composite changed inside this rectangle (canvas pixels).
   void frame_changed(const QRect& rect);
 
  private:
+  // Follows the change signals of the current project only.
+  void _watch_current_project();
+  QList<QMetaObject::Connection> _project_connections;
   struct Slice {
     std::shared_ptr<ImageExtended> source;  // live image of a plain pixel layer
     QImage owned;                           // blended group or layer-effect result
