@@ -24,6 +24,7 @@
 #include "UI/Canvas/ColorIndex.h"
 #include "UI/Canvas/OnionSkinning.h"
 #include "UI/Canvas/SelectionNode.h"
+#include "UI/Canvas/ToolInterface.h"
 #include "UI/Canvas/TransparentChecker.h"
 
 namespace {
@@ -488,8 +489,23 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
   }
   current_pixel = canvas_position;
   sprite_changed_this_frame = false;
-  if (handle_draw) {
-    handle_draw(QPoint(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y()))), event);
+  if (_tool) {
+    const QPoint pixel(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y())));
+    const bool pressed =
+        type == QEvent::MouseButtonPress || type == QEvent::TabletPress ||
+        (manager && (manager->is_action_pressed(QStringLiteral("activate_left_tool"), event) ||
+                     manager->is_action_pressed(QStringLiteral("activate_right_tool"), event)));
+    const bool released =
+        type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease ||
+        (manager && (manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
+                     manager->is_action_released(QStringLiteral("activate_right_tool"), event)));
+    if (pressed) {
+      _tool->press(pixel, event);
+    } else if (released) {
+      _tool->release(pixel, event);
+    } else {
+      _tool->motion(pixel, event);
+    }
   }
   if (sprite_changed_this_frame) {
     update_selected_cels_textures();
