@@ -520,7 +520,24 @@ void DrawingAlgos::blend_layers_headless(QImage& image, Project* project, BaseLa
   SliceBlend b = layer_slice_blend(*layer, *cel, true);
   b.opacity = cel->get_final_opacity(*layer);
   b.clipping_mask = false;  // alone, there is nothing to clip to
-  blend_slices_over(image, origin, {slice}, {b}, project->size());
+  // The pixels already in `image` are the backdrop the layer's mode mixes with: they go into the
+  // compositor as the bottom slice, so the result is that of blend_layers over a merged stack.
+  const QSize size = project->size();
+  const QImage rgba =
+      image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
+  const QImage backdrop = rgba.copy(QRect(origin, size));
+  SliceBlend below;
+  below.opacity = 1.0;
+  QImage result = blend_slices({backdrop, slice}, {below, b}, size);
+  // Copied, not laid over: the result already holds the backdrop.
+  QImage out = rgba;
+  const QRect area = QRect(origin, size).intersected(out.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    std::memcpy(out.scanLine(y) + 4 * area.left(),
+                result.constScanLine(y - origin.y()) + 4 * (area.left() - origin.x()),
+                size_t(area.width()) * 4);
+  }
+  image = image.format() == QImage::Format_RGBA8888 ? out : out.convertToFormat(image.format());
 }
 
 // ===== Layer effects =====
