@@ -97,6 +97,13 @@ TEST_F(OpenSaveTest, OpenReusesAnEmptyTabAddsOtherwiseAndRefusesDamagedDocuments
   EXPECT_EQ(g.current_project(), empty.get());
   EXPECT_EQ(empty->name(), "walk");
   EXPECT_EQ(empty->frames.size(), 2);
+  // The pixel painted before saving is back, and only there.
+  auto* opened_cel = dynamic_cast<PixelCel*>(empty->frames[1]->cels[1].get());
+  ASSERT_NE(opened_cel, nullptr);
+  EXPECT_EQ(opened_cel->image()->image.pixelColor(1, 2), QColor(255, 0, 0));
+  EXPECT_EQ(opened_cel->image()->image.pixelColor(2, 1).alpha(), 0);
+  EXPECT_EQ(dynamic_cast<PixelCel*>(empty->frames[0]->cels[1].get())->image()->image.pixelColor(1, 2).alpha(),
+            0);
   EXPECT_EQ(empty->save_path, path);
   EXPECT_EQ(os.recent_projects.last(), path);
 
