@@ -97,6 +97,8 @@ class Project : public QObject {
   QList<QPointer<QObject>> reference_images;
   int reference_index = -1;
   QVariantList vanishing_points;
+  // The range of rates the interface offers; a file's rate is clamped into it.
+  static constexpr double MIN_FPS = 0.1, MAX_FPS = 240.0;
   double fps() const { return _fps; }
   // Kept above zero: zero, negative or non-finite values are ignored.
   void set_fps(double value);
@@ -242,6 +244,10 @@ class Project : public QObject {
   // console message.
   bool deserialize(const QVariantMap& document, ZipArchive* archive = nullptr,
                    BinaryReader* legacy_stream = nullptr, QString* error = nullptr);
+  // (frame, layer), from 0, of the cels whose stored pixels the last deserialize could not read
+  // whole: they opened (partly) transparent, so the opener tells the user and keeps the project
+  // marked changed.
+  QList<QPoint> unreadable_cels;
   // The document as JSON text, colours written as "(r, g, b, a)".
   static QByteArray document_to_json(const QVariantMap& document);
   // A JSON object as a document; nullopt (and *error) for anything else.
