@@ -43,8 +43,6 @@ ImageExtended::ImageExtended()
     : image(1, 1, QImage::Format_RGBA8888), indices_image(1, 1, QImage::Format_Grayscale8) {
   image.fill(Qt::transparent);
   indices_image.fill(0);
-  connect(&Palettes::instance(), &Palettes::palette_selected, this,
-          [this](const QString& name) { select_palette(name); });
 }
 
 ImageExtended::ImageExtended(const QImage& pixels) : ImageExtended() {

@@ -16,6 +16,8 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
@@ -28,6 +30,11 @@ Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QS
   undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
   _saved_undo_version = undo_redo->get_version();
   connect(undo_redo.get(), &UndoRedo::version_changed, this, &Project::_on_history_version_changed);
+  // One connection per project, not per image: the shown project's indexed cels take the newly
+  // selected palette; a background project's take it when it becomes current.
+  connect(&Palettes::instance(), &Palettes::palette_selected, this, [this](const QString& name) {
+    if (Global::instance().current_project() == this) _select_palette_in_cels(name);
+  });
   x_symmetry_point = _size.width() - 1;
   y_symmetry_point = _size.height() - 1;
   xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
@@ -208,8 +215,21 @@ void Project::selection_map_changed() {
   emit Global::instance().selection_presence_changed(has_selection);
 }
 
+void Project::_select_palette_in_cels(const QString& name) {
+  if (!is_indexed()) return;
+  QSet<const ImageExtended*> seen;  // linked cels share their image
+  for (const auto& cel : get_all_pixel_cels()) {
+    const std::shared_ptr<ImageExtended>& image = cel->image();
+    if (!image || seen.contains(image.get())) continue;
+    seen.insert(image.get());
+    image->select_palette(name);
+  }
+}
+
 void Project::change_project() {
   set_animation_tags(_animation_tags);
+  if (Palettes::instance().current_palette)
+    _select_palette_in_cels(Palettes::instance().current_palette->name);
   Global& g = Global::instance();
   emit g.project_brushes_changed(this);
   emit g.transparent_checker_update_requested();

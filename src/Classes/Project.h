@@ -289,6 +289,8 @@ class Project : public QObject {
   quint64 _saved_undo_version = 0;
   // Follows the history: the mark is clear exactly at the saved version.
   void _on_history_version_changed();
+  // Every distinct indexed cel image takes the palette (and is recoloured from it).
+  void _select_palette_in_cels(const QString& name);
 
   // Structural edits: the hooks when this project is current, else null.
   TimelineHooks* _timeline_hooks() const;

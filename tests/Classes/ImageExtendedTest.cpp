@@ -2,7 +2,9 @@
 
 #include <QRandomGenerator>
 
+#include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/ModelTestUtil.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
@@ -130,13 +132,34 @@ TEST_F(IndexedImageTest, PaletteEditsRecolourFromIndices) {
   palette->set_color(3, c8(0, 255, 0));
   EXPECT_EQ(stored(*img, 0, 0), 4);
   EXPECT_EQ(pixel(*img, 0, 0), c8(0, 255, 0));
-  // Another palette selected: same indices, new colours.
+  palette->remove_color(3);
+  EXPECT_EQ(pixel(*img, 0, 0), ImageExtended::TRANSPARENT);
+}
+
+// A selected palette recolours the shown project's cels; a background project's cels take it
+// when their project becomes current.
+TEST_F(IndexedImageTest, SelectedPaletteReachesTheShownProjectFirst) {
+  model_test::reset_global();
+  Global& g = Global::instance();
+  QList<std::shared_ptr<ImageExtended>> images;
+  for (int i = 0; i < 2; ++i) {
+    auto project = model_test::make_project(1, "pp", QSize(1, 1));
+    project->set_color_mode(Project::INDEXED_MODE);
+    g.projects.append(project);
+    images.append(std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image());
+    images.last()->set_pixelv_custom(QPoint(0, 0), c8(0, 0, 255));
+  }
+  g.set_current_project_index(0);
   auto other = std::make_shared<Palette>("Other", 4, 1);
   other->add_color(c8(9, 9, 9), 3);
   Palettes::instance().select_palette(other);
-  EXPECT_EQ(pixel(*img, 0, 0), c8(9, 9, 9));
+  EXPECT_EQ(pixel(*images[0], 0, 0), c8(9, 9, 9));
+  EXPECT_EQ(pixel(*images[1], 0, 0), c8(0, 0, 255));
+  g.set_current_project_index(1);
+  EXPECT_EQ(pixel(*images[1], 0, 0), c8(9, 9, 9));
   other->remove_color(3);
-  EXPECT_EQ(pixel(*img, 0, 0), ImageExtended::TRANSPARENT);
+  EXPECT_EQ(pixel(*images[1], 0, 0), ImageExtended::TRANSPARENT);
+  model_test::reset_global();
 }
 
 TEST_F(IndexedImageTest, NoPaletteLeavesIndexedImageAlone) {
