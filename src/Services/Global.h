@@ -17,6 +17,8 @@
 #include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
 #include "Platform/ConfigFile.h"
+#include "Services/GlobalEnums.h"
+#include "Services/GlobalPreferenceValues.h"
 
 class PoTranslator;
 class Project;
@@ -27,81 +29,13 @@ class TimelineHooks;
 // The application-wide state hub. Model level: it knows panels only as QObject pointers that
 // may be null, and reaches them through its signals and the hooks below, so it works (and is
 // tested) without any widget.
-class Global : public QObject {
+class Global : public QObject, public GlobalPreferenceValues {
   Q_OBJECT
  public:
   static Global& instance();
 
-  enum LayerTypes { PIXEL, GROUP, THREE_D, TILEMAP, AUDIO };
-  Q_ENUM(LayerTypes)
-  enum GridTypes { CARTESIAN, ISOMETRIC, HEXAGONAL_POINTY_TOP, HEXAGONAL_FLAT_TOP };
-  Q_ENUM(GridTypes)
-  enum ColorFrom { THEME, CUSTOM };
-  Q_ENUM(ColorFrom)
-  enum ButtonSize { SMALL, BIG };
-  Q_ENUM(ButtonSize)
-  enum MeasurementMode { NONE, DISPLAY_RECT, MOVE };
-  Q_ENUM(MeasurementMode)
-  enum FileMenu { NEW, OPEN, OPEN_LAST_PROJECT, RECENT, SAVE, SAVE_AS, EXPORT, EXPORT_AS, QUIT };
-  Q_ENUM(FileMenu)
-  enum EditMenu {
-    UNDO,
-    REDO,
-    UNDO_HISTORY,
-    COPY,
-    CUT,
-    PASTE,
-    PASTE_IN_PLACE,
-    PASTE_FROM_CLIPBOARD,
-    DELETE,
-    NEW_BRUSH,
-    PREFERENCES
-  };
-  Q_ENUM(EditMenu)
-  enum ViewMenu {
-    CENTER_CANVAS,
-    TILE_MODE,
-    TILE_MODE_OFFSETS,
-    GREYSCALE_VIEW,
-    MIRROR_VIEW,
-    SHOW_GRID,
-    SHOW_PIXEL_GRID,
-    SHOW_PIXEL_INDICES,
-    SHOW_RULERS,
-    SHOW_GUIDES,
-    SHOW_MOUSE_GUIDES,
-    SHOW_REFERENCE_IMAGES,
-    DISPLAY_LAYER_EFFECTS,
-    SNAP_TO
-  };
-  Q_ENUM(ViewMenu)
-  enum WindowMenu { WINDOW_OPACITY, PANELS, LAYOUTS, MOVABLE_PANELS, ZEN_MODE, FULLSCREEN_MODE };
-  Q_ENUM(WindowMenu)
-  enum ProjectMenu {
-    PROJECT_PROPERTIES,
-    COLOR_MODE,
-    RESIZE_CANVAS,
-    SCALE_IMAGE,
-    CROP_TO_SELECTION,
-    CROP_TO_CONTENT
-  };
-  Q_ENUM(ProjectMenu)
-  enum SelectMenu { SELECT_ALL, CLEAR_SELECTION, INVERT, SELECT_CEL_AREA, WRAP_STROKES, MODIFY };
-  Q_ENUM(SelectMenu)
-  enum HelpMenu {
-    VIEW_SPLASH_SCREEN,
-    ONLINE_DOCS,
-    ISSUE_TRACKER,
-    RESTORE_BACKUP,
-    OPEN_EDITOR_DATA_FOLDER,
-    CHANGELOG,
-    ABOUT_KAVLEN,
-    SUPPORT_KAVLEN
-  };
-  Q_ENUM(HelpMenu)
-
-  static inline const QStringList SUPPORTED_IMAGE_TYPES{"png", "bmp", "hdr",  "jpg", "jpeg",
-                                                        "svg", "tga", "webp", "exr"};
+  // The enumerations and the preference values are declared per subsystem (GlobalEnums.h,
+  // GlobalPreferenceValues.h); Global carries them under their documented names.
 
   // --- Open projects ---
   QList<std::shared_ptr<Project>> projects;
@@ -210,138 +144,53 @@ class Global : public QObject {
 
   // Preference members, named as their keys. Read them directly; assign through the setter
   // where there is one, which applies the change (a plain member has no effect at once).
-  bool open_last_project = false;
-  bool quit_confirmation = false;
-  QString ffmpeg_path;
-  bool smooth_zoom = true;
-  bool integer_zoom = false;
+  // The values are members of GlobalPreferenceValues; these setters apply a change.
   void set_integer_zoom(bool value);
-  double shrink = 1.0;
-  double auto_content_scale_factor = 1.0;
-  int theme_font_index = 1;
   void set_theme_font_index(int value);
-  QFont theme_font;
   void set_theme_font(const QFont& font);
-  int font_size = 16;
-  // 0 landscape, 1 portrait, 2 reverse landscape, 3 reverse portrait, 4 sensor landscape,
-  // 5 sensor portrait, 6 follow the sensor.
-  int screen_orientation = 6;
   void set_screen_orientation(int value);
-  bool dim_on_popup = true;
-  bool show_notification_label = true;
-  bool use_native_file_dialogs = false;
   void set_use_native_file_dialogs(bool value);
-  bool collapse_main_menu = false;
   void set_collapse_main_menu(bool value);
-  bool single_window_mode = true;
   void set_single_window_mode(bool value);
-  Color modulate_icon_color{0.5f, 0.5f, 0.5f, 1.0f};
-  ColorFrom icon_color_from = THEME;
   void set_icon_color_from(ColorFrom value);
-  Color custom_icon_color{0.5f, 0.5f, 0.5f, 1.0f};
   void set_custom_icon_color(const Color& value);
-  Color modulate_clear_color{0.5f, 0.5f, 0.5f, 1.0f};
   void set_modulate_clear_color(const Color& value);
-  ColorFrom clear_color_from = THEME;
   void set_clear_color_from(ColorFrom value);
-  bool global_palettes_readonly = true;
-  ButtonSize tool_button_size = SMALL;
   void set_tool_button_size(ButtonSize value);
-  bool reset_swap_on_shortcut_release = false;
-  bool swap_color_on_tool_swap = false;
-  bool single_tool_mode = false;  // true at construction when a touch screen is present
   void set_single_tool_mode(bool value);
-  bool share_options_between_tools = false;
   void set_share_options_between_tools(bool value);
-  Color left_tool_color = Color::from_rgba32(0x0086cfff);
   void set_left_tool_color(const Color& value);
-  Color right_tool_color = Color::from_rgba32(0xfd6d14ff);
   void set_right_tool_color(const Color& value);
-  int default_width = 64;
-  int default_height = 64;
-  Color default_fill_color = Color::transparent();
-  double snapping_distance = 32.0;
-  double pixel_grid_show_at_zoom = 1500.0;  // percent
   void set_pixel_grid_show_at_zoom(double value);
-  Color pixel_grid_color = Color::from_rgba32(0x21212191);
   void set_pixel_grid_color(const Color& value);
-  Color guide_color = Color::from_rgba32(0xa020f0ff);
   void set_guide_color(const Color& value);
-  int checker_size = 10;
   void set_checker_size(int value);
-  Color checker_color_1{0.47f, 0.47f, 0.47f, 1.0f};
   void set_checker_color_1(const Color& value);
-  Color checker_color_2{0.34f, 0.35f, 0.34f, 1.0f};
   void set_checker_color_2(const Color& value);
-  bool checker_follow_movement = false;
   void set_checker_follow_movement(bool value);
-  bool checker_follow_scale = false;
   void set_checker_follow_scale(bool value);
-  double tilemode_opacity = 1.0;
   void set_tilemode_opacity(double value);
-  bool select_layer_on_button_click = false;
-  Color onion_skinning_past_color{1, 0, 0, 1};
   void set_onion_skinning_past_color(const Color& value);
-  Color onion_skinning_future_color{0, 0, 1, 1};
   void set_onion_skinning_future_color(const Color& value);
-  bool layer_locking_undoable = true;
-  bool layer_visibility_undoable = true;
-  bool layer_blend_mode_undoable = true;
-  bool layer_opacity_undoable = true;
-  bool cel_opacity_undoable = true;
-  bool selection_animated_borders = true;
   void set_selection_animated_borders(bool value);
-  Color selection_border_color_1{1, 1, 1, 1};
   void set_selection_border_color_1(const Color& value);
-  Color selection_border_color_2{0, 0, 0, 1};
   void set_selection_border_color_2(const Color& value);
-  double transformation_preview_alpha = 0.5;
   void set_transformation_preview_alpha(double value);
-  bool pause_when_unfocused = true;
-  int fps_limit = 0;
   void set_fps_limit(int value);
-  int max_undo_steps = 0;
   void set_max_undo_steps(int value);
-  bool update_continuously = false;
   void set_update_continuously(bool value);
-  bool window_transparency = false;
   void set_window_transparency(bool value);
-  bool dummy_audio_driver = false;
   void set_dummy_audio_driver(bool value);
-  double max_backed_sessions = 20.0;
   void set_max_backed_sessions(double value);
-  double autosave_interval = 1.0;  // minutes
   void set_autosave_interval(double value);
-  bool enable_autosave = true;
   void set_enable_autosave(bool value);
-  int tablet_driver = 0;
   void set_tablet_driver(int value);
-  QString author_display_name, author_real_name, author_contact, author_company;
-  bool show_left_tool_icon = true;
-  bool show_right_tool_icon = true;
-  bool left_square_indicator_visible = true;
-  bool right_square_indicator_visible = true;
-  bool native_cursors = false;
   // Without a display the value is left unchanged.
   void set_native_cursors(bool value);
-  bool cross_cursor = true;
-  // View menu members (section "view_menu").
-  bool draw_grid = false;
-  bool draw_pixel_grid = false;
-  bool show_rulers = true;
   void set_show_rulers(bool value);
-  bool show_guides = true;
-  bool show_mouse_guides = false;
-  bool show_pixel_indices = false;
   void set_show_pixel_indices(bool value);
-  bool show_reference_images = true;
   void set_show_reference_images(bool value);
-  bool display_layer_effects = true;
   void set_display_layer_effects(bool value);
-  bool snap_to_rectangular_grid_boundary = false;
-  bool snap_to_rectangular_grid_center = false;
-  bool snap_to_guides = false;
-  bool snap_to_perspective_guides = false;
   // The theme's icon tint ("modulate_color" of "Icons"), installed by the theme switch.
   std::function<Color()> theme_icon_color;
   // Whether the program runs sandboxed or on a mobile system (native dialogs are then forced).
