@@ -19,6 +19,8 @@ class Frame {
   QString user_data;
   QVariantMap metadata;
 
+  // The range of durations the interface offers; a file's durations are clamped into it.
+  static constexpr double MIN_DURATION = 0.01, MAX_DURATION = 1000.0;
   // Durations are kept above zero: zero, negative or non-finite values become 1.0.
   void set_duration(double value);
   double get_duration_in_seconds(double fps) const;

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Palettes.h"
@@ -11,17 +12,6 @@
 #include "Services/Global.h"
 
 namespace {
-
-// The closing step of both sides of a palette action: announce it and mark the project changed.
-// Stands in for the hub's shared closing step until it exists.
-void _undo_or_redo(bool undo, Project* project) {
-  if (!project) return;
-  const QString action = project->undo_redo ? project->undo_redo->get_current_action_name() : QString();
-  Global& g = Global::instance();
-  g.notification_label((undo ? QStringLiteral("Undo: %1") : QStringLiteral("Redo: %1")).arg(action));
-  emit g.canvas_redraw_requested();
-  project->set_has_changed(true);
-}
 
 bool _is_pixel_selected(const Project& project, QPoint pixel) {
   return project.selection_map &&
@@ -129,13 +119,13 @@ void Palettes::create_new_palette(int preset, const QString& palette_name, const
     undo_redo_add_palette(palette, true);
     return;
   }
-  UndoRedo* undo = project->undo_redo.get();
-  undo->create_action(QStringLiteral("Create new palette"));
-  undo_redo_add_palette(palette, false);
-  undo->add_undo_method([project] { _undo_or_redo(true, project); });
-  undo->add_do_method([project] { _undo_or_redo(false, project); });
-  undo->add_do_reference(palette);
-  undo->commit_action();
+  if (!project->undo_redo) return;
+  PropertyEdit edit(*project, QStringLiteral("Create new palette"), Project::PALETTE_PROPERTIES);
+  edit.add_history_steps([this, palette](UndoRedo& history) {
+    undo_redo_add_palette(palette, false);
+    history.add_do_reference(palette);
+  });
+  edit.commit();
 }
 
 void Palettes::current_palette_edit(const QString& palette_name, const QString& comment, int width,
@@ -162,39 +152,35 @@ void Palettes::current_palette_edit(const QString& palette_name, const QString& 
 
   Project* project = Global::instance().current_project();
   if (!project || !project->undo_redo) return;
-  UndoRedo* undo = project->undo_redo.get();
-  undo->create_action(QStringLiteral("Edit Properties"));
+  PropertyEdit edit(*project, QStringLiteral("Edit Properties"), Project::PALETTE_PROPERTIES);
   if (!palette->is_project_palette) {
     auto copy = palette->duplicate();
     const QString global_name = palette->name;
-    undo->add_do_method([this, copy, palette_name, width, height, comment] {
-      copy->edit(palette_name, width, height, comment);
-      add_palette_as_project_palette(copy);
-    });
-    undo->add_do_method([project] { _undo_or_redo(false, project); });
-    undo->add_undo_method([this, copy, global_name] {
-      palette_delete_and_reselect(true, copy);
-      select_palette(global_name);
-    });
-    undo->add_undo_method([project] { _undo_or_redo(true, project); });
-    undo->add_do_reference(copy);
+    edit.add_step(
+        [this, copy, palette_name, width, height, comment] {
+          copy->edit(palette_name, width, height, comment);
+          add_palette_as_project_palette(copy);
+        },
+        [this, copy, global_name] {
+          palette_delete_and_reselect(true, copy);
+          select_palette(global_name);
+        });
   } else {
     const QString old_name = palette->name, old_comment = palette->comment;
     const int old_width = palette->width, old_height = palette->height;
-    undo->add_do_method([this, palette, palette_name, width, height, comment] {
-      unparent_palette(palette);
-      palette->edit(palette_name, width, height, comment);
-      add_palette_as_project_palette(palette);
-    });
-    undo->add_do_method([project] { _undo_or_redo(false, project); });
-    undo->add_undo_method([this, palette, old_name, old_width, old_height, old_comment] {
-      unparent_palette(palette);
-      palette_delete_and_reselect(true, palette);
-      select_palette(old_name);
-      palette->edit(old_name, old_width, old_height, old_comment);
-      add_palette_as_project_palette(palette);
-    });
-    undo->add_undo_method([project] { _undo_or_redo(true, project); });
+    edit.add_step(
+        [this, palette, palette_name, width, height, comment] {
+          unparent_palette(palette);
+          palette->edit(palette_name, width, height, comment);
+          add_palette_as_project_palette(palette);
+        },
+        [this, palette, old_name, old_width, old_height, old_comment] {
+          unparent_palette(palette);
+          palette_delete_and_reselect(true, palette);
+          select_palette(old_name);
+          palette->edit(old_name, old_width, old_height, old_comment);
+          add_palette_as_project_palette(palette);
+        });
   }
-  undo->commit_action();
+  edit.commit();
 }

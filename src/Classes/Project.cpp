@@ -27,6 +27,7 @@ Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QS
   selection_map = std::make_shared<SelectionMap>(size_);
   undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
   _saved_undo_version = undo_redo->get_version();
+  connect(undo_redo.get(), &UndoRedo::version_changed, this, &Project::_on_history_version_changed);
   x_symmetry_point = _size.width() - 1;
   y_symmetry_point = _size.height() - 1;
   xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
@@ -40,14 +41,9 @@ Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QS
 Project::~Project() = default;
 
 void Project::set_name(const QString& value) {
+  if (_name == value) return;
   _name = value;
-  Global& g = Global::instance();
-  int position = -1;
-  for (int i = 0; i < g.projects.size(); ++i) {
-    if (g.projects[i].get() == this) position = i;
-  }
-  // A rename keeps the unsaved mark, or the tab would look saved.
-  if (position >= 0 && g.set_tab_title) g.set_tab_title(position, has_changed() ? _name + "(*)" : _name);
+  emit name_changed();
 }
 
 void Project::set_size(QSize value) {
@@ -74,16 +70,18 @@ void Project::set_color_mode(int value) {
 }
 
 void Project::set_has_changed(bool value) {
+  const bool flipped = _has_changed != value;
   _has_changed = value;
   if (!value && undo_redo) _saved_undo_version = undo_redo->get_version();
   Global& g = Global::instance();
-  int position = -1;
-  for (int i = 0; i < g.projects.size(); ++i) {
-    if (g.projects[i].get() == this) position = i;
-  }
   if (value) emit g.project_data_changed(this);
-  if (position >= 0 && g.set_tab_title) g.set_tab_title(position, value ? _name + "(*)" : _name);
   if (g.browser_eval) g.browser_eval(value ? "setUnsavedChanges(true);" : "setUnsavedChanges(false);");
+  if (flipped) emit changed_mark_changed();
+}
+
+void Project::_on_history_version_changed() {
+  if (!undo_redo) return;
+  set_has_changed(undo_redo->get_version() != _saved_undo_version);
 }
 
 void Project::set_animation_tags(const QList<std::shared_ptr<AnimationTag>>& tags) {
@@ -215,7 +213,6 @@ void Project::change_project() {
   Global& g = Global::instance();
   emit g.project_brushes_changed(this);
   emit g.transparent_checker_update_requested();
-  if (g.set_window_title) g.set_window_title(window_title());
   selection_map_changed();
 }
 

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QVariantMap>
 #include <QVector2D>
@@ -42,6 +43,17 @@ class Project : public QObject {
   Q_OBJECT
  public:
   static constexpr int INDEXED_MODE = -1;
+  // What a properties_changed names. Views redraw what depends on it.
+  enum Property {
+    LAYER_PROPERTIES = 1 << 0,    // visibility, lock, opacity, blend mode, clipping, name, effects
+    CEL_PROPERTIES = 1 << 1,      // opacity, z-index, user data, colour
+    FRAME_PROPERTIES = 1 << 2,    // duration, user data
+    TAG_PROPERTIES = 1 << 3,      // animation tags
+    PROJECT_PROPERTIES = 1 << 4,  // size, colour mode, fps, tile mode, symmetry, metadata
+    PALETTE_PROPERTIES = 1 << 5,  // the project's palettes and their colours
+    SELECTION_PROPERTIES = 1 << 6,
+  };
+  Q_ENUM(Property)
 
   explicit Project(QList<std::shared_ptr<Frame>> frames = {}, const QString& name = QString(),
                    QSize size = QSize(64, 64));
@@ -49,6 +61,7 @@ class Project : public QObject {
 
   // --- Document ---
   QString name() const { return _name; }
+  // Emits name_changed; the tab bar and the window title follow it.
   void set_name(const QString& value);
   QSize size() const { return _size; }
   // Rescales the tile bases and follows with the tile size (and, without a custom mask, the
@@ -63,6 +76,9 @@ class Project : public QObject {
   void set_color_mode(int value);
   Color fill_color = Color(0, 0, 0, 0);
   bool has_changed() const { return _has_changed; }
+  // False also records the history's version as the saved one. Emits changed_mark_changed when
+  // the mark flips. Undo and redo keep the mark themselves: it is clear exactly at the saved
+  // version.
   void set_has_changed(bool value);
 
   QList<std::shared_ptr<Frame>> frames;
@@ -81,6 +97,8 @@ class Project : public QObject {
   QList<QPointer<QObject>> reference_images;
   int reference_index = -1;
   QVariantList vanishing_points;
+  // The range of rates the interface offers; a file's rate is clamped into it.
+  static constexpr double MIN_FPS = 0.1, MAX_FPS = 240.0;
   double fps() const { return _fps; }
   // Kept above zero: zero, negative or non-finite values are ignored.
   void set_fps(double value);
@@ -226,6 +244,10 @@ class Project : public QObject {
   // console message.
   bool deserialize(const QVariantMap& document, ZipArchive* archive = nullptr,
                    BinaryReader* legacy_stream = nullptr, QString* error = nullptr);
+  // (frame, layer), from 0, of the cels whose stored pixels the last deserialize could not read
+  // whole: they opened (partly) transparent, so the opener tells the user and keeps the project
+  // marked changed.
+  QList<QPoint> unreadable_cels;
   // The document as JSON text, colours written as "(r, g, b, a)".
   static QByteArray document_to_json(const QVariantMap& document);
   // A JSON object as a document; nullopt (and *error) for anything else.
@@ -236,6 +258,17 @@ class Project : public QObject {
   // --- end of the metadata document ---
 
  signals:
+  // --- Change signals: every edit ends with exactly one of these; views redraw what they name ---
+  // Pixels of the cels at frames x layers changed inside rect (canvas pixels; null: anywhere).
+  // Positions are those after the change.
+  void cels_changed(const QList<int>& frames, const QList<int>& layers, const QRect& rect);
+  // Frames, layers or cels were added, removed, moved or relinked.
+  void structure_changed();
+  // Property values changed; `what` is a set of Property flags.
+  void properties_changed(int what);
+  void name_changed();
+  void changed_mark_changed();
+
   void removed();
   void serialized(const QVariantMap& document);
   void about_to_deserialize(const QVariantMap& document);
@@ -254,6 +287,8 @@ class Project : public QObject {
   double _fps = 6.0;
   QPoint _selection_offset;
   quint64 _saved_undo_version = 0;
+  // Follows the history: the mark is clear exactly at the saved version.
+  void _on_history_version_changed();
 
   // Structural edits: the hooks when this project is current, else null.
   TimelineHooks* _timeline_hooks() const;

@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "Classes/Project.h"
@@ -97,17 +98,35 @@ std::optional<quint64> _zstd_content_size(const QByteArray& data) {
 
 ProjectFileReader::Status ProjectFileReader::read_document(ZipArchive& archive, QVariantMap* document,
                                                            QString* error) {
+  // Which copy a reader would take is anybody's guess: the file is damaged.
+  if (!archive.duplicate_names().isEmpty()) {
+    if (error)
+      *error = tr("the file is damaged: it holds \"%1\" twice").arg(archive.duplicate_names().first());
+    return Status::DAMAGED;
+  }
   const auto json = archive.read_entry(QStringLiteral("data.json"), MAX_DOCUMENT_BYTES);
+  if (!json) {
+    if (error)
+      *error = tr("the file is damaged: \"data.json\" cannot be read (%1)").arg(archive.error_text());
+    return Status::CORRUPT_JSON;
+  }
+  return _parse_document(*json, "data.json", document, error);
+}
+
+ProjectFileReader::Status ProjectFileReader::_parse_document(const QByteArray& json, const QString& what,
+                                                             QVariantMap* document, QString* error) {
   QJsonParseError parse_error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(json.value_or(QByteArray()), &parse_error);
-  if (!json || parse_error.error != QJsonParseError::NoError) {
-    const int code = json ? int(parse_error.error) : ERR_FILE_CORRUPT;
-    const QString name = json ? parse_error.errorString() : archive.error_text();
-    if (error) *error = QString("Error, corrupt kvl file. Error code %1 (%2)").arg(code).arg(name);
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &parse_error);
+  if (parse_error.error != QJsonParseError::NoError) {
+    if (error) {
+      *error = tr("the file is damaged: \"%1\" is no valid JSON (%2 at byte %3)")
+                   .arg(what, parse_error.errorString())
+                   .arg(parse_error.offset);
+    }
     return Status::CORRUPT_JSON;
   }
   if (!doc.isObject()) {
-    if (error) *error = QString("Error, json parsed result is: %1").arg(doc.isArray() ? 4 : 0);
+    if (error) *error = tr("the file is damaged: \"%1\" holds no document").arg(what);
     return Status::NOT_OBJECT;
   }
   if (document) *document = doc.object().toVariantMap();
@@ -209,11 +228,14 @@ std::optional<QByteArray> ProjectFileReader::legacy_data(const QByteArray& data,
   static const QByteArray kZstdMagic("\x28\xb5\x2f\xfd", 4);
   if (!data.startsWith(kZstdMagic)) return data;
   const auto size = _zstd_content_size(data);
-  const quint64 limit = quint64(MAX_DOCUMENT_BYTES) + quint64(Project::max_document_image_bytes);
+  // The stated size is checked before anything is allocated: no document holds more than its
+  // text and the image bound, and no frame expands more than MAX_ZSTD_RATIO times.
+  const quint64 limit = qMin(quint64(MAX_DOCUMENT_BYTES) + quint64(Project::max_document_image_bytes),
+                             quint64(data.size()) * MAX_ZSTD_RATIO);
   std::optional<QByteArray> raw;
   if (size && *size <= limit) raw = Compression::decompress(data, qsizetype(*size));
   if (!raw && error)
-    *error = tr("File failed to open. Error code %1 (%2)").arg(ERR_FILE_CORRUPT).arg(tr("File corrupt"));
+    *error = tr("the file is damaged: its compressed stream is broken or states a false size");
   return raw;
 }
 
@@ -235,22 +257,7 @@ ProjectFileReader::Status ProjectFileReader::read_legacy_document(BinaryReader& 
   const qsizetype end = head.indexOf('\n');
   const QByteArray line = end >= 0 ? head.left(end) : head;
   stream.skip(end >= 0 ? end + 1 : head.size());
-  QJsonParseError parse_error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(line, &parse_error);
-  if (parse_error.error != QJsonParseError::NoError) {
-    if (error) {
-      *error = QString("Error, corrupt legacy kvl file. Error code %1 (%2)")
-                   .arg(int(parse_error.error))
-                   .arg(parse_error.errorString());
-    }
-    return Status::CORRUPT_JSON;
-  }
-  if (!doc.isObject()) {
-    if (error) *error = QString("Error, json parsed result is: %1").arg(doc.isArray() ? 4 : 0);
-    return Status::NOT_OBJECT;
-  }
-  if (document) *document = doc.object().toVariantMap();
-  return Status::OK;
+  return _parse_document(line, tr("the first line"), document, error);
 }
 
 ProjectFileReader::Status ProjectFileReader::read_legacy(BinaryReader& stream, const QVariantMap& document,
@@ -263,6 +270,18 @@ ProjectFileReader::Status ProjectFileReader::read_legacy(BinaryReader& stream, c
 
 ProjectFileReader::Status ProjectFileReader::read_bytes(const QByteArray& data, Project& project,
                                                         QString* error) {
+  try {
+    return _read_bytes(data, project, error);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = out_of_memory_text();
+    return Status::NO_MEMORY;
+  }
+}
+
+QString ProjectFileReader::out_of_memory_text() { return tr("not enough memory to open this file"); }
+
+ProjectFileReader::Status ProjectFileReader::_read_bytes(const QByteArray& data, Project& project,
+                                                         QString* error) {
   ZipArchive archive;
   QVariantMap document;
   if (archive.open_buffer(data)) {

@@ -18,7 +18,7 @@ class ZipArchive;
 class ProjectFileReader {
   Q_DECLARE_TR_FUNCTIONS(ProjectFileReader)
  public:
-  enum class Status { OK, CANT_OPEN, NOT_ARCHIVE, CORRUPT_JSON, NOT_OBJECT, DAMAGED };
+  enum class Status { OK, CANT_OPEN, NOT_ARCHIVE, CORRUPT_JSON, NOT_OBJECT, DAMAGED, NO_MEMORY };
   // Codes shown with their names in the open messages.
   static constexpr int ERR_FILE_CANT_OPEN = 12;
   static constexpr int ERR_FILE_CORRUPT = 16;
@@ -26,9 +26,11 @@ class ProjectFileReader {
   // "data.json" and the legacy first line are refused beyond this.
   static constexpr qint64 MAX_DOCUMENT_BYTES = qint64(256) << 20;
   static constexpr int MAX_SIDE = 16384;
+  // No Zstandard frame expands more: a block holds at most 128 KiB and takes at least 4 bytes.
+  static constexpr quint64 MAX_ZSTD_RATIO = 32768;
 
-  // Reads "data.json" of an open archive. CORRUPT_JSON / NOT_OBJECT come with the console text
-  // in *error.
+  // Reads "data.json" of an open archive. Every failure comes with its reason in *error: an
+  // archive with two entries of one name is DAMAGED, a missing or broken "data.json" CORRUPT_JSON.
   static Status read_document(ZipArchive& archive, QVariantMap* document, QString* error = nullptr);
   // Builds the project from a document read by read_document and the archive's entries: cels
   // and sounds (through the document reader), then brushes, the tile-mode mask and the tiles.
@@ -46,9 +48,14 @@ class ProjectFileReader {
                             QString* error = nullptr);
 
   // A whole file held in memory, archive or legacy, into project (the fuzz target's entrance).
+  // Never throws: memory running out is NO_MEMORY with out_of_memory_text().
   static Status read_bytes(const QByteArray& data, Project& project, QString* error = nullptr);
+  static QString out_of_memory_text();
 
  private:
+  static Status _read_bytes(const QByteArray& data, Project& project, QString* error);
+  static Status _parse_document(const QByteArray& json, const QString& what, QVariantMap* document,
+                                QString* error);
   static bool _deserialize(Project& project, const QVariantMap& document, ZipArchive* archive,
                            BinaryReader* stream, QString* error);
   static void _read_brushes(Project& project, const QVariantMap& document, ZipArchive* archive,

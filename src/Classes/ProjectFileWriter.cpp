@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/DocumentChecker.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/AudioLayer.h"
@@ -66,6 +67,10 @@ void ProjectFileWriter::set_tileset_tiles(Project& project, const QList<QList<QI
   project.setProperty(TILES_PROPERTY, sets);
 }
 
+QString ProjectFileWriter::refusal(const Project& project, const QVariantMap& document) {
+  return project_document::DocumentChecker::fault_of(project, document);
+}
+
 // The one seam to the metadata document.
 QVariantMap ProjectFileWriter::_document(Project& project) { return project.serialize(); }
 
@@ -83,6 +88,8 @@ ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, boo
   entries.clear();
   const QVariantMap document = _document(project);
   if (document.isEmpty()) return Status::NO_DOCUMENT;
+  // Never a file that would not open again.
+  if (!refusal(project, document).isEmpty()) return Status::REFUSED;
   const QByteArray json = Project::document_to_json(document);
   if (json.isEmpty()) return Status::NO_JSON;
   entries.append({QStringLiteral("data.json"), json});
@@ -156,6 +163,13 @@ ProjectFileWriter::Status ProjectFileWriter::write(Project& project, const QStri
   const Status status = build_entries(project, include_blended, entries);
   if (status == Status::NO_DOCUMENT) {
     if (error) *error = tr("File failed to save. Converting project data to dictionary failed.");
+    return status;
+  }
+  if (status == Status::REFUSED) {
+    if (error) {
+      *error = tr("File failed to save. The project could not be opened again: %1")
+                   .arg(refusal(project, _document(project)));
+    }
     return status;
   }
   if (status == Status::NO_JSON) {

@@ -20,7 +20,8 @@ class ProjectFileWriter {
   static inline const QString MIMETYPE = QStringLiteral("application/x-kavlen");
   static constexpr int PREVIEW_SIDE = 256;
 
-  enum class Status { OK, NO_DOCUMENT, NO_JSON, WRITE_FAILED };
+  // REFUSED: the document is one the reader would refuse (a project without layers or frames).
+  enum class Status { OK, NO_DOCUMENT, NO_JSON, REFUSED, WRITE_FAILED };
   // Error codes shown in the save message with their names.
   static constexpr int ERR_FILE_CANT_WRITE = 19;
 
@@ -31,6 +32,8 @@ class ProjectFileWriter {
   static Status build_entries(Project& project, bool include_blended, Entries& entries);
   // Builds and writes; `error` receives the user-facing message on failure.
   static Status write(Project& project, const QString& path, bool include_blended, QString* error = nullptr);
+  // Why the reader would refuse the project's document, empty when it would open.
+  static QString refusal(const Project& project, const QVariantMap& document);
 
   // The preview's size: the longer side 256, the other scaled and cut to a whole number (at
   // least 1, so that an extremely elongated canvas still gives an image).

@@ -53,6 +53,9 @@ void Project::add_frames(const QList<std::shared_ptr<Frame>>& new_frames, const 
       continue;
     }
     _link_frame_cels(*new_frames[i]);
+    for (const auto& cel : new_frames[i]->cels) {
+      if (cel) cel->project = this;
+    }
     frames.insert(at, new_frames[i]);
     if (hooks) hooks->project_frame_added(at);
   }
@@ -143,8 +146,10 @@ void Project::add_layers(const QList<std::shared_ptr<BaseLayer>>& new_layers, co
       continue;
     }
     layers.insert(at, new_layers[i]);
-    for (int f = 0; f < frames.size(); ++f)
+    for (int f = 0; f < frames.size(); ++f) {
+      if (cels[i][f]) cels[i][f]->project = this;
       frames[f]->cels.insert(qMin(at, int(frames[f]->cels.size())), cels[i][f]);
+    }
     new_layers[i]->project = this;
     if (hooks) hooks->project_layer_added(at);
   }

@@ -102,6 +102,8 @@ std::shared_ptr<ImageExtended> Project::_load_image_from_kvl(int frame_index, in
   const qsizetype index_expected = qsizetype(_size.width()) * _size.height();
   QByteArray indices;
   auto complain = [&](const QString& what) {
+    if (!unreadable_cels.contains(QPoint(frame_index, layer_index)))
+      unreadable_cels.append(QPoint(frame_index, layer_index));
     qWarning().noquote()
         << QString("Cel %1 of layer %2: %3").arg(frame_index + 1).arg(layer_index + 1).arg(what);
   };

@@ -126,7 +126,6 @@ Main::~Main() {
   delete _history_commands;
   Global& g = Global::instance();
   g.set_window_title = nullptr;
-  if (tabs) g.set_tab_title = nullptr;
 }
 
 double Main::compute_auto_scale(double dpi, int short_side) {

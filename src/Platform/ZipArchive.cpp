@@ -22,6 +22,7 @@ void ZipArchive::close() {
   _buffer.clear();
   _entries.clear();
   _index.clear();
+  _duplicates.clear();
 }
 
 std::nullopt_t ZipArchive::_fail(const QString& message) {
@@ -112,7 +113,11 @@ bool ZipArchive::_load_entries() {
     }
     // Unnamed entries cannot be addressed safely either.
     entry.is_safe = !entry.name.isEmpty() && is_safe_entry_name(entry.name);
-    if (!_index.contains(entry.name)) _index.insert(entry.name, _entries.size());
+    if (!_index.contains(entry.name)) {
+      _index.insert(entry.name, _entries.size());
+    } else if (!_duplicates.contains(entry.name)) {
+      _duplicates.append(entry.name);
+    }
     _entries.append(entry);
   }
   return true;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct zip;
@@ -33,6 +34,8 @@ class ZipArchive {
   const QList<Entry>& entries() const { return _entries; }
   // Index into entries() (the first entry of that name), or -1.
   qsizetype find(const QString& name) const;
+  // Names held by more than one entry, each once, in archive order.
+  const QStringList& duplicate_names() const { return _duplicates; }
 
   // The bytes of one entry; no value (and error_text()) when the index is out of range, the
   // name unsafe, the stated or actual size above max_size, or the data damaged. At most
@@ -53,5 +56,6 @@ class ZipArchive {
   QByteArray _buffer;  // kept alive for an archive opened from memory
   QList<Entry> _entries;
   QHash<QString, qsizetype> _index;  // projects hold thousands of entries, read by name
+  QStringList _duplicates;
   QString _error;
 };

@@ -71,8 +71,20 @@ class BlendModes {
     }
   }
 
+  // A backdrop channel within this of 0 or 1 is that end. Colours reached through the
+  // non-separable modes carry rounding noise (1e-16) where the exact value is an end, and the
+  // ends are where burn, dodge and divide branch: without the snap a channel that shows as 0
+  // would divide like a dark grey, and merging the layers below would change the picture.
+  static constexpr double END_TOLERANCE = 1e-9;
+  static double snapped(double v) {
+    if (v < END_TOLERANCE) return 0.0;
+    if (v > 1.0 - END_TOLERANCE) return 1.0;
+    return v;
+  }
+
   // The mixed colour of any mode but ERASE.
-  static Rgb mix(int mode, const Rgb& b, const Rgb& s) {
+  static Rgb mix(int mode, const Rgb& backdrop, const Rgb& s) {
+    const Rgb b{snapped(backdrop[0]), snapped(backdrop[1]), snapped(backdrop[2])};
     switch (mode) {
       case 17:  // HUE: the source's hue with the backdrop's saturation and luminosity
         return set_lum(set_sat(s, sat(b)), lum(b));

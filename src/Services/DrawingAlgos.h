@@ -95,7 +95,9 @@ class DrawingAlgos {
   // The column values that set_layer_metadata_image writes, exactly.
   static SliceBlend layer_slice_blend(const BaseLayer& layer, const BaseCel& cel, bool include = true);
   // Blends one cel over `image` at `origin` with its layer's mode and final opacity (and its
-  // effects), as one more layer on top. The visibility of the layer is the caller's business.
+  // effects), as one more layer on top: the pixels of `image` are the backdrop that the mode
+  // mixes with, so the result is blend_layers' over the merged layers below. The visibility of
+  // the layer is the caller's business.
   static void blend_layers_headless(QImage& image, Project* project, BaseLayer* layer, BaseCel* cel,
                                     QPoint origin);
 
@@ -192,7 +194,9 @@ class DrawingAlgos {
 
   static bool type_is_shader(int algorithm);
   // Rotates `image` in place. params may hold "transformation_matrix" (QTransform, identity when
-  // absent) and "pivot" (QPointF or QVector2D in pixels, default the size halved, rounded down).
+  // absent) and "pivot" (QPointF or QVector2D in pixels, default the image's centre, size / 2).
+  // One convention for every id: pixel (x, y) spans [x, x + 1) x [y, y + 1) and its centre is what
+  // is turned about the pivot, so a quarter turn about the centre is an exact permutation.
   // For ids 0 to 3 params is rewritten: the matrix without scale, the pivot as fractions of the
   // size; used_rect's size, when not zero, is then the size of the result. Angles in radians.
   static void transform_image_with_algorithm(QImage& image, QVariantMap& params, int algorithm,

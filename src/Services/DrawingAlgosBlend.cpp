@@ -520,49 +520,24 @@ void DrawingAlgos::blend_layers_headless(QImage& image, Project* project, BaseLa
   SliceBlend b = layer_slice_blend(*layer, *cel, true);
   b.opacity = cel->get_final_opacity(*layer);
   b.clipping_mask = false;  // alone, there is nothing to clip to
-  blend_slices_over(image, origin, {slice}, {b}, project->size());
-}
-
-// ===== Layer effects =====
-
-void DrawingAlgos::set_effect_pass(EffectPass pass) { _effect_pass = std::move(pass); }
-
-void DrawingAlgos::set_effects_gpu_context(GpuContext* context) {
-  _gpu_context = context;
-  _effect_renderer.reset();
-  clear_effect_cache();
-}
-
-void DrawingAlgos::clear_effect_cache() { _effect_cache.clear(); }
-
-void DrawingAlgos::_trim_effect_cache(const BaseCel* keep, qint64 incoming) {
-  qint64 total = incoming;
-  for (const EffectCacheEntry& e : std::as_const(_effect_cache)) total += e.image.sizeInBytes();
-  // The entries rendered longest ago go first.
-  while (total > EFFECT_CACHE_BUDGET && _effect_cache.size() > 1) {
-    auto oldest = _effect_cache.end();
-    for (auto it = _effect_cache.begin(); it != _effect_cache.end(); ++it) {
-      if (it.key() != keep && (oldest == _effect_cache.end() || it->token < oldest->token)) oldest = it;
-    }
-    if (oldest == _effect_cache.end()) break;
-    total -= oldest->image.sizeInBytes();
-    _effect_cache.erase(oldest);
+  // The pixels already in `image` are the backdrop the layer's mode mixes with: they go into the
+  // compositor as the bottom slice, so the result is that of blend_layers over a merged stack.
+  const QSize size = project->size();
+  const QImage rgba =
+      image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
+  const QImage backdrop = rgba.copy(QRect(origin, size));
+  SliceBlend below;
+  below.opacity = 1.0;
+  QImage result = blend_slices({backdrop, slice}, {below, b}, size);
+  // Copied, not laid over: the result already holds the backdrop.
+  QImage out = rgba;
+  const QRect area = QRect(origin, size).intersected(out.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    std::memcpy(out.scanLine(y) + 4 * area.left(),
+                result.constScanLine(y - origin.y()) + 4 * (area.left() - origin.x()),
+                size_t(area.width()) * 4);
   }
-}
-
-bool DrawingAlgos::_effects_available() {
-  if (_effect_pass) return true;
-  // Without OpenGL the context says so once; the effects are then skipped quietly.
-  GpuContext& context = _gpu_context ? *_gpu_context : GpuContext::shared();
-  return context.make_current();
-}
-
-bool DrawingAlgos::_run_effect(ImageExtended& image, const LayerEffect& effect) {
-  ++_effect_pass_count;
-  if (_effect_pass) return _effect_pass(image, effect.shader->code, effect.params);
-  if (!_effect_renderer) _effect_renderer = std::make_unique<ShaderImageEffect>(_gpu_context);
-  // The renderer reports its own failures (a shader that does not compile, a failed render).
-  return _effect_renderer->generate_image(image, effect.shader->code, effect.params, image.size());
+  image = image.format() == QImage::Format_RGBA8888 ? out : out.convertToFormat(image.format());
 }
 
 QImage DrawingAlgos::_displayed_image(BaseLayer& layer, BaseCel* cel, Project* project, int frame,

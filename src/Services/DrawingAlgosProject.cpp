@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
@@ -68,17 +69,9 @@ QList<std::shared_ptr<BaseCel>> _as_cels(const QList<std::shared_ptr<PixelCel>>&
   return out;
 }
 
-// The history matches image actions by their untranslated names; the catalogue still gets them.
+// Action names stay untranslated in the history; the catalogue still gets them.
 const char* const kCenterFrames = QT_TRANSLATE_NOOP("DrawingAlgos", "Center Frames");
 const char* const kScale = QT_TRANSLATE_NOOP("DrawingAlgos", "Scale");
-
-// The last do and undo steps of every action here, then the commit, which performs the do side.
-void _commit(Project* project) {
-  UndoRedo& ur = *project->undo_redo;
-  ur.add_undo_method([project] { Global::instance().undo_or_redo(true, -1, -1, project); });
-  ur.add_do_method([project] { Global::instance().undo_or_redo(false, -1, -1, project); });
-  ur.commit_action();
-}
 
 QRect _used_rect_union(const QList<std::shared_ptr<ImageExtended>>& images) {
   QRect u;
@@ -115,9 +108,7 @@ void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
   }
   UndoSnapshot undo;
   project->serialize_cel_undo_data(cels, undo);
-  project->undo_redo->create_action(QString::fromLatin1(kCenterFrames));
-  project->deserialize_cel_undo_data(redo, undo);
-  _commit(project);
+  PixelEdit::from_snapshots(*project, QString::fromLatin1(kCenterFrames), undo, redo)->commit();
 }
 
 void DrawingAlgos::scale_project(int width, int height, int interpolation, Project* project_in) {
@@ -196,18 +187,26 @@ void DrawingAlgos::general_do_and_undo_scale(int width, int height, const UndoSn
     undo.add_selection_map(project->selection_map);
   }
 
-  UndoRedo& ur = *project->undo_redo;
-  ur.create_action(QString::fromLatin1(kScale));
-  ur.add_do_method([project, new_size, new_x, new_y] {
-    project->set_size(new_size);
-    project->x_symmetry_point = new_x;
-    project->y_symmetry_point = new_y;
-  });
-  project->deserialize_cel_undo_data(redo, undo);
-  ur.add_undo_method([project, old_size, old_x, old_y] {
-    project->set_size(old_size);
-    project->x_symmetry_point = old_x;
-    project->y_symmetry_point = old_y;
-  });
-  _commit(project);
+  auto edit = PixelEdit::from_snapshots(*project, QString::fromLatin1(kScale), undo, redo);
+  edit->add_step(
+      [project, new_size, new_x, new_y] {
+        project->set_size(new_size);
+        project->x_symmetry_point = new_x;
+        project->y_symmetry_point = new_y;
+      },
+      [project, old_size, old_x, old_y] {
+        project->set_size(old_size);
+        project->x_symmetry_point = old_x;
+        project->y_symmetry_point = old_y;
+      });
+  // Cels without pixels of their own (3D viewports...) follow the new size after the pixels.
+  auto resize_cels = [project] {
+    for (const auto& frame : project->frames) {
+      for (const auto& cel : frame->cels) {
+        if (cel) cel->size_changed(project->size());
+      }
+    }
+  };
+  edit->add_step(resize_cels, resize_cels, false);
+  edit->commit();
 }

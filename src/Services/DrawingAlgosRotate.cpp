@@ -116,12 +116,13 @@ void DrawingAlgos::nn_rotate(QImage& sprite, double angle, const QPointF& pivot)
   const int w = src.width(), h = src.height();
   QImage out(w, h, QImage::Format_RGBA8888);
   const double c = std::cos(angle), s = std::sin(angle), px = pivot.x(), py = pivot.y();
+  // Pixel centres are turned, as in the shader ids: pixel (x, y) spans [x, x + 1) x [y, y + 1).
   k::for_rows(h, w, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-      const double ry = y - py;
+      const double ry = y + 0.5 - py;
       for (int x = 0; x < w; ++x) {
-        const double rx = x - px;
+        const double rx = x + 0.5 - px;
         const int ox = k::robust_floor(rx * c - ry * s + px), oy = k::robust_floor(rx * s + ry * c + py);
         o[x] = (ox >= 0 && ox < w && oy >= 0 && oy < h)
                    ? reinterpret_cast<const uint32_t*>(src.constScanLine(oy))[ox]
@@ -143,22 +144,23 @@ void DrawingAlgos::rotxel(QImage& sprite, double angle, const QPointF& pivot) {
   const int w = src.width(), h = src.height();
   QImage out(w, h, QImage::Format_RGBA8888);
   const double c = std::cos(angle), s = std::sin(angle);
-  // The historical shift of odd widths (the height's parity plays no part).
-  const double shift = (w % 2 == 1) ? 1.0 : 0.0;
-  const double cx = 3 * pivot.x() + 1 + shift, cy = 3 * pivot.y() + 1 + shift;
+  // Pixel centres are turned about the pivot, as in nn_rotate, on the enlarged grid. The first
+  // candidate is the turned centre itself (so a tiny angle keeps every pixel), the others lie a
+  // third of a pixel further right and down.
+  const double cx = 3 * pivot.x() + 1, cy = 3 * pivot.y() + 1;
   const int levels = k::tolerance_levels(ROTXEL_TOLERANCE);
   k::for_rows(h, qint64(w) * 4, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* o = out.scanLine(y);
-      const double dy = 3 * (y - pivot.y());
+      const double dy = 3 * (y + 0.5 - pivot.y());
       for (int x = 0; x < w; ++x) {
-        const double dx = 3 * (x - pivot.x());
+        const double dx = 3 * (x + 0.5 - pivot.x());
         long ox = 0, oy = 0;
         bool found = false;
         for (int kk = 0; kk < 9 && !found; ++kk) {
           const double vx = dx + (kk % 3 - 1), vy = dy + (kk / 3 - 1);
-          ox = std::lround(cx + vx * c - vy * s);
-          oy = std::lround(cy + vx * s + vy * c);
+          ox = k::robust_floor(cx + vx * c - vy * s);
+          oy = k::robust_floor(cy + vx * s + vy * c);
           found = ox >= 0 && ox < 3L * w && oy >= 0 && oy < 3L * h;
         }
         uint8_t* dst = o + 4 * x;
@@ -167,8 +169,7 @@ void DrawingAlgos::rotxel(QImage& sprite, double angle, const QPointF& pivot) {
           continue;
         }
         const int sub = int(ox % 3) + 3 * int(oy % 3);
-        // (ox - 1) / 3 is never halfway between integers, so this is the nearest one.
-        const int sx = int(std::lround((ox - 1) / 3.0)), sy = int(std::lround((oy - 1) / 3.0));
+        const int sx = int(ox / 3), sy = int(oy / 3);
         if (sx <= 0 || sy <= 0 || sx >= w - 1 || sy >= h - 1) {
           std::memcpy(dst, k::px_clamped(src, sx, sy), 4);
           continue;
@@ -199,9 +200,9 @@ void DrawingAlgos::fake_rotsprite(QImage& sprite, double angle, const QPointF& p
   k::for_rows(h, qint64(w) * 4, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* o = out.scanLine(y);
-      const double ry = 3 * y + 1 - py;
+      const double ry = 3 * y + 1.5 - py;
       for (int x = 0; x < w; ++x) {
-        const double rx = 3 * x + 1 - px;
+        const double rx = 3 * x + 1.5 - px;
         const int ox = k::robust_floor(rx * c - ry * s + px), oy = k::robust_floor(rx * s + ry * c + py);
         uint8_t* dst = o + 4 * x;
         if (ox < 0 || oy < 0 || ox >= 3 * w || oy >= 3 * h) {
@@ -282,7 +283,8 @@ void DrawingAlgos::transform_image_with_algorithm(QImage& image, QVariantMap& pa
   const QTransform m = mv.canConvert<QTransform>() ? mv.value<QTransform>() : QTransform();
   const QSize size = image.size();
   const QSize out_size = used_rect.size().isEmpty() ? size : used_rect.size();
-  const QPointF pivot = _pivot_from(params.value("pivot"), QPointF(size.width() / 2, size.height() / 2));
+  // The centre of the image, so that quarter turns map it onto itself for odd and even sides.
+  const QPointF pivot = _pivot_from(params.value("pivot"), QPointF(size.width() / 2.0, size.height() / 2.0));
   if (!type_is_shader(algorithm)) {
     const double angle = std::atan2(m.m12(), m.m11());
     if (algorithm == RotationAlgorithm::ROTXEL) {

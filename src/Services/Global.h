@@ -157,8 +157,6 @@ class Global : public QObject {
   std::function<void()> selection_transform_confirm;
   std::function<void()> selection_transform_cancel;
   std::function<bool()> selection_is_transforming;
-  // The tab bar: retitle tab i.
-  std::function<void(int, const QString&)> set_tab_title;
   // The main window's title.
   std::function<void(const QString&)> set_window_title;
   // The browser page's unsaved-changes hook (browser build only).
@@ -402,15 +400,11 @@ class Global : public QObject {
   void change_button_texturerect(QObject* texture_rect, const QString& new_file_name);
 
   // --- Undo (GlobalUndo.cpp) ---
-  // The actions that change cel images: only these refresh cel textures after a step.
-  static inline const QStringList UNDO_IMAGE_ACTIONS{"Draw",           "Draw Shape", "Select",
-                                                     "Move Selection", "Scale",      "Center Frames",
-                                                     "Merge Layer",    "Link Cel",   "Unlink Cel"};
-  // The last do step and the last undo step of every action. Notifies at once and refreshes the
-  // textures of an image action (one cel when both indices are given, else all); the redraw and
-  // the change mark follow after the next drawn frame. Null project: the current one. The cel's
-  // own texture is refreshed here; the canvas follows cel_texture_update_requested for its
-  // composited layers only.
+  // Changes are edits (src/Classes/Edits), which announce what they changed through the
+  // project's change signals. These keep the documented names for steps bound by hand.
+  // A closing step of both sides of an action: the notice, then the textures and cels_changed of
+  // one cel when both indices are given, else of every cel. The change mark follows the
+  // history's version by itself. Null project: the current one.
   void undo_or_redo(bool undo, int frame_index = -1, int layer_index = -1, Project* project = nullptr);
   // "Undo: %1" with the name of the action being undone.
   void general_undo(Project* project = nullptr);
@@ -462,13 +456,6 @@ class Global : public QObject {
   void project_brushes_changed(Project* project);
   void transparent_checker_update_requested();
   void palette_index_overlay_redraw_requested();
-  // Undo seams towards the canvas (the selection overlay redraws on selection_redraw_requested):
-  // its composited slice of a refreshed cel, the cameras' refit with the checker's layout
-  // (camera_zoom), the grid and pixel grid, and the "CanvasPreviews" group.
-  void cel_texture_update_requested(Project* project, int frame_index, int layer_index, bool undo);
-  void canvas_camera_zoom_requested();
-  void grids_redraw_requested();
-  void canvas_previews_redraw_requested();
 
   // ===== Settings: what the preference setters ask of the panels =====
   void integer_zoom_changed(bool on);

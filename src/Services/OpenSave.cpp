@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <climits>
+#include <new>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Frame.h"
@@ -211,17 +212,26 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
 }
 
 std::shared_ptr<Project> OpenSave::open_v0_kvl_file(const QString& path, bool empty_project) {
+  try {
+    return _open_v0_kvl_file(path, empty_project);
+  } catch (const std::bad_alloc&) {
+    _open_failed(ProjectFileReader::out_of_memory_text());
+    return nullptr;
+  }
+}
+
+std::shared_ptr<Project> OpenSave::_open_v0_kvl_file(const QString& path, bool empty_project) {
   Global& g = Global::instance();
   QString error;
   const auto bytes = ProjectFileReader::open_legacy(path, &error);
   if (!bytes) {
-    g.popup_error(error);
+    _open_failed(error);
     return nullptr;
   }
   BinaryReader stream(*bytes);
   QVariantMap document;
   if (ProjectFileReader::read_legacy_document(stream, &document, &error) != ProjectFileReader::Status::OK) {
-    qWarning().noquote() << error;
+    _open_failed(error);
     return nullptr;
   }
   const QString name = QFileInfo(_decoded_file_name(path)).completeBaseName();
@@ -229,14 +239,27 @@ std::shared_ptr<Project> OpenSave::open_v0_kvl_file(const QString& path, bool em
                      ? g.current_project_shared()
                      : std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, name);
   if (ProjectFileReader::read_legacy(stream, document, *project, &error) != ProjectFileReader::Status::OK) {
-    g.popup_error(
-        tr("File failed to open. Error code %1 (%2)").arg(ProjectFileReader::ERR_FILE_CORRUPT).arg(error));
+    _open_failed(error);
     return nullptr;
   }
   return project;
 }
 
+void OpenSave::_open_failed(const QString& reason) {
+  // The dialog tells the user; the console keeps the same line for the log.
+  Global::instance().popup_error(
+      tr("File failed to open. Error code %1 (%2)").arg(ProjectFileReader::ERR_FILE_CORRUPT).arg(reason));
+}
+
 void OpenSave::open_kvl_file(const QString& path, bool is_backup, bool replace_empty) {
+  try {
+    _open_kvl_file(path, is_backup, replace_empty);
+  } catch (const std::bad_alloc&) {
+    _open_failed(ProjectFileReader::out_of_memory_text());
+  }
+}
+
+void OpenSave::_open_kvl_file(const QString& path, bool is_backup, bool replace_empty) {
   Global& g = Global::instance();
   const std::shared_ptr<Project> current = g.current_project_shared();
   const bool reuse = replace_empty && current && current->is_empty();
@@ -258,7 +281,7 @@ void OpenSave::open_kvl_file(const QString& path, bool is_backup, bool replace_e
     QVariantMap document;
     QString error;
     if (ProjectFileReader::read_document(archive, &document, &error) != ProjectFileReader::Status::OK) {
-      qWarning().noquote() << error;
+      _open_failed(error);
       return;
     }
     const QString name = QFileInfo(_decoded_file_name(path)).completeBaseName();
@@ -266,14 +289,22 @@ void OpenSave::open_kvl_file(const QString& path, bool is_backup, bool replace_e
     if (ProjectFileReader::read_archive(archive, document, *project, &error) !=
         ProjectFileReader::Status::OK) {
       // The document reader left the project as it was.
-      g.popup_error(
-          tr("File failed to open. Error code %1 (%2)").arg(ProjectFileReader::ERR_FILE_CORRUPT).arg(error));
+      _open_failed(error);
       return;
     }
   }
   // An empty project has no tags, so a reused tab needs only its new name.
   if (reuse) project->set_name(QFileInfo(_decoded_file_name(path)).completeBaseName());
   _after_open(project, reuse, path, is_backup);
+  if (!project->unreadable_cels.isEmpty()) {
+    // Saving now would make the loss final: the user is told, and quitting or closing asks.
+    QStringList cels;
+    for (const QPoint& c : std::as_const(project->unreadable_cels))
+      cels.append(tr("frame %1, layer %2").arg(c.x() + 1).arg(c.y() + 1));
+    g.popup_error(tr("Some cels of \"%1\" could not be read and opened transparent, in whole or in part: %2.")
+                      .arg(QFileInfo(path).fileName(), cels.join(QStringLiteral("; "))));
+    project->set_has_changed(true);
+  }
 }
 
 void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path,

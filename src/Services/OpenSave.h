@@ -70,6 +70,10 @@ class OpenSave : public QObject {
 
  private:
   OpenSave() = default;
+  void _open_kvl_file(const QString& path, bool is_backup, bool replace_empty);
+  std::shared_ptr<Project> _open_v0_kvl_file(const QString& path, bool empty_project);
+  // The error dialog for a file that could not be opened, with the reason.
+  void _open_failed(const QString& reason);
   void _after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path, bool is_backup);
   void _remember_folder(const QString& path);
   QTimer* _autosave_timer = nullptr;

@@ -19,10 +19,7 @@ Tabs::Tabs(QWidget* parent) : QTabBar(parent) {
   connect(this, &QTabBar::tabMoved, this, [this](int from, int to) { _on_tab_moved(from, to); });
 }
 
-Tabs::~Tabs() {
-  Global& g = Global::instance();
-  if (g.tabs == this) g.set_tab_title = nullptr;
-}
+Tabs::~Tabs() = default;
 
 void Tabs::ready(QWidget* main_window) {
   main = main_window;
@@ -35,17 +32,27 @@ void Tabs::ready(QWidget* main_window) {
   }
   Global& g = Global::instance();
   g.tabs = this;
-  g.set_tab_title = [this](int index, const QString& title) {
-    if (index >= 0 && index < count()) setTabText(index, title);
-  };
   connect(&g, &Global::project_switched, this, &Tabs::sync_with_projects);
   // A new project's tab comes at once; its creator appends it to the list and selects the tab.
   connect(&g, &Global::project_created, this, [this](Project* project) {
     _syncing = true;
     addTab(project->name());
     _syncing = false;
+    _follow_title(project);
   });
+  for (const auto& project : g.projects) _follow_title(project.get());
   sync_with_projects();
+}
+
+void Tabs::_follow_title(Project* project) {
+  auto retitle = [this, project] {
+    const QList<std::shared_ptr<Project>>& projects = Global::instance().projects;
+    for (int i = 0; i < projects.size() && i < count(); ++i) {
+      if (projects[i].get() == project) setTabText(i, _title_of(project));
+    }
+  };
+  connect(project, &Project::name_changed, this, retitle);
+  connect(project, &Project::changed_mark_changed, this, retitle);
 }
 
 QString Tabs::_title_of(const Project* project) const {

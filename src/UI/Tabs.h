@@ -40,6 +40,8 @@ class Tabs : public QTabBar {
   void _on_unsaved_confirmed();
   void _on_unsaved_cancelled();
   QString _title_of(const Project* project) const;
+  // The tab of `project` follows its name and change mark.
+  void _follow_title(Project* project);
 
   // The project of the pending close request, kept weakly so that a closed tab cannot be hit.
   std::weak_ptr<Project> _pending_close;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdlib>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
@@ -145,8 +148,11 @@ TEST_F(ProjectFileTest, RoundTripWithGroupsLinksAudioBrushesMaskAndTiles) {
 
 TEST_F(ProjectFileTest, CelsWithoutPixelsUseUpTheirNumber) {
   auto project = make_project(1, "pg", QSize(2, 2));
+  // The tilemap layer's tileset, so that the file opens again.
+  project->document_tilesets = {QVariantMap{{"tile_size", "(2, 2)"}, {"tile_amount", 0}}};
   auto l3 = std::make_shared<Layer3D>(project.get());
   auto tm = std::make_shared<LayerTileMap>(project.get());
+  tm->kept_record["tileset_index"] = 0;
   for (auto layer : QList<std::shared_ptr<BaseLayer>>{l3, tm}) {
     layer->index = int(project->layers.size());
     project->layers.append(layer);
@@ -329,3 +335,199 @@ TEST_F(ProjectFileTest, AFailedWriteLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Zstandard frame that states `stated` bytes of content but holds `real` bytes (one RLE block),
+// followed by `padding` bytes that are not part of it.
+QByteArray zstd_claiming(quint64 stated, int real = 1, int padding = 0) {
+  QByteArray out("\x28\xb5\x2f\xfd", 4);
+  out.append(char(0xE0));  // single segment, 8-byte content size
+  for (int i = 0; i < 8; ++i) out.append(char((stated >> (8 * i)) & 0xff));
+  const quint32 block = (quint32(real) << 3) | (1u << 1) | 1u;  // last block, RLE
+  out.append(char(block & 0xff)).append(char((block >> 8) & 0xff)).append(char((block >> 16) & 0xff));
+  out.append('{');
+  out.append(QByteArray(padding, ' '));
+  return out;
+}
+
+// The good entries with the entry `name` given `copy` once more, before the real one.
+QByteArray with_duplicate(ProjectFileWriter::Entries entries, const QString& name, const QByteArray& copy) {
+  QString stand_in = name;
+  stand_in[stand_in.size() - 1] = QChar('#');
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    if (entries[i].first == name) {
+      entries.insert(i, {stand_in, copy});
+      break;
+    }
+  }
+  // The writer takes no name twice, so the copy is renamed in the finished archive's bytes.
+  QByteArray file = pack(entries);
+  file.replace(stand_in.toUtf8(), name.toUtf8());
+  return file;
+}
+
+}  // namespace
+
+// Files that would open as something other than what was saved are refused as damaged, with
+// the reason, and the project is left as it was.
+TEST_F(ProjectFileTest, DamagedFilesAreRefusedWithTheirReason) {
+  auto project = make_project(1, "pp", QSize(4, 4));
+  ProjectFileWriter::Entries good;
+  ASSERT_EQ(ProjectFileWriter::build_entries(*project, false, good), ProjectFileWriter::Status::OK);
+  const QVariantMap document = project->serialize();
+  auto with_document = [&](const QVariantMap& doc) {
+    auto e = good;
+    e[0].second = Project::document_to_json(doc);
+    return pack(e);
+  };
+  QVariantMap no_layers = document, no_frames = document;
+  no_layers.remove("layers");
+  no_frames.remove("frames");
+  const QVariantMap size_only{{"size_x", 4}, {"size_y", 4}};
+  QImage red(4, 4, QImage::Format_RGBA8888);
+  red.fill(Qt::red);
+  struct Case {
+    const char* what;
+    QByteArray file;
+    const char* reason;
+  } cases[] = {
+      {"empty document", with_document(QVariantMap()), "\"layers\" is missing"},
+      {"only a size", with_document(size_only), "\"layers\" is missing"},
+      {"no layers", with_document(no_layers), "\"layers\" is missing"},
+      {"no frames", with_document(no_frames), "\"frames\" is missing"},
+      {"second document", with_duplicate(good, "data.json", "{}"), "holds \"data.json\" twice"},
+      {"second pixel entry first",
+       with_duplicate(good, "image_data/frames/1/layer_1", ProjectFileWriter::raw_bytes(red)),
+       "holds \"image_data/frames/1/layer_1\" twice"},
+      {"compressed stream stating 4 GB", zstd_claiming(4000000000ull, 1, 2838), "states a false size"},
+      {"compressed stream stating more than it can hold", zstd_claiming(quint64(1) << 24, 1, 0),
+       "states a false size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = fresh();
+    QString error;
+    EXPECT_NE(ProjectFileReader::read_bytes(c.file, *opened, &error), Status::OK);
+    EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+    EXPECT_TRUE(opened->layers.isEmpty());
+    EXPECT_TRUE(opened->frames.isEmpty());
+  }
+}
+
+// A stated size is checked before it is allocated, and running out of memory inside a reader is
+// a refusal, not a crash. Run in a child whose address space is capped just above its use.
+TEST_F(ProjectFileTest, ReadersNeitherAllocateAStatedSizeNorLetOutOfMemoryEscape) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' allocator reserves address space of its own";
+#else
+  struct Case {
+    const char* what;
+    QByteArray file;
+    Status status;
+  } cases[] = {
+      // 2,853 bytes stating 4,000,000,000: refused before anything is allocated.
+      {"a lie beyond any bound", zstd_claiming(4000000000ull, 1, 2838), Status::CANT_OPEN},
+      // Within the bounds, but more than this process may have: out of memory, caught.
+      {"more than the memory left", zstd_claiming(quint64(1) << 30, 1, (1 << 15) + 100), Status::NO_MEMORY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const qint64 saved = Project::max_document_image_bytes;
+    Project::max_document_image_bytes = qint64(8) << 30;
+    const auto read_capped = [&c] {
+      long pages = 0;
+      QFile statm("/proc/self/statm");
+      if (statm.open(QIODevice::ReadOnly)) pages = statm.readAll().split(' ').value(0).toLong();
+      const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+      const rlimit limit{cap, cap};
+      setrlimit(RLIMIT_AS, &limit);
+      Project opened;
+      QString error;
+      const Status status = ProjectFileReader::read_bytes(c.file, opened, &error);
+      const bool told = c.status != Status::NO_MEMORY || error == ProjectFileReader::out_of_memory_text();
+      std::_Exit(status == c.status && told ? 0 : 1);
+    };
+    EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
+    Project::max_document_image_bytes = saved;
+  }
+#endif
+}
+
+// Whatever the writer writes opens again; a project the reader would refuse is not written.
+TEST_F(ProjectFileTest, TheWriterWritesOnlyFilesItsReaderOpens) {
+  QTemporaryDir dir;
+  auto grouped = make_project(2, "pgpa", QSize(3, 2));
+  grouped->layers[0]->parent = grouped->layers[1].get();
+  auto fast = make_project(1, "p", QSize(1, 1));
+  fast->set_fps(1e308);
+  fast->frames[0]->set_duration(1e-300);
+  const std::shared_ptr<Project> projects[] = {make_project(1, "p"), make_project(3, "pp", QSize(7, 5)),
+                                               grouped, fast};
+  for (const auto& project : projects) {
+    const QString path = dir.filePath("p.kvl");
+    ASSERT_EQ(ProjectFileWriter::write(*project, path, false), ProjectFileWriter::Status::OK);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto opened = fresh();
+    QString error;
+    EXPECT_EQ(ProjectFileReader::read_bytes(file.readAll(), *opened, &error), Status::OK)
+        << error.toStdString();
+    EXPECT_EQ(opened->layers.size(), project->layers.size());
+  }
+  QString error;
+  const QString path = dir.filePath("empty.kvl");
+  EXPECT_EQ(ProjectFileWriter::write(*fresh(), path, false, &error), ProjectFileWriter::Status::REFUSED);
+  EXPECT_TRUE(error.contains("has no layers")) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+// Rates from a file are clamped into what the interface offers, with a console line.
+TEST_F(ProjectFileTest, RatesOutsideTheInterfacesRangeAreClamped) {
+  struct Case {
+    double fps, want_fps, duration, want_duration;
+  } cases[] = {
+      {12, 12, 2, 2},
+      {1e-300, Project::MIN_FPS, 1e-300, Frame::MIN_DURATION},
+      {1e308, Project::MAX_FPS, 1e308, Frame::MAX_DURATION},
+      {-1e308, 6, -5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    auto project = make_project(1, "p", QSize(2, 2));
+    ProjectFileWriter::Entries entries;
+    ASSERT_EQ(ProjectFileWriter::build_entries(*project, false, entries), ProjectFileWriter::Status::OK);
+    QVariantMap doc = *Project::document_from_json(entries[0].second);
+    doc["fps"] = c.fps;
+    QVariantList frames = doc["frames"].toList();
+    QVariantMap frame = frames[0].toMap();
+    frame["duration"] = c.duration;
+    frames[0] = frame;
+    doc["frames"] = frames;
+    entries[0].second = Project::document_to_json(doc);
+    auto opened = fresh();
+    QString error;
+    ASSERT_EQ(ProjectFileReader::read_bytes(pack(entries), *opened, &error), Status::OK)
+        << error.toStdString();
+    EXPECT_EQ(opened->fps(), c.want_fps);
+    EXPECT_EQ(opened->frames[0]->duration, c.want_duration);
+  }
+}
+
+// The cels whose pixels could not be read are named, so the opener can tell the user.
+TEST_F(ProjectFileTest, UnreadableCelsAreListed) {
+  auto project = make_project(2, "pp", QSize(4, 4));
+  ProjectFileWriter::Entries entries;
+  ASSERT_EQ(ProjectFileWriter::build_entries(*project, false, entries), ProjectFileWriter::Status::OK);
+  entries.removeIf([](const auto& e) { return e.first == "image_data/frames/1/layer_1"; });
+  for (auto& e : entries)
+    if (e.first == "image_data/frames/2/layer_2") e.second = QByteArray(10, 'x');
+  auto opened = fresh();
+  ASSERT_EQ(ProjectFileReader::read_bytes(pack(entries), *opened), Status::OK);
+  EXPECT_EQ(opened->unreadable_cels, (QList<QPoint>{QPoint(0, 0), QPoint(1, 1)}));
+  auto intact = fresh();
+  ProjectFileWriter::Entries all;
+  ASSERT_EQ(ProjectFileWriter::build_entries(*project, false, all), ProjectFileWriter::Status::OK);
+  ASSERT_EQ(ProjectFileReader::read_bytes(pack(all), *intact), Status::OK);
+  EXPECT_TRUE(intact->unreadable_cels.isEmpty());
+}

@@ -113,28 +113,30 @@ TEST_F(ProjectTest, FpsStaysAboveZero) {
   EXPECT_DOUBLE_EQ(p.fps(), 12.5);
 }
 
-TEST_F(ProjectTest, HasChangedRetitlesOnlyItsOwnTab) {
+TEST_F(ProjectTest, HasChangedAndRenameAreAnnouncedByTheProjectAlone) {
   auto a = make_project(1, "p");
   auto b = make_project(1, "p");
   b->set_name("second");
   Global& g = Global::instance();
   g.projects = {a, b};
-  QMap<int, QString> titles;
   QStringList page_calls;
-  g.set_tab_title = [&](int i, const QString& t) { titles[i] = t; };
   g.browser_eval = [&](const QString& js) { page_calls << js; };
   QSignalSpy data_changed(&g, &Global::project_data_changed);
+  QSignalSpy a_marks(a.get(), &Project::changed_mark_changed);
+  QSignalSpy b_marks(b.get(), &Project::changed_mark_changed);
+  QSignalSpy b_names(b.get(), &Project::name_changed);
   b->set_has_changed(true);
-  EXPECT_EQ(titles, (QMap<int, QString>{{1, "second(*)"}}));
-  EXPECT_EQ(data_changed.count(), 1);
+  b->set_has_changed(true);  // no flip, no announcement
+  EXPECT_EQ(b_marks.count(), 1);
+  EXPECT_EQ(data_changed.count(), 2);
   b->set_has_changed(false);
-  EXPECT_EQ(titles[1], "second");
-  EXPECT_EQ(data_changed.count(), 1);
-  EXPECT_EQ(page_calls, (QStringList{"setUnsavedChanges(true);", "setUnsavedChanges(false);"}));
-  // Renaming an unsaved project keeps the mark on its tab.
-  b->set_has_changed(true);
+  EXPECT_EQ(b_marks.count(), 2);
+  EXPECT_EQ(a_marks.count(), 0);
+  EXPECT_EQ(page_calls.first(), "setUnsavedChanges(true);");
+  EXPECT_EQ(page_calls.last(), "setUnsavedChanges(false);");
   b->set_name("renamed");
-  EXPECT_EQ(titles[1], "renamed(*)");
+  b->set_name("renamed");
+  EXPECT_EQ(b_names.count(), 1);
 }
 
 TEST_F(ProjectTest, ReferenceImageIndexIsClamped) {

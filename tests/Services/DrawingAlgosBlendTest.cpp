@@ -752,3 +752,95 @@ TEST_F(DrawingAlgosBlend, EffectsOnTheGpuAndWithoutOpenGl) {
   composite(*p);
   EXPECT_EQ(algos.effect_pass_count(), passes + 1);
 }
+
+namespace {
+
+QImage solid(QSize size, QColor c) {
+  QImage img(size, QImage::Format_RGBA8888);
+  img.fill(c);
+  return img;
+}
+
+// The frame of a one-frame project of solid layers, each (colour, mode), bottom first.
+QImage solid_stack(const std::vector<std::pair<QColor, int>>& layers, QSize size = QSize(1, 1)) {
+  auto p = make_project(1, std::string(layers.size(), 'p').c_str(), size);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    set_pixels(*p, 0, int(i), solid(size, layers[i].first));
+    L(*p, int(i))->blend_mode = layers[i].second;
+  }
+  QImage out = solid(size, Qt::transparent);
+  DrawingAlgos::blend_layers(out, p->frames[0].get(), QPoint(0, 0), p.get());
+  return out;
+}
+
+}  // namespace
+
+// A non-separable layer leaves channels that show as exactly 0 or 255; the layer above must mix
+// with them as with those ends, so merging the lower layers first changes nothing.
+TEST_F(DrawingAlgosBlend, ALayerDoesNotDependOnWhetherTheLayersBelowWereMerged) {
+  struct Case {
+    QColor bottom;
+    QColor middle;
+    int middle_mode;
+  } cases[] = {
+      {QColor(0, 150, 253), QColor(109, 144, 123), BaseLayer::HUE},
+      {QColor(0, 150, 253), QColor(109, 144, 123), BaseLayer::SATURATION},
+      {QColor(250, 20, 3), QColor(9, 240, 60), BaseLayer::COLOR},
+      {QColor(255, 250, 2), QColor(30, 30, 200), BaseLayer::LUMINOSITY},
+      {QColor(12, 200, 255), QColor(255, 255, 255), BaseLayer::LUMINOSITY},
+      {QColor(40, 255, 120), QColor(200, 10, 90), BaseLayer::HUE},
+  };
+  const QColor tops[] = {QColor(0, 0, 0), QColor(255, 255, 255), QColor(128, 128, 128), QColor(60, 200, 10)};
+  for (const Case& c : cases) {
+    const QImage merged = solid_stack({{c.bottom, BaseLayer::NORMAL}, {c.middle, c.middle_mode}});
+    for (int mode = 0; mode < BlendModes::COUNT; ++mode) {
+      for (const QColor& top : tops) {
+        SCOPED_TRACE(BlendModes::name(c.middle_mode).toStdString() + " then " +
+                     BlendModes::name(mode).toStdString() + " " + top.name().toStdString() + " over " +
+                     merged.pixelColor(0, 0).name().toStdString());
+        const QImage stacked =
+            solid_stack({{c.bottom, BaseLayer::NORMAL}, {c.middle, c.middle_mode}, {top, mode}});
+        const QImage flat = solid_stack({{merged.pixelColor(0, 0), BaseLayer::NORMAL}, {top, mode}});
+        // The merge rounds the lower layers to 8 bits; the modes may stretch that by a few steps,
+        // never by a branch taken the other way.
+        for (int ch = 0; ch < 4; ++ch) {
+          EXPECT_LE(std::abs(stacked.constScanLine(0)[ch] - flat.constScanLine(0)[ch]), 3)
+              << "channel " << ch;
+        }
+      }
+    }
+  }
+  // The example of the report, exactly.
+  EXPECT_EQ(solid_stack({{QColor(0, 150, 253), BaseLayer::NORMAL},
+                         {QColor(109, 144, 123), BaseLayer::HUE},
+                         {QColor(0, 0, 0), BaseLayer::DIVIDE}})
+                .pixelColor(0, 0),
+            QColor(0, 255, 255));
+}
+
+// The display-less path gives the pixels of the display path: the cel mixes with what lies in
+// the image by its layer's mode.
+TEST_F(DrawingAlgosBlend, HeadlessBlendHonoursTheLayersMode) {
+  const QColor below(200, 100, 50);
+  const QColor cels[] = {QColor(128, 128, 128), QColor(0, 0, 0), QColor(255, 255, 255),
+                         QColor(30, 220, 140, 160)};
+  for (int mode = 0; mode < BlendModes::COUNT; ++mode) {
+    for (const QColor& cel : cels) {
+      SCOPED_TRACE(BlendModes::name(mode).toStdString() + " " + cel.name(QColor::HexArgb).toStdString());
+      auto p = make_project(1, "p", QSize(2, 2));
+      set_pixels(*p, 0, 0, solid(QSize(2, 2), cel));
+      L(*p, 0)->blend_mode = mode;
+      QImage out = solid(QSize(3, 3), below);
+      DrawingAlgos::blend_layers_headless(out, p.get(), L(*p, 0), p->frames[0]->cels[0].get(), QPoint(1, 1));
+      const QImage want = solid_stack({{below, BaseLayer::NORMAL}, {cel, mode}}, QSize(2, 2));
+      EXPECT_EQ(out.pixelColor(2, 2), want.pixelColor(0, 0));
+      EXPECT_EQ(out.pixelColor(0, 0), below);  // outside the cel nothing changes
+    }
+  }
+  auto p = make_project(1, "p", QSize(1, 1));
+  set_pixels(*p, 0, 0, solid(QSize(1, 1), QColor(128, 128, 128)));
+  L(*p, 0)->blend_mode = BaseLayer::MULTIPLY;
+  QImage out = solid(QSize(1, 1), below);
+  DrawingAlgos::blend_layers_headless(out, p.get(), L(*p, 0), p->frames[0]->cels[0].get(), QPoint(0, 0));
+  EXPECT_EQ(out.pixelColor(0, 0), QColor(100, 50, 25));
+}

@@ -10,6 +10,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ProjectFileWriter.h"
+#include "Platform/ZipWriter.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
 
@@ -96,6 +97,13 @@ TEST_F(OpenSaveTest, OpenReusesAnEmptyTabAddsOtherwiseAndRefusesDamagedDocuments
   EXPECT_EQ(g.current_project(), empty.get());
   EXPECT_EQ(empty->name(), "walk");
   EXPECT_EQ(empty->frames.size(), 2);
+  // The pixel painted before saving is back, and only there.
+  auto* opened_cel = dynamic_cast<PixelCel*>(empty->frames[1]->cels[1].get());
+  ASSERT_NE(opened_cel, nullptr);
+  EXPECT_EQ(opened_cel->image()->image.pixelColor(1, 2), QColor(255, 0, 0));
+  EXPECT_EQ(opened_cel->image()->image.pixelColor(2, 1).alpha(), 0);
+  EXPECT_EQ(dynamic_cast<PixelCel*>(empty->frames[0]->cels[1].get())->image()->image.pixelColor(1, 2).alpha(),
+            0);
   EXPECT_EQ(empty->save_path, path);
   EXPECT_EQ(os.recent_projects.last(), path);
 
@@ -209,3 +217,91 @@ TEST_F(OpenSaveTest, Names) {
 }
 
 }  // namespace
+
+namespace {
+
+QString write_file(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  return path;
+}
+
+QByteArray archive_of(const ProjectFileWriter::Entries& entries, const QString& path) {
+  ZipWriter writer(path);
+  for (const auto& [name, data] : entries) writer.add_entry(name, data);
+  writer.commit();
+  return read_all(path);
+}
+
+}  // namespace
+
+// Every file that cannot be opened says why in the error dialog, not only on the console, and
+// changes no open project.
+TEST_F(OpenSaveTest, AFileThatCannotBeOpenedShowsTheReason) {
+  auto source = make_project(1, "p", QSize(2, 2));
+  ProjectFileWriter::Entries entries;
+  ASSERT_EQ(ProjectFileWriter::build_entries(*source, false, entries), ProjectFileWriter::Status::OK);
+  const QByteArray valid = archive_of(entries, dir.filePath("valid.kvl"));
+  auto without_document = entries;
+  without_document.removeFirst();
+  auto broken_document = entries;
+  broken_document[0].second = "{\"size_x\": 2,";
+  auto empty_document = entries;
+  empty_document[0].second = "{}";
+  struct Case {
+    const char* what;
+    QByteArray file;
+    const char* reason;
+  } cases[] = {
+      {"truncated", valid.left(valid.size() / 2), "is no valid JSON"},
+      {"no data.json", archive_of(without_document, dir.filePath("a.kvl")), "\"data.json\" cannot be read"},
+      {"JSON syntax error", archive_of(broken_document, dir.filePath("b.kvl")), "is no valid JSON"},
+      {"no layers", archive_of(empty_document, dir.filePath("c.kvl")), "\"layers\" is missing"},
+      {"legacy syntax error", "{\"size_x\": 3,\n", "is no valid JSON"},
+  };
+  Global& g = Global::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto open = make_project(1, "p");
+    open_only(open);
+    QSignalSpy errors(&g, &Global::error_popup_requested);
+    OpenSave::instance().open_kvl_file(write_file(dir.filePath("open.kvl"), c.file));
+    ASSERT_EQ(errors.count(), 1);
+    const QString text = errors[0][0].toString();
+    EXPECT_TRUE(text.startsWith("File failed to open.")) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+    EXPECT_EQ(g.projects.size(), 1);
+    EXPECT_EQ(open->name(), "test");
+  }
+}
+
+// Cels whose pixels are damaged open transparent; the user is told which, once, and the
+// project stays marked changed so that the loss is not saved unasked.
+TEST_F(OpenSaveTest, DamagedCelsAreNamedInOneDialogAndTheProjectStaysChanged) {
+  auto source = make_project(2, "pp", QSize(2, 2));
+  ProjectFileWriter::Entries entries;
+  ASSERT_EQ(ProjectFileWriter::build_entries(*source, false, entries), ProjectFileWriter::Status::OK);
+  for (auto& e : entries) {
+    if (e.first == "image_data/frames/1/layer_2" || e.first == "image_data/frames/2/layer_1")
+      e.second = QByteArray(3, 'x');
+  }
+  const QString path = dir.filePath("damaged.kvl");
+  archive_of(entries, path);
+  Global& g = Global::instance();
+  open_only(make_project(1, "p"));
+  QSignalSpy errors(&g, &Global::error_popup_requested);
+  OpenSave::instance().open_kvl_file(path, false, false);
+  ASSERT_EQ(g.projects.size(), 2);
+  ASSERT_EQ(errors.count(), 1);
+  const QString text = errors[0][0].toString();
+  EXPECT_TRUE(text.contains("frame 1, layer 2; frame 2, layer 1")) << text.toStdString();
+  EXPECT_TRUE(g.current_project()->has_changed());
+  // An intact file opens unchanged and silently.
+  ProjectFileWriter::Entries intact;
+  ASSERT_EQ(ProjectFileWriter::build_entries(*source, false, intact), ProjectFileWriter::Status::OK);
+  archive_of(intact, path);
+  OpenSave::instance().open_kvl_file(path, false, false);
+  EXPECT_EQ(errors.count(), 1);
+  EXPECT_FALSE(g.current_project()->has_changed());
+}

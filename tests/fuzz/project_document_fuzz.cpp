@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Project project;
   project.export_directory_path.clear();
   if (!project.deserialize(*doc, source, nullptr, &error)) {
-    if (!error.startsWith("the file is damaged: ") || !project.layers.isEmpty() || !project.frames.isEmpty()) {
+    if (!error.startsWith("the file is damaged: ") || !project.layers.isEmpty() ||
+        !project.frames.isEmpty()) {
       __builtin_trap();
     }
     return 0;
@@ -59,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& frame : project.frames) {
     if (frame->cels.size() != project.layers.size()) __builtin_trap();
   }
-  // A document without layers leaves the new project without any, which no document may ask for.
+  // A document without layers or frames is refused above.
+  if (project.layers.isEmpty() || project.frames.isEmpty()) __builtin_trap();
   // Sounds and pixels come from the archive, so only a plain document must come back unchanged.
-  if (project.layers.isEmpty() || source) return 0;
+  if (source) return 0;
   const QByteArray once = Project::document_to_json(project.serialize());
   const auto again = read_back(once);
   if (!again || Project::document_to_json(*again) != once) __builtin_trap();

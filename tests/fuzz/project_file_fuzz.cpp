@@ -31,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!project.layers.isEmpty() || !project.frames.isEmpty()) __builtin_trap();
     return 0;
   }
-  // Whatever opened is consistent and can be written again.
+  // Whatever opened has something to draw on, is consistent and can be written again.
+  if (project.layers.isEmpty() || project.frames.isEmpty()) __builtin_trap();
+  if (project.fps() < Project::MIN_FPS || project.fps() > Project::MAX_FPS) __builtin_trap();
   for (const auto& frame : project.frames) {
+    if (frame->duration < Frame::MIN_DURATION || frame->duration > Frame::MAX_DURATION) __builtin_trap();
     if (frame->cels.size() != project.layers.size()) __builtin_trap();
     for (const auto& cel : frame->cels) {
       auto* pixel = dynamic_cast<PixelCel*>(cel.get());
@@ -44,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
   }
   ProjectFileWriter::Entries entries;
-  if (!project.layers.isEmpty() &&
-      ProjectFileWriter::build_entries(project, false, entries) != ProjectFileWriter::Status::OK)
+  if (ProjectFileWriter::build_entries(project, false, entries) != ProjectFileWriter::Status::OK)
     __builtin_trap();
   return 0;
 }

@@ -10,6 +10,10 @@ class AudioCel : public BaseCel {
   explicit AudioCel(double opacity = 1.0) : BaseCel(opacity) {}
 
   std::shared_ptr<ImageExtended> get_image() override;
-  std::shared_ptr<BaseCel> duplicate_cel() override { return std::make_shared<AudioCel>(); }
+  std::shared_ptr<BaseCel> duplicate_cel() override {
+    auto cel = std::make_shared<AudioCel>();
+    cel->project = project;
+    return cel;
+  }
   QString get_class_name() const override { return QStringLiteral("AudioCel"); }
 };

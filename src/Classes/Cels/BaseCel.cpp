@@ -92,6 +92,7 @@ QObject* BaseCel::instantiate_cel_button() {
 
 void BaseCel::_copy_fields_to(BaseCel& other) const {
   other.opacity = opacity;
+  other.project = project;
   other._z_index = _z_index;
   other.user_data = user_data;
   other._ui_color = _ui_color;

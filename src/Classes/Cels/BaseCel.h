@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 #include <any>
 #include <memory>
@@ -27,6 +28,8 @@ class BaseCel : public QObject {
   ~BaseCel() override;
 
   double opacity = 1.0;
+  // The project the cel belongs to; set by its layer and by the project's structural edits.
+  QPointer<Project> project;
   std::shared_ptr<CelTexture> image_texture;
   std::shared_ptr<CelLinkSet> link_set;
   // Held while the selection's content is being transformed.

@@ -10,6 +10,10 @@ class GroupCel : public BaseCel {
   explicit GroupCel(double opacity = 1.0) : BaseCel(opacity) {}
 
   std::shared_ptr<ImageExtended> get_image() override;
-  std::shared_ptr<BaseCel> duplicate_cel() override { return std::make_shared<GroupCel>(); }
+  std::shared_ptr<BaseCel> duplicate_cel() override {
+    auto cel = std::make_shared<GroupCel>();
+    cel->project = project;
+    return cel;
+  }
   QString get_class_name() const override { return QStringLiteral("GroupCel"); }
 };

@@ -115,7 +115,11 @@ void AudioLayer::deserialize(const QVariantMap& record) {
   if (record.contains("playback_frame")) _playback_frame = record.value("playback_frame").toInt();
 }
 
-std::shared_ptr<BaseCel> AudioLayer::new_empty_cel() { return std::make_shared<AudioCel>(); }
+std::shared_ptr<BaseCel> AudioLayer::new_empty_cel() {
+  auto cel = std::make_shared<AudioCel>();
+  cel->project = project;
+  return cel;
+}
 
 void AudioLayer::set_name_to_default(int number) {
   set_name(QCoreApplication::translate("AudioLayer", "Audio") + " " + QString::number(number));

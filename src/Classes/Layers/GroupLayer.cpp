@@ -21,7 +21,11 @@ void GroupLayer::deserialize(const QVariantMap& record) {
   expanded = record.value("expanded", expanded).toBool();
 }
 
-std::shared_ptr<BaseCel> GroupLayer::new_empty_cel() { return std::make_shared<GroupCel>(); }
+std::shared_ptr<BaseCel> GroupLayer::new_empty_cel() {
+  auto cel = std::make_shared<GroupCel>();
+  cel->project = project;
+  return cel;
+}
 
 void GroupLayer::set_name_to_default(int number) {
   set_name(QCoreApplication::translate("GroupLayer", "Group") + " " + QString::number(number));

@@ -25,8 +25,10 @@ std::shared_ptr<BaseCel> PixelLayer::new_empty_cel() {
   const QSize size = project ? project->size() : QSize(1, 1);
   const QImage::Format format = project ? project->get_image_format() : QImage::Format_RGBA8888;
   const bool indexed = project && project->is_indexed();
-  return std::make_shared<PixelCel>(
+  auto cel = std::make_shared<PixelCel>(
       ImageExtended::create_custom(size.width(), size.height(), false, format, indexed));
+  cel->project = project;
+  return cel;
 }
 
 std::shared_ptr<BaseCel> PixelLayer::new_cel_from_image(const QImage& image) {

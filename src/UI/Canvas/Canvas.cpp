@@ -24,6 +24,7 @@
 #include "UI/Canvas/ColorIndex.h"
 #include "UI/Canvas/OnionSkinning.h"
 #include "UI/Canvas/SelectionNode.h"
+#include "UI/Canvas/ToolInterface.h"
 #include "UI/Canvas/TransparentChecker.h"
 
 namespace {
@@ -88,7 +89,8 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
                          static_cast<QObject*>(color_index)}) {
     connect(child, SIGNAL(redraw_requested()), this, SIGNAL(redraw_requested()));
   }
-  connect(&g, &Global::project_switched, this, &Canvas::queue_redraw_all_layers);
+  connect(&g, &Global::project_switched, this, &Canvas::_watch_current_project);
+  _watch_current_project();
   connect(&g, &Global::cel_switched, this, &Canvas::queue_redraw_all_layers);
   connect(&g, &Global::canvas_redraw_requested, this, &Canvas::queue_redraw);
   connect(&g, &Global::palette_index_overlay_redraw_requested, color_index, &ColorIndex::queue_redraw);
@@ -121,6 +123,46 @@ QList<QImage> Canvas::layer_texture_array() const {
   QList<QImage> out;
   for (const Slice& s : _slices) out.append(s.image());
   return out;
+}
+
+void Canvas::_watch_current_project() {
+  for (const QMetaObject::Connection& c : _project_connections) disconnect(c);
+  _project_connections.clear();
+  queue_redraw_all_layers();
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  // Only the shown project's edits reach the slices; another project is drawn afresh when it
+  // becomes current.
+  _project_connections << connect(
+      project, &Project::cels_changed, this,
+      [this, project](const QList<int>& frames, const QList<int>& layers, const QRect& rect) {
+        if (frames.contains(project->current_frame)) {
+          for (int l : layers) {
+            if (!mandatory_update_layers.contains(l)) mandatory_update_layers.append(l);
+          }
+          if (rect.isNull()) {
+            queue_redraw();
+          } else {
+            queue_redraw_rect(rect);
+          }
+        }
+        if (Global::instance().onion_skinning) refresh_onion();
+        emit document_changed();
+      });
+  _project_connections << connect(project, &Project::structure_changed, this, [this] {
+    queue_redraw_all_layers();
+    emit document_changed();
+  });
+  _project_connections << connect(project, &Project::properties_changed, this, [this] {
+    update_all_layers = true;
+    queue_redraw();
+    if (Global::instance().onion_skinning) refresh_onion();
+    emit document_changed();
+  });
+  _project_connections << connect(project, &Project::resized, this, [this] {
+    queue_redraw_all_layers();
+    camera_zoom();
+  });
 }
 
 void Canvas::queue_redraw_all_layers() {
@@ -447,8 +489,23 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
   }
   current_pixel = canvas_position;
   sprite_changed_this_frame = false;
-  if (handle_draw) {
-    handle_draw(QPoint(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y()))), event);
+  if (_tool) {
+    const QPoint pixel(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y())));
+    const bool pressed =
+        type == QEvent::MouseButtonPress || type == QEvent::TabletPress ||
+        (manager && (manager->is_action_pressed(QStringLiteral("activate_left_tool"), event) ||
+                     manager->is_action_pressed(QStringLiteral("activate_right_tool"), event)));
+    const bool released =
+        type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease ||
+        (manager && (manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
+                     manager->is_action_released(QStringLiteral("activate_right_tool"), event)));
+    if (pressed) {
+      _tool->press(pixel, event);
+    } else if (released) {
+      _tool->release(pixel, event);
+    } else {
+      _tool->motion(pixel, event);
+    }
   }
   if (sprite_changed_this_frame) {
     update_selected_cels_textures();

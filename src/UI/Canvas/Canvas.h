@@ -17,6 +17,7 @@ class Project;
 class QEvent;
 class QPainter;
 class SelectionNode;
+class ToolInterface;
 
 // The main drawing surface, shared by every canvas view: it keeps one slice per layer of the
 // current frame (the "texture array"), the metadata of each slice, and the composited frame
@@ -57,20 +58,18 @@ class Canvas : public QObject {
   ColorIndex* color_index = nullptr;
   SelectionNode* selection = nullptr;
 
-  // --- Seams towards the tool manager ---
-  // Receives every input event that passes the filter with the pointer pixel (rounded down).
-  std::function<void(QPoint pixel, QEvent* event)> handle_draw;
-  // Brush indicators and live previews, painted in canvas pixels over the frame while
-  // can_draw of Global is true; line_width keeps outlines one screen pixel wide.
-  std::function<void(QPainter& painter, double line_width)> draw_indicator;
-  std::function<void(QPainter& painter, double line_width)> draw_preview;
+  // --- The tool manager ---
+  // Receives the filtered input and paints indicators and previews; none by default. Not owned.
+  ToolInterface* tool() const { return _tool; }
+  void set_tool(ToolInterface* tool) { _tool = tool; }
   // A bitmap preview a tool shows ("PreviewsSprite").
   QImage previews_sprite;
   QPoint previews_sprite_position;
   // Pen pressure of the last tablet event (1 for a mouse).
   double pen_pressure = 1.0;
-  // Whether a pointer-moving action is held (the tool manager's input map); the system
-  // pointer is moved by this vector times CURSOR_SPEED_RATE.
+  // Whether a pointer-moving action is held; the system pointer is moved by this vector times
+  // CURSOR_SPEED_RATE. Unset, the shortcut manager's "move_mouse_*" actions are read; the tool
+  // manager's input map replaces it when it has its own (tests set it too).
   std::function<QPointF()> held_pointer_direction;
 
   // --- Operations ---
@@ -100,10 +99,16 @@ class Canvas : public QObject {
 
  signals:
   void redraw_requested();
+  // An edit of the shown project changed what some frame shows (previews follow it).
+  void document_changed();
   // The composite changed inside this rectangle (canvas pixels).
   void frame_changed(const QRect& rect);
 
  private:
+  // Follows the change signals of the current project only.
+  void _watch_current_project();
+  QList<QMetaObject::Connection> _project_connections;
+  ToolInterface* _tool = nullptr;
   struct Slice {
     std::shared_ptr<ImageExtended> source;  // live image of a plain pixel layer
     QImage owned;                           // blended group or layer-effect result

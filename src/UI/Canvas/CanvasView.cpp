@@ -18,6 +18,7 @@
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ColorIndex.h"
 #include "UI/Canvas/OnionSkinning.h"
+#include "UI/Canvas/ToolInterface.h"
 #include "UI/Canvas/TransparentChecker.h"
 
 CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWidget(parent) {
@@ -121,8 +122,10 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
     painter.drawImage(_canvas->previews_sprite_position, _canvas->previews_sprite);
   if (g.can_draw) {
     const double width = 1.0 / std::max(1e-6, _camera->zoom().x());
-    if (_canvas->draw_preview) _canvas->draw_preview(painter, width);
-    if (_canvas->draw_indicator) _canvas->draw_indicator(painter, width);
+    if (ToolInterface* tool = _canvas->tool()) {
+      tool->draw_preview(painter, width);
+      tool->draw_indicator(painter, width);
+    }
   }
   painter.restore();
 }

@@ -45,6 +45,8 @@ CanvasPreview::CanvasPreview(Canvas* canvas, QWidget* parent) : QWidget(parent) 
   connect(_camera, &CanvasCamera::offset_changed, this, repaint);
   connect(_checker, &TransparentChecker::changed, this, repaint);
   if (_canvas) connect(_canvas, &Canvas::frame_changed, this, repaint);
+  // A playing preview shows other frames than the canvas: any edit may change them.
+  if (_canvas) connect(_canvas, &Canvas::document_changed, this, repaint);
   registry().append(this);
 }
 

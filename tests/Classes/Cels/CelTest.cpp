@@ -94,8 +94,9 @@ TEST_F(CelTest, UpdateTextureReachesLinkedCelsOnlyInTheCurrentFrame) {
   EXPECT_EQ(spy1.count(), 2);
 }
 
-TEST_F(CelTest, GroupAndAudioImagesAreFreshAndProjectSized) {
-  auto p = make_project(1, "g", QSize(5, 3));
+TEST_F(CelTest, GroupAndAudioImagesAreFreshAndSizedByTheirOwnProject) {
+  auto p = make_project(1, "ga", QSize(5, 3));
+  auto background = make_project(1, "ga", QSize(7, 2));
   Global::instance().set_current_project(p);
   auto cel = p->frames[0]->cels[0];
   auto first = cel->get_image();
@@ -104,7 +105,13 @@ TEST_F(CelTest, GroupAndAudioImagesAreFreshAndProjectSized) {
   EXPECT_NE(first, second);
   EXPECT_EQ(second->size(), QSize(5, 3));
   EXPECT_EQ(second->image.pixelColor(0, 0).alpha(), 0);
-  EXPECT_EQ(std::make_shared<AudioCel>()->get_image()->size(), QSize(5, 3));
+  // A background project's cels are its size, not the current project's.
+  for (int layer : {0, 1}) {
+    EXPECT_EQ(background->frames[0]->cels[layer]->get_image()->size(), QSize(7, 2));
+    EXPECT_EQ(background->frames[0]->cels[layer]->duplicate_cel()->get_image()->size(), QSize(7, 2));
+  }
+  // A cel of no project has nothing to take a size from.
+  EXPECT_EQ(std::make_shared<AudioCel>()->get_image()->size(), QSize(1, 1));
 }
 
 TEST_F(CelTest, RecordDefaultsAndColourForms) {

@@ -210,32 +210,36 @@ msgstr "Rückgängig: %1"
     const char* name;
     std::function<void(Project*)> run;
     int camera_refits;
+    QList<int> frames;  // what changed: frame 1 is empty, so centring leaves it
   } cases[] = {
-      {"Scale", [](Project* p) { DrawingAlgos::scale_project(8, 6, Interp::NEAREST, p); }, 1},
-      {"Scale", [](Project* p) { DrawingAlgos::resize_canvas(5, 5, 1, 1, p); }, 1},
+      {"Scale", [](Project* p) { DrawingAlgos::scale_project(8, 6, Interp::NEAREST, p); }, 1, {0, 1}},
+      {"Scale", [](Project* p) { DrawingAlgos::resize_canvas(5, 5, 1, 1, p); }, 1, {0, 1}},
       {"Center Frames",
        [](Project* p) {
          DrawingAlgos::center({0, 1}, p);
        },
-       0},
+       0,
+       {0}},
   };
   Global& g = Global::instance();
   for (const auto& c : cases) {
     auto p = model_test::make_project(2, "pp", QSize(4, 4));
     fill(*cel_image(*p, 0, 0), QRect(0, 0, 1, 1), Qt::red);
-    QSignalSpy textures(&g, &Global::cel_texture_update_requested);
-    QSignalSpy cameras(&g, &Global::canvas_camera_zoom_requested);
+    QSignalSpy textures(p.get(), &Project::cels_changed);
+    QSignalSpy cameras(p.get(), &Project::resized);
     QSignalSpy notices(&g, &Global::notification_label_requested);
-    const quint64 revision = p->frames[1]->cels[1]->image_texture->revision();
+    const quint64 revision = p->frames[c.frames.last()]->cels[1]->image_texture->revision();
     c.run(p.get());
     ASSERT_EQ(p->undo_redo->get_history_count(), 1) << c.name;
     EXPECT_EQ(p->undo_redo->get_action_name(0).toStdString(), c.name);
-    EXPECT_EQ(textures.count(), 4) << c.name;
+    ASSERT_EQ(textures.count(), 1) << c.name;
+    EXPECT_EQ(textures.first().at(0).value<QList<int>>(), c.frames) << c.name;
+    EXPECT_EQ(textures.first().at(1).value<QList<int>>(), (QList<int>{0, 1})) << c.name;
     EXPECT_EQ(cameras.count(), c.camera_refits) << c.name;
-    EXPECT_GT(p->frames[1]->cels[1]->image_texture->revision(), revision) << c.name;
+    EXPECT_GT(p->frames[c.frames.last()]->cels[1]->image_texture->revision(), revision) << c.name;
     EXPECT_TRUE(p->has_changed());
     ASSERT_TRUE(p->undo_redo->undo());
-    EXPECT_EQ(textures.count(), 8) << c.name;
+    EXPECT_EQ(textures.count(), 2) << c.name;
     EXPECT_EQ(cameras.count(), 2 * c.camera_refits) << c.name;
     ASSERT_EQ(notices.count(), 1) << c.name;
     // The notice is translated; whether it names the action in English is the notice's business.

@@ -56,15 +56,35 @@ TEST(DrawingAlgosRotate, QuarterTurnsOfTheScale3xRotationsAreNearestNeighbour) {
       EXPECT_TRUE(same_pixels(img, nn)) << angle;
     }
   }
-  // nn_rotate's quarter turn is an exact permutation despite cos(pi / 2) not being 0.
+  // nn_rotate's quarter turn about the centre is an exact permutation despite cos(pi / 2) not
+  // being 0.
   QImage nn = sprite();
   DrawingAlgos::nn_rotate(nn, PI / 2, {3, 3});
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 6; ++x) {
-      const int ox = 3 - (y - 3), oy = x;
-      const uint32_t expect = ox < 6 ? at(sprite(), ox, oy) : 0u;
-      EXPECT_EQ(at(nn, x, y), expect) << x << "," << y;
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(at(nn, x, y), at(sprite(), 5 - y, x)) << x << "," << y;
+}
+
+// Every id turns pixel centres about the pivot, so a quarter turn about the default pivot (the
+// centre) maps a square onto itself, odd sides and even alike.
+TEST(DrawingAlgosRotate, QuarterTurnsAboutTheDefaultPivotAreExactForEveryId) {
+  const QImage even = sprite();
+  const QImage odd = draw({"..KKK..", ".KRYRK.", "KRRRRGK", "KRRDRRK", ".KRRRK.", "..KBK..", "B.....G"});
+  for (const QImage& src : {even, odd}) {
+    const int n = src.width();
+    for (double angle : {PI / 2, 3 * PI / 2}) {
+      for (int algorithm = Rot::ROTXEL_SMEAR; algorithm <= Rot::URD; ++algorithm) {
+        QImage img = src;
+        QVariantMap params{{"transformation_matrix", QVariant::fromValue(QTransform().rotateRadians(angle))}};
+        DrawingAlgos::transform_image_with_algorithm(img, params, algorithm);
+        for (int y = 0; y < n; ++y)
+          for (int x = 0; x < n; ++x) {
+            const uint32_t want = angle < PI ? at(src, n - 1 - y, x) : at(src, y, n - 1 - x);
+            ASSERT_EQ(at(img, x, y), want)
+                << "id " << algorithm << " size " << n << " angle " << angle << " at " << x << "," << y;
+          }
+      }
     }
+  }
 }
 
 // Upscale, rotate and downscale is computed without the enlarged images; it must give exactly what
@@ -86,24 +106,19 @@ TEST(DrawingAlgosRotate, UpscaleRotateDownscaleMatchesItsSteps) {
   }
 }
 
-// Rotxel shifts its candidates by one virtual sub-pixel for odd widths only: at a tiny angle the
-// odd-width image samples the centre sub-pixel of each block, the even-width one the top-left
-// sub-pixel, which the Scale3x rules round where left and top neighbours match.
-TEST(DrawingAlgosRotate, RotxelShiftsOddWidthsOnly) {
-  struct Case {
-    QStringList rows;
-    bool corner_rounded;
-  } cases[] = {
-      {{"WWWWW", "WWKWW", "WKWWW", "WWWWW", "WWWWW"}, false},
-      {{"WWWW", "WWKW", "WKWW", "WWWW", "WWWW"}, true},
-      {{"WWWW", "WWKW", "WKWW", "WWWW"}, true},
+// At a tiny angle Rotxel keeps every pixel, whatever the parity of the width: the first candidate
+// is the turned pixel centre, the centre sub-pixel of its own block.
+TEST(DrawingAlgosRotate, RotxelKeepsThePixelsAtATinyAngleForEveryWidth) {
+  const QStringList cases[] = {
+      {"WWWWW", "WWKWW", "WKWWW", "WWWWW", "WWWWW"},
+      {"WWWW", "WWKW", "WKWW", "WWWW", "WWWW"},
+      {"WWWW", "WWKW", "WKWW", "WWWW"},
   };
-  for (const auto& c : cases) {
-    const QImage src = draw(c.rows);
+  for (const auto& rows : cases) {
+    const QImage src = draw(rows);
     QImage img = src;
-    DrawingAlgos::rotxel(img, 0.001, {2, 2});
-    EXPECT_EQ(at(img, 2, 2), c.corner_rounded ? at(src, 1, 2) : at(src, 2, 2))
-        << src.width() << "x" << src.height();
+    DrawingAlgos::rotxel(img, 0.001, {src.width() / 2.0, src.height() / 2.0});
+    EXPECT_TRUE(same_pixels(img, src)) << src.width() << "x" << src.height();
   }
 }
 
@@ -145,12 +160,12 @@ TEST(DrawingAlgosRotate, ShaderIdsRewriteTheirParameters) {
   EXPECT_EQ(t.dy(), 0);
   EXPECT_EQ(params["pivot"].value<QVector2D>(), QVector2D(0.5f, 0.25f));
   EXPECT_EQ(params["tint"].toInt(), 4);
-  // The default pivot is the size halved, rounded down; used_rect's size is the result's size.
+  // The default pivot is the image's centre; used_rect's size is the result's size.
   QVariantMap defaults;
   QImage odd = draw({"KRG", "BYO", "KRG"});
   DrawingAlgos::transform_image_with_algorithm(odd, defaults, Rot::NNS, QRect(0, 0, 6, 4));
   EXPECT_EQ(odd.size(), QSize(6, 4));
-  EXPECT_EQ(defaults["pivot"].value<QVector2D>(), QVector2D(1.0f / 3, 1.0f / 3));
+  EXPECT_EQ(defaults["pivot"].value<QVector2D>(), QVector2D(0.5f, 0.5f));
 }
 
 TEST(DrawingAlgosRotate, BoundsAndScaleRemoval) {

@@ -43,7 +43,7 @@ TEST_F(GlobalTest, SwitchRunsInOrderWithTheProjectsRefreshLast) {
   });
   QObject::connect(&g, &Global::project_switched, [&] { log << "switched"; });
   QObject::connect(&g, &Global::cel_switched, [&] { log << "cel"; });
-  g.set_window_title = [&](const QString&) { log << "refresh"; };
+  QObject::connect(&g, &Global::project_brushes_changed, [&] { log << "refresh"; });
   QObject::connect(&g, &Global::project_switched, [&] { log << "late listener"; });
 
   g.set_current_project_index(2);

@@ -4,6 +4,7 @@
 
 #include "../../Classes/ModelTestUtil.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/PixelEdit.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
@@ -29,21 +30,26 @@ void _paint(ImageExtended& image, int seed) {
 
 // The pixel-edit protocol as a drawing tool runs it.
 void _draw(Project& project, const QList<std::shared_ptr<BaseCel>>& cels, const std::function<void()>& change,
-           const QString& name = "Draw", int frame = -1, int layer = -1) {
-  UndoSnapshot undo_data, redo_data;
-  project.serialize_cel_undo_data(cels, undo_data);
+           const QString& name = "Draw") {
+  PixelEdit edit(project, name, cels);
   change();
-  project.update_tilemaps(undo_data);
-  project.serialize_cel_undo_data(cels, redo_data);
-  Project* p = &project;
-  project.undo_redo->create_action(name);
-  project.deserialize_cel_undo_data(redo_data, undo_data);
-  project.undo_redo->add_do_method(
-      [p, frame, layer] { Global::instance().undo_or_redo(false, frame, layer, p); });
-  project.undo_redo->add_undo_method(
-      [p, frame, layer] { Global::instance().undo_or_redo(true, frame, layer, p); });
-  project.undo_redo->commit_action();
+  ASSERT_TRUE(edit.commit());
 }
+
+// What a view hears of cels_changed: (frames, layers, rect) per emission.
+struct CelsHeard {
+  QList<QList<int>> frames, layers;
+  QList<QRect> rects;
+  explicit CelsHeard(Project& project) {
+    QObject::connect(&project, &Project::cels_changed,
+                     [this](const QList<int>& f, const QList<int>& l, const QRect& r) {
+                       frames.append(f);
+                       layers.append(l);
+                       rects.append(r);
+                     });
+  }
+  int count() const { return int(frames.size()); }
+};
 
 class GlobalUndoTest : public ::testing::Test {
  protected:
@@ -52,8 +58,9 @@ class GlobalUndoTest : public ::testing::Test {
     Global& g = Global::instance();
     g.redone = false;
     g.max_undo_steps = 0;
-    g.set_window_title = [this](const QString& title) { titles.append(title); };
     project = make_project(2, "pp", QSize(8, 8));
+    QObject::connect(project.get(), &Project::changed_mark_changed,
+                     [this] { titles.append(project->window_title()); });
     g.projects.append(project);
     g.set_current_project(project);
   }
@@ -81,8 +88,7 @@ class GlobalUndoTest : public ::testing::Test {
 TEST_F(GlobalUndoTest, DrawOnTwoFramesUndoesAndRedoesExactly) {
   Global& g = Global::instance();
   QSignalSpy notices(&g, &Global::notification_label_requested);
-  QSignalSpy textures(&g, &Global::cel_texture_update_requested);
-  QSignalSpy redraws(&g, &Global::canvas_redraw_requested);
+  CelsHeard heard(*project);
   _paint(*project->frames[0]->cels[0]->get_image(), 1);
   _paint(*project->frames[1]->cels[0]->get_image(), 2);
   const QList<QByteArray> before = _bytes();
@@ -95,14 +101,12 @@ TEST_F(GlobalUndoTest, DrawOnTwoFramesUndoesAndRedoesExactly) {
   });
   const QList<QByteArray> after = _bytes();
   ASSERT_NE(before, after);
-  // Committing notifies nothing, refreshes every cel at once, redraws and marks after the frame.
+  // Committing notifies nothing; a listener hears once which cels changed, and the mark is set.
   EXPECT_EQ(notices.count(), 0);
-  EXPECT_EQ(textures.count(), 4);
+  ASSERT_EQ(heard.count(), 1);
+  EXPECT_EQ(heard.frames[0], (QList<int>{0, 1}));
+  EXPECT_EQ(heard.layers[0], QList<int>{0});
   EXPECT_GT(cels[1]->image_texture->revision(), texture_revision);
-  EXPECT_EQ(redraws.count(), 0);
-  EXPECT_FALSE(project->has_changed());
-  scheduler->drain();
-  EXPECT_EQ(redraws.count(), 1);
   EXPECT_TRUE(project->has_changed());
   EXPECT_EQ(titles, QStringList{"test - Kavlen (*)"});
 
@@ -117,7 +121,8 @@ TEST_F(GlobalUndoTest, DrawOnTwoFramesUndoesAndRedoesExactly) {
   EXPECT_EQ(_bytes(), before);
   ASSERT_EQ(notices.count(), 2);
   EXPECT_EQ(notices.last().at(0).toString(), "Undo: Draw");
-  scheduler->drain();
+  EXPECT_EQ(heard.count(), 4);
+  EXPECT_EQ(heard.frames.last(), (QList<int>{0, 1}));
   // Back at the saved (here: the new project's) version the mark is gone again.
   EXPECT_FALSE(project->has_changed());
   EXPECT_EQ(titles.last(), "test - Kavlen ");
@@ -126,7 +131,7 @@ TEST_F(GlobalUndoTest, DrawOnTwoFramesUndoesAndRedoesExactly) {
   EXPECT_EQ(_bytes(), after);
   EXPECT_EQ(notices.last().at(0).toString(), "Redo: Draw");
   EXPECT_FALSE(g.redone);
-  scheduler->drain();
+  EXPECT_EQ(heard.count(), 5);
   EXPECT_TRUE(project->has_changed());
   EXPECT_EQ(titles.last(), "test - Kavlen (*)");
 }
@@ -148,71 +153,73 @@ TEST_F(GlobalUndoTest, SavedVersionTracksTheLastSave) {
   EXPECT_TRUE(project->has_changed());
 }
 
-TEST_F(GlobalUndoTest, ChangeMarkWithoutSchedulerNeverClears) {
-  // With no frame queue the step runs before the history moves, so it cannot know the version.
+TEST_F(GlobalUndoTest, ChangeMarkFollowsTheHistoryWithoutAFrameQueue) {
   scheduler.reset();
   auto cel = project->frames[0]->cels[0];
   _draw(*project, {cel}, [&] { _paint(*cel->get_image(), 3); });
   EXPECT_TRUE(project->has_changed());
   EXPECT_EQ(titles.size(), 1);
   project->commit_undo();
-  EXPECT_TRUE(project->has_changed());
+  EXPECT_FALSE(project->has_changed());
+  EXPECT_EQ(titles.size(), 2);
 }
 
-TEST_F(GlobalUndoTest, NamesDecideWhatIsRefreshed) {
+TEST_F(GlobalUndoTest, EveryEditNamesItsCelsWhateverItsName) {
   Global& g = Global::instance();
   struct Case {
     QString name;
     bool notices_on;
-    int textures;
     int notices_after_undo;
   };
   const Case cases[] = {
-      {"Draw", true, 1, 1},
-      {"Draw", false, 1, 0},
-      {"Add Layer", true, 0, 1},
-      {"Link Cel", true, 1, 1},
+      {"Draw", true, 1},
+      {"Draw", false, 0},
+      {"Add Layer", true, 1},
+      {"Some Extension's Edit", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     g.show_notification_label = c.notices_on;
     project->set_has_changed(false);
-    QSignalSpy textures(&g, &Global::cel_texture_update_requested);
+    CelsHeard heard(*project);
     QSignalSpy notices(&g, &Global::notification_label_requested);
-    QSignalSpy previews(&g, &Global::canvas_previews_redraw_requested);
     auto cel = project->frames[1]->cels[1];
     _draw(
-        *project, {cel}, [&] { _paint(*cel->get_image(), 9); }, c.name, 1, 1);
-    EXPECT_EQ(textures.count(), c.textures);
-    if (c.textures) {
-      EXPECT_EQ(textures.first().at(1).toInt(), 1);
-      EXPECT_EQ(textures.first().at(2).toInt(), 1);
-    }
-    EXPECT_EQ(previews.count(), 0);
-    scheduler->drain();
-    EXPECT_EQ(previews.count(), 1);
+        *project, {cel}, [&] { _paint(*cel->get_image(), 9); }, c.name);
+    ASSERT_EQ(heard.count(), 1);
+    EXPECT_EQ(heard.frames[0], QList<int>{1});
+    EXPECT_EQ(heard.layers[0], QList<int>{1});
+    EXPECT_TRUE(heard.rects[0].isNull());
     EXPECT_TRUE(project->has_changed());
     project->commit_undo();
+    EXPECT_EQ(heard.count(), 2);
+    EXPECT_EQ(heard.frames[1], QList<int>{1});
     EXPECT_EQ(notices.count(), c.notices_after_undo);
-    scheduler->drain();
+    QObject::disconnect(project.get(), &Project::cels_changed, nullptr, nullptr);
   }
 }
 
-TEST_F(GlobalUndoTest, ProjectThatIsNotCurrentKeepsTheWindowTitle) {
+TEST_F(GlobalUndoTest, LinkedCelsAreNamedAtEveryPlaceTheyShow) {
+  auto shared = project->frames[0]->cels[1];
+  project->frames[1]->cels[1] = shared;
+  CelsHeard heard(*project);
+  _draw(*project, {shared}, [&] { _paint(*shared->get_image(), 4); });
+  ASSERT_EQ(heard.count(), 1);
+  EXPECT_EQ(heard.frames[0], (QList<int>{0, 1}));
+  EXPECT_EQ(heard.layers[0], QList<int>{1});
+}
+
+TEST_F(GlobalUndoTest, ProjectThatIsNotCurrentKeepsItsOwnMark) {
   auto other = make_project(1, "p");
   Global::instance().projects.append(other);
-  QStringList tabs;
-  Global::instance().set_tab_title = [&](int i, const QString& t) {
-    tabs.append(QString("%1:%2").arg(i).arg(t));
-  };
+  QSignalSpy other_marks(other.get(), &Project::changed_mark_changed);
   auto cel = other->frames[0]->cels[0];
   _draw(
-      *other, {cel}, [&] { _paint(*cel->get_image(), 5); }, "Draw", 0, 0);
-  scheduler->drain();
+      *other, {cel}, [&] { _paint(*cel->get_image(), 5); }, "Draw");
   EXPECT_TRUE(other->has_changed());
   EXPECT_FALSE(project->has_changed());
   EXPECT_TRUE(titles.isEmpty());
-  EXPECT_EQ(tabs.last(), "1:test(*)");
+  EXPECT_EQ(other_marks.count(), 1);
 }
 
 TEST_F(GlobalUndoTest, ScaleRestoresEveryCelSelectionAndView) {
@@ -234,27 +241,23 @@ TEST_F(GlobalUndoTest, ScaleRestoresEveryCelSelectionAndView) {
   project->serialize_cel_undo_data(cels, redo_data);
   redo_data.add_selection_map(project->selection_map);
   Project* p = project.get();
-  project->undo_redo->create_action("Scale");
-  project->undo_redo->add_do_method([p, new_size] { p->set_size(new_size); });
-  project->deserialize_cel_undo_data(redo_data, undo_data);
-  project->undo_redo->add_undo_method([p, old_size] { p->set_size(old_size); });
-  project->undo_redo->add_do_method([p] { Global::instance().undo_or_redo(false, -1, -1, p); });
-  project->undo_redo->add_undo_method([p] { Global::instance().undo_or_redo(true, -1, -1, p); });
-  project->undo_redo->commit_action();
+  auto edit = PixelEdit::from_snapshots(*project, "Scale", undo_data, redo_data);
+  edit->add_step([p, new_size] { p->set_size(new_size); }, [p, old_size] { p->set_size(old_size); });
+  ASSERT_TRUE(edit->commit());
   EXPECT_EQ(project->size(), new_size);
 
-  QSignalSpy zoom(&g, &Global::canvas_camera_zoom_requested);
-  QSignalSpy grids(&g, &Global::grids_redraw_requested);
-  QSignalSpy overlay(&g, &Global::selection_redraw_requested);
+  QSignalSpy resized(project.get(), &Project::resized);
+  CelsHeard heard(*project);
   QSignalSpy presence(&g, &Global::selection_presence_changed);
   project->commit_undo();
   EXPECT_EQ(project->size(), old_size);
   for (const auto& cel : cels) EXPECT_EQ(cel->image_texture->get_size(), old_size);
   EXPECT_EQ(_bytes(), before);
   EXPECT_EQ(project->selection_map->image(), mask_before);
-  EXPECT_EQ(zoom.count(), 1);
-  EXPECT_EQ(grids.count(), 1);
-  EXPECT_EQ(overlay.count(), 1);
+  EXPECT_EQ(resized.count(), 1);
+  ASSERT_EQ(heard.count(), 1);
+  EXPECT_EQ(heard.frames[0], (QList<int>{0, 1}));
+  EXPECT_EQ(heard.layers[0], (QList<int>{0, 1}));
   ASSERT_EQ(presence.count(), 1);
   EXPECT_TRUE(presence.first().at(0).toBool());
   project->commit_redo();

@@ -135,11 +135,10 @@ TEST(Canvas, UpdateTextureSkipsOtherFramesAndWrongSizes) {
 TEST(Canvas, InputFilterAndThePixelRoundedDown) {
   auto project = make_current(1, "p");
   Canvas canvas;
-  QList<QPoint> pixels;
-  canvas.handle_draw = [&](QPoint pixel, QEvent*) {
-    pixels.append(pixel);
-    canvas.sprite_changed_this_frame = true;
-  };
+  canvas_test::RecordingTool tool;
+  tool.on_input = [&] { canvas.sprite_changed_this_frame = true; };
+  canvas.set_tool(&tool);
+  const QList<QPoint>& pixels = tool.pixels;
   QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
   canvas.handle_input(&key, QPointF(1, 1), false);
   EXPECT_TRUE(pixels.isEmpty()) << "a key that is no action never reaches the tools";
@@ -157,6 +156,20 @@ TEST(Canvas, InputFilterAndThePixelRoundedDown) {
   const QPointF moved = canvas.handle_input(&key, QPointF(3, 3), false);
   EXPECT_EQ(pixels.size(), 2);
   EXPECT_EQ(moved, QPointF(Canvas::CURSOR_SPEED_RATE, 0));
+
+  // Presses and releases of a pointer button reach the tool as such; the rest is motion.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  canvas.handle_input(&press, QPointF(4, 4), true);
+  canvas.handle_input(&move, QPointF(5, 4), true);
+  canvas.handle_input(&release, QPointF(6, 4), true);
+  EXPECT_EQ(tool.kinds, "mmpmr");
+  EXPECT_EQ(pixels.last(), QPoint(6, 4));
+  canvas.set_tool(nullptr);
+  canvas.handle_input(&move, QPointF(1, 1), true);
+  EXPECT_EQ(pixels.size(), 5) << "without a tool nothing is handed on";
 }
 
 TEST(Canvas, BlendModesAndBlendingGroupsMatchTheCompositor) {

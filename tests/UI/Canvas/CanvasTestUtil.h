@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ModelTestUtil.h"
 #include "Platform/ImageOps.h"
+#include "UI/Canvas/ToolInterface.h"
 
 namespace canvas_test {
 
@@ -31,6 +35,21 @@ inline void paint_rect(Project& project, int frame, int layer, const QRect& rect
   ImageOps::fill_rect(image.image, rect, color);
   image.mark_changed();
 }
+
+// A tool that records what the canvas hands it: 'p'ress, 'm'otion or 'r'elease per pixel.
+struct RecordingTool : ToolInterface {
+  QList<QPoint> pixels;
+  QString kinds;
+  std::function<void()> on_input;
+  void _take(char kind, QPoint pixel) {
+    pixels.append(pixel);
+    kinds.append(QLatin1Char(kind));
+    if (on_input) on_input();
+  }
+  void press(QPoint pixel, QEvent*) override { _take('p', pixel); }
+  void motion(QPoint pixel, QEvent*) override { _take('m', pixel); }
+  void release(QPoint pixel, QEvent*) override { _take('r', pixel); }
+};
 
 inline QRgb rgba_at(const QImage& image, int x, int y) {
   const uchar* p = image.constScanLine(y) + x * 4;

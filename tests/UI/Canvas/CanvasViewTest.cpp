@@ -21,8 +21,9 @@ TEST(CanvasView, PointerInputReachesCameraThenTools) {
   camera->set_zoom(QPointF(2, 2));
   camera->set_offset(QPointF(32, 32));
 
-  QList<QPoint> pixels;
-  canvas.handle_draw = [&](QPoint pixel, QEvent*) { pixels.append(pixel); };
+  canvas_test::RecordingTool tool;
+  canvas.set_tool(&tool);
+  const QList<QPoint>& pixels = tool.pixels;
   QTest::mouseMove(&view, QPoint(110, 50));
   ASSERT_FALSE(pixels.isEmpty());
   EXPECT_EQ(pixels.last(), QPoint(37, 32));  // 32 + (110 - 100) / 2

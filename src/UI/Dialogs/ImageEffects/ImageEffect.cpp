@@ -14,6 +14,7 @@
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Cels/TileMapCelInterface.h"
+#include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
@@ -373,13 +374,9 @@ UndoSnapshot ImageEffect::_get_undo_data(Project* project) {
 void ImageEffect::_commit_undo(const QString& action, const UndoSnapshot& undo_data, Project* project) {
   TileMapCelInterface::TileEditingMode mode = TileMapCelInterface::tile_editing_mode;
   if (mode == TileMapCelInterface::MANUAL) mode = TileMapCelInterface::AUTO;
-  project->update_tilemaps(undo_data, mode);
-  const UndoSnapshot redo_data = _get_undo_data(project);
-  project->undo_redo->create_action(action);
-  project->deserialize_cel_undo_data(redo_data, undo_data);
-  project->undo_redo->add_do_method([project] { Global::instance().undo_or_redo(false, -1, -1, project); });
-  project->undo_redo->add_undo_method([project] { Global::instance().undo_or_redo(true, -1, -1, project); });
-  project->undo_redo->commit_action();
+  PixelEdit edit(*project, action, _get_selected_draw_cels(project), undo_data);
+  edit.set_tile_editing_mode(mode);
+  edit.commit();
 }
 
 void ImageEffect::_on_SelectionCheckBox_toggled(bool) { update_preview(); }
