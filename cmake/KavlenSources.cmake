@@ -1,57 +1,159 @@
-# Sources are collected per directory so that adding a class needs no edit here.
-# Which level a directory belongs to is decided by the lists below.
+# Which level each source belongs to. One table decides it for the CMake targets and for
+# scripts/check-layering.sh, which reads the block between the two bracket markers below.
+#
+# A line is "<folder> <level>" (the .cpp/.h files directly in that folder) or
+# "<folder>/<Name*> <level>" (files of that folder whose name starts so; these win over the
+# folder's line). Every folder under src/ holding a .cpp or .h must be listed: configuring fails
+# otherwise, so that a new folder cannot slip in without a level.
+#
+# Levels, lowest first, and what each may include besides itself:
+#   platform          Qt Core/Gui and libraries only, nothing of Kavlen
+#   platform_widgets  platform (the widgets of the engine facilities)
+#   model             platform; no widget header (the compiler refuses one)
+#   tools             platform, model; no widget header
+#   lib               platform, platform_widgets, model, tools
+#   extensions        everything below
+#   app               everything (src/main.cpp)
+#   resources         no code: shader programs compiled into Qt resources
+set(KAVLEN_LEVEL_TABLE [=[
+src                               app
+src/Platform                      platform
+src/Platform/Widgets              platform_widgets
+src/Classes                       model
+src/Classes/Cels                  model
+src/Classes/Layers                model
+src/Classes/Edits                 model
+src/Classes/SoftwareParsers       model
+src/Classes/AnimationExporters    model
+src/Services                      lib
+src/Services/Global*              model
+src/Services/DrawingAlgos*        model
+src/Services/BlendModes*          model
+src/Services/ExtensionsApi*       extensions
+src/Tools/Engine                  tools
+src/Tools                         lib
+src/Tools/SelectionTools          lib
+src/UI                            lib
+src/UI/Canvas                     lib
+src/UI/CanvasPreviewContainer     lib
+src/UI/ColorPickers               lib
+src/UI/Dialogs                    lib
+src/UI/Dialogs/ImageEffects       lib
+src/UI/GlobalToolOptions          lib
+src/UI/Nodes                      lib
+src/UI/Recorder                   lib
+src/UI/TilesPanel                 lib
+src/UI/Timeline                   lib
+src/UI/ToolsPanel                 lib
+src/UI/TopMenuContainer           lib
+src/Palette                       lib
+src/Preferences                   lib
+src/Themes                        lib
+src/Main                          lib
+src/HandleExtensions              extensions
+src/Shaders                       resources
+src/Shaders/Effects               resources
+]=])
 
-# Directories of the document model (kavlen_model): QtCore and QtGui only.
-set(KAVLEN_MODEL_DIRS
-  src/Classes src/Classes/Cels src/Classes/Layers src/Classes/Edits src/Classes/SoftwareParsers
-  src/Classes/AnimationExporters)
-# Model files that live in src/Services (the hub's state and the pixel algorithms).
-set(KAVLEN_MODEL_SERVICE_GLOBS src/Services/Global*.cpp src/Services/DrawingAlgos*.cpp
-  src/Services/BlendModes*.cpp)
-# Files in model directories that are user interface (dialog bases, parameter controls).
-set(KAVLEN_UI_IN_MODEL_REGEX "(Dialog|Widget|Controls|Panel|Button)[A-Za-z]*\\.(cpp|h)$")
+set(KAVLEN_LEVELS platform platform_widgets model tools lib extensions app resources)
 
-# Headers are listed with the sources so that AUTOMOC sees a new Q_OBJECT header at once.
-function(kavlen_collect out dir)
-  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-  set(${out} ${files} PARENT_SCOPE)
+# Parses the table into KAVLEN_LEVEL_FOLDERS (folders), KAVLEN_LEVEL_OF_<folder> and
+# KAVLEN_LEVEL_PREFIXES_<folder> (name prefixes with KAVLEN_LEVEL_OF_<folder>/<prefix>).
+function(kavlen_parse_level_table)
+  string(REPLACE "\n" ";" lines "${KAVLEN_LEVEL_TABLE}")
+  set(folders "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([^ ]+) +([a-z_]+)$")
+      message(FATAL_ERROR "Level table: cannot read the line '${line}'")
+    endif()
+    set(entry ${CMAKE_MATCH_1})
+    set(level ${CMAKE_MATCH_2})
+    if(NOT level IN_LIST KAVLEN_LEVELS)
+      message(FATAL_ERROR "Level table: unknown level '${level}' for ${entry}")
+    endif()
+    if(entry MATCHES "^(.*)/([A-Za-z0-9_]+)\\*$")
+      set(folder ${CMAKE_MATCH_1})
+      set(prefix ${CMAKE_MATCH_2})
+      set(prefixes ${KAVLEN_LEVEL_PREFIXES_${folder}})
+      list(APPEND prefixes ${prefix})
+      set(KAVLEN_LEVEL_PREFIXES_${folder} ${prefixes} PARENT_SCOPE)
+      set(KAVLEN_LEVEL_PREFIXES_${folder} ${prefixes})
+      set(KAVLEN_LEVEL_OF_${folder}/${prefix} ${level} PARENT_SCOPE)
+    else()
+      if(entry IN_LIST folders)
+        message(FATAL_ERROR "Level table: ${entry} is listed twice")
+      endif()
+      list(APPEND folders ${entry})
+      set(KAVLEN_LEVEL_OF_${entry} ${level} PARENT_SCOPE)
+    endif()
+  endforeach()
+  set(KAVLEN_LEVEL_FOLDERS ${folders} PARENT_SCOPE)
 endfunction()
 
-function(kavlen_collect_model out)
-  set(all "")
-  foreach(d ${KAVLEN_MODEL_DIRS})
-    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.h)
-    list(APPEND all ${files})
+# Sorts every .cpp/.h under src/ into KAVLEN_SOURCES_<level>.
+function(kavlen_collect_levels)
+  kavlen_parse_level_table()
+  foreach(level ${KAVLEN_LEVELS})
+    set(sources_${level} "")
   endforeach()
-  foreach(g ${KAVLEN_MODEL_SERVICE_GLOBS})
-    string(REGEX REPLACE "\\.cpp$" ".h" hg ${g})
-    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${g} ${CMAKE_SOURCE_DIR}/${hg})
-    list(APPEND all ${files})
-  endforeach()
-  list(FILTER all EXCLUDE REGEX "${KAVLEN_UI_IN_MODEL_REGEX}")
-  set(${out} ${all} PARENT_SCOPE)
-endfunction()
-
-function(kavlen_collect_lib out)
+  # Headers are listed with the sources so that AUTOMOC sees a new Q_OBJECT header at once.
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
-  set(keep "")
+  list(SORT all)
+  set(unlisted "")
   foreach(f ${all})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
     get_filename_component(d ${rel} DIRECTORY)
     get_filename_component(n ${rel} NAME)
-    set(is_model OFF)
-    if(d IN_LIST KAVLEN_MODEL_DIRS AND NOT n MATCHES "${KAVLEN_UI_IN_MODEL_REGEX}")
-      set(is_model ON)
+    if(NOT DEFINED KAVLEN_LEVEL_OF_${d})
+      list(APPEND unlisted ${d})
+      continue()
     endif()
-    if(d STREQUAL "src/Services" AND n MATCHES "^(Global|DrawingAlgos|BlendModes)")
-      set(is_model ON)
+    set(level ${KAVLEN_LEVEL_OF_${d}})
+    foreach(prefix ${KAVLEN_LEVEL_PREFIXES_${d}})
+      string(LENGTH "${prefix}" len)
+      string(SUBSTRING "${n}" 0 ${len} head)
+      if(head STREQUAL prefix)
+        set(level ${KAVLEN_LEVEL_OF_${d}/${prefix}})
+      endif()
+    endforeach()
+    if(level STREQUAL "resources")
+      message(FATAL_ERROR "${rel}: ${d} holds resources only, no code")
     endif()
-    if(NOT is_model AND NOT d MATCHES "^src/Platform" AND NOT rel STREQUAL "src/main.cpp"
-       AND NOT rel MATCHES "\\.in$")
-      list(APPEND keep ${f})
-    endif()
+    list(APPEND sources_${level} ${f})
   endforeach()
-  set(${out} ${keep} PARENT_SCOPE)
+  if(unlisted)
+    list(REMOVE_DUPLICATES unlisted)
+    string(REPLACE ";" ", " unlisted "${unlisted}")
+    message(FATAL_ERROR "These folders have no level in the table of cmake/KavlenSources.cmake: ${unlisted}")
+  endif()
+  foreach(level ${KAVLEN_LEVELS})
+    set(KAVLEN_SOURCES_${level} ${sources_${level}} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# A level with no sources yet still gets a library, so the chain of targets is in place.
+function(kavlen_level_sources out level)
+  set(files ${KAVLEN_SOURCES_${level}})
+  if(NOT files)
+    set(empty ${CMAKE_BINARY_DIR}/generated/${level}_empty.cpp)
+    file(WRITE ${empty} "// The ${level} level has no sources yet.\nnamespace {}\n")
+    set(files ${empty})
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Levels without widgets: a widget header included from them must not compile. Qt's umbrella
+# include folder is on every Qt target's path, so <QtWidgets/QWidget> would still resolve there;
+# this folder, searched first, makes the widgets' configuration header an error.
+function(kavlen_refuse_widgets target)
+  set(dir ${CMAKE_BINARY_DIR}/generated/no_widgets)
+  file(WRITE ${dir}/QtWidgets/qtwidgets-config.h
+    "#error \"widget header in a level without widgets (see cmake/KavlenSources.cmake)\"\n")
+  target_include_directories(${target} BEFORE PRIVATE ${dir})
 endfunction()
 
 # With Ninja, AUTOMOC does not run again when a glob brings a new file into an existing build

@@ -12,14 +12,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -31,15 +28,17 @@
 #include "Classes/Project.h"
 #include "Classes/ShaderLoader.h"
 #include "Main/CLI.h"
-#include "Main/LayoutsFolder.h"
+#include "Main/LayoutRestore.h"
+#include "Main/QuitSequence.h"
 #include "Palette/LospecClient.h"
 #include "Platform/ConfigFile.h"
-#include "Platform/DockableContainer.h"
-#include "Platform/DockableLayout.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
+#include "Platform/Widgets/DockableContainer.h"
+#include "Services/Commands.h"
 #include "Services/Global.h"
+#include "Services/HistoryCommands.h"
 #include "Services/Import.h"
 #include "Services/OpenSave.h"
 #include "Services/SteamManager.h"
@@ -54,7 +53,6 @@
 
 namespace {
 
-const QString kWindow = QStringLiteral("window");
 const QString kViewMenu = QStringLiteral("view_menu");
 const QString kFileDialog = QStringLiteral("FileDialog");
 const QString kPreferences = QStringLiteral("preferences");
@@ -115,11 +113,17 @@ Main::Main(const Options& options, QWidget* parent) : QMainWindow(parent), _opti
     _own_scheduler = new FrameScheduler(this);
     _own_scheduler->start();
   }
+  _quit_sequence = new QuitSequence(*this);
+  _drop_download = new DropDownload(*this);
+  _layout_restore = std::make_unique<LayoutRestore>(*this);
   _construct();
 }
 
 Main::~Main() {
   qApp->removeEventFilter(this);
+  // The history commands go first: removing them rebuilds menus, which needs this window whole.
+  disconnect(&Commands::instance(), nullptr, this, nullptr);
+  delete _history_commands;
   Global& g = Global::instance();
   g.set_window_title = nullptr;
 }
@@ -153,7 +157,7 @@ void Main::_construct() {
   }
   g.shrink = g.auto_content_scale_factor;
   // 4. The layouts folder.
-  _prepare_layouts_folder();
+  _layout_restore->prepare_layouts_folder();
   // 5. Launch links (only mobile systems send them).
   connect(&LaunchLinks::instance(), &LaunchLinks::link_received, this, &Main::_on_launch_link);
   // 6. The user's dither matrices.
@@ -268,7 +272,22 @@ void Main::_build_menu() {
   file->addAction(tr("Save as..."), QKeySequence::SaveAs, this, [this] { show_save_dialog(); });
   file->addSeparator();
   file->addAction(tr("Quit"), QKeySequence::Quit, this, [this] { show_quit_dialog(); });
+  // Its entries are the registered commands of the shortcut manager's Edit menu group; they are
+  // added once the hub has made the shortcut manager.
+  _edit_menu = bar->addMenu(tr("Edit"));
+  _edit_menu->setObjectName(QStringLiteral("EditMenu"));
   top_menu_container = bar;
+}
+
+void Main::_fill_edit_menu() {
+  ShortcutManager* shortcuts = Global::instance().shortcuts;
+  if (!_edit_menu || !shortcuts) return;
+  _edit_menu->clear();
+  const QStringList group = shortcuts->get_actions_in_group(QStringLiteral("Edit menu"));
+  for (const QString& name : Commands::instance().command_names()) {
+    QAction* action = shortcuts->get_qaction(name);
+    if (action && group.contains(name)) _edit_menu->addAction(action);
+  }
 }
 
 void Main::_build_dialogs() {
@@ -303,21 +322,7 @@ void Main::_build_dialogs() {
     dialog->setSidebarUrls(side);
   }
 
-  quit_dialog = make_confirmation(this, QStringLiteral("QuitDialog"), tr("Quit"),
-                                  tr("Are you sure you want to exit Kavlen?"));
-  connect(quit_dialog->button(QMessageBox::Ok), &QAbstractButton::clicked, this,
-          &Main::_on_QuitDialog_confirmed);
-  connect(quit_dialog->button(QMessageBox::Cancel), &QAbstractButton::clicked, this,
-          [] { Global::instance().dialog_open(false); });
-
-  quit_and_save_dialog = new QMessageBox(QMessageBox::Warning, tr("Save before exiting?"), QString(),
-                                         QMessageBox::Save | QMessageBox::Cancel, this);
-  quit_and_save_dialog->setObjectName(QStringLiteral("QuitAndSaveDialog"));
-  quit_and_save_dialog->setWindowModality(Qt::WindowModal);
-  connect(quit_and_save_dialog->button(QMessageBox::Save), &QAbstractButton::clicked, this,
-          &Main::_on_QuitAndSaveDialog_confirmed);
-  connect(quit_and_save_dialog->button(QMessageBox::Cancel), &QAbstractButton::clicked, this,
-          [] { Global::instance().dialog_open(false); });
+  _quit_sequence->build_dialogs();
 
   restore_session_confirmation_dialog =
       make_confirmation(this, QStringLiteral("RestoreSessionConfirmationDialog"), tr("Restore session"),
@@ -325,10 +330,7 @@ void Main::_build_dialogs() {
   connect(restore_session_confirmation_dialog->button(QMessageBox::Ok), &QAbstractButton::clicked, this,
           &Main::_on_restore_session_confirmation_dialog_confirmed);
 
-  download_confirmation = make_confirmation(this, QStringLiteral("DownloadImageConfirmationDialog"),
-                                            tr("Download image"), QString());
-  connect(download_confirmation->button(QMessageBox::Ok), &QAbstractButton::clicked, this,
-          &Main::_on_download_image_confirmation_dialog_confirmed);
+  _drop_download->build_dialog();
 
   unsaved_canvas_dialog =
       make_confirmation(this, QStringLiteral("UnsavedCanvasDialog"), tr("Unsaved Image"),
@@ -340,17 +342,6 @@ void Main::_build_dialogs() {
   error_dialog->setWindowModality(Qt::WindowModal);
   connect(error_dialog, &QMessageBox::finished, this, [] { Global::instance().dialog_open(false); });
   g.error_dialog = error_dialog;
-
-  image_request = new QNetworkAccessManager(this);
-  image_request->setObjectName(QStringLiteral("ImageRequest"));
-}
-
-void Main::_prepare_layouts_folder() {
-  Global& g = Global::instance();
-  const QString dir = Global::LAYOUT_DIR();
-  layouts = LayoutsFolder::prepare(dir, g.default_layouts, this);
-  g.layouts.clear();
-  for (DockableLayout* layout : layouts) g.layouts.append(QVariant::fromValue(static_cast<QObject*>(layout)));
 }
 
 // --- Made ready ---
@@ -371,6 +362,13 @@ void Main::ready() {
     if (_steam_manager->steam_class) _steam_manager->ready();
   }
   ValueSlider::use_shortcut_manager(g.shortcuts);
+  Commands::instance().use_shortcut_manager(g.shortcuts);
+  if (!_history_commands) _history_commands = new HistoryCommands(this);
+  _fill_edit_menu();
+  connect(&Commands::instance(), &Commands::command_registered, this, &Main::_fill_edit_menu,
+          Qt::UniqueConnection);
+  connect(&Commands::instance(), &Commands::command_unregistered, this, &Main::_fill_edit_menu,
+          Qt::UniqueConnection);
   CanvasCamera::use_shortcut_manager(g.shortcuts);
   ui->ready();
   tabs->ready(this);
@@ -390,12 +388,7 @@ void Main::ready() {
   Import::instance().import_brushes(Global::path_join_array(g.data_directories, QStringLiteral("Brushes")));
   Import::instance().import_patterns(Global::path_join_array(g.data_directories, QStringLiteral("Patterns")));
   // 5. The extra button of the quit-and-save dialog.
-  exit_without_saving_button =
-      quit_and_save_dialog->addButton(tr("Exit without saving"), QMessageBox::DestructiveRole);
-  exit_without_saving_button->setObjectName(QStringLiteral("ExitWithoutSaving"));
-  exit_without_saving_button->setProperty("action", QStringLiteral("ExitWithoutSaving"));
-  connect(exit_without_saving_button, &QAbstractButton::clicked, this,
-          [this] { _on_QuitAndSaveDialog_custom_action(QStringLiteral("ExitWithoutSaving")); });
+  _quit_sequence->add_exit_without_saving_button();
   // 6. The previous run's last project.
   _last_session_last_project = get_last_project_path();
   // 7. The command line.
@@ -438,7 +431,7 @@ void Main::_handle_command_line() {
 }
 
 void Main::_continue_after_first_frame() {
-  if (_quitting) return;
+  if (is_quitting()) return;
   Global& g = Global::instance();
   // 13. The last project, unless the command line opened it.
   if (g.open_last_project) load_last_project(true);
@@ -450,16 +443,7 @@ void Main::_continue_after_first_frame() {
   }
   // 16.
   emit g.kavlen_opened();
-  _apply_saved_layout();
-}
-
-void Main::_apply_saved_layout() {
-  // Stands in for the menu bar's layout restore until the menus come.
-  if (layouts.isEmpty()) return;
-  int index = Global::instance().config_cache.get_value(kWindow, QStringLiteral("layout"), 0).toInt();
-  if (index == -1) index = int(layouts.size()) - 1;
-  if (index < 0 || index >= layouts.size()) index = 0;
-  main_ui->set_layout(layouts[index]);
+  _layout_restore->restore_layout();
 }
 
 void Main::_setup_window() {
@@ -471,36 +455,7 @@ void Main::_setup_window() {
     font.setPixelSize(std::clamp(g.font_size, 4, 200));
     setFont(font);
   }
-  const ConfigFile& cfg = Global::instance().config_cache;
-  bool maximized = false;
-  bool restore = true;
-  if (cfg.has_section_key(kWindow, QStringLiteral("screen"))) {
-    const int index = cfg.get_value(kWindow, QStringLiteral("screen")).toInt();
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (index < 0 || index >= screens.size()) {
-      restore = false;
-    } else {
-      setScreen(screens[index]);
-      move(screens[index]->availableGeometry().topLeft());
-    }
-  }
-  if (restore) {
-    maximized = cfg.get_value(kWindow, QStringLiteral("maximized"), false).toBool();
-    if (!maximized) {
-      if (cfg.has_section_key(kWindow, QStringLiteral("position"))) {
-        move(cfg.get_value(kWindow, QStringLiteral("position")).toPoint());
-      }
-      if (cfg.has_section_key(kWindow, QStringLiteral("size"))) {
-        const QPoint size = cfg.get_value(kWindow, QStringLiteral("size")).toPoint();
-        if (size.x() > 0 && size.y() > 0) resize(std::min(size.x(), 16384), std::min(size.y(), 16384));
-      }
-    }
-  }
-  if (maximized) {
-    showMaximized();
-  } else {
-    show();
-  }
+  _layout_restore->restore_window();
   set_mobile_fullscreen_safe_area();
 }
 
@@ -567,96 +522,35 @@ void Main::show_save_dialog(Project* project) {
 void Main::save_project(const QString& path, bool through_dialog) {
   Q_UNUSED(through_dialog);
   Global& g = Global::instance();
-  Project* project = g.current_project();
-  std::shared_ptr<Project> quitting_project;
-  if (is_quitting_on_save && !changed_projects_on_quit.isEmpty()) {
-    quitting_project = changed_projects_on_quit.first();
-    project = quitting_project.get();
-  }
+  const std::shared_ptr<Project> quitting_project = _quit_sequence->project_to_save();
+  const std::shared_ptr<Project> project = quitting_project ? quitting_project : g.current_project_shared();
   if (!project) return;
   // The save dialog offers no options, so blended images are never included from here.
   const bool include_blended = false;
-  const bool saved = OpenSave::instance().save_kvl_file(path, false, include_blended, project);
+  const bool saved = OpenSave::instance().save_kvl_file(path, false, include_blended, project.get());
   if (saved) open_sprite_dialog->setDirectory(QFileInfo(path).absolutePath());
-  if (!is_quitting_on_save) return;
-  if (!saved) {
-    // A failed save stops the quit: the project stays open and changed, and the error is showing.
-    is_quitting_on_save = false;
-    if (!project->has_changed()) project->set_has_changed(true);
-    return;
-  }
-  changed_projects_on_quit.removeAll(quitting_project);
-  _continue_quit_sequence();
+  _quit_sequence->project_saved(project, saved);
 }
 
-void Main::show_quit_dialog() {
-  Global& g = Global::instance();
-  changed_projects_on_quit.clear();
-  for (const std::shared_ptr<Project>& project : g.projects) {
-    if (project->has_changed()) changed_projects_on_quit.append(project);
-  }
-  if (!quit_dialog->isVisible()) {
-    if (changed_projects_on_quit.isEmpty()) {
-      if (g.quit_confirmation) {
-        quit_dialog->open();
-      } else {
-        _quit();
-      }
-    } else {
-      _ask_about_next_unsaved();
-    }
-  }
-  g.dialog_open(true);
-}
+void Main::show_quit_dialog() { _quit_sequence->show_quit_dialog(); }
 
-void Main::_ask_about_next_unsaved() {
-  quit_and_save_dialog->setText(tr("Project %1 has unsaved progress. How do you wish to proceed?")
-                                    .arg(changed_projects_on_quit.first()->name()));
-  quit_and_save_dialog->open();
-}
+void Main::_on_QuitDialog_confirmed() { _quit_sequence->on_quit_dialog_confirmed(); }
 
-void Main::_continue_quit_sequence() {
-  if (changed_projects_on_quit.isEmpty()) {
-    _quit();
-    return;
-  }
-  _ask_about_next_unsaved();
-  Global::instance().dialog_open(true);
-}
-
-void Main::_on_QuitDialog_confirmed() { _quit(); }
-
-void Main::_on_QuitAndSaveDialog_confirmed() {
-  if (changed_projects_on_quit.isEmpty()) return;
-  is_quitting_on_save = true;
-  show_save_dialog(changed_projects_on_quit.first().get());
-}
+void Main::_on_QuitAndSaveDialog_confirmed() { _quit_sequence->on_quit_and_save_dialog_confirmed(); }
 
 void Main::_on_QuitAndSaveDialog_custom_action(const QString& action) {
-  if (action != QLatin1String("ExitWithoutSaving") || changed_projects_on_quit.isEmpty()) return;
-  changed_projects_on_quit.removeFirst();
-  _continue_quit_sequence();
+  _quit_sequence->on_quit_and_save_dialog_custom_action(action);
 }
 
-void Main::_quit(int status) {
-  if (_quitting) return;
-  _quitting = true;
-  _exit_status = status;
-  _on_modulate_requested(Color(0.5f, 0.5f, 0.5f, 1.0f));
-  const auto finish = [this, status] {
-    _exit_steps();
-    _closing = true;
-    close();
-    QCoreApplication::exit(status);
-  };
-  // At the end of the frame; a paused or missing frame loop must not keep the program alive.
-  FrameScheduler* scheduler = FrameScheduler::instance();
-  if (scheduler && scheduler->is_running()) {
-    scheduler->call_deferred(finish, this);
-  } else {
-    QTimer::singleShot(0, this, finish);
-  }
-}
+void Main::_quit(int status) { _quit_sequence->quit(status); }
+
+void Main::_exit_steps() { _quit_sequence->exit_steps(); }
+
+bool Main::is_quitting() const { return _quit_sequence->is_quitting(); }
+
+bool Main::has_exited() const { return _quit_sequence->has_exited(); }
+
+int Main::exit_status() const { return _quit_sequence->exit_status(); }
 
 QStringList Main::_file_dialog_paths(bool favourites) const {
   const Global& g = Global::instance();
@@ -670,22 +564,10 @@ QStringList Main::_file_dialog_paths(bool favourites) const {
   return recent;
 }
 
-void Main::_exit_steps() {
-  if (_exited) return;
-  _exited = true;
+void Main::_write_settings() {
   Global& g = Global::instance();
-  emit g.kavlen_about_to_close();
-  const QList<std::shared_ptr<Project>> open = g.projects;
-  for (const std::shared_ptr<Project>& project : open) project->remove();
-  g.projects.clear();
-  if (_options.headless) return;
-  ConfigFile& cfg = Global::instance().config_cache;
-  DockableLayout* current = main_ui->current_layout();
-  cfg.set_value(kWindow, QStringLiteral("layout"), qint64(current ? layouts.indexOf(current) : -1));
-  cfg.set_value(kWindow, QStringLiteral("screen"), qint64(QGuiApplication::screens().indexOf(screen())));
-  cfg.set_value(kWindow, QStringLiteral("maximized"), isMaximized() || isFullScreen());
-  cfg.set_value(kWindow, QStringLiteral("position"), pos());
-  cfg.set_value(kWindow, QStringLiteral("size"), QPoint(width(), height()));
+  ConfigFile& cfg = g.config_cache;
+  _layout_restore->save(cfg);
   for (const auto& [key, member] : view_menu_members()) cfg.set_value(kViewMenu, key, g.*member);
   cfg.set_value(kFileDialog, QStringLiteral("favourite_paths"), QVariant(_file_dialog_paths(true)).toList());
   cfg.set_value(kFileDialog, QStringLiteral("recent_paths"), QVariant(_file_dialog_paths(false)).toList());
@@ -755,61 +637,12 @@ void Main::_on_restore_session_confirmation_dialog_confirmed() {
   Global::instance().dialog_open(false);
 }
 
-void Main::_on_files_dropped(const QStringList& entries) {
-  for (const QString& entry : entries) {
-    if (QFileInfo(entry).isFile()) {
-      OpenSave::instance().handle_loading_file(entry);
-      continue;
-    }
-    download_confirmation->setText(tr("Do you want to download the image from %1?").arg(entry));
-    download_confirmation->open();
-    url_to_download = entry;
-  }
-}
+void Main::_on_files_dropped(const QStringList& entries) { _drop_download->on_files_dropped(entries); }
 
-void Main::_on_download_image_confirmation_dialog_confirmed() {
-  const QUrl url(url_to_download, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    Global::instance().popup_error(tr("Only http and https addresses can be downloaded."));
-    return;
-  }
-  if (_download) _download->abort();
-  QNetworkRequest request(url);
-  request.setTransferTimeout(DOWNLOAD_TIMEOUT_MS);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  QNetworkReply* reply = image_request->get(request);
-  _download = reply;
-  const auto over_limit = [reply](qint64 size) {
-    if (size <= MAX_DOWNLOAD_BYTES || !reply->isRunning()) return;
-    qWarning().noquote() << "The download of" << reply->url().toString() << "is larger than the limit";
-    reply->abort();
-  };
-  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, over_limit] {
-    over_limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-  });
-  connect(reply, &QNetworkReply::downloadProgress, reply,
-          [over_limit](qint64 received, qint64 total) { over_limit(std::max(received, total)); });
-  connect(reply, &QNetworkReply::finished, this,
-          [this, reply] { _on_image_request_request_completed(reply); });
-}
+void Main::_on_download_image_confirmation_dialog_confirmed() { _drop_download->on_confirmed(); }
 
 void Main::_on_image_request_request_completed(QNetworkReply* reply) {
-  reply->deleteLater();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-    qWarning().noquote() << "The download of" << reply->url().toString()
-                         << "failed:" << (status ? QStringLiteral("HTTP %1").arg(status) : QString())
-                         << reply->errorString();
-    return;
-  }
-  const QByteArray body = reply->read(MAX_DOWNLOAD_BYTES + 1);
-  if (body.size() > MAX_DOWNLOAD_BYTES) return;
-  const QImage image = OpenSave::load_image_from_buffer(body);
-  if (image.isNull()) return;
-  OpenSave::instance().handle_loading_image(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-                                            image);
+  _drop_download->on_request_completed(reply);
 }
 
 void Main::_on_modulate_requested(const Color& target) {
@@ -861,14 +694,7 @@ void Main::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void Main::dropEvent(QDropEvent* event) {
-  QStringList entries;
-  const QMimeData* data = event->mimeData();
-  if (data->hasUrls()) {
-    for (const QUrl& url : data->urls())
-      entries.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
-  } else if (data->hasText()) {
-    for (const QString& line : data->text().split('\n', Qt::SkipEmptyParts)) entries.append(line.trimmed());
-  }
+  const QStringList entries = DropDownload::entries_of(event->mimeData());
   event->acceptProposedAction();
   _on_files_dropped(entries);
 }
@@ -884,7 +710,7 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
       const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
       if (active) {
         _set_pause(false);
-      } else if (pause_unfocused && !_quitting) {
+      } else if (pause_unfocused && !is_quitting()) {
         _set_pause(true);
       }
       break;
@@ -894,7 +720,7 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
       if (watched != this) break;
       if (event->type() == QEvent::Enter) {
         _set_pause(false);
-      } else if (!isActiveWindow() && _visible_window_count() == 1 && !_quitting &&
+      } else if (!isActiveWindow() && _visible_window_count() == 1 && !is_quitting() &&
                  Global::instance().pause_when_unfocused) {
         _set_pause(true);
       }

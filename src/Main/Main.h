@@ -7,27 +7,33 @@
 #include <QStringList>
 #include <memory>
 
+#include "Main/DropDownload.h"
 #include "Platform/Color.h"
 
 class Canvas;
 class DockableContainer;
 class DockableLayout;
 class FrameScheduler;
+class HistoryCommands;
+class LayoutRestore;
 class Project;
 class QFileDialog;
 class QLabel;
+class QMenu;
 class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class QVariantAnimation;
+class QuitSequence;
 class ShortcutManager;
 class Tabs;
 class UI;
 
 // The main window: menu bar, project tabs and the docking panels. It drives start-up after the
 // services are ready (command line, layouts, window geometry, `kavlen_opened`), owns the open and save
-// dialogs and the quit sequence, and writes the window, view-menu and file-dialog settings at exit.
+// dialogs, and writes the view-menu and file-dialog settings at exit. The quit sequence, the drop and
+// download of files and the window's layout restore are classes of their own beside it.
 class Main : public QMainWindow {
   Q_OBJECT
 
@@ -82,16 +88,16 @@ class Main : public QMainWindow {
   QList<DockableLayout*> layouts;
 
   // Largest accepted download of a dropped web address, and its time-out.
-  static constexpr qint64 MAX_DOWNLOAD_BYTES = 64 * 1024 * 1024;
-  static constexpr int DOWNLOAD_TIMEOUT_MS = 30000;
+  static constexpr qint64 MAX_DOWNLOAD_BYTES = DropDownload::MAX_DOWNLOAD_BYTES;
+  static constexpr int DOWNLOAD_TIMEOUT_MS = DropDownload::DOWNLOAD_TIMEOUT_MS;
 
   const Options& options() const { return _options; }
   // The colour the window is modulated towards (white, or grey while dimmed).
   Color modulate() const { return _modulate; }
   // True once the quit has been decided; the exit steps run at the end of that frame.
-  bool is_quitting() const { return _quitting; }
-  bool has_exited() const { return _exited; }
-  int exit_status() const { return _exit_status; }
+  bool is_quitting() const;
+  bool has_exited() const;
+  int exit_status() const;
 
   // --- Operations ---
   void set_display_scale();
@@ -131,21 +137,21 @@ class Main : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class QuitSequence;
   QPointer<class LospecClient> _lospec_client;
   QPointer<class SteamManager> _steam_manager;
   void _construct();
   void _build_interface();
   void _build_dialogs();
   void _build_menu();
-  void _prepare_layouts_folder();
+  void _fill_edit_menu();
   void _handle_command_line();
   void _continue_after_first_frame();
   void _setup_window();
-  void _apply_saved_layout();
-  void _ask_about_next_unsaved();
-  void _continue_quit_sequence();
   void _quit(int status = 0);
   void _exit_steps();
+  // The settings this window writes at exit (window, view menu, file dialogs).
+  void _write_settings();
   void _on_modulate_requested(const Color& target);
   void _on_error_popup_requested(const QString& text);
   void _set_pause(bool paused);
@@ -158,11 +164,12 @@ class Main : public QMainWindow {
   QWidget* _dim_overlay = nullptr;
   QVariantAnimation* _dim_animation = nullptr;
   Color _modulate = Color(1, 1, 1, 1);
-  bool _quitting = false;
-  bool _exited = false;
   bool _closing = false;
   bool _forwarding_key = false;
   bool _paused = false;
-  int _exit_status = 0;
-  QPointer<QNetworkReply> _download;
+  QuitSequence* _quit_sequence = nullptr;
+  DropDownload* _drop_download = nullptr;
+  std::unique_ptr<LayoutRestore> _layout_restore;
+  QMenu* _edit_menu = nullptr;
+  HistoryCommands* _history_commands = nullptr;
 };

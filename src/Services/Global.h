@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "Classes/Grid.h"
-#include "Classes/InterfaceLocales.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
 #include "Platform/ConfigFile.h"
+#include "Platform/InterfaceLocales.h"
 #include "Services/GlobalEnums.h"
 #include "Services/GlobalPreferenceValues.h"
 

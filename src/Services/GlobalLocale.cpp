@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 
-#include "Classes/PoTranslator.h"
+#include "Platform/PoTranslator.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 

@@ -6,8 +6,8 @@
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Project.h"
-#include "Platform/DockableContainer.h"
 #include "Platform/FrameScheduler.h"
+#include "Platform/Widgets/DockableContainer.h"
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"

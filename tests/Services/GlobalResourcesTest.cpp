@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "Classes/InterfaceLocales.h"
-#include "Classes/PoTranslator.h"
+#include "Platform/InterfaceLocales.h"
+#include "Platform/PoTranslator.h"
 #include "Services/Global.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QTabWidget>
 
 #include "../Main/MainTestFixture.h"
-#include "Platform/DockableContainer.h"
 #include "Platform/DockableLayout.h"
+#include "Platform/Widgets/DockableContainer.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Classes/PoTranslator.h"
+#include "Platform/PoTranslator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PoTranslator po;

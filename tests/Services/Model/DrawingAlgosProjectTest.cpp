@@ -9,8 +9,8 @@
 #include "Classes/ModelTestUtil.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
-#include "Classes/PoTranslator.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/PoTranslator.h"
 #include "Services/DrawingAlgos.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Classes/PoTranslator.h"
 #include "Classes/Project.h"
+#include "Platform/PoTranslator.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/VariantTypes.h"
 #include "Services/Global.h"

@@ -1,4 +1,4 @@
-#include "Platform/DockableContainer.h"
+#include "Platform/Widgets/DockableContainer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,10 +14,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Platform/DockableDropIndicator.h"
-#include "Platform/DockableFloatingWindow.h"
 #include "Platform/DockableLayout.h"
-#include "Platform/DockableSplit.h"
+#include "Platform/Widgets/DockableDropIndicator.h"
+#include "Platform/Widgets/DockableFloatingWindow.h"
+#include "Platform/Widgets/DockableSplit.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "Platform/DockableContainer.h"
-#include "Platform/DockableDropIndicator.h"
-#include "Platform/DockableFloatingWindow.h"
 #include "Platform/DockableLayout.h"
-#include "Platform/DockableSplit.h"
+#include "Platform/Widgets/DockableContainer.h"
+#include "Platform/Widgets/DockableDropIndicator.h"
+#include "Platform/Widgets/DockableFloatingWindow.h"
+#include "Platform/Widgets/DockableSplit.h"
 
 namespace {
 

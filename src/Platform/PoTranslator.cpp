@@ -1,4 +1,4 @@
-#include "Classes/PoTranslator.h"
+#include "Platform/PoTranslator.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Platform/DockableDropIndicator.h"
+#include "Platform/Widgets/DockableDropIndicator.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "Classes/PoTranslator.h"
+#include "Platform/PoTranslator.h"
 
 namespace {
 

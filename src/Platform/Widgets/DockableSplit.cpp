@@ -1,4 +1,4 @@
-#include "Platform/DockableSplit.h"
+#include "Platform/Widgets/DockableSplit.h"
 
 #include <QEvent>
 #include <cmath>

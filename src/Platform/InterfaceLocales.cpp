@@ -1,4 +1,4 @@
-#include "Classes/InterfaceLocales.h"
+#include "Platform/InterfaceLocales.h"
 
 #include <QLocale>
 #include <QRegularExpression>

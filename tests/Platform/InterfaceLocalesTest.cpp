@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "Classes/InterfaceLocales.h"
+#include "Platform/InterfaceLocales.h"
 
 namespace {
 

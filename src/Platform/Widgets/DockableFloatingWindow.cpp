@@ -1,4 +1,4 @@
-#include "Platform/DockableFloatingWindow.h"
+#include "Platform/Widgets/DockableFloatingWindow.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
