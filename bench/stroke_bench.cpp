@@ -25,7 +25,7 @@ std::shared_ptr<Project> make_project(int side) {
 
 enum Kind { PIXEL_1, PIXEL_1_PERFECT, CIRCLE_16, FILLED_CIRCLE_64, FILE_32, PIXEL_4_PRESSURE };
 
-// One stroke of 500 motions across the cel (a zigzag, so it keeps crossing new pixels), with
+// One stroke of 500 motions (a zigzag of two-pixel steps, so it keeps reaching new pixels), with
 // the dirty rectangle taken after every motion as the view would. The undo snapshot is apart.
 void BM_Stroke(benchmark::State& state) {
   const int side = kavlen_bench::size(int(state.range(0)), 64);
@@ -73,11 +73,13 @@ void BM_Stroke(benchmark::State& state) {
   for (auto _ : state) {
     engine.update_mask(tools.dynamics_alpha == ToolsState::NONE);
     engine._drawer.reset();
-    QPoint last(side / 8, side / 8);
+    // The same path on every cel size: short motions as a pointer gives them.
+    const QPoint origin(side / 2 - 256, side / 2 - 256);
+    QPoint last = origin;
     engine.draw_tool(last);
     for (int i = 1; i < motions; ++i) {
       tools.pen_pressure = (i % 10) / 10.0;
-      const QPoint next(side / 8 + (i * side * 3 / 4) / motions, (i % 2) ? side * 7 / 8 : side / 8);
+      const QPoint next = origin + QPoint(i, (i / 25) % 2 ? 25 - i % 25 : i % 25) * 2;
       engine.draw_fill_gap(last, next);
       benchmark::DoNotOptimize(engine.take_dirty_rect());
       last = next;
