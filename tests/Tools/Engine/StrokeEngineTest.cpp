@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTransform>
+
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
+#include "EngineTestUtil.h"
+#include "Platform/UndoRedo.h"
+#include "Tools/Engine/PencilOp.h"
+#include "Tools/Engine/StrokeEngine.h"
+#include "Tools/Engine/ToolsState.h"
+
+using namespace engine_test;
+
+namespace {
+
+const Color RED(1, 0, 0, 1);
+
+class StrokeEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_test::reset_global();
+    project = model_test::make_project(1, "pp", QSize(8, 8));
+    Global::instance().projects.append(project);
+    Global::instance().set_current_project(project);
+    engine.tools = &tools;
+    engine.project = project.get();
+    engine.color = RED;
+    engine._drawer.color_op = op;
+  }
+  void TearDown() override {
+    Palettes::instance().current_palette = nullptr;
+    Palettes::instance().auto_add_colors = false;
+    model_test::reset_global();
+  }
+  void stroke(const QList<QPoint>& points) {
+    engine.prepare_undo();
+    engine.update_mask(op->strength == 1.0 && engine.color.a >= 1.0f);
+    engine._drawer.reset();
+    engine.draw_tool(points.first());
+    for (int i = 1; i < points.size(); ++i) engine.draw_fill_gap(points[i - 1], points[i]);
+    engine.draw_end();
+  }
+  std::shared_ptr<Project> project;
+  ToolsState tools;
+  std::shared_ptr<PencilOp> op = std::make_shared<PencilOp>();
+  StrokeEngine engine;
+};
+
+struct StampCase {
+  const char* name;
+  int type;
+  int size;
+  QPoint at;
+  QSet<QPoint> drawn;
+};
+
+TEST_F(StrokeEngineTest, OneStampCoversTheBrushFootprint) {
+  const StampCase cases[] = {
+      {"pixel", Brush::PIXEL, 1, {3, 3}, points({{3, 3}})},
+      // Even sizes sit one pixel up and left of the pointer.
+      {"square 2", Brush::PIXEL, 2, {5, 5}, points({{4, 4}, {5, 4}, {4, 5}, {5, 5}})},
+      {"square 3 clipped", Brush::PIXEL, 3, {0, 0}, points({{0, 0}, {1, 0}, {0, 1}, {1, 1}})},
+      {"circle 3", Brush::CIRCLE, 3, {3, 3}, points({{3, 2}, {2, 3}, {4, 3}, {3, 4}})},
+      {"filled circle 3", Brush::FILLED_CIRCLE, 3, {3, 3}, points({{3, 2}, {2, 3}, {3, 3}, {4, 3}, {3, 4}})},
+  };
+  for (const auto& c : cases) {
+    auto image = image_at(*project, 0, 0);
+    image->image.fill(Qt::transparent);
+    auto brush = std::make_shared<Brush>();
+    brush->type = c.type;
+    engine.set_brush(brush);
+    engine.set_brush_size(c.size);
+    stroke({c.at});
+    EXPECT_EQ(drawn_pixels(*image), c.drawn) << c.name;
+  }
+}
+
+TEST_F(StrokeEngineTest, PixelPerfectLineOverTwoCelsAndDensityZero) {
+  tools.pixel_perfect = true;
+  project->selected_cels = {QPoint(0, 0), QPoint(0, 1)};
+  // One fast motion across many pixels: (0, 0) -> (7, 3) is a 2:1 staircase with elbows.
+  stroke({{0, 0}, {1, 0}, {1, 1}, {3, 1}, {3, 2}});
+  const QSet<QPoint> expected = points({{0, 0}, {1, 1}, {2, 1}, {3, 2}});
+  EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 0)), expected);
+  EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 1)), expected);
+
+  // Pixel-perfect is for the configured size 1 only, even when pressure shrinks a stamp to 1.
+  engine.set_brush_size(2);
+  tools.dynamics_size = ToolsState::PRESSURE;
+  tools.brush_size_max_increment = -1;
+  tools.pen_pressure = 1.0;
+  image_at(*project, 0, 0)->image.fill(Qt::transparent);
+  image_at(*project, 0, 1)->image.fill(Qt::transparent);
+  stroke({{0, 4}, {1, 4}, {1, 5}});
+  EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 0)), points({{0, 4}, {1, 4}, {1, 5}}));
+
+  tools.dynamics_size = ToolsState::NONE;
+  engine.set_brush_size(3);
+  engine.set_density(0);
+  image_at(*project, 0, 0)->image.fill(Qt::transparent);
+  stroke({{1, 1}, {6, 6}});
+  EXPECT_TRUE(drawn_pixels(*image_at(*project, 0, 0)).isEmpty());
+}
+
+TEST_F(StrokeEngineTest, PressureSizesAndTheMaskDrawEachPixelOncePerStroke) {
+  tools.dynamics_size = ToolsState::PRESSURE;
+  tools.pen_pressure = 0.5;
+  stroke({{3, 3}});
+  EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 0)).size(), 9);  // 3 x 3 at half pressure
+  tools.pen_pressure = 1.0;
+  image_at(*project, 0, 0)->image.fill(Qt::transparent);
+  stroke({{3, 3}});
+  EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 0)).size(), 25);  // 5 x 5 at full pressure
+  tools.dynamics_size = ToolsState::NONE;
+
+  // A half-transparent colour crossing its own path builds alpha once per pixel per stroke.
+  image_at(*project, 0, 0)->image.fill(Qt::transparent);
+  engine.color = Color(1, 0, 0, 0.5f);
+  stroke({{0, 2}, {6, 2}, {0, 2}});
+  EXPECT_EQ(Drawer::read_pixel(*image_at(*project, 0, 0), QPoint(3, 2)).a8(), 128);
+  stroke({{3, 0}, {3, 4}});
+  EXPECT_EQ(Drawer::read_pixel(*image_at(*project, 0, 0), QPoint(3, 2)).a8(), 192);
+}
+
+TEST_F(StrokeEngineTest, AStrokeIsOneDrawStepRestoredExactlyByUndoAndRedo) {
+  auto image = image_at(*project, 0, 0);
+  image->set_pixelv_custom(QPoint(2, 2), Color(0, 1, 0, 1));
+  const QImage before = image->image.copy();
+  QSignalSpy changed(project.get(), &Project::cels_changed);
+  tools.horizontal_mirror = true;
+  stroke({{1, 1}, {2, 2}});
+  EXPECT_TRUE(engine.commit_undo());
+  const QImage after = image->image.copy();
+  EXPECT_EQ(drawn_pixels(*image), points({{1, 1}, {2, 2}, {6, 1}, {5, 2}}));
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.last().at(2).toRect(), QRect(QPoint(1, 1), QPoint(6, 2)));
+  EXPECT_EQ(project->undo_redo->get_current_action_name(), "Draw");
+
+  ASSERT_TRUE(project->undo_redo->undo());
+  EXPECT_EQ(image->image, before);
+  ASSERT_TRUE(project->undo_redo->redo());
+  EXPECT_EQ(image->image, after);
+  ASSERT_TRUE(project->undo_redo->undo());
+  EXPECT_EQ(image->image, before);
+  EXPECT_EQ(changed.size(), 4);
+}
+
+TEST_F(StrokeEngineTest, ACancelledStrokeLeavesThePressState) {
+  auto image = image_at(*project, 0, 0);
+  const QImage before = image->image.copy();
+  const int version = project->undo_redo->get_version();
+  engine.prepare_undo();
+  engine.draw_tool(QPoint(4, 4));
+  engine.draw_fill_gap(QPoint(4, 4), QPoint(7, 0));
+  engine.cancel_stroke();
+  EXPECT_EQ(image->image, before);
+  EXPECT_FALSE(engine.commit_undo());
+  EXPECT_EQ(project->undo_redo->get_version(), version);
+}
+
+TEST_F(StrokeEngineTest, AutoAddGrowsAFullProjectPaletteAndUndoRemovesTheSlot) {
+  auto palette = std::make_shared<Palette>("full", 8, 8);
+  for (int i = 0; i < 64; ++i) palette->add_color(Color::from_rgba8(i, 0, 0, 255));
+  palette->set_is_project_palette(true);
+  Palettes::instance().current_palette = palette;
+  Palettes::instance().auto_add_colors = true;
+  engine.color = Color(0, 0, 1, 1);
+  stroke({{1, 1}});
+  ASSERT_TRUE(engine.commit_undo());
+  EXPECT_EQ(palette->get_color(64), std::optional<Color>(Color(0, 0, 1, 1)));
+  EXPECT_EQ(palette->height, 9);
+  ASSERT_TRUE(project->undo_redo->undo());
+  EXPECT_FALSE(palette->get_color(64).has_value());
+  EXPECT_EQ(palette->height, 9);
+  ASSERT_TRUE(project->undo_redo->redo());
+  EXPECT_EQ(palette->get_color(64), std::optional<Color>(Color(0, 0, 1, 1)));
+}
+
+// The orientation table applied as a transpose and then the flips turns the brush as the
+// buttons say: clockwise is a clockwise quarter turn, never a mirror.
+TEST(StrokeEngineOrientationTest, RotationsOfAnAsymmetricBrushAreQuarterTurns) {
+  QImage brush(2, 3, QImage::Format_RGBA8888);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 2; ++x) brush.setPixelColor(x, y, QColor(x * 100, y * 80, 7));
+  StrokeEngine engine;
+  auto record = std::make_shared<Brush>();
+  record->type = Brush::FILE;
+  record->image = brush;
+  record->random = {brush};
+  engine.set_brush(record);
+  for (int turn = 1; turn <= 4; ++turn) {
+    engine.rotate(true);
+    EXPECT_EQ(engine._brush_image, brush.transformed(QTransform().rotate(90 * turn))) << turn;
+  }
+  EXPECT_FALSE(engine._brush_flip_x || engine._brush_flip_y || engine._brush_transposed);
+  engine.rotate(false);
+  EXPECT_EQ(engine._brush_image, brush.transformed(QTransform().rotate(-90)));
+  // From flip x only: clockwise visits 7, 6, 5, 4.
+  engine.set_brush(record);
+  engine.flip_horizontal();
+  const int clockwise[] = {7, 6, 5, 4};
+  for (int entry : clockwise) {
+    engine.rotate(true);
+    const auto& o = StrokeEngine::ROTATION_MATRIX[size_t(entry)];
+    EXPECT_EQ(
+        StrokeEngine::Orientation({engine._brush_flip_x, engine._brush_flip_y, engine._brush_transposed}), o);
+  }
+}
+
+}  // namespace
