@@ -190,8 +190,7 @@ void Main::_build_interface() {
   canvas = new Canvas(this);
   ui = new UI(central, canvas);
   box->addWidget(ui, 1);
-  animation_timeline = new AnimationTimeline;
-  ui->replace_panel(QStringLiteral("Animation Timeline"), animation_timeline);
+  animation_timeline = ui->animation_timeline;
   main_ui = ui->dockable_container;
   setCentralWidget(central);
 

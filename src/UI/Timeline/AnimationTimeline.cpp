@@ -62,6 +62,8 @@ AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   g.timeline_hooks = this;
   g.animation_timeline = this;
   g.layer_button_node = [this]() -> QObject* { return new LayerButton(this); };
+  // The stored values are applied, not written back: set-up changes no file.
+  _cel_size_dragging = true;
   _build();
 
   // Set-up: the stored cel size within the minimum that the font allows.
@@ -69,6 +71,7 @@ AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   set_min_cel_size(g.font_size + CEL_MIN_SIZE_OFFSET);
   cel_size_slider->set_max_value(max_cel_size);
   set_cel_size(stored);
+  _cel_size_dragging = false;
   const int layer_size = g.config_cache.get_value("timeline", "layer_size", 0).toInt();
   if (layer_size > 0) {
     layer_frame_h_split->setSizes({layer_size, 1000});
