@@ -73,10 +73,10 @@ AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   set_cel_size(stored);
   _cel_size_dragging = false;
   const int layer_size = g.config_cache.get_value("timeline", "layer_size", 0).toInt();
-  if (layer_size > 0) {
-    layer_frame_h_split->setSizes({layer_size, 1000});
-    layer_frame_header_h_split->setSizes({layer_size, 1000});
-  }
+  // Without a stored offset the names get room to show.
+  const int offset = layer_size > 0 ? layer_size : 240;
+  layer_frame_h_split->setSizes({offset, 1000});
+  layer_frame_header_h_split->setSizes({offset, 1000});
 
   connect(&g, &Global::project_about_to_switch, this, [this] {
     for (const QMetaObject::Connection& c : _project_connections) disconnect(c);
