@@ -47,6 +47,7 @@
 #include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
+#include "UI/Timeline/AnimationTimeline.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
 #include "Version.h"
@@ -193,6 +194,7 @@ void Main::_build_interface() {
   canvas = new Canvas(this);
   ui = new UI(central, canvas);
   box->addWidget(ui, 1);
+  animation_timeline = ui->animation_timeline;
   main_ui = ui->dockable_container;
   setCentralWidget(central);
 
@@ -383,6 +385,7 @@ void Main::ready() {
     project->layers.append(std::make_shared<PixelLayer>(project));
     project->frames.append(project->new_empty_frame());
   }
+  animation_timeline->project_changed();
   tabs->sync_with_projects();
   // 4. Brushes and patterns from every data folder, in order.
   Import::instance().import_brushes(Global::path_join_array(g.data_directories, QStringLiteral("Brushes")));

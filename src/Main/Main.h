@@ -10,6 +10,7 @@
 #include "Main/DropDownload.h"
 #include "Platform/Color.h"
 
+class AnimationTimeline;
 class Canvas;
 class DockableContainer;
 class DockableLayout;
@@ -55,6 +56,7 @@ class Main : public QMainWindow {
   void ready();
   // The canvas shared by the two views and the preview panel.
   Canvas* canvas = nullptr;
+  AnimationTimeline* animation_timeline = nullptr;
 
   // 2.0 from 192 dpi and a short side of 1400 pixels, 1.5 from a short side of 1700, else 1.0.
   static double compute_auto_scale(double dpi, int short_side);

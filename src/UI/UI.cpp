@@ -12,6 +12,7 @@
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/CanvasPreviewContainer/CanvasPreviewContainer.h"
+#include "UI/Timeline/AnimationTimeline.h"
 #include "UI/ViewportContainer.h"
 
 UI::UI(QWidget* parent, Canvas* canvas) : QWidget(parent) {
@@ -42,6 +43,9 @@ UI::UI(QWidget* parent, Canvas* canvas) : QWidget(parent) {
         viewport->setObjectName(QStringLiteral("SecondViewportContainer"));
         viewport->camera_path = QStringLiteral("Camera2D2");
       }
+    } else if (name == QLatin1String("Animation Timeline")) {
+      animation_timeline = new AnimationTimeline;
+      panel = animation_timeline;
     } else if (canvas && name == QLatin1String("Canvas Preview")) {
       panel = new CanvasPreviewContainer(canvas);
       panel->setObjectName(name);

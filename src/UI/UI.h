@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class AnimationTimeline;
 class DockableContainer;
 class Canvas;
 class ViewportContainer;
@@ -22,6 +23,8 @@ class UI : public QWidget {
 
   DockableContainer* dockable_container = nullptr;
   QPointer<QWidget> main_canvas_container;
+  // The "Animation Timeline" panel.
+  AnimationTimeline* animation_timeline = nullptr;
   QPointer<QWidget> right_tool_options;
   QPointer<QWidget> tiles;
   ViewportContainer* main_viewport = nullptr;

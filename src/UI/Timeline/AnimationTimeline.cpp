@@ -1,13 +1,679 @@
 #include "UI/Timeline/AnimationTimeline.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "Classes/AnimationTag.h"
+#include "Classes/Edits/PropertyEdit.h"
+#include "Classes/Frame.h"
+#include "Classes/Layers/AudioLayer.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/GroupLayer.h"
+#include "Classes/Layers/Layer3D.h"
+#include "Classes/Project.h"
+#include "Platform/FrameScheduler.h"
+#include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/CelVBox.h"
+#include "UI/Timeline/FrameHBox.h"
+#include "UI/Timeline/FrameScrollContainer.h"
+#include "UI/Timeline/LayerButton.h"
+#include "UI/Timeline/TimelineIcons.h"
+
+namespace {
+QToolButton* tool_button(QWidget* parent, QLayout* layout, const char* name, const QString& tip) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(b);
+  return b;
+}
+
+void set_icon(QToolButton* button, const QString& file) {
+  button->setProperty("icon_name", file);
+  button->setIcon(QIcon(timeline_icon(file).scaled(16, 16)));
+}
+
+// Top-level layers: the targets of the three global buttons.
+QList<std::shared_ptr<BaseLayer>> top_level_layers(const Project& project) {
+  QList<std::shared_ptr<BaseLayer>> out;
+  for (const auto& l : project.layers) {
+    if (!l->parent) out.append(l);
+  }
+  return out;
+}
+}  // namespace
 
 AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   setObjectName("Animation Timeline");
-  Global::instance().timeline_hooks = this;
-  Global::instance().animation_timeline = this;
+  Global& g = Global::instance();
+  g.timeline_hooks = this;
+  g.animation_timeline = this;
+  g.layer_button_node = [this]() -> QObject* { return new LayerButton(this); };
+  // The stored values are applied, not written back: set-up changes no file.
+  _cel_size_dragging = true;
+  _build();
+
+  // Set-up: the stored cel size within the minimum that the font allows.
+  const int stored = g.config_cache.get_value("timeline", "cel_size", 40).toInt();
+  set_min_cel_size(g.font_size + CEL_MIN_SIZE_OFFSET);
+  cel_size_slider->set_max_value(max_cel_size);
+  set_cel_size(stored);
+  _cel_size_dragging = false;
+  const int layer_size = g.config_cache.get_value("timeline", "layer_size", 0).toInt();
+  // Without a stored offset the names get room to show.
+  const int offset = layer_size > 0 ? layer_size : 240;
+  layer_frame_h_split->setSizes({offset, 1000});
+  layer_frame_header_h_split->setSizes({offset, 1000});
+
+  connect(&g, &Global::project_about_to_switch, this, [this] {
+    for (const QMetaObject::Connection& c : _project_connections) disconnect(c);
+    _project_connections.clear();
+    _watched = nullptr;
+  });
+  connect(&g, &Global::project_switched, this, [this] {
+    project_changed();
+    _watch_current_project();
+  });
+  connect(&g, &Global::cel_switched, this, &AnimationTimeline::_on_cel_switched);
+  _watch_current_project();
+
+  commands.insert("go_to_previous_layer", [this] { go_to_layer(-1); });
+  commands.insert("go_to_next_layer", [this] { go_to_layer(1); });
+  commands.insert("go_to_previous_frame_with_same_tag", [this] { go_to_frame_with_same_tag(false); });
+  commands.insert("go_to_next_frame_with_same_tag", [this] { go_to_frame_with_same_tag(true); });
+  commands.insert("rename_layer", [this] {
+    Project* project = _project();
+    if (!project) return;
+    if (LayerButton* b = layer_button_for(project->current_layer)) b->start_rename(true);
+  });
+  qApp->installEventFilter(this);
 }
 
 AnimationTimeline::~AnimationTimeline() {
-  if (Global::instance().timeline_hooks == this) Global::instance().timeline_hooks = nullptr;
+  Global& g = Global::instance();
+  if (g.timeline_hooks == this) g.timeline_hooks = nullptr;
+  g.layer_button_node = nullptr;
+}
+
+Project* AnimationTimeline::_project() const { return Global::instance().current_project(); }
+
+void AnimationTimeline::_build() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  auto* toolbar = new QWidget(this);
+  toolbar->setObjectName(QStringLiteral("LayerSettingsContainer"));
+  auto* bar = new QHBoxLayout(toolbar);
+  bar->setContentsMargins(2, 2, 2, 2);
+  // The commands behind these buttons come with the frame and layer edits.
+  remove_layer = tool_button(toolbar, bar, "RemoveLayer", tr("Remove current layer"));
+  move_up_layer = tool_button(toolbar, bar, "MoveUpLayer", tr("Move up the current layer"));
+  move_down_layer = tool_button(toolbar, bar, "MoveDownLayer", tr("Move down the current layer"));
+  merge_down_layer =
+      tool_button(toolbar, bar, "MergeDownLayer", tr("Merge current layer with the layer below"));
+  layer_fx = tool_button(toolbar, bar, "LayerFX", tr("Layer effects"));
+  bar->addSpacing(8);
+  delete_frame = tool_button(toolbar, bar, "DeleteFrame", tr("Remove Frame"));
+  move_frame_left = tool_button(toolbar, bar, "MoveLeft", tr("Move the selected frames to the left."));
+  move_frame_right = tool_button(toolbar, bar, "MoveRight", tr("Move the selected frames to the right."));
+  for (QToolButton* b : {remove_layer, move_up_layer, move_down_layer, merge_down_layer, layer_fx,
+                         delete_frame, move_frame_left, move_frame_right})
+    b->setText(b->toolTip().left(1));
+  bar->addStretch(1);
+  cel_size_slider = new ValueSlider(toolbar);
+  cel_size_slider->setObjectName(QStringLiteral("CelSizeSlider"));
+  cel_size_slider->set_prefix(tr("Cel size:") + QLatin1Char(' '));
+  cel_size_slider->setMinimumWidth(120);
+  bar->addWidget(cel_size_slider);
+  connect(cel_size_slider, &ValueSlider::value_changed, this, [this](double v) { set_cel_size(int(v)); });
+  connect(cel_size_slider, &ValueSlider::drag_started, this, [this] { _cel_size_dragging = true; });
+  connect(cel_size_slider, &ValueSlider::drag_ended, this, [this] {
+    _cel_size_dragging = false;
+    _save_cel_size();
+  });
+  root->addWidget(toolbar);
+
+  layer_frame_header_h_split = new QSplitter(Qt::Horizontal, this);
+  layer_frame_header_h_split->setObjectName(QStringLiteral("LayerFrameHeaderHSplit"));
+  auto* header = new QWidget(layer_frame_header_h_split);
+  header->setObjectName(QStringLiteral("LayerHeaderContainer"));
+  auto* header_box = new QHBoxLayout(header);
+  header_box->setContentsMargins(2, 0, 2, 0);
+  global_visibility_button =
+      tool_button(header, header_box, "GlobalVisibilityButton", tr("Toggle layer visibility"));
+  global_lock_button = tool_button(header, header_box, "GlobalLockButton", tr("Lock/unlock layers"));
+  global_expand_button = tool_button(header, header_box, "GlobalExpandButton", tr("Expand/collapse groups"));
+  header_box->addStretch(1);
+  connect(global_visibility_button, &QToolButton::clicked, this,
+          &AnimationTimeline::_on_global_visibility_pressed);
+  connect(global_lock_button, &QToolButton::clicked, this, &AnimationTimeline::_on_global_lock_pressed);
+  connect(global_expand_button, &QToolButton::clicked, this, &AnimationTimeline::_on_global_expand_pressed);
+  frame_hbox = new FrameHBox(this, layer_frame_header_h_split);
+  frame_hbox->relayout();
+  layer_frame_header_h_split->addWidget(header);
+  layer_frame_header_h_split->addWidget(frame_hbox);
+  layer_frame_header_h_split->setStretchFactor(1, 1);
+  root->addWidget(layer_frame_header_h_split);
+
+  timeline_scroll = new QScrollArea(this);
+  timeline_scroll->setObjectName(QStringLiteral("TimelineScroll"));
+  timeline_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  timeline_scroll->setWidgetResizable(true);
+  timeline_scroll->setFrameShape(QFrame::NoFrame);
+  layer_frame_h_split = new QSplitter(Qt::Horizontal);
+  layer_frame_h_split->setObjectName(QStringLiteral("LayerFrameHSplit"));
+  layer_vbox = new QWidget(layer_frame_h_split);
+  layer_vbox->setObjectName(QStringLiteral("LayerVBox"));
+  layer_vbox_layout = new QVBoxLayout(layer_vbox);
+  layer_vbox_layout->setContentsMargins(0, 0, 0, 0);
+  layer_vbox_layout->setSpacing(0);
+  layer_vbox_layout->addStretch(1);
+  frame_scroll_container = new FrameScrollContainer(layer_frame_h_split);
+  cel_vbox = new CelVBox(this, frame_scroll_container);
+  layer_frame_h_split->addWidget(layer_vbox);
+  layer_frame_h_split->addWidget(frame_scroll_container);
+  layer_frame_h_split->setStretchFactor(1, 1);
+  layer_frame_h_split->setChildrenCollapsible(false);
+  layer_frame_header_h_split->setChildrenCollapsible(false);
+  timeline_scroll->setWidget(layer_frame_h_split);
+  root->addWidget(timeline_scroll, 1);
+  // Vertical wheel steps over the grid scroll the rows; the container passes them on.
+  frame_scroll_bar = new QScrollBar(Qt::Horizontal, this);
+  frame_scroll_bar->setObjectName(QStringLiteral("FrameScrollBar"));
+  root->addWidget(frame_scroll_bar);
+  frame_scroll_container->set_h_scroll_bar(frame_scroll_bar);
+  connect(frame_scroll_bar, &QScrollBar::valueChanged, this,
+          [this](int v) { frame_hbox->set_scroll_offset(v - FrameScrollContainer::PADDING); });
+  frame_hbox->set_scroll_offset(-FrameScrollContainer::PADDING);
+
+  // Both splits keep one offset; the offset is stored when a drag of it ends.
+  auto sync = [this](QSplitter* from, QSplitter* to) {
+    connect(from, &QSplitter::splitterMoved, this, [from, to] { to->setSizes(from->sizes()); });
+    from->handle(1)->installEventFilter(this);
+  };
+  sync(layer_frame_h_split, layer_frame_header_h_split);
+  sync(layer_frame_header_h_split, layer_frame_h_split);
+  const int column = toolbar->sizeHint().width() / 3 + 12;
+  layer_vbox->setMinimumWidth(column);
+  header->setMinimumWidth(column);
+  update_global_layer_buttons();
+}
+
+// --- Cel size ---
+
+void AnimationTimeline::set_min_cel_size(int value) {
+  _min_cel_size = qBound(CEL_MIN_SIZE_HARD_LIMIT, value, max_cel_size);
+  if (cel_size_slider) cel_size_slider->set_min_value(_min_cel_size);
+}
+
+void AnimationTimeline::set_cel_size(int value) {
+  if (value == cel_size) return;
+  cel_size = qBound(_min_cel_size, value, max_cel_size);
+  cel_size_slider->set_value_no_signal_update_display(cel_size);
+  _update_minimum_size();
+  if (!_cel_size_dragging) _save_cel_size();
+  for (LayerButton* b : _layer_buttons) b->setFixedHeight(cel_size);
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  frame_hbox->update();
+  emit cel_size_changed(cel_size);
+}
+
+void AnimationTimeline::_save_cel_size() {
+  Global& g = Global::instance();
+  if (g.config_cache.get_value("timeline", "cel_size", QVariant()).toInt() == cel_size &&
+      g.config_cache.has_section_key("timeline", "cel_size"))
+    return;
+  g.config_cache.set_value("timeline", "cel_size", cel_size);
+  g.save_config();
+}
+
+void AnimationTimeline::_update_minimum_size() {
+  if (!layer_vbox) return;
+  setMinimumSize(layer_vbox->width() + cel_size + 26, cel_size + 105);
+}
+
+void AnimationTimeline::reset_settings() {
+  set_cel_size(36);
+  // The onion-skin settings are reset with the playback settings.
+}
+
+// --- Project and change signals ---
+
+void AnimationTimeline::_watch_current_project() {
+  for (const QMetaObject::Connection& c : _project_connections) disconnect(c);
+  _project_connections.clear();
+  Project* project = _project();
+  _watched = project;
+  if (!project) return;
+  _project_connections << connect(project, &Project::cels_changed, this,
+                                  [this](const QList<int>& frames, const QList<int>& layers, const QRect&) {
+                                    cel_vbox->update_cels(frames, layers);
+                                  });
+  _project_connections << connect(project, &Project::structure_changed, this, [this] {
+    cel_vbox->relayout();
+    frame_scroll_container->_on_sort_children();
+    frame_hbox->update();
+  });
+  _project_connections << connect(project, &Project::properties_changed, this, [this](int what) {
+    if (what & Project::LAYER_PROPERTIES) update_buttons_all_layers();
+    if (what & (Project::LAYER_PROPERTIES | Project::CEL_PROPERTIES)) cel_vbox->update();
+    if (what & (Project::FRAME_PROPERTIES | Project::PROJECT_PROPERTIES)) {
+      frame_hbox->update();
+      cel_vbox->update();
+    }
+  });
+  _project_connections << connect(project, &Project::layers_updated, this,
+                                  &AnimationTimeline::_update_layer_ui);
+  _project_connections << connect(project, &Project::frames_updated, this,
+                                  &AnimationTimeline::_update_frame_ui);
+  _project_connections << connect(project, &Project::tags_changed, this,
+                                  &AnimationTimeline::set_timeline_first_and_last_frames);
+}
+
+void AnimationTimeline::_clear_grid() {
+  for (LayerButton* b : _layer_buttons) delete b;
+  _layer_buttons.clear();
+  cel_vbox->clear_rows();
+}
+
+void AnimationTimeline::project_changed() {
+  Project* project = _project();
+  _clear_grid();
+  if (project) {
+    for (int i = 0; i < project->layers.size(); ++i) project_layer_added(i);
+  }
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  frame_hbox->update();
+  _on_cel_switched();
+  if (FrameScheduler* s = FrameScheduler::instance()) {
+    QPointer<Project> wanted = project;
+    s->call_after_frame_drawn(
+        [this, wanted] {
+          Project* now = _project();
+          if (!now || now != wanted) return;
+          ensure_frame_visible(now->current_frame);
+          ensure_layer_visible(now->current_layer);
+        },
+        this);
+  }
+}
+
+void AnimationTimeline::project_frame_added(int frame) {
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  frame_hbox->update();
+  if (FrameScheduler* s = FrameScheduler::instance()) {
+    s->call_after_frame_drawn([this, frame] { ensure_frame_visible(frame); }, this);
+  }
+}
+
+void AnimationTimeline::project_frame_removed(int) {
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  frame_hbox->update();
+}
+
+void AnimationTimeline::project_layer_added(int layer) {
+  Project* project = _project();
+  if (!project || layer < 0 || layer >= project->layers.size()) return;
+  BaseLayer* l = project->layers[layer].get();
+  auto* button = qobject_cast<LayerButton*>(l->instantiate_layer_button());
+  if (!button) button = new LayerButton(this);
+  if (l->name().isEmpty()) l->set_name_to_default(int(project->layers.size()));
+  button->set_layer(l);
+  button->set_layer_index(layer);
+  button->setFixedHeight(cel_size);
+  const bool shown = l->is_expanded_in_hierarchy();
+  const int at = qBound(0, int(_layer_buttons.size()) - layer, int(_layer_buttons.size()));
+  _layer_buttons.insert(at, button);
+  layer_vbox_layout->insertWidget(at, button);
+  button->setVisible(shown);
+  cel_vbox->insert_row(at, shown);
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  update_global_layer_buttons();
+  if (FrameScheduler* s = FrameScheduler::instance()) {
+    QPointer<LayerButton> alive = button;
+    s->call_after_frame_drawn(
+        [this, alive] {
+          if (alive) timeline_scroll->ensureWidgetVisible(alive, 0, 0);
+        },
+        this);
+  }
+}
+
+void AnimationTimeline::project_layer_removed(int layer) {
+  const int at = int(_layer_buttons.size()) - 1 - layer;
+  if (at < 0 || at >= _layer_buttons.size()) return;
+  delete _layer_buttons.takeAt(at);
+  cel_vbox->remove_row(at);
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  update_global_layer_buttons();
+}
+
+void AnimationTimeline::project_cel_added(int frame, int layer) { cel_vbox->update_cels({frame}, {layer}); }
+
+void AnimationTimeline::project_cel_removed(int frame, int layer) { cel_vbox->update_cels({frame}, {layer}); }
+
+void AnimationTimeline::update_cel_button_ui(int layer) {
+  Project* project = _project();
+  if (!project || layer < 0) return;
+  QList<int> frames;
+  for (int f = 0; f < project->frames.size(); ++f) frames.append(f);
+  if (frames.size() > 64) {
+    cel_vbox->update();
+  } else {
+    cel_vbox->update_cels(frames, {layer});
+  }
+}
+
+void AnimationTimeline::set_timeline_first_and_last_frames() {
+  // The play range belongs to playback.
+  frame_hbox->update();
+}
+
+void AnimationTimeline::_update_layer_ui() {
+  Project* project = _project();
+  if (!project) return;
+  const int count = int(project->layers.size());
+  for (int l = 0; l < count; ++l) {
+    project->layers[l]->index = l;
+    const int row = int(_layer_buttons.size()) - 1 - l;
+    if (row >= 0 && row < _layer_buttons.size()) _layer_buttons[row]->set_layer_index(l);
+  }
+  cel_vbox->relayout();
+}
+
+void AnimationTimeline::_update_frame_ui() {
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  frame_hbox->update();
+  set_timeline_first_and_last_frames();
+}
+
+LayerButton* AnimationTimeline::layer_button_for(int layer) const {
+  const int row = int(_layer_buttons.size()) - 1 - layer;
+  return row >= 0 && row < _layer_buttons.size() ? _layer_buttons[row] : nullptr;
+}
+
+void AnimationTimeline::update_buttons_all_layers() {
+  for (int row = 0; row < _layer_buttons.size(); ++row) {
+    LayerButton* b = _layer_buttons[row];
+    b->update_buttons();
+    const bool shown = !b->layer() || b->layer()->is_expanded_in_hierarchy();
+    b->setVisible(shown);
+    cel_vbox->set_row_visible(row, shown);
+  }
+  cel_vbox->relayout();
+  frame_scroll_container->_on_sort_children();
+  update_global_layer_buttons();
+}
+
+// --- Cel switch ---
+
+void AnimationTimeline::_on_cel_switched() {
+  Project* project = _project();
+  cel_vbox->selection_changed();
+  frame_hbox->update();
+  QSet<int> layers;
+  if (project) {
+    for (const QPoint& p : project->selected_cels) layers.insert(p.y());
+  }
+  for (LayerButton* b : _layer_buttons) b->set_button_pressed(layers.contains(b->layer_index()));
+  update_frame_toolbar();
+  update_layer_toolbar();
+  if (project) {
+    ensure_frame_visible(project->current_frame);
+    ensure_layer_visible(project->current_layer);
+  }
+}
+
+void AnimationTimeline::ensure_frame_visible(int frame) {
+  frame_scroll_container->ensure_rect_visible(QRect(frame * cel_size, 0, cel_size, 1));
+}
+
+void AnimationTimeline::ensure_layer_visible(int layer) {
+  if (LayerButton* b = layer_button_for(layer); b && b->isVisibleTo(layer_vbox))
+    timeline_scroll->ensureWidgetVisible(b, 0, 0);
+}
+
+void AnimationTimeline::update_frame_toolbar() {
+  Project* project = _project();
+  if (!project) return;
+  Global& g = Global::instance();
+  g.disable_button(delete_frame, project->frames.size() == 1);
+  g.disable_button(move_frame_left, project->current_frame == 0);
+  g.disable_button(move_frame_right, project->current_frame == project->frames.size() - 1);
+}
+
+void AnimationTimeline::update_layer_toolbar() {
+  Project* project = _project();
+  if (!project || project->layers.isEmpty()) return;
+  const int i = project->current_layer;
+  if (i < 0 || i >= project->layers.size()) return;
+  Global& g = Global::instance();
+  BaseLayer* layer = project->layers[i].get();
+  const int descendants = layer->get_child_count(true);
+  update_delete_layer_button();
+  g.disable_button(move_up_layer, i == project->layers.size() - 1);
+  g.disable_button(move_down_layer, i == descendants && !layer->parent);
+  bool merge_off = i == descendants || qobject_cast<GroupLayer*>(layer) || qobject_cast<AudioLayer*>(layer);
+  if (!merge_off && i > 0) {
+    BaseLayer* below = project->layers[i - 1].get();
+    // A tilemap layer in place-only mode joins this list when tilemap layers come.
+    merge_off =
+        qobject_cast<GroupLayer*>(below) || qobject_cast<Layer3D*>(below) || qobject_cast<AudioLayer*>(below);
+  }
+  g.disable_button(merge_down_layer, merge_off);
+  g.disable_button(layer_fx, qobject_cast<AudioLayer*>(layer) != nullptr);
+}
+
+void AnimationTimeline::update_delete_layer_button() {
+  Project* project = _project();
+  if (!project) return;
+  const int i = project->current_layer;
+  if (i < 0 || i >= project->layers.size()) return;
+  BaseLayer* layer = project->layers[i].get();
+  const bool off =
+      layer->is_locked_in_hierarchy() || project->layers.size() == layer->get_child_count(true) + 1;
+  Global::instance().disable_button(remove_layer, off);
+}
+
+// --- Global layer buttons ---
+
+void AnimationTimeline::update_global_layer_buttons() {
+  Project* project = _project();
+  global_layer_visibility = false;
+  global_layer_lock = true;
+  global_layer_expand = true;
+  if (project) {
+    for (const auto& l : top_level_layers(*project)) {
+      if (l->visible()) global_layer_visibility = true;
+      if (!l->locked()) global_layer_lock = false;
+      if (auto* group = qobject_cast<GroupLayer*>(l.get()); group && !group->expanded)
+        global_layer_expand = false;
+    }
+  }
+  set_icon(global_visibility_button, global_layer_visibility ? "layer_visible.png" : "layer_invisible.png");
+  set_icon(global_lock_button, global_layer_lock ? "lock.png" : "unlock.png");
+  set_icon(global_expand_button, global_layer_expand ? "group_expanded.png" : "group_collapsed.png");
+}
+
+void AnimationTimeline::_on_global_visibility_pressed() {
+  Project* project = _project();
+  if (!project) return;
+  const bool target = !global_layer_visibility;
+  QList<std::shared_ptr<BaseLayer>> changed;
+  for (const auto& l : top_level_layers(*project)) {
+    if (l->visible() != target) changed.append(l);
+  }
+  if (Global::instance().layer_visibility_undoable) {
+    PropertyEdit edit(*project, QStringLiteral("Change Layer Visibility"), Project::LAYER_PROPERTIES);
+    for (const auto& l : changed)
+      edit.add_step([l, target] { l->set_visible(target); }, [l, target] { l->set_visible(!target); });
+    edit.commit();
+  } else {
+    for (const auto& l : changed) l->set_visible(target);
+    emit project->properties_changed(Project::LAYER_PROPERTIES);
+    project->set_has_changed(true);
+  }
+  update_global_layer_buttons();
+  update_layer_toolbar();
+}
+
+void AnimationTimeline::_on_global_lock_pressed() {
+  Project* project = _project();
+  if (!project) return;
+  const bool target = !global_layer_lock;
+  QList<std::shared_ptr<BaseLayer>> changed;
+  for (const auto& l : top_level_layers(*project)) {
+    if (l->locked() != target) changed.append(l);
+  }
+  if (Global::instance().layer_locking_undoable) {
+    PropertyEdit edit(*project, QStringLiteral("Change Layer Locked Status"), Project::LAYER_PROPERTIES);
+    for (const auto& l : changed)
+      edit.add_step([l, target] { l->set_locked(target); }, [l, target] { l->set_locked(!target); });
+    edit.commit();
+  } else {
+    for (const auto& l : changed) l->set_locked(target);
+    emit project->properties_changed(Project::LAYER_PROPERTIES);
+    project->set_has_changed(true);
+  }
+  update_global_layer_buttons();
+  update_layer_toolbar();
+}
+
+void AnimationTimeline::_on_global_expand_pressed() {
+  Project* project = _project();
+  if (!project) return;
+  const bool target = !global_layer_expand;
+  for (const auto& l : top_level_layers(*project)) {
+    auto* group = qobject_cast<GroupLayer*>(l.get());
+    if (!group || group->expanded == target) continue;
+    if (LayerButton* b = layer_button_for(project->layers.indexOf(l))) b->_on_expand_button_pressed();
+  }
+}
+
+// --- Navigation ---
+
+void AnimationTimeline::go_to_layer(int step) {
+  Project* project = _project();
+  if (!project || project->layers.isEmpty()) return;
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  project->selected_cels.clear();
+  const int count = int(project->layers.size());
+  const int layer = ((project->current_layer + step) % count + count) % count;
+  project->change_cel(-1, layer);
+}
+
+QPair<int, int> AnimationTimeline::same_tag_range() const {
+  Project* project = _project();
+  if (!project) return {0, 0};
+  const int last_frame = int(project->frames.size()) - 1;
+  int first = 0, last = last_frame;
+  bool any = false;
+  for (const auto& tag : project->animation_tags()) {
+    if (!tag->has_frame(project->current_frame)) continue;
+    first = tag->from - 1;
+    last = any ? qMin(last, tag->to - 1) : tag->to - 1;
+    any = true;
+  }
+  return {qBound(0, first, last_frame), qMin(last, last_frame)};
+}
+
+void AnimationTimeline::go_to_frame_with_same_tag(bool forward) {
+  Project* project = _project();
+  if (!project || project->frames.isEmpty()) return;
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  project->selected_cels.clear();
+  const auto [first, last] = same_tag_range();
+  int frame = project->current_frame + (forward ? 1 : -1);
+  if (forward && frame > last) frame = first;
+  if (!forward && frame < first) frame = last;
+  project->change_cel(frame, -1);
+}
+
+bool AnimationTimeline::run_command(const QString& name) {
+  auto it = commands.constFind(name);
+  if (it == commands.constEnd()) return false;
+  (*it)();
+  return true;
+}
+
+void AnimationTimeline::append_unless_present(QList<QPoint>& list, const QList<QPoint>& pairs) {
+  QSet<quint64> present;
+  present.reserve(list.size() + pairs.size());
+  auto key = [](const QPoint& p) { return (quint64(quint32(p.x())) << 32) | quint32(p.y()); };
+  for (const QPoint& p : list) present.insert(key(p));
+  for (const QPoint& p : pairs) {
+    if (!present.contains(key(p))) {
+      present.insert(key(p));
+      list.append(p);
+    }
+  }
+}
+
+// --- Input ---
+
+bool AnimationTimeline::_handle_global_input(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  // A key event reaches the window first and then the focused widget: act on it once.
+  if (!qobject_cast<QWindow*>(watched)) return false;
+  ShortcutManager* shortcuts = Global::instance().shortcuts;
+  if (!shortcuts || !window() || !window()->isVisible()) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return false;
+  if (key->modifiers() & Qt::ControlModifier) {
+    const QPoint local = mapFromGlobal(QCursor::pos());
+    if (rect().contains(local)) {
+      // Presses only: a tap is one step, not two.
+      if (shortcuts->is_action_pressed("zoom_in", event, true, false)) {
+        set_cel_size(cel_size + 2);
+        return true;
+      }
+      if (shortcuts->is_action_pressed("zoom_out", event, true, false)) {
+        set_cel_size(cel_size - 2);
+        return true;
+      }
+    }
+  }
+  for (auto it = commands.constBegin(); it != commands.constEnd(); ++it) {
+    if (shortcuts->is_action_pressed(it.key(), event)) {
+      (*it)();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AnimationTimeline::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      (watched == layer_frame_h_split->handle(1) || watched == layer_frame_header_h_split->handle(1))) {
+    // The offset is stored once a drag of the split ends.
+    Global& g = Global::instance();
+    g.config_cache.set_value("timeline", "layer_size", layer_frame_h_split->sizes().value(0));
+    g.save_config();
+    _update_minimum_size();
+  }
+  if (_handle_global_input(watched, event)) return true;
+  return QWidget::eventFilter(watched, event);
 }

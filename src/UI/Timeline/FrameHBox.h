@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class AnimationTimeline;
+class Project;
+
+// The frame header as one painted widget: one button per frame, captioned frame + 1, pressed
+// where a selected cel lies in that frame. It follows the grid's horizontal scroll.
+class FrameHBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FrameHBox(AnimationTimeline* timeline, QWidget* parent = nullptr);
+
+  int scroll_offset() const { return _offset; }
+  void set_scroll_offset(int offset);
+  // Content rectangle of a frame's header (before the scroll offset).
+  QRect frame_rect(int frame) const;
+  int frame_at(QPoint pos) const;
+  void relayout();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  Project* _project() const;
+  AnimationTimeline* _timeline;
+  int _offset = 0;
+};

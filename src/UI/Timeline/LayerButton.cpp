@@ -1,0 +1,453 @@
+#include "UI/Timeline/LayerButton.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Classes/Edits/PropertyEdit.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/GroupLayer.h"
+#include "Classes/Layers/PixelLayer.h"
+#include "Classes/Project.h"
+#include "Main/Main.h"
+#include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/TimelineIcons.h"
+
+namespace {
+const char* const kTypeIcons[] = {"layer_pixel.png", "layer_group.png", "layer_3d.png", "layer_tilemap.png",
+                                  "layer_sound.png"};
+
+QPixmap icon_pixmap(const QString& name) { return timeline_icon(name).scaled(16, 16); }
+
+// Only this layer and its ancestors stay visible: the rest of the project is hidden.
+bool keeps_visible_in_solo(const BaseLayer* layer, const BaseLayer* row_layer) {
+  return layer == row_layer || layer->is_ancestor_of(row_layer);
+}
+}  // namespace
+
+void LayerRowButton::set_icon_file(const QString& name) {
+  icon_name = name;
+  setIcon(QIcon(icon_pixmap(name)));
+}
+
+void LayerRowButton::mouseReleaseEvent(QMouseEvent* event) {
+  click_modifiers = event->modifiers();
+  QToolButton::mouseReleaseEvent(event);
+}
+
+void LayerMainButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    emit menu_requested(event->globalPosition().toPoint());
+    event->accept();
+    return;
+  }
+  QPushButton::mousePressEvent(event);
+}
+
+void LayerMainButton::mouseReleaseEvent(QMouseEvent* event) {
+  click_modifiers = event->modifiers();
+  QPushButton::mouseReleaseEvent(event);
+}
+
+void LayerMainButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    emit double_clicked();
+    event->accept();
+    return;
+  }
+  QPushButton::mouseDoubleClickEvent(event);
+}
+
+LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
+    : QWidget(parent), _timeline(timeline) {
+  setObjectName(QStringLiteral("LayerButton"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(1);
+  hierarchy_spacer = new QWidget(this);
+  hierarchy_spacer->setObjectName(QStringLiteral("HierarchySpacer"));
+  row->addWidget(hierarchy_spacer);
+  auto make_button = [this, row](const char* name) {
+    auto* b = new LayerRowButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+    return b;
+  };
+  expand_button = make_button("ExpandButton");
+  visibility_button = make_button("VisibilityButton");
+  lock_button = make_button("LockButton");
+  link_button = make_button("LinkButton");
+  visibility_button->setToolTip(tr("Toggle layer's visibility"));
+  lock_button->setToolTip(tr("Lock/unlock layer"));
+  link_button->setToolTip(
+      tr("Enable/disable cel linking\n\nLinked cels are being shared across multiple frames"));
+  expand_button->setToolTip(tr("Expand/collapse group"));
+
+  main_button = new LayerMainButton(this);
+  main_button->setObjectName(QStringLiteral("LayerMainButton"));
+  main_button->setCheckable(true);
+  main_button->setFocusPolicy(Qt::NoFocus);
+  main_button->hierarchy_depth_pixel_shift = HIERARCHY_DEPTH_PIXEL_SHIFT;
+  main_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* inner = new QHBoxLayout(main_button);
+  inner->setContentsMargins(2, 0, 2, 0);
+  ui_color_strip = new QWidget(main_button);
+  ui_color_strip->setObjectName(QStringLiteral("LayerUIColor"));
+  ui_color_strip->setFixedWidth(3);
+  ui_color_strip->setAutoFillBackground(true);
+  inner->addWidget(ui_color_strip);
+  type_icon = new QLabel(main_button);
+  type_icon->setObjectName(QStringLiteral("LayerTypeTextureRect"));
+  inner->addWidget(type_icon);
+  label = new QLabel(main_button);
+  label->setObjectName(QStringLiteral("LayerNameLabel"));
+  inner->addWidget(label, 1);
+  line_edit = new QLineEdit(main_button);
+  line_edit->setObjectName(QStringLiteral("LayerNameLineEdit"));
+  line_edit->hide();
+  line_edit->setReadOnly(true);
+  line_edit->installEventFilter(this);
+  inner->addWidget(line_edit, 1);
+  fx_icon = new QLabel(main_button);
+  fx_icon->setObjectName(QStringLiteral("LayerFXTextureRect"));
+  fx_icon->setPixmap(icon_pixmap(QStringLiteral("layer_fx.png")));
+  inner->addWidget(fx_icon);
+  clipping_mask_icon = new QLabel(main_button);
+  clipping_mask_icon->setObjectName(QStringLiteral("ClippingMask"));
+  clipping_mask_icon->setPixmap(icon_pixmap(QStringLiteral("clipping_mask.png")));
+  inner->addWidget(clipping_mask_icon);
+  row->addWidget(main_button, 1);
+
+  popup_menu = new QMenu(this);
+  // Entries in MenuOptions order: an entry's position is its id.
+  popup_menu->addAction(tr("Properties"))->setEnabled(false);  // the dialog comes with its issue
+  QAction* clipping = popup_menu->addAction(tr("Clipping mask"));
+  clipping->setCheckable(true);
+  popup_menu->addAction(tr("Flatten"))->setEnabled(false);
+  popup_menu->addAction(tr("Flatten visible"))->setEnabled(false);
+  connect(popup_menu, &QMenu::triggered, this,
+          [this](QAction* a) { _on_popup_menu_id_pressed(int(popup_menu->actions().indexOf(a))); });
+
+  connect(main_button, &QPushButton::clicked, this, &LayerButton::_on_layer_main_button_pressed);
+  connect(main_button, &LayerMainButton::double_clicked, this, [this] { start_rename(false); });
+  connect(main_button, &LayerMainButton::menu_requested, this, [this](QPoint at) { popup_menu->popup(at); });
+  connect(visibility_button, &QToolButton::clicked, this,
+          [this] { _on_visibility_button_pressed(visibility_button->click_modifiers); });
+  connect(lock_button, &QToolButton::clicked, this, &LayerButton::_on_lock_button_pressed);
+  connect(link_button, &QToolButton::clicked, this, &LayerButton::_on_link_button_pressed);
+  connect(expand_button, &QToolButton::clicked, this, &LayerButton::_on_expand_button_pressed);
+
+  setFixedHeight(timeline ? timeline->cel_size : 36);
+  link_button->hide();
+  expand_button->hide();
+}
+
+void LayerButton::set_layer(BaseLayer* layer) {
+  if (_layer) disconnect(_layer, nullptr, this, nullptr);
+  _layer = layer;
+  if (_layer) {
+    connect(_layer, &BaseLayer::name_changed, this, [this] {
+      label->setText(_layer->name());
+      line_edit->setText(_layer->name());
+    });
+    connect(_layer, &BaseLayer::visibility_changed, this, &LayerButton::update_buttons);
+    connect(_layer, &BaseLayer::locked_changed, this, &LayerButton::update_buttons);
+    connect(_layer, &BaseLayer::effects_added_removed, this,
+            [this] { fx_icon->setVisible(!_layer->effects.isEmpty()); });
+    connect(_layer, &BaseLayer::ui_color_changed, this, &LayerButton::_update_ui_color);
+    for (BaseLayer* ancestor : _layer->get_ancestors())
+      connect(ancestor, &BaseLayer::ui_color_changed, this, &LayerButton::_update_ui_color);
+    const int type = _layer->get_layer_type();
+    link_button->setVisible(qobject_cast<PixelLayer*>(_layer) != nullptr);
+    expand_button->setVisible(qobject_cast<GroupLayer*>(_layer) != nullptr);
+    if (type >= 0 && type < int(std::size(kTypeIcons)))
+      type_icon->setPixmap(icon_pixmap(QString::fromLatin1(kTypeIcons[type])));
+    label->setText(_layer->name());
+    line_edit->setText(_layer->name());
+    fx_icon->setVisible(!_layer->effects.isEmpty());
+    hierarchy_spacer->setFixedWidth(_layer->get_hierarchy_depth() * HIERARCHY_DEPTH_PIXEL_SHIFT);
+  }
+  _update_ui_color();
+  update_buttons();
+}
+
+void LayerButton::set_layer_index(int index) {
+  _layer_index = index;
+  main_button->layer_index = index;
+}
+
+bool LayerButton::button_pressed() const { return main_button->isChecked(); }
+
+void LayerButton::set_button_pressed(bool pressed) { main_button->setChecked(pressed); }
+
+void LayerButton::_update_ui_color() {
+  if (!_layer) return;
+  QPalette pal = ui_color_strip->palette();
+  pal.setColor(QPalette::Window, _layer->get_ui_color().to_qcolor());
+  ui_color_strip->setPalette(pal);
+}
+
+void LayerButton::update_buttons() {
+  if (!_layer) return;
+  if (auto* group = qobject_cast<GroupLayer*>(_layer))
+    expand_button->set_icon_file(group->expanded ? QStringLiteral("group_expanded.png")
+                                                 : QStringLiteral("group_collapsed.png"));
+  visibility_button->set_icon_file(_layer->visible() ? QStringLiteral("layer_visible.png")
+                                                     : QStringLiteral("layer_invisible.png"));
+  lock_button->set_icon_file(_layer->locked() ? QStringLiteral("lock.png") : QStringLiteral("unlock.png"));
+  link_button->set_icon_file(_layer->new_cels_linked ? QStringLiteral("linked_layer.png")
+                                                     : QStringLiteral("unlinked_layer.png"));
+  double visibility_alpha = 1.0, lock_alpha = 1.0;
+  if (BaseLayer* parent = _layer->parent.data()) {
+    if (!parent->is_visible_in_hierarchy()) visibility_alpha = 0.33;
+    if (parent->is_locked_in_hierarchy()) lock_alpha = 0.33;
+  }
+  visibility_button->setProperty("icon_alpha", visibility_alpha);
+  lock_button->setProperty("icon_alpha", lock_alpha);
+  visibility_button->setEnabled(true);
+  if (visibility_alpha < 1.0) {
+    QPixmap faded(visibility_button->icon().pixmap(16, 16));
+    QPainter p(&faded);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(faded.rect(), QColor(0, 0, 0, int(255 * visibility_alpha)));
+    p.end();
+    visibility_button->setIcon(QIcon(faded));
+  }
+  popup_menu->actions()[CLIPPING_MASK]->setChecked(_layer->clipping_mask);
+  clipping_mask_icon->setVisible(_layer->clipping_mask);
+}
+
+void LayerButton::_select_current_layer() {
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project) return;
+  project->selected_cels.clear();
+  project->selected_cels.append(QPoint(project->current_frame, _layer_index));
+  project->change_cel(-1, _layer_index);
+}
+
+void LayerButton::_on_layer_main_button_pressed() {
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project) return;
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  const Qt::KeyboardModifiers mods = main_button->click_modifiers;
+  const int frames = int(project->frames.size());
+  if (mods & Qt::ShiftModifier) {
+    const int p = project->current_layer;
+    const int s = _layer_index >= p ? 1 : -1;
+    QList<QPoint> pairs;
+    for (int f = 0; f < frames; ++f) {
+      for (int l = p;; l += s) {
+        pairs.append(QPoint(f, l));
+        if (l == _layer_index) break;
+      }
+    }
+    AnimationTimeline::append_unless_present(project->selected_cels, pairs);
+    project->change_cel(-1, _layer_index);
+  } else if (mods & Qt::ControlModifier) {
+    QList<QPoint> pairs;
+    for (int f = 0; f < frames; ++f) pairs.append(QPoint(f, _layer_index));
+    AnimationTimeline::append_unless_present(project->selected_cels, pairs);
+    project->change_cel(-1, _layer_index);
+  } else {
+    _select_current_layer();
+  }
+}
+
+QList<int> LayerButton::_get_layer_indices() const {
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project) return {_layer_index};
+  QList<int> indices;
+  for (const QPoint& p : project->selected_cels) {
+    if (!indices.contains(p.y())) indices.append(p.y());
+  }
+  if (!indices.contains(_layer_index)) return {_layer_index};
+  std::sort(indices.begin(), indices.end());
+  return indices;
+}
+
+void LayerButton::_changed_without_undo(int what) {
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project) return;
+  emit project->properties_changed(what);
+  project->set_has_changed(true);
+}
+
+void LayerButton::_on_visibility_button_pressed(Qt::KeyboardModifiers modifiers) {
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project) return;
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  // New (visible, hidden_by_other_layer) per layer.
+  struct Change {
+    std::shared_ptr<BaseLayer> layer;
+    bool visible, hidden_by_other;
+  };
+  QList<Change> changes;
+  if (modifiers & Qt::AltModifier) {
+    bool any_marked = false;
+    for (const auto& l : project->layers) any_marked = any_marked || l->hidden_by_other_layer;
+    for (const auto& l : project->layers) {
+      const bool visible = keeps_visible_in_solo(l.get(), _layer) ? true : any_marked;
+      changes.append({l, visible, !any_marked});
+    }
+  } else {
+    for (const auto& l : project->layers) {
+      if (l.get() == _layer) changes.append({l, !_layer->visible(), _layer->hidden_by_other_layer});
+    }
+  }
+  if (g.layer_visibility_undoable) {
+    PropertyEdit edit(*project, QStringLiteral("Change Layer Visibility"), Project::LAYER_PROPERTIES);
+    for (const Change& c : changes) {
+      const bool old_visible = c.layer->visible(), old_hidden = c.layer->hidden_by_other_layer;
+      edit.add_step(
+          [c] {
+            c.layer->set_visible(c.visible);
+            c.layer->hidden_by_other_layer = c.hidden_by_other;
+          },
+          [c, old_visible, old_hidden] {
+            c.layer->set_visible(old_visible);
+            c.layer->hidden_by_other_layer = old_hidden;
+          });
+    }
+    edit.commit();
+  } else {
+    for (const Change& c : changes) {
+      c.layer->set_visible(c.visible);
+      c.layer->hidden_by_other_layer = c.hidden_by_other;
+    }
+    _changed_without_undo(Project::LAYER_PROPERTIES);
+  }
+  if (g.select_layer_on_button_click) _select_current_layer();
+}
+
+void LayerButton::_on_lock_button_pressed() {
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project) return;
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  std::shared_ptr<BaseLayer> layer;
+  for (const auto& l : project->layers) {
+    if (l.get() == _layer) layer = l;
+  }
+  if (!layer) return;
+  const bool value = !layer->locked();
+  if (g.layer_locking_undoable) {
+    PropertyEdit edit(*project, QStringLiteral("Change Layer Locked Status"), Project::LAYER_PROPERTIES);
+    edit.add_step([layer, value] { layer->set_locked(value); },
+                  [layer, value] { layer->set_locked(!value); });
+    edit.commit();
+  } else {
+    layer->set_locked(value);
+    _changed_without_undo(Project::LAYER_PROPERTIES);
+  }
+  if (g.select_layer_on_button_click) _select_current_layer();
+  _timeline->update_delete_layer_button();
+}
+
+void LayerButton::_on_link_button_pressed() {
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (!qobject_cast<PixelLayer*>(_layer)) return;
+  _layer->new_cels_linked = !_layer->new_cels_linked;
+  update_buttons();
+  _changed_without_undo(Project::LAYER_PROPERTIES);
+  if (g.select_layer_on_button_click) _select_current_layer();
+}
+
+void LayerButton::_on_expand_button_pressed() {
+  auto* group = qobject_cast<GroupLayer*>(_layer);
+  if (!group) return;
+  group->expanded = !group->expanded;
+  _changed_without_undo(Project::LAYER_PROPERTIES);
+  _timeline->update_buttons_all_layers();
+}
+
+void LayerButton::_on_popup_menu_id_pressed(int id) {
+  if (id != CLIPPING_MASK || !_layer) return;
+  // Properties and flattening come with their dialogs and edits.
+  _layer->clipping_mask = !_layer->clipping_mask;
+  update_buttons();
+  if (Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data()))
+    canvas->update_all_layers = true;
+  _changed_without_undo(Project::LAYER_PROPERTIES);
+}
+
+bool LayerButton::is_renaming() const { return _renaming; }
+
+void LayerButton::start_rename(bool by_shortcut) {
+  if (_renaming) return;
+  _renaming = true;
+  _flags_saved = by_shortcut;
+  Global& g = Global::instance();
+  if (by_shortcut) {
+    if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data())) {
+      _saved_auto_release = camera->auto_release_gui_focus;
+      camera->auto_release_gui_focus = false;
+    }
+    if (auto* main = qobject_cast<Main*>(g.control.data())) {
+      _saved_writing_text = main->is_writing_text;
+      main->is_writing_text = true;
+    }
+  }
+  label->hide();
+  line_edit->show();
+  line_edit->setReadOnly(false);
+  line_edit->setFocus();
+  line_edit->selectAll();
+  line_edit->setCursorPosition(int(line_edit->text().size()));
+  line_edit->selectAll();
+}
+
+void LayerButton::_save_layer_name(const QString& new_name) {
+  if (!_renaming) return;
+  _renaming = false;
+  Global& g = Global::instance();
+  if (_flags_saved) {
+    if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data()))
+      camera->auto_release_gui_focus = _saved_auto_release;
+    if (auto* main = qobject_cast<Main*>(g.control.data())) main->is_writing_text = _saved_writing_text;
+    _flags_saved = false;
+  }
+  label->show();
+  line_edit->hide();
+  line_edit->setReadOnly(true);
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  if (!project || _layer_index < 0 || _layer_index >= project->layers.size()) return;
+  const std::shared_ptr<BaseLayer> layer = project->layers[_layer_index];
+  const QString old_name = layer->name();
+  PropertyEdit edit(*project, QStringLiteral("Rename Layer"), Project::LAYER_PROPERTIES);
+  edit.add_step([layer, new_name] { layer->set_name(new_name); },
+                [layer, old_name] { layer->set_name(old_name); });
+  edit.commit();
+}
+
+bool LayerButton::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == line_edit && _renaming) {
+    if (event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int k = key->key();
+      if (!key->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape)) {
+        _save_layer_name(line_edit->text());
+        return true;
+      }
+    } else if (event->type() == QEvent::KeyPress) {
+      // Escape must not reach the window's own handlers while the field is open.
+      const int k = static_cast<QKeyEvent*>(event)->key();
+      if (k == Qt::Key_Escape) return true;
+    } else if (event->type() == QEvent::FocusOut) {
+      _save_layer_name(line_edit->text());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

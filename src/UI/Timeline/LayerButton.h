@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "Classes/Layers/BaseLayer.h"
+
+class AnimationTimeline;
+class BaseLayer;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+
+// A button that remembers the modifiers of the release that clicked it.
+class LayerRowButton : public QToolButton {
+  Q_OBJECT
+ public:
+  using QToolButton::QToolButton;
+  Qt::KeyboardModifiers click_modifiers;
+  // The icon's file name, for the row's state.
+  QString icon_name;
+  void set_icon_file(const QString& name);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The row's body: a toggle that selects the layer, renames it on a double click and opens the
+// row's menu on a right press.
+class LayerMainButton : public QPushButton {
+  Q_OBJECT
+ public:
+  using QPushButton::QPushButton;
+  int layer_index = 0;
+  int hierarchy_depth_pixel_shift = 16;
+  Qt::KeyboardModifiers click_modifiers;
+
+ signals:
+  void double_clicked();
+  void menu_requested(QPoint global_pos);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// One row of the layer column: the layer's name, kind, place in the group tree, colour, effect
+// and clipping marks, and the visibility, lock, link and expand buttons.
+class LayerButton : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int HIERARCHY_DEPTH_PIXEL_SHIFT = 16;
+  enum MenuOptions { PROPERTIES, CLIPPING_MASK, FLATTEN, FLATTEN_VISIBLE };
+
+  explicit LayerButton(AnimationTimeline* timeline, QWidget* parent = nullptr);
+  // Binds the row to its layer: subscriptions, kind, indentation and icons.
+  void set_layer(BaseLayer* layer);
+
+  int layer_index() const { return _layer_index; }
+  void set_layer_index(int index);
+  bool button_pressed() const;
+  void set_button_pressed(bool pressed);
+  BaseLayer* layer() const { return _layer; }
+
+  void update_buttons();
+  void _select_current_layer();
+  QList<int> _get_layer_indices() const;
+  bool is_renaming() const;
+  // Starts renaming; by shortcut the camera's focus release and the writing-text flag are saved
+  // and turned for the edit.
+  void start_rename(bool by_shortcut);
+  void _save_layer_name(const QString& new_name);
+
+  void _on_layer_main_button_pressed();
+  void _on_visibility_button_pressed(Qt::KeyboardModifiers modifiers);
+  void _on_lock_button_pressed();
+  void _on_link_button_pressed();
+  void _on_expand_button_pressed();
+  void _on_popup_menu_id_pressed(int id);
+
+  LayerMainButton* main_button = nullptr;
+  QWidget* hierarchy_spacer = nullptr;
+  LayerRowButton* expand_button = nullptr;
+  LayerRowButton* visibility_button = nullptr;
+  LayerRowButton* lock_button = nullptr;
+  LayerRowButton* link_button = nullptr;
+  QLabel* label = nullptr;
+  QLineEdit* line_edit = nullptr;
+  QLabel* type_icon = nullptr;
+  QLabel* fx_icon = nullptr;
+  QLabel* clipping_mask_icon = nullptr;
+  QWidget* ui_color_strip = nullptr;
+  QMenu* popup_menu = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void _update_ui_color();
+  // A toggle that the project file stores but that is no undo step: the project is marked changed.
+  void _changed_without_undo(int what);
+  AnimationTimeline* _timeline;
+  QPointer<BaseLayer> _layer;
+  int _layer_index = 0;
+  bool _renaming = false;
+  bool _flags_saved = false;
+  bool _saved_auto_release = true;
+  bool _saved_writing_text = false;
+};

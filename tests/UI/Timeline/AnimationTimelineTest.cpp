@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "Classes/AnimationTag.h"
+#include "Classes/Edits/PixelEdit.h"
+#include "Classes/Edits/StructureEdit.h"
+#include "Classes/Frame.h"
+#include "Classes/ModelTestUtil.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "UI/Canvas/CanvasTestUtil.h"
+#include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/CelButton.h"
+#include "UI/Timeline/CelVBox.h"
+#include "UI/Timeline/FrameButton.h"
+#include "UI/Timeline/FrameHBox.h"
+#include "UI/Timeline/FrameScrollContainer.h"
+#include "UI/Timeline/LayerButton.h"
+
+namespace {
+
+using canvas_test::make_current;
+
+// A shown timeline over a current project of `frames` frames and `kinds` layers.
+struct Fixture {
+  std::shared_ptr<Project> project;
+  std::unique_ptr<AnimationTimeline> timeline;
+  Fixture(int frames, const char* kinds) {
+    project = make_current(frames, kinds);
+    for (int l = 0; l < project->layers.size(); ++l) project->layers[l]->set_name(QString("L%1").arg(l));
+    timeline = std::make_unique<AnimationTimeline>();
+    timeline->resize(900, 500);
+    timeline->show();
+    timeline->project_changed();
+    QApplication::processEvents();
+  }
+  ~Fixture() { timeline.reset(); }
+  // Layer names from the top row down.
+  QStringList rows() const {
+    QStringList out;
+    for (LayerButton* b : timeline->layer_buttons()) out << b->layer()->name();
+    return out;
+  }
+  QPoint cell_center(int frame, int layer) const {
+    return timeline->cel_vbox->cel_rect(frame, layer).center();
+  }
+  void click_cel(int frame, int layer, Qt::KeyboardModifiers mods = {}) const {
+    QTest::mouseClick(timeline->cel_vbox, Qt::LeftButton, mods, cell_center(frame, layer));
+  }
+  QList<QPoint> selected() const { return project->selected_cels; }
+};
+
+std::shared_ptr<BaseLayer> new_pixel_layer(Project& project, const QString& name) {
+  auto layer = std::make_shared<PixelLayer>(&project);
+  layer->set_name(name);
+  return layer;
+}
+
+QList<QList<std::shared_ptr<BaseCel>>> new_cels(Project& project, BaseLayer& layer) {
+  QList<std::shared_ptr<BaseCel>> cels;
+  for (int f = 0; f < project.frames.size(); ++f) cels.append(layer.new_empty_cel());
+  return {cels};
+}
+
+}  // namespace
+
+TEST(AnimationTimeline, RowsFollowTheLayerListThroughEdits) {
+  Fixture fx(5, "ppp");
+  EXPECT_EQ(fx.rows(), QStringList({"L2", "L1", "L0"}));
+  // Insertion at layer 1: its row is second from the bottom; indices follow the positions.
+  StructureEdit add(*fx.project, "Add Layer");
+  auto layer = new_pixel_layer(*fx.project, "new");
+  add.add_layers({layer}, {1}, new_cels(*fx.project, *layer));
+  ASSERT_TRUE(add.commit());
+  EXPECT_EQ(fx.rows(), QStringList({"L2", "L1", "new", "L0"}));
+  for (int l = 0; l < fx.project->layers.size(); ++l) {
+    EXPECT_EQ(fx.project->layers[l]->index, l);
+    EXPECT_EQ(fx.timeline->layer_button_for(l)->layer_index(), l);
+  }
+  // Frames 2 and 3 of five removed: three columns captioned 1, 2, 3.
+  StructureEdit remove(*fx.project, "Remove Frame");
+  remove.remove_frames({2, 3});
+  ASSERT_TRUE(remove.commit());
+  EXPECT_EQ(fx.timeline->cel_vbox->minimumWidth(), 3 * fx.timeline->cel_size);
+  EXPECT_EQ(fx.timeline->frame_hbox->frame_at(fx.timeline->frame_hbox->frame_rect(3).center()), -1);
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(FrameButton(fx.project.get(), f).text(), QString::number(f + 1));
+  // Undo brings the rows back as they were.
+  fx.project->undo_redo->undo();
+  fx.project->undo_redo->undo();
+  EXPECT_EQ(fx.rows(), QStringList({"L2", "L1", "L0"}));
+  EXPECT_EQ(fx.timeline->cel_vbox->minimumWidth(), 5 * fx.timeline->cel_size);
+}
+
+TEST(AnimationTimeline, CollapsedGroupHidesRowsAndOtherProjectsLeaveTheGrid) {
+  auto project = make_current(2, "pg");
+  project->layers[0]->parent = project->layers[1].get();
+  qobject_cast<GroupLayer*>(project->layers[1].get())->expanded = false;
+  AnimationTimeline timeline;
+  timeline.project_changed();
+  ASSERT_EQ(timeline.layer_buttons().size(), 2);
+  // Row 1 is layer 0, the child.
+  EXPECT_TRUE(timeline.layer_buttons()[1]->isHidden());
+  EXPECT_FALSE(timeline.cel_vbox->is_row_visible(1));
+  EXPECT_TRUE(timeline.cel_vbox->cel_rect(0, 0).isEmpty());
+  EXPECT_EQ(timeline.cel_vbox->minimumHeight(), timeline.cel_size);
+  // Expanding the group shows the child and marks the project changed (no undo step).
+  timeline.layer_buttons()[0]->expand_button->click();
+  EXPECT_FALSE(timeline.layer_buttons()[1]->isHidden());
+  EXPECT_TRUE(timeline.cel_vbox->is_row_visible(1));
+  EXPECT_TRUE(project->has_changed());
+
+  // Another project's structural edit leaves the grid alone.
+  auto other = model_test::make_project(1, "p");
+  Global::instance().projects.append(other);
+  StructureEdit add(*other, "Add Layer");
+  auto layer = new_pixel_layer(*other, "elsewhere");
+  add.add_layers({layer}, {1}, new_cels(*other, *layer));
+  ASSERT_TRUE(add.commit());
+  EXPECT_EQ(timeline.layer_buttons().size(), 2);
+  EXPECT_EQ(timeline.cel_vbox->row_count(), 2);
+}
+
+TEST(AnimationTimeline, NavigationWrapsAndKeepsToTheTagRange) {
+  Fixture fx(6, "ppp");
+  struct LayerCase {
+    int from, step, expected;
+  };
+  for (const LayerCase& c : {LayerCase{2, 1, 0}, LayerCase{0, -1, 2}, LayerCase{1, 1, 2}}) {
+    fx.project->change_cel(0, c.from);
+    fx.timeline->go_to_layer(c.step);
+    EXPECT_EQ(fx.project->current_layer, c.expected) << c.from << " " << c.step;
+    EXPECT_EQ(fx.selected(), QList<QPoint>({QPoint(0, c.expected)}));
+  }
+  fx.project->set_animation_tags({std::make_shared<AnimationTag>("a", Color(1, 0, 0, 1), 1, 4),
+                                  std::make_shared<AnimationTag>("b", Color(0, 1, 0, 1), 3, 6)});
+  struct TagCase {
+    int current;
+    bool forward;
+    int expected;
+  };
+  // 0-based: frame 2 lies in both tags, so the range is frames 2..3.
+  for (const TagCase& c : {TagCase{2, true, 3}, TagCase{3, true, 2}, TagCase{2, false, 3},
+                           TagCase{0, true, 1}, TagCase{5, true, 2}}) {
+    fx.project->change_cel(c.current, 0);
+    fx.timeline->go_to_frame_with_same_tag(c.forward);
+    EXPECT_EQ(fx.project->current_frame, c.expected) << c.current << " " << c.forward;
+  }
+  fx.project->change_cel(2, 0);
+  EXPECT_EQ(fx.timeline->same_tag_range(), qMakePair(2, 3));
+}
+
+TEST(AnimationTimeline, CelSizeIsClampedStoredAndZoomedByPresses) {
+  model_test::reset_global();
+  auto project = make_current(1, "p");
+  Global& g = Global::instance();
+  const int font = g.font_size;
+  g.font_size = 16;
+  struct Case {
+    int stored, expected;
+  };
+  for (const Case& c : {Case{10, 31}, Case{200, 144}, Case{60, 60}}) {
+    g.config_cache.set_value("timeline", "cel_size", c.stored);
+    AnimationTimeline timeline;
+    EXPECT_EQ(timeline.cel_size, c.expected) << c.stored;
+  }
+  g.config_cache.set_value("timeline", "cel_size", 60);
+  AnimationTimeline timeline;
+  timeline.resize(600, 300);
+  timeline.show();
+  timeline.project_changed();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+  QCursor::setPos(timeline.mapToGlobal(timeline.rect().center()));
+  if (!g.shortcuts) g._initialize_shortcut_registry();
+  ASSERT_TRUE(g.shortcuts);
+  // One tap (press and release) with Ctrl grows the size by 2.
+  QTest::keyClick(timeline.windowHandle(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(timeline.cel_size, 62);
+  EXPECT_EQ(g.config_cache.get_value("timeline", "cel_size").toInt(), 62);
+  EXPECT_EQ(timeline.layer_buttons()[0]->height(), 62);
+  EXPECT_EQ(timeline.cel_vbox->cel_rect(0, 0).size(), QSize(62, 62));
+  timeline.reset_settings();
+  EXPECT_EQ(timeline.cel_size, 36);
+  g.font_size = font;
+}
+
+TEST(AnimationTimeline, GlobalVisibilityAndLockActOnTopLevelLayers) {
+  Fixture fx(1, "ppg");
+  Project& p = *fx.project;
+  p.layers[0]->parent = p.layers[2].get();
+  Global& g = Global::instance();
+  struct Case {
+    QList<bool> visible_before;
+    QList<bool> visible_after;  // the child (layer 0) is never touched
+  };
+  const Case cases[] = {
+      {{true, false, false}, {true, true, true}},
+      {{true, true, false}, {true, false, false}},
+      {{false, true, true}, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    for (int l = 0; l < 3; ++l) p.layers[l]->set_visible(c.visible_before[l]);
+    fx.timeline->update_global_layer_buttons();
+    fx.timeline->global_visibility_button->click();
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(p.layers[l]->visible(), c.visible_after[l]) << l;
+  }
+  EXPECT_EQ(p.undo_redo->get_current_action_name(), "Change Layer Visibility");
+  // Lock: all top-level locked unlocks all, otherwise locks all.
+  fx.timeline->global_lock_button->click();
+  EXPECT_TRUE(p.layers[1]->locked() && p.layers[2]->locked());
+  EXPECT_FALSE(p.layers[0]->locked());
+  EXPECT_TRUE(fx.timeline->global_layer_lock);
+  fx.timeline->global_lock_button->click();
+  EXPECT_FALSE(p.layers[1]->locked() || p.layers[2]->locked());
+  // With the undo flags off the change is no step, yet the project is marked changed.
+  g.layer_visibility_undoable = false;
+  p.set_has_changed(false);
+  const int steps = p.undo_redo->get_history_count();
+  fx.timeline->global_visibility_button->click();
+  EXPECT_EQ(p.undo_redo->get_history_count(), steps);
+  EXPECT_TRUE(p.has_changed());
+  g.layer_visibility_undoable = true;
+}
+
+TEST(AnimationTimeline, ShiftAndCtrlClicksSelectCels) {
+  Fixture fx(4, "ppp");
+  Project& p = *fx.project;
+  fx.click_cel(1, 0);
+  EXPECT_EQ(fx.selected(), QList<QPoint>({QPoint(1, 0)}));
+  EXPECT_EQ(p.current_frame, 1);
+  // Shift: the rectangle from the current cel, each pair once.
+  fx.click_cel(2, 1, Qt::ShiftModifier);
+  EXPECT_EQ(fx.selected(), QList<QPoint>({QPoint(1, 0), QPoint(1, 1), QPoint(2, 0), QPoint(2, 1)}));
+  EXPECT_EQ(p.current_frame, 2);
+  EXPECT_EQ(p.current_layer, 1);
+  // Ctrl removes a selected cel; the first selected becomes current.
+  fx.click_cel(2, 1, Qt::ControlModifier);
+  EXPECT_EQ(fx.selected().size(), 3);
+  EXPECT_EQ(QPoint(p.current_frame, p.current_layer), QPoint(1, 0));
+  // Ctrl on the only selected cel keeps it.
+  fx.click_cel(3, 2);
+  fx.click_cel(3, 2, Qt::ControlModifier);
+  EXPECT_EQ(fx.selected(), QList<QPoint>({QPoint(3, 2)}));
+  // Header and row clicks: Shift from frame 3 back to 1 over every layer; Ctrl on a row adds.
+  QTest::mouseClick(fx.timeline->frame_hbox, Qt::LeftButton, Qt::ShiftModifier,
+                    fx.timeline->frame_hbox->frame_rect(1).center() + QPoint(1, 0));
+  EXPECT_EQ(fx.selected().size(), 9);
+  EXPECT_EQ(p.current_frame, 1);
+  QTest::mouseClick(fx.timeline->layer_button_for(0)->main_button, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(fx.selected().size(), 10);  // frame 0, layer 0 was the only one missing
+  EXPECT_EQ(p.current_layer, 0);
+  EXPECT_TRUE(fx.timeline->layer_button_for(0)->button_pressed());
+}
+
+TEST(AnimationTimeline, AppendUnlessPresentMatchesTheListRule) {
+  QList<QPoint> list{{1, 1}, {0, 0}, {1, 1}};
+  QList<QPoint> naive = list;
+  const QList<QPoint> pairs{{0, 0}, {2, 0}, {2, 0}, {1, 1}, {3, 5}};
+  for (const QPoint& p : pairs) {
+    if (!naive.contains(p)) naive.append(p);
+  }
+  AnimationTimeline::append_unless_present(list, pairs);
+  EXPECT_EQ(list, naive);
+}
+
+TEST(LayerButton, RowTogglesRenameAndSolo) {
+  Fixture fx(1, "ppp");
+  Project& p = *fx.project;
+  LayerButton* top = fx.timeline->layer_button_for(2);
+  // Link and clipping are no undo steps but mark the project changed.
+  for (auto toggle : {std::function<void()>([&] { top->link_button->click(); }), std::function<void()>([&] {
+                        top->_on_popup_menu_id_pressed(LayerButton::CLIPPING_MASK);
+                      })}) {
+    p.set_has_changed(false);
+    const int steps = p.undo_redo->get_history_count();
+    toggle();
+    EXPECT_TRUE(p.has_changed());
+    EXPECT_EQ(p.undo_redo->get_history_count(), steps);
+  }
+  EXPECT_TRUE(p.layers[2]->new_cels_linked);
+  EXPECT_EQ(top->link_button->icon_name, "linked_layer.png");
+  EXPECT_TRUE(p.layers[2]->clipping_mask);
+  EXPECT_FALSE(top->clipping_mask_icon->isHidden());
+
+  // Alt solo twice: first only this layer stays visible, then all are visible again.
+  QTest::mouseClick(fx.timeline->layer_button_for(1)->visibility_button, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_EQ(QList<bool>({p.layers[0]->visible(), p.layers[1]->visible(), p.layers[2]->visible()}),
+            QList<bool>({false, true, false}));
+  QTest::mouseClick(top->visibility_button, Qt::LeftButton, Qt::AltModifier);
+  for (const auto& l : p.layers) {
+    EXPECT_TRUE(l->visible());
+    EXPECT_FALSE(l->hidden_by_other_layer);
+  }
+  EXPECT_EQ(fx.timeline->layer_button_for(0)->visibility_button->icon_name, "layer_visible.png");
+
+  // The remove button follows the current layer's lock.
+  p.change_cel(0, 2);
+  top->lock_button->click();
+  EXPECT_FALSE(fx.timeline->remove_layer->isEnabled());
+  top->lock_button->click();
+  EXPECT_TRUE(fx.timeline->remove_layer->isEnabled());
+  EXPECT_EQ(p.undo_redo->get_current_action_name(), "Change Layer Locked Status");
+
+  // Rename by the shortcut, ended with Escape: the typed name is kept and recorded.
+  ASSERT_TRUE(fx.timeline->run_command("rename_layer"));
+  ASSERT_TRUE(top->is_renaming());
+  top->line_edit->setText("hero");
+  QTest::keyClick(top->line_edit, Qt::Key_Escape);
+  EXPECT_FALSE(top->is_renaming());
+  EXPECT_EQ(p.layers[2]->name(), "hero");
+  EXPECT_EQ(top->label->text(), "hero");
+  EXPECT_EQ(p.undo_redo->get_current_action_name(), "Rename Layer");
+  p.undo_redo->undo();
+  EXPECT_EQ(top->label->text(), "L2");
+}
+
+TEST(FrameButton, CaptionTooltipAndAlignment) {
+  auto project = make_current(100, "p");
+  project->set_fps(4);
+  project->frames[99]->duration = 2;
+  const FrameButton last(project.get(), 99);
+  EXPECT_EQ(last.text(), "100");
+  EXPECT_TRUE(last.alignment() & Qt::AlignRight);
+  EXPECT_FALSE(FrameButton(project.get(), 98).alignment() & Qt::AlignRight);
+  EXPECT_EQ(last.tooltip(), "Duration: 2x (0.50 sec)");
+  project->set_fps(1);
+  EXPECT_EQ(last.tooltip(), "Duration: 2x (2 sec)");
+}
+
+TEST(CelVBox, ThumbnailsAreMadeOncePerRevision) {
+  Fixture fx(3, "pp");
+  fx.timeline->cel_vbox->grab();
+  const int first = fx.timeline->cel_vbox->thumbnails_made();
+  EXPECT_EQ(first, 6);
+  fx.timeline->cel_vbox->grab();
+  EXPECT_EQ(fx.timeline->cel_vbox->thumbnails_made(), first);
+  PixelEdit edit(*fx.project, "Draw", {fx.project->frames[1]->cels[0]});
+  canvas_test::paint_rect(*fx.project, 1, 0, QRect(0, 0, 2, 2), Color(1, 0, 0, 1));
+  edit.add_changed_rect(QRect(0, 0, 2, 2));
+  ASSERT_TRUE(edit.commit());
+  fx.timeline->cel_vbox->grab();
+  EXPECT_EQ(fx.timeline->cel_vbox->thumbnails_made(), first + 1);
+  // Hit testing maps back to the cel; tooltips name frame and layer.
+  EXPECT_EQ(fx.timeline->cel_vbox->cel_at(fx.cell_center(2, 1)), QPoint(2, 1));
+  CelButton button(fx.project.get(), 2, 1);
+  EXPECT_EQ(button.tooltip(), "Frame: 3, Layer: L1");
+}
+
+TEST(FrameScrollContainer, BarWheelVisibilityAndFling) {
+  QWidget host;
+  QScrollBar bar(Qt::Horizontal, &host);
+  FrameScrollContainer container(&host);
+  auto* content = new QWidget(&container);
+  container.resize(100, 40);
+  content->setMinimumSize(60, 20);
+  container.set_h_scroll_bar(&bar);
+  container._on_sort_children();
+  EXPECT_TRUE(bar.isHidden());
+  EXPECT_EQ(bar.pageStep(), 100);
+
+  content->setMinimumSize(400, 20);
+  container._on_sort_children();
+  EXPECT_FALSE(bar.isHidden());
+  struct WheelCase {
+    int content_height;
+    QPoint delta;
+    Qt::KeyboardModifiers mods;
+    int expected_change;
+    bool accepted;
+  };
+  const WheelCase cases[] = {
+      {20, {0, -120}, {}, 8, true},                 // content not taller: horizontal
+      {80, {0, -120}, {}, 0, false},                // taller: left to the vertical scroll
+      {80, {0, -120}, Qt::ShiftModifier, 8, true},  // Shift scrolls the frames
+      {80, {120, 0}, {}, -8, true},                 // sideways wheel always scrolls
+  };
+  for (const WheelCase& c : cases) {
+    content->setMinimumSize(400, c.content_height);
+    container._on_sort_children();
+    container.resize(100, 40);
+    content->resize(400, c.content_height);
+    bar.setValue(50);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), c.delta, Qt::NoButton, c.mods,
+                      Qt::NoScrollPhase, false);
+    wheel.setAccepted(false);
+    QApplication::sendEvent(&container, &wheel);
+    EXPECT_EQ(bar.value() - 50, c.expected_change) << c.content_height;
+    EXPECT_EQ(wheel.isAccepted(), c.accepted);
+  }
+  // A control half outside on the right is aligned with the right edge.
+  content->setMinimumSize(400, 20);
+  container._on_sort_children();
+  bar.setValue(0);
+  container.ensure_rect_visible(QRect(80, 0, 40, 10));
+  EXPECT_EQ(content->x() + 80 + 40, container.width());
+  // One inside the view does not move it; one to the left is aligned with the left edge.
+  const int before = bar.value();
+  container.ensure_rect_visible(QRect(30, 0, 10, 10));
+  EXPECT_EQ(bar.value(), before);
+  container.ensure_rect_visible(QRect(5, 0, 10, 10));
+  EXPECT_EQ(content->x() + 5, 0);
+
+  // A fling that reaches the end stops there at once.
+  container.touch_press();
+  container.touch_move(-50);
+  container.process_touch(0.01);
+  EXPECT_GT(container.touch_speed(), 0);
+  container.touch_release();
+  EXPECT_TRUE(container.is_flinging());
+  for (int i = 0; i < 100 && container.is_flinging(); ++i) container.process_touch(0.5);
+  EXPECT_FALSE(container.is_flinging());
+  EXPECT_EQ(bar.value(), bar.maximum());
+}
