@@ -125,8 +125,17 @@ Main::~Main() {
   // The history commands go first: removing them rebuilds menus, which needs this window whole.
   disconnect(&Commands::instance(), nullptr, this, nullptr);
   delete _history_commands;
-  Global& g = Global::instance();
-  g.set_window_title = nullptr;
+}
+
+void Main::_follow_project_title() {
+  for (const QMetaObject::Connection& c : _title_connections) disconnect(c);
+  _title_connections.clear();
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  auto retitle = [this, project] { setWindowTitle(project->window_title()); };
+  _title_connections << connect(project, &Project::name_changed, this, retitle);
+  _title_connections << connect(project, &Project::changed_mark_changed, this, retitle);
+  retitle();
 }
 
 double Main::compute_auto_scale(double dpi, int short_side) {
@@ -235,7 +244,9 @@ void Main::_build_interface() {
   g.main_viewport = ui->main_viewport;
   NotificationLabel::connect_to_global();
   g.top_menu_container = top_menu_container;
-  g.set_window_title = [this](const QString& title) { setWindowTitle(title); };
+  // The title follows the shown project's name and change mark.
+  connect(&g, &Global::project_switched, this, &Main::_follow_project_title);
+  _follow_project_title();
   connect(&g, &Global::main_window_modulate_requested, this, &Main::_on_modulate_requested);
   connect(&g, &Global::error_popup_requested, this, &Main::_on_error_popup_requested);
   connect(&g, &Global::native_cursors_changed, this, &Main::set_custom_cursor);

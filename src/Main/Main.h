@@ -139,6 +139,9 @@ class Main : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Window title of the shown project; re-attached on every switch.
+  void _follow_project_title();
+  QList<QMetaObject::Connection> _title_connections;
   friend class QuitSequence;
   QPointer<class LospecClient> _lospec_client;
   QPointer<class SteamManager> _steam_manager;

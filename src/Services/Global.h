@@ -91,8 +91,6 @@ class Global : public QObject, public GlobalPreferenceValues {
   std::function<void()> selection_transform_confirm;
   std::function<void()> selection_transform_cancel;
   std::function<bool()> selection_is_transforming;
-  // The main window's title.
-  std::function<void(const QString&)> set_window_title;
   // The browser page's unsaved-changes hook (browser build only).
   std::function<void(const QString&)> browser_eval;
   // The main window's redo flag.

@@ -200,7 +200,6 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
   project->save_path = path;
   project->set_has_changed(false);
   g.notification_label(QStringLiteral("File saved"));
-  if (g.set_window_title) g.set_window_title(project->window_title());
   _remember_folder(path);
   if (project->file_name.isEmpty()) project->file_name = Project::safe_base_name(_without_kvl(decoded));
   if (project->export_directory_path.isEmpty())
@@ -325,8 +324,6 @@ void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused,
   } else {
     const QString decoded = _decoded_file_name(path);
     project->save_path = path;
-    if (g.set_window_title)
-      g.set_window_title(QString("%1 - Kavlen %2").arg(project->name(), g.current_version));
     _remember_folder(path);
     if (project->file_name.isEmpty()) project->file_name = Project::safe_base_name(_without_kvl(decoded));
     project->was_exported = false;

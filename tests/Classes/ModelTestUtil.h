@@ -19,7 +19,6 @@ inline void reset_global() {
   g.selection_transform_confirm = nullptr;
   g.selection_transform_cancel = nullptr;
   g.selection_is_transforming = nullptr;
-  g.set_window_title = nullptr;
   g.browser_eval = nullptr;
   g.timeline_hooks = nullptr;
   g.show_notification_label = true;

@@ -21,7 +21,6 @@ inline void reset_hub() {
   g.set_current_project(nullptr);
   g.selection_transform_confirm = nullptr;
   g.selection_is_transforming = nullptr;
-  g.set_window_title = nullptr;
   g.layouts.clear();
   Export::instance().reset_settings();
   OpenSave& os = OpenSave::instance();
