@@ -257,7 +257,9 @@ TEST_F(OpenSaveTest, DispatcherActsOnWhatTheReadersAnswer) {
     OpenSave::instance().handle_loading_file(c.path);
     EXPECT_EQ(Global::instance().projects.size(), c.projects) << c.name;
     ASSERT_EQ(errors.count(), c.error.isEmpty() ? 0 : 1) << c.name;
-    if (!c.error.isEmpty()) EXPECT_EQ(errors[0][0].toString(), c.error) << c.name;
+    if (!c.error.isEmpty()) {
+      EXPECT_EQ(errors[0][0].toString(), c.error) << c.name;
+    }
     if (c.path.endsWith(".xyz")) continue;
     EXPECT_EQ(asked, QStringList{QString(c.path).replace('\\', '/')}) << c.name;
     EXPECT_EQ(images.size(), c.answer.image.isNull() ? 0 : 1) << c.name;
