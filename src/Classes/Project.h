@@ -233,6 +233,8 @@ class Project : public QObject {
   QVariantList document_reference_images;
   // Tileset records, kept as read until tilemap layers exist.
   QVariantList document_tilesets;
+  // Their tile images as read, one list per record, tile 0 first; saved again as they are.
+  QList<QList<QImage>> document_tileset_tiles;
 
   // The document of everything but pixels and sounds; emits serialized with it. Renumbers the
   // layers' index fields to their positions first (the layer records need that).

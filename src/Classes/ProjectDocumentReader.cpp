@@ -17,6 +17,7 @@
 #include "Classes/DocumentChecker.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/KvlFile.h"
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
@@ -104,7 +105,7 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, Bina
         layer = std::make_shared<GroupLayer>(this);
       } else if (lp.type == LAYER_AUDIO) {
         auto audio = std::make_shared<AudioLayer>(this);
-        const QString entry = QString("audio/%1").arg(lp.audio_entry);
+        const QString entry = KvlFile::audio_entry(lp.audio_entry);
         if (archive && lp.audio_entry >= 0 && archive->find(entry) >= 0) {
           const QString kind = lp.record.value("audio_type").toString();
           const QByteArray bytes = archive->read_entry(entry, MAX_AUDIO_BYTES).value_or(QByteArray());

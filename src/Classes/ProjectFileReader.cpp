@@ -11,8 +11,8 @@
 #include <new>
 #include <optional>
 
+#include "Classes/KvlFile.h"
 #include "Classes/Project.h"
-#include "Classes/ProjectFileWriter.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/Compression.h"
 #include "Platform/ZipArchive.h"
@@ -104,13 +104,14 @@ ProjectFileReader::Status ProjectFileReader::read_document(ZipArchive& archive, 
       *error = tr("the file is damaged: it holds \"%1\" twice").arg(archive.duplicate_names().first());
     return Status::DAMAGED;
   }
-  const auto json = archive.read_entry(QStringLiteral("data.json"), MAX_DOCUMENT_BYTES);
+  const auto json = archive.read_entry(KvlFile::DOCUMENT_ENTRY, MAX_DOCUMENT_BYTES);
   if (!json) {
     if (error)
-      *error = tr("the file is damaged: \"data.json\" cannot be read (%1)").arg(archive.error_text());
+      *error = tr("the file is damaged: \"%1\" cannot be read (%2)")
+                   .arg(KvlFile::DOCUMENT_ENTRY, archive.error_text());
     return Status::CORRUPT_JSON;
   }
-  return _parse_document(*json, "data.json", document, error);
+  return _parse_document(*json, KvlFile::DOCUMENT_ENTRY, document, error);
 }
 
 ProjectFileReader::Status ProjectFileReader::_parse_document(const QByteArray& json, const QString& what,
@@ -144,7 +145,7 @@ ProjectFileReader::Status ProjectFileReader::read_archive(ZipArchive& archive, c
   if (!_deserialize(project, document, &archive, nullptr, error)) return Status::DAMAGED;
   _read_brushes(project, document, &archive, nullptr);
   _read_mask(project, document, &archive, nullptr);
-  _read_tiles(project, document, archive);
+  project.document_tileset_tiles = _read_tiles(document, archive);
   return Status::OK;
 }
 
@@ -153,7 +154,7 @@ void ProjectFileReader::_read_brushes(Project& project, const QVariantMap& docum
   const QVariantList records = document.value("brushes").toList();
   for (int k = 0; k < records.size(); ++k) {
     const auto size = _record_size(records[k], MAX_SIDE);
-    const QString name = QStringLiteral("image_data/brushes/brush_%1").arg(k);
+    const QString name = KvlFile::brush_entry(k);
     if (!size) {
       _console(QString("Project file: brush %1 has no valid size; skipped.").arg(k));
       continue;
@@ -171,7 +172,7 @@ void ProjectFileReader::_read_mask(Project& project, const QVariantMap& document
     return;
   }
   const auto size = _record_size(document.value("tile_mask"), MAX_SIDE);
-  const QString name = QStringLiteral("image_data/tile_map");
+  const QString& name = KvlFile::TILE_MASK_ENTRY;
   std::optional<QImage> mask;
   if (size) mask = archive ? _entry_image(*archive, name, *size) : _stream_image(*stream, *size, name);
   if (!mask) {
@@ -183,7 +184,7 @@ void ProjectFileReader::_read_mask(Project& project, const QVariantMap& document
   project.tiles.has_mask = true;
 }
 
-void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& document, ZipArchive& archive) {
+QList<QList<QImage>> ProjectFileReader::_read_tiles(const QVariantMap& document, ZipArchive& archive) {
   static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
   const QVariantList records = document.value("tilesets").toList();
   QList<QList<QImage>> all;
@@ -212,7 +213,7 @@ void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& documen
     const bool size_ok =
         size.width() >= 1 && size.height() >= 1 && size.width() <= MAX_SIDE && size.height() <= MAX_SIDE;
     for (qint64 j = 0; size_ok && j < amount; ++j) {
-      const QString name = QStringLiteral("tilesets/%1/%2").arg(t).arg(j);
+      const QString name = KvlFile::tile_entry(t, int(j));
       if (archive.find(name) < 0) {
         tiles.append(QImage());  // saved again as an empty tile
         continue;
@@ -221,7 +222,7 @@ void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& documen
     }
     all.append(tiles);
   }
-  ProjectFileWriter::set_tileset_tiles(project, all);
+  return all;
 }
 
 std::optional<QByteArray> ProjectFileReader::legacy_data(const QByteArray& data, QString* error) {

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -62,5 +64,6 @@ class ProjectFileReader {
                             BinaryReader* stream);
   static void _read_mask(Project& project, const QVariantMap& document, ZipArchive* archive,
                          BinaryReader* stream);
-  static void _read_tiles(Project& project, const QVariantMap& document, ZipArchive& archive);
+  // One list per tileset record, tile 0 first.
+  static QList<QList<QImage>> _read_tiles(const QVariantMap& document, ZipArchive& archive);
 };

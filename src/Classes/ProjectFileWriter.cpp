@@ -8,6 +8,7 @@
 #include "Classes/DocumentChecker.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/KvlFile.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
@@ -15,8 +16,6 @@
 #include "Services/DrawingAlgos.h"
 
 namespace {
-
-const char* const TILES_PROPERTY = "kept_tileset_tiles";
 
 QSize _tile_size(const QVariantMap& tileset) {
   static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
@@ -47,26 +46,6 @@ QByteArray ProjectFileWriter::raw_bytes(const QImage& image) {
   return out;
 }
 
-QList<QList<QImage>> ProjectFileWriter::tileset_tiles(const Project& project) {
-  QList<QList<QImage>> out;
-  for (const QVariant& set : project.property(TILES_PROPERTY).toList()) {
-    QList<QImage> tiles;
-    for (const QVariant& tile : set.toList()) tiles.append(tile.value<QImage>());
-    out.append(tiles);
-  }
-  return out;
-}
-
-void ProjectFileWriter::set_tileset_tiles(Project& project, const QList<QList<QImage>>& tiles) {
-  QVariantList sets;
-  for (const auto& set : tiles) {
-    QVariantList list;
-    for (const QImage& tile : set) list.append(tile);
-    sets.append(QVariant(list));
-  }
-  project.setProperty(TILES_PROPERTY, sets);
-}
-
 QString ProjectFileWriter::refusal(const Project& project, const QVariantMap& document) {
   return project_document::DocumentChecker::fault_of(project, document);
 }
@@ -92,8 +71,8 @@ ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, boo
   if (!refusal(project, document).isEmpty()) return Status::REFUSED;
   const QByteArray json = Project::document_to_json(document);
   if (json.isEmpty()) return Status::NO_JSON;
-  entries.append({QStringLiteral("data.json"), json});
-  entries.append({QStringLiteral("mimetype"), MIMETYPE.toUtf8()});
+  entries.append({KvlFile::DOCUMENT_ENTRY, json});
+  entries.append({KvlFile::MIMETYPE_ENTRY, KvlFile::MIMETYPE.toUtf8()});
 
   const int current = qBound(0, project.current_frame, qMax(0, int(project.frames.size()) - 1));
   const QImage current_composite = _composite(project, current);
@@ -104,31 +83,26 @@ ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, boo
     current_composite.scaled(preview_size(project.size()), Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .save(&buffer, "PNG");
   }
-  entries.append({QStringLiteral("preview.png"), png});
+  entries.append({KvlFile::PREVIEW_ENTRY, png});
 
   for (int f = 0; f < project.frames.size(); ++f) {
-    const QString frame_number = QString::number(f + 1);
     if (include_blended) {
-      entries.append({QStringLiteral("image_data/final_images/%1").arg(frame_number),
+      entries.append({KvlFile::final_image_entry(f),
                       raw_bytes(f == current ? current_composite : _composite(project, f))});
     }
     const auto& cels = project.frames[f]->cels;
     for (int c = 0; c < cels.size(); ++c) {
       auto* cel = dynamic_cast<PixelCel*>(cels[c].get());
       if (!cel || !cel->image()) continue;
-      const QString cel_number = QString::number(c + 1);
-      entries.append({QStringLiteral("image_data/frames/%1/layer_%2").arg(frame_number, cel_number),
-                      raw_bytes(cel->image()->image)});
-      entries.append({QStringLiteral("image_data/frames/%1/indices_layer_%2").arg(frame_number, cel_number),
-                      raw_bytes(cel->image()->indices_image)});
+      entries.append({KvlFile::cel_entry(f, c), raw_bytes(cel->image()->image)});
+      entries.append({KvlFile::indices_entry(f, c), raw_bytes(cel->image()->indices_image)});
     }
   }
   for (int k = 0; k < project.brushes.size(); ++k)
-    entries.append({QStringLiteral("image_data/brushes/brush_%1").arg(k), raw_bytes(project.brushes[k])});
-  if (project.tiles.has_mask)
-    entries.append({QStringLiteral("image_data/tile_map"), raw_bytes(project.tiles.tile_mask)});
+    entries.append({KvlFile::brush_entry(k), raw_bytes(project.brushes[k])});
+  if (project.tiles.has_mask) entries.append({KvlFile::TILE_MASK_ENTRY, raw_bytes(project.tiles.tile_mask)});
 
-  const QList<QList<QImage>> tiles = tileset_tiles(project);
+  const QList<QList<QImage>>& tiles = project.document_tileset_tiles;
   for (int t = 0; t < project.document_tilesets.size(); ++t) {
     const QVariantMap record = project.document_tilesets[t].toMap();
     const QSize size = _tile_size(record);
@@ -140,7 +114,7 @@ ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, boo
         tile = QImage(size, QImage::Format_RGBA8888);
         tile.fill(Qt::transparent);
       }
-      entries.append({QStringLiteral("tilesets/%1/%2").arg(t).arg(j), raw_bytes(tile)});
+      entries.append({KvlFile::tile_entry(t, j), raw_bytes(tile)});
     }
   }
 
@@ -151,7 +125,7 @@ ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, boo
     const QString type = audio->get_audio_type();
     // The sound keeps the bytes it came with, so a WAV sound already is a WAV file.
     if (type == AudioLayer::AUDIO_TYPE_MP3 || type == AudioLayer::AUDIO_TYPE_WAV)
-      entries.append({QStringLiteral("audio/%1").arg(sound_number), audio->audio()});
+      entries.append({KvlFile::audio_entry(sound_number), audio->audio()});
     ++sound_number;
   }
   return Status::OK;
@@ -178,9 +152,9 @@ ProjectFileWriter::Status ProjectFileWriter::write(Project& project, const QStri
   }
   ZipWriter writer(path);
   for (const auto& [name, data] : entries) {
-    // Raw pixels compress well; PNG and sounds are compressed already.
-    const bool stored = name == "preview.png" || name.startsWith("audio/") || name == "mimetype";
-    writer.add_entry(name, data, stored ? ZipWriter::Compression::STORE : ZipWriter::Compression::DEFLATE);
+    writer.add_entry(
+        name, data,
+        KvlFile::is_stored_entry(name) ? ZipWriter::Compression::STORE : ZipWriter::Compression::DEFLATE);
   }
   if (!writer.commit()) {
     if (error) {

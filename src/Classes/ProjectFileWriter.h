@@ -10,14 +10,13 @@
 
 class Project;
 
-// Writes a project as a ".kvl" archive: "data.json", "mimetype", "preview.png", then the raw
-// pixel, index, brush, tile-mask, tile and sound entries. No entry carries its own size; the
-// reader takes every size from the document. The file is replaced atomically (ZipWriter): on
-// any failure the old file stays as it was.
+// Writes a project as a ".kvl" archive (entries named by KvlFile): the document, the mime type,
+// the preview, then the raw pixel, index, brush, tile-mask, tile and sound entries. No entry carries its own
+// size; the reader takes every size from the document. The file is replaced atomically (ZipWriter): on any
+// failure the old file stays as it was.
 class ProjectFileWriter {
   Q_DECLARE_TR_FUNCTIONS(ProjectFileWriter)
  public:
-  static inline const QString MIMETYPE = QStringLiteral("application/x-kavlen");
   static constexpr int PREVIEW_SIDE = 256;
 
   // REFUSED: the document is one the reader would refuse (a project without layers or frames).
@@ -40,11 +39,6 @@ class ProjectFileWriter {
   static QSize preview_size(QSize canvas);
   // Rows top to bottom without padding, 4 bytes per pixel (RGBA8888) or 1 (Grayscale8).
   static QByteArray raw_bytes(const QImage& image);
-
-  // Tile images of the project's tilesets, kept here until tilesets are model objects:
-  // one list per tileset record, tile 0 first. A dynamic property of the project.
-  static QList<QList<QImage>> tileset_tiles(const Project& project);
-  static void set_tileset_tiles(Project& project, const QList<QList<QImage>>& tiles);
 
  private:
   static QVariantMap _document(Project& project);

@@ -8,6 +8,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/KvlFile.h"
 #include "Classes/Project.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/ZipArchive.h"
@@ -108,7 +109,7 @@ std::shared_ptr<ImageExtended> Project::_load_image_from_kvl(int frame_index, in
         << QString("Cel %1 of layer %2: %3").arg(frame_index + 1).arg(layer_index + 1).arg(what);
   };
   if (archive) {
-    const QString path = QString("image_data/frames/%1/layer_%2").arg(frame_index + 1).arg(layer_index + 1);
+    const QString path = KvlFile::cel_entry(frame_index, layer_index);
     // Anything longer than the canvas could hold is damage: the reader never allocates more.
     const std::optional<QByteArray> bytes = archive->read_entry(path, expected);
     if (!bytes) {
@@ -118,8 +119,7 @@ std::shared_ptr<ImageExtended> Project::_load_image_from_kvl(int frame_index, in
       if (bytes->size() != expected) complain("the pixels are cut short; the rest is left transparent.");
       _fill_rows(pixels, *bytes);
     }
-    const QString indices_path =
-        QString("image_data/frames/%1/indices_layer_%2").arg(frame_index + 1).arg(layer_index + 1);
+    const QString indices_path = KvlFile::indices_entry(frame_index, layer_index);
     if (archive->find(indices_path) >= 0) {
       if (std::optional<QByteArray> read = archive->read_entry(indices_path, index_expected)) {
         indices = *read;

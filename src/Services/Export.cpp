@@ -2,6 +2,9 @@
 
 #include <QDebug>
 
+#include "Classes/FileFormats.h"
+#include "Classes/Project.h"
+
 Export& Export::instance() {
   static Export service;
   return service;
@@ -34,11 +37,18 @@ QString Export::direction_name(AnimationDirection direction) {
 
 bool Export::external_export(Project* project) {
   if (!project) return false;
+  const std::shared_ptr<FileExporter> exporter = FileFormats::instance().exporter_for(project->file_format);
   if (!exporter) {
     qWarning().noquote() << tr("Export is not available in this build.");
     return false;
   }
-  return exporter(project);
+  // The images and their paths come with the export engine; until then the exporter gets the project.
+  ExportJob job;
+  job.project = project;
+  QString error;
+  if (exporter->write(job, &error)) return true;
+  if (!error.isEmpty()) qWarning().noquote() << error;
+  return false;
 }
 
 void Export::reset_settings() {

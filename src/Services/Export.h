@@ -3,13 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class Project;
 
 // The export service as far as the command line and the main window use it: the export settings
-// and the display-less export of one project. The rendering and writing come with the project-file
-// work, which installs `exporter`; until then an export reports that it cannot run.
+// and the display-less export of one project. The writers register in FileFormats by format id;
+// a format without one fails the export.
 class Export : public QObject {
   Q_OBJECT
 
@@ -40,9 +39,9 @@ class Export : public QObject {
   static FileFormat get_file_format_from_extension(const QString& extension);
   static QString direction_name(AnimationDirection direction);
 
-  // Renders and writes the frames the settings choose, without a dialog; false on failure.
+  // Renders and writes the frames the settings choose, without a dialog, through the exporter of
+  // the project's file_format; false on failure.
   bool external_export(Project* project);
-  std::function<bool(Project*)> exporter;
 
   // Back to the defaults (tests, and a new run of the command line).
   void reset_settings();

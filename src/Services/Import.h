@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <functional>
 
-// The brush and pattern importers as far as start-up uses them; the project-file subsystem installs
-// the loaders. Folders are given in priority order; missing ones are skipped by the loaders.
+// The brush and pattern importers as far as start-up uses them. Folders are given in priority
+// order; missing ones are skipped by the loaders.
 class Import : public QObject {
   Q_OBJECT
 
@@ -15,6 +15,8 @@ class Import : public QObject {
   void import_brushes(const QStringList& folders);
   void import_patterns(const QStringList& folders);
 
+  // The one loader each that "Brushes and patterns from the data folders" (issue 32) installs;
+  // nothing sets them before that.
   std::function<void(const QStringList&)> brush_loader;
   std::function<void(const QStringList&)> pattern_loader;
 

@@ -11,11 +11,9 @@
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Frame.h"
+#include "Classes/KvlFile.h"
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
-#include "Classes/ProjectFileWriter.h"
-#include "Platform/BinaryReader.h"
-#include "Platform/ZipArchive.h"
 #include "Services/Global.h"
 
 namespace {
@@ -53,20 +51,32 @@ QString OpenSave::backups_directory() const {
 void OpenSave::handle_loading_file(const QString& path, bool force_import_dialog_on_images) {
   QString clean = path;
   clean.replace('\\', '/');
-  if (file_loader) {
-    file_loader(clean, force_import_dialog_on_images);
-    return;
-  }
-  if (QFileInfo(clean).suffix().toLower() == QStringLiteral("kvl")) {
-    open_kvl_file(clean);
+  const std::shared_ptr<Project> current = Global::instance().current_project_shared();
+  const ReadRequest request{clean, current && current->is_empty() ? current : nullptr,
+                            force_import_dialog_on_images};
+  for (const auto& reader : FileFormats::instance().readers_for(QFileInfo(clean).suffix())) {
+    ReadResult result;
+    try {
+      result = reader->read(request);
+    } catch (const std::bad_alloc&) {
+      result = ReadResult::failed(tr("File failed to open. Error code %1 (%2)")
+                                      .arg(ProjectFileReader::ERR_FILE_CORRUPT)
+                                      .arg(ProjectFileReader::out_of_memory_text()));
+    }
+    if (result.status == ReadResult::Status::NOT_MINE) continue;
+    _open_read_result(result, request.into, clean, false, request.force_import_dialog_on_images);
     return;
   }
   Global::instance().popup_error(tr("Can't load file '%1'.").arg(QFileInfo(clean).fileName()));
 }
 
 void OpenSave::handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog) {
-  if (image_loader) {
-    image_loader(path, image, force_import_dialog);
+  for (const auto& reader : FileFormats::instance().image_readers()) {
+    const ReadResult result = reader->read_image(path, image);
+    if (result.status == ReadResult::Status::NOT_MINE) continue;
+    // An image reader gives a project or nothing: no image goes round again.
+    if (result.status == ReadResult::Status::OK && !result.project) return;
+    _open_read_result(result, nullptr, path, false, force_import_dialog);
     return;
   }
   Global::instance().popup_error(tr("Can't load file '%1'.").arg(QFileInfo(path).fileName()));
@@ -181,14 +191,14 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
   Global& g = Global::instance();
   if (!project) project = g.current_project();
   if (!project) return false;
-  if (kvl_writer) return kvl_writer(path, autosave, include_blended, project);
+  const std::shared_ptr<ProjectWriter> writer = FileFormats::instance().writer_for(KvlFile::EXTENSION);
+  if (!writer) return false;
   project->initialize_author_data();
   const QString decoded = _decoded_file_name(path);
   if (!autosave) project->set_name(_without_kvl(decoded));
 
   QString error;
-  const auto status = ProjectFileWriter::write(*project, path, include_blended && !autosave, &error);
-  if (status != ProjectFileWriter::Status::OK) {
+  if (!writer->write(*project, path, include_blended && !autosave, &error)) {
     // The old file is untouched and the project keeps its changed mark.
     g.popup_error(error);
     return false;
@@ -211,90 +221,42 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
 }
 
 std::shared_ptr<Project> OpenSave::open_v0_kvl_file(const QString& path, bool empty_project) {
-  try {
-    return _open_v0_kvl_file(path, empty_project);
-  } catch (const std::bad_alloc&) {
-    _open_failed(ProjectFileReader::out_of_memory_text());
-    return nullptr;
-  }
-}
-
-std::shared_ptr<Project> OpenSave::_open_v0_kvl_file(const QString& path, bool empty_project) {
   Global& g = Global::instance();
-  QString error;
-  const auto bytes = ProjectFileReader::open_legacy(path, &error);
-  if (!bytes) {
-    _open_failed(error);
+  const ReadResult result =
+      KvlFile::read_legacy({path, empty_project ? g.current_project_shared() : nullptr});
+  if (result.status != ReadResult::Status::OK) {
+    g.popup_error(result.error);
     return nullptr;
   }
-  BinaryReader stream(*bytes);
-  QVariantMap document;
-  if (ProjectFileReader::read_legacy_document(stream, &document, &error) != ProjectFileReader::Status::OK) {
-    _open_failed(error);
-    return nullptr;
-  }
-  const QString name = QFileInfo(_decoded_file_name(path)).completeBaseName();
-  auto project = empty_project && g.current_project_shared()
-                     ? g.current_project_shared()
-                     : std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, name);
-  if (ProjectFileReader::read_legacy(stream, document, *project, &error) != ProjectFileReader::Status::OK) {
-    _open_failed(error);
-    return nullptr;
-  }
-  return project;
-}
-
-void OpenSave::_open_failed(const QString& reason) {
-  // The dialog tells the user; the console keeps the same line for the log.
-  Global::instance().popup_error(
-      tr("File failed to open. Error code %1 (%2)").arg(ProjectFileReader::ERR_FILE_CORRUPT).arg(reason));
+  return result.project;
 }
 
 void OpenSave::open_kvl_file(const QString& path, bool is_backup, bool replace_empty) {
-  try {
-    _open_kvl_file(path, is_backup, replace_empty);
-  } catch (const std::bad_alloc&) {
-    _open_failed(ProjectFileReader::out_of_memory_text());
-  }
+  const std::shared_ptr<Project> current = Global::instance().current_project_shared();
+  const ReadRequest request{path, replace_empty && current && current->is_empty() ? current : nullptr};
+  _open_read_result(KvlFile::read(request), request.into, path, is_backup, false);
 }
 
-void OpenSave::_open_kvl_file(const QString& path, bool is_backup, bool replace_empty) {
+void OpenSave::_open_read_result(const ReadResult& result, const std::shared_ptr<Project>& reused,
+                                 const QString& path, bool is_backup, bool force_import_dialog_on_images) {
   Global& g = Global::instance();
-  const std::shared_ptr<Project> current = g.current_project_shared();
-  const bool reuse = replace_empty && current && current->is_empty();
-  QFile probe(path);
-  if (!probe.open(QIODevice::ReadOnly)) {
-    g.popup_error(tr("File failed to open. Error code %1 (%2)")
-                      .arg(ProjectFileReader::ERR_FILE_CANT_OPEN)
-                      .arg(probe.errorString()));
+  if (result.status != ReadResult::Status::OK) {
+    if (!result.error.isEmpty()) g.popup_error(result.error);
     return;
   }
-  probe.close();
-
-  std::shared_ptr<Project> project;
-  ZipArchive archive;
-  if (!archive.open_file(path)) {
-    project = open_v0_kvl_file(path, reuse);
-    if (!project) return;
-  } else {
-    QVariantMap document;
-    QString error;
-    if (ProjectFileReader::read_document(archive, &document, &error) != ProjectFileReader::Status::OK) {
-      _open_failed(error);
-      return;
-    }
-    const QString name = QFileInfo(_decoded_file_name(path)).completeBaseName();
-    project = reuse ? current : std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, name);
-    if (ProjectFileReader::read_archive(archive, document, *project, &error) !=
-        ProjectFileReader::Status::OK) {
-      // The document reader left the project as it was.
-      _open_failed(error);
-      return;
-    }
+  if (!result.project) {
+    if (!result.image.isNull()) handle_loading_image(path, result.image, force_import_dialog_on_images);
+    return;
   }
+  const std::shared_ptr<Project>& project = result.project;
+  const bool reuse = reused && project == reused;
   // An empty project has no tags, so a reused tab needs only its new name.
-  if (reuse) project->set_name(QFileInfo(_decoded_file_name(path)).completeBaseName());
-  _after_open(project, reuse, path, is_backup);
+  if (reuse) project->set_name(KvlFile::project_name(path));
+  if (result.is_project_file) {
+    _after_open(project, reuse, path, is_backup);
+  } else {
+    _open_in_tab(project, reuse);
+  }
   if (!project->unreadable_cels.isEmpty()) {
     // Saving now would make the loss final: the user is told, and quitting or closing asks.
     QStringList cels;
@@ -306,11 +268,8 @@ void OpenSave::_open_kvl_file(const QString& path, bool is_backup, bool replace_
   }
 }
 
-void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path,
-                           bool is_backup) {
+void OpenSave::_open_in_tab(const std::shared_ptr<Project>& project, bool reused) {
   Global& g = Global::instance();
-  if (project->export_directory_path.isEmpty())
-    project->export_directory_path = QFileInfo(path).absolutePath();
   if (reused) {
     project->change_project();
     emit g.project_switched();
@@ -319,6 +278,14 @@ void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused,
     g.projects.append(project);
     g.set_current_project_index(int(g.projects.size()) - 1);
   }
+}
+
+void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path,
+                           bool is_backup) {
+  Global& g = Global::instance();
+  if (project->export_directory_path.isEmpty())
+    project->export_directory_path = QFileInfo(path).absolutePath();
+  _open_in_tab(project, reused);
   if (is_backup) {
     project->backup_path = path;
   } else {

@@ -6,8 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
+
+#include "Classes/FileFormats.h"
 
 class Project;
 class QTimer;
@@ -32,18 +33,16 @@ class OpenSave : public QObject {
   // Start-up: timer, removal of empty backup folders, this run's folder, the folder limit.
   void ready();
 
-  // The open dispatcher as far as it is built: file_loader when installed, else ".kvl" files.
+  // The open dispatcher as far as it is built: the readers FileFormats holds for the file's
+  // extension, latest first, until one takes the file.
   void handle_loading_file(const QString& path, bool force_import_dialog_on_images = false);
+  // The image readers of FileFormats, latest first; the first project made opens in a new tab.
   void handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog = false);
   // PNG, else JPEG, else WebP, else TGA, else BMP; a null image when none accepts the bytes.
   static QImage load_image_from_buffer(const QByteArray& buffer);
-  // Hooks for the dispatcher still to come and for tests; kvl_writer replaces save_kvl_file.
-  std::function<void(const QString& path, bool force_import_dialog_on_images)> file_loader;
-  std::function<void(const QString& path, const QImage& image, bool force_import_dialog)> image_loader;
-  std::function<bool(const QString& path, bool autosave, bool include_blended, Project* project)> kvl_writer;
 
-  // False after the error was shown; on failure an existing file stays as it was and the
-  // project stays marked changed.
+  // Written by the ".kvl" writer of FileFormats. False after the error was shown; on failure an
+  // existing file stays as it was and the project stays marked changed.
   bool save_kvl_file(const QString& path, bool autosave, bool include_blended = false,
                      Project* project = nullptr);
   void open_kvl_file(const QString& path, bool is_backup = false, bool replace_empty = true);
@@ -70,10 +69,11 @@ class OpenSave : public QObject {
 
  private:
   OpenSave() = default;
-  void _open_kvl_file(const QString& path, bool is_backup, bool replace_empty);
-  std::shared_ptr<Project> _open_v0_kvl_file(const QString& path, bool empty_project);
-  // The error dialog for a file that could not be opened, with the reason.
-  void _open_failed(const QString& reason);
+  // What a reader gave, into the session: a project into a tab (replacing `reused` when it is
+  // that project), an image to the image routing, a failure to the error dialog.
+  void _open_read_result(const ReadResult& result, const std::shared_ptr<Project>& reused,
+                         const QString& path, bool is_backup, bool force_import_dialog_on_images);
+  void _open_in_tab(const std::shared_ptr<Project>& project, bool reused);
   void _after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path, bool is_backup);
   void _remember_folder(const QString& path);
   QTimer* _autosave_timer = nullptr;

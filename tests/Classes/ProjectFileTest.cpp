@@ -88,7 +88,7 @@ TEST_F(ProjectFileTest, RoundTripWithGroupsLinksAudioBrushesMaskAndTiles) {
   project->document_tilesets = {QVariantMap{{"tile_size", "(2, 2)"}, {"tile_amount", 3}}};
   QImage tile(2, 2, QImage::Format_RGBA8888);
   tile.fill(QColor(1, 2, 3, 255));
-  ProjectFileWriter::set_tileset_tiles(*project, {{QImage(), tile, tile}});
+  project->document_tileset_tiles = {{QImage(), tile, tile}};
 
   ProjectFileWriter::Entries entries;
   ASSERT_EQ(ProjectFileWriter::build_entries(*project, true, entries), ProjectFileWriter::Status::OK);
@@ -135,7 +135,7 @@ TEST_F(ProjectFileTest, RoundTripWithGroupsLinksAudioBrushesMaskAndTiles) {
   EXPECT_EQ(opened->brushes[0], brush);
   EXPECT_TRUE(opened->tiles.has_mask);
   EXPECT_EQ(opened->tiles.tile_mask.pixelColor(0, 0).alpha(), 0);
-  const auto tiles = ProjectFileWriter::tileset_tiles(*opened);
+  const auto tiles = opened->document_tileset_tiles;
   ASSERT_EQ(tiles.size(), 1);
   ASSERT_EQ(tiles[0].size(), 3);
   EXPECT_EQ(tiles[0][2], tile);
@@ -269,7 +269,7 @@ TEST_F(ProjectFileTest, AStatedTileCountBeyondTheEntriesIsCut) {
   entries[0].second = json;
   auto opened = fresh();
   ASSERT_EQ(ProjectFileReader::read_bytes(pack(entries), *opened), Status::OK);
-  const auto tiles = ProjectFileWriter::tileset_tiles(*opened);
+  const auto tiles = opened->document_tileset_tiles;
   ASSERT_EQ(tiles.size(), 1);
   EXPECT_LE(tiles[0].size(), entries.size());
 }

@@ -17,15 +17,17 @@ class CLITest : public ::testing::Test {
   void SetUp() override {
     main_test::reset_hub();
     Export::instance().reset_settings();
-    Export::instance().exporter = [this](Project* p) {
-      exported.append(p);
+    QList<int> formats;
+    for (int f = Export::PNG; f <= Export::WEBM; ++f) formats.append(f);
+    exporter = std::make_unique<file_formats_test::Exporter>(formats, [this](const ExportJob& job) {
+      exported.append(job.project);
       return export_result;
-    };
+    });
     CLI::set_output([this](const QString& line) { printed.append(line); });
   }
   void TearDown() override {
     CLI::set_output(nullptr);
-    Export::instance().exporter = nullptr;
+    exporter.reset();
     Export::instance().reset_settings();
     main_test::reset_hub();
   }
@@ -36,6 +38,7 @@ class CLITest : public ::testing::Test {
   QStringList printed;
   QList<Project*> exported;
   bool export_result = true;
+  std::unique_ptr<file_formats_test::Exporter> exporter;
 };
 
 TEST_F(CLITest, SimilarityIsSorensenDiceOverAdjacentPairs) {
@@ -225,8 +228,8 @@ TEST_F(CLITest, ExportRequestsAndFlags) {
   EXPECT_FALSE(r.export_requested);
   EXPECT_TRUE(exported.isEmpty());
 
-  // Without an installed exporter the export fails instead of pretending.
-  Export::instance().exporter = nullptr;
+  // Without a registered exporter the export fails instead of pretending.
+  exporter.reset();
   r = run({"-e"}, p.get());
   EXPECT_FALSE(r.export_succeeded);
 }

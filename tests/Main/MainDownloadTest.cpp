@@ -64,9 +64,11 @@ class MainDownloadTest : public main_test::MainFixture {
  protected:
   void SetUp() override {
     MainFixture::SetUp();
-    OpenSave::instance().image_loader = [this](const QString&, const QImage& image, bool) {
-      images.append(image);
-    };
+    image_reader =
+        std::make_unique<file_formats_test::ImageReaderOf>([this](const QString&, const QImage& image) {
+          images.append(image);
+          return ReadResult::done();
+        });
   }
   void confirm_download(const QString& url) {
     window->_on_files_dropped({url});
@@ -74,6 +76,7 @@ class MainDownloadTest : public main_test::MainFixture {
     QTest::mouseClick(window->download_confirmation->button(QMessageBox::Ok), Qt::LeftButton);
   }
   QList<QImage> images;
+  std::unique_ptr<file_formats_test::ImageReaderOf> image_reader;
 };
 
 TEST_F(MainDownloadTest, ConfirmedImageAddressIsDownloadedAndOpened) {
@@ -101,9 +104,11 @@ TEST_F(MainDownloadTest, FailedOrUndecodableAnswersOpenNothing) {
     EXPECT_TRUE(images.isEmpty()) << c.status;
     window.reset();
     reset_services();
-    OpenSave::instance().image_loader = [this](const QString&, const QImage& image, bool) {
-      images.append(image);
-    };
+    image_reader =
+        std::make_unique<file_formats_test::ImageReaderOf>([this](const QString&, const QImage& image) {
+          images.append(image);
+          return ReadResult::done();
+        });
   }
 }
 

@@ -171,7 +171,7 @@ TEST_F(MainStartTest, HeadlessRunShowsNothingAndWritesNothing) {
 }
 
 TEST_F(MainStartTest, FailedExportGivesANonZeroStatus) {
-  Export::instance().exporter = [](Project*) { return false; };
+  file_formats_test::Exporter failing({Export::PNG}, [](const ExportJob&) { return false; });
   Main::Options options;
   options.headless = true;
   options.quit_after_cli = true;
@@ -179,7 +179,6 @@ TEST_F(MainStartTest, FailedExportGivesANonZeroStatus) {
   Main& w = start(options);
   EXPECT_TRUE(w.has_exited());
   EXPECT_EQ(w.exit_status(), 1);
-  Export::instance().exporter = nullptr;
 }
 
 TEST_F(MainStartTest, UnknownOptionQuitsEvenWithoutQuit) {
@@ -198,7 +197,10 @@ TEST_F(MainStartTest, LastProjectNamedOnTheCommandLineOpensOnce) {
   Global::instance().config_cache.set_value("data", "last_project_path", file.fileName());
   Global::instance().config_cache.set_value("preferences", "open_last_project", true);
   QStringList opened;
-  OpenSave::instance().file_loader = [&](const QString& path, bool) { opened.append(path); };
+  file_formats_test::Reader reader({"kvl"}, [&](const ReadRequest& r) {
+    opened.append(r.path);
+    return ReadResult::done();
+  });
   Main::Options options;
   options.args = {file.fileName()};
   start(options);
@@ -209,16 +211,13 @@ class MainQuitTest : public MainFixture {
  protected:
   void SetUp() override {
     MainFixture::SetUp();
-    OpenSave::instance().kvl_writer = [this](const QString& path, bool autosave, bool, Project* project) {
-      writes.append({path, project->name()});
-      EXPECT_FALSE(autosave);
-      if (!write_succeeds) {
-        Global::instance().popup_error("File failed to save. Error code 1 (test)");
-        return false;
-      }
-      project->set_has_changed(false);
-      return true;
-    };
+    writer = std::make_unique<file_formats_test::Writer>(
+        QStringList{"kvl"}, [this](Project& project, const QString& path, QString* error) {
+          writes.append({path, &project});
+          EXPECT_FALSE(path.startsWith(OpenSave::instance().backups_directory()));
+          if (!write_succeeds) *error = "File failed to save. Error code 1 (test)";
+          return write_succeeds;
+        });
   }
   static void click(QAbstractButton* button) {
     ASSERT_TRUE(button);
@@ -240,8 +239,9 @@ class MainQuitTest : public MainFixture {
   QAbstractButton* save_button() const { return window->quit_and_save_dialog->button(QMessageBox::Save); }
   QAbstractButton* cancel_button() const { return window->quit_and_save_dialog->button(QMessageBox::Cancel); }
 
-  QList<QPair<QString, QString>> writes;  // path, project name
+  QList<QPair<QString, Project*>> writes;
   bool write_succeeds = true;
+  std::unique_ptr<file_formats_test::Writer> writer;
 };
 
 TEST_F(MainQuitTest, NormalQuitWritesWindowViewMenuAndFileDialogKeys) {
@@ -335,7 +335,8 @@ TEST_F(MainQuitTest, FailedSaveStopsTheQuit) {
 
 TEST_F(MainQuitTest, TwoUnsavedProjects) {
   Main& w = start();
-  Global::instance().current_project()->set_has_changed(true);
+  Project* first = Global::instance().current_project();
+  first->set_has_changed(true);
   add_project("second", true);
   w.tabs->sync_with_projects();
 
@@ -364,7 +365,7 @@ TEST_F(MainQuitTest, TwoUnsavedProjects) {
             "Project second has unsaved progress. How do you wish to proceed?");
   click(w.exit_without_saving_button);
   ASSERT_EQ(writes.size(), 1);
-  EXPECT_EQ(writes[0].second, "untitled");
+  EXPECT_EQ(writes[0].second, first);
   EXPECT_TRUE(w.has_exited());
 }
 
@@ -381,7 +382,10 @@ class MainDropTest : public MainFixture {};
 
 TEST_F(MainDropTest, FilesOpenAndWebAddressesAskWithTheLastOneKept) {
   QStringList opened;
-  OpenSave::instance().file_loader = [&](const QString& path, bool) { opened.append(path); };
+  file_formats_test::Reader reader({"png"}, [&](const ReadRequest& r) {
+    opened.append(r.path);
+    return ReadResult::done();
+  });
   Main& w = start();
   QFile file(data_dir.filePath("pic.png"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -460,7 +464,10 @@ TEST_F(MainInputTest, EnterLeavesALineEditAndKeysReachTheCanvasWhileTyping) {
 
 TEST_F(MainInputTest, OpenedFilesWaitAFrameAndForceTheImportDialog) {
   QList<QPair<QString, bool>> opened;
-  OpenSave::instance().file_loader = [&](const QString& path, bool force) { opened.append({path, force}); };
+  file_formats_test::Reader reader({"png"}, [&](const ReadRequest& r) {
+    opened.append({r.path, r.force_import_dialog_on_images});
+    return ReadResult::done();
+  });
   Main& w = start();
   w._on_OpenSprite_files_selected({data_dir.filePath("a.png"), "/elsewhere/b.png"});
   EXPECT_TRUE(opened.isEmpty());
@@ -487,7 +494,10 @@ class MainLinkTest : public main_test::MainFixture {};
 
 TEST_F(MainLinkTest, LaunchLinksOpenFilesAndIgnoreTheRest) {
   QStringList opened;
-  OpenSave::instance().file_loader = [&](const QString& path, bool) { opened.append(path); };
+  file_formats_test::Reader reader({"kvl", "png"}, [&](const ReadRequest& r) {
+    opened.append(r.path);
+    return ReadResult::done();
+  });
   Main& w = start();
   w._on_launch_link("file:///tmp/a.kvl");
   w._on_launch_link("https://example.invalid/x");

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "../Classes/FileFormatsTestUtil.h"
 #include "../Classes/ModelTestUtil.h"
 #include "Main/Main.h"
 #include "Platform/ConfigFile.h"
@@ -23,10 +24,6 @@ inline void reset_hub() {
   g.selection_is_transforming = nullptr;
   g.layouts.clear();
   Export::instance().reset_settings();
-  OpenSave& os = OpenSave::instance();
-  os.file_loader = nullptr;
-  os.image_loader = nullptr;
-  os.kvl_writer = nullptr;
 }
 
 // A main window over an empty per-user data folder of its own.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "../Classes/FileFormatsTestUtil.h"
 #include "../Classes/ModelTestUtil.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
@@ -214,6 +215,66 @@ TEST_F(OpenSaveTest, Names) {
             "2026_03_07_09_05_02");
   EXPECT_EQ(OpenSave::backup_file_name("untitled", 12.5, 0), "(untitled backup)-12.500-0");
   EXPECT_EQ(OpenSave::backup_file_name("a/../b\\c", 1, 2), "(a___b_c backup)-1.000-2");
+}
+
+// The dispatcher asks the readers of the extension, latest first, and acts on what they answer.
+TEST_F(OpenSaveTest, DispatcherActsOnWhatTheReadersAnswer) {
+  auto source = make_project(2, "p");
+  const QString saved = dir.filePath("walk.kvl");
+  ASSERT_EQ(ProjectFileWriter::write(*source, saved, false), ProjectFileWriter::Status::OK);
+  QImage picture(3, 2, QImage::Format_RGBA8888);
+  picture.fill(Qt::red);
+  struct Case {
+    const char* name;
+    QString path;
+    ReadResult answer;
+    int projects;  // open afterwards, from one fresh project
+    QString error;
+  };
+  const QList<Case> cases{
+      {"passed on to the native reader", saved, ReadResult::not_mine(), 1, ""},
+      {"failure shown", dir.filePath("x.kvl"), ReadResult::failed("broken"), 1, "broken"},
+      {"silent failure", dir.filePath("x.kvl"), ReadResult::failed(""), 1, ""},
+      {"taken, nothing to open", dir.filePath("x.kvl"), ReadResult::done(), 1, ""},
+      {"image to the image readers", "C:\\art\\Pic.KVL", ReadResult::of(picture), 2, ""},
+      {"no reader", dir.filePath("x.xyz"), ReadResult::not_mine(), 1, "Can't load file 'x.xyz'."},
+  };
+  for (const Case& c : cases) {
+    auto fresh = make_project(1, "p");
+    open_only(fresh);
+    QStringList asked;
+    QList<QImage> images;
+    file_formats_test::Reader reader({"kvl"}, [&](const ReadRequest& r) {
+      asked.append(r.path);
+      EXPECT_EQ(r.into, fresh) << c.name;
+      return c.answer;
+    });
+    file_formats_test::ImageReaderOf image_reader([&](const QString&, const QImage& image) {
+      images.append(image);
+      return ReadResult::of(make_project(1, "p", image.size()));
+    });
+    QSignalSpy errors(&Global::instance(), &Global::error_popup_requested);
+    OpenSave::instance().handle_loading_file(c.path);
+    EXPECT_EQ(Global::instance().projects.size(), c.projects) << c.name;
+    ASSERT_EQ(errors.count(), c.error.isEmpty() ? 0 : 1) << c.name;
+    if (!c.error.isEmpty()) {
+      EXPECT_EQ(errors[0][0].toString(), c.error) << c.name;
+    }
+    if (c.path.endsWith(".xyz")) continue;
+    EXPECT_EQ(asked, QStringList{QString(c.path).replace('\\', '/')}) << c.name;
+    EXPECT_EQ(images.size(), c.answer.image.isNull() ? 0 : 1) << c.name;
+    if (c.path == saved) {
+      EXPECT_EQ(fresh->frames.size(), 2);  // the native reader filled the fresh tab
+      EXPECT_EQ(fresh->save_path, saved);
+    }
+    if (c.answer.image.isNull()) {
+      EXPECT_EQ(Global::instance().current_project(), fresh.get()) << c.name;
+    } else {
+      EXPECT_EQ(images[0], picture);
+      EXPECT_EQ(Global::instance().current_project()->size(), QSize(3, 2));
+    }
+  }
+  EXPECT_EQ(FileFormats::instance().readers_for("kvl").size(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/FileFormats.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/KvlFile.h"
+#include "Classes/Project.h"
+#include "FileFormatsTestUtil.h"
+#include "ModelTestUtil.h"
+
+using file_formats_test::Reader;
+
+namespace {
+
+ReadResult failing(const QString& text) { return ReadResult::failed(text); }
+
+// Which reader answers first, by the error text each gives.
+QString first_answer(const QString& extension) {
+  const auto readers = FileFormats::instance().readers_for(extension);
+  return readers.isEmpty() ? QString() : readers.first()->read({}).error;
+}
+
+TEST(FileFormatsTest, LatestRegistrationStandsFirstAndRemovalBringsTheEarlierBack) {
+  auto older =
+      std::make_unique<Reader>(QStringList{"png"}, [](const ReadRequest&) { return failing("older"); });
+  auto newer = std::make_unique<Reader>(QStringList{".PNG", "gif"},
+                                        [](const ReadRequest&) { return failing("newer"); });
+  for (const char* extension : {"png", "PNG", ".png", " Png"}) EXPECT_EQ(first_answer(extension), "newer");
+  EXPECT_EQ(FileFormats::instance().readers_for("png").size(), 2);
+  newer.reset();
+  EXPECT_EQ(first_answer("png"), "older");
+  EXPECT_TRUE(FileFormats::instance().readers_for("gif").isEmpty());
+  older.reset();
+  EXPECT_FALSE(FileFormats::instance().has_reader_for("png"));
+}
+
+TEST(FileFormatsTest, FallbackReadersTakeOnlyWhatNoReaderNames) {
+  Reader fallback({}, [](const ReadRequest&) { return failing("fallback"); });
+  Reader named({"png"}, [](const ReadRequest&) { return failing("named"); });
+  EXPECT_EQ(first_answer("png"), "named");
+  EXPECT_EQ(FileFormats::instance().readers_for("png").size(), 1);
+  EXPECT_EQ(first_answer("xyz"), "fallback");
+  EXPECT_EQ(first_answer(""), "fallback");
+  EXPECT_FALSE(FileFormats::instance().has_reader_for("xyz"));
+}
+
+TEST(FileFormatsTest, ExportersAndWritersAreFoundByTheirKeys) {
+  FileFormats& formats = FileFormats::instance();
+  int calls = 0;
+  {
+    file_formats_test::Exporter png({0, 3}, [&](const ExportJob&) { return ++calls > 0; });
+    ASSERT_TRUE(formats.exporter_for(3));
+    EXPECT_TRUE(formats.exporter_for(3)->write({}, nullptr));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(formats.exporter_for(1));
+    file_formats_test::Writer writer({"kvl"}, [](Project&, const QString&, QString*) { return false; });
+    EXPECT_NE(dynamic_cast<file_formats_test::Writer*>(formats.writer_for("KVL").get()), nullptr);
+  }
+  EXPECT_FALSE(formats.exporter_for(0));
+  // The native writer is back once the test's one is gone.
+  EXPECT_NE(dynamic_cast<KvlFile::Writer*>(formats.writer_for("kvl").get()), nullptr);
+}
+
+class KvlFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { model_test::reset_global(); }
+  void TearDown() override { model_test::reset_global(); }
+  QTemporaryDir dir;
+};
+
+TEST_F(KvlFileTest, TheRegisteredPairRoundTripsAProjectIntoANewOrAGivenProject) {
+  auto source = model_test::make_project(2, "pp", QSize(3, 5));
+  dynamic_cast<PixelCel*>(source->frames[1]->cels[0].get())
+      ->image()
+      ->set_pixelv_custom(QPoint(2, 4), Color(0, 1, 0, 1));
+  const QString path = dir.filePath("my%20walk.kvl");
+  QString error;
+  ASSERT_TRUE(FileFormats::instance().writer_for("kvl")->write(*source, path, false, &error))
+      << error.toStdString();
+
+  const auto readers = FileFormats::instance().readers_for("kvl");
+  ASSERT_EQ(readers.size(), 1);
+  const ReadResult fresh = readers.first()->read({path, nullptr});
+  ASSERT_EQ(fresh.status, ReadResult::Status::OK) << fresh.error.toStdString();
+  ASSERT_TRUE(fresh.project);
+  EXPECT_TRUE(fresh.is_project_file);
+  EXPECT_EQ(fresh.project->name(), "my walk");
+  ASSERT_EQ(fresh.project->frames.size(), 2);
+  EXPECT_EQ(dynamic_cast<PixelCel*>(fresh.project->frames[1]->cels[0].get())->image()->image.pixelColor(2, 4),
+            QColor(0, 255, 0));
+
+  auto into = model_test::make_project(1, "p");
+  const ReadResult reused = readers.first()->read({path, into});
+  ASSERT_EQ(reused.status, ReadResult::Status::OK);
+  EXPECT_EQ(reused.project, into);
+  EXPECT_EQ(into->frames.size(), 2);
+  EXPECT_EQ(into->layers.size(), 2);
+}
+
+TEST_F(KvlFileTest, FailuresCarryTheOpenMessageAndLeaveTheGivenProjectAlone) {
+  QFile bad(dir.filePath("bad.kvl"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{\"size_x\": 3,\n");
+  bad.close();
+  struct Case {
+    QString path;
+    QString starts;
+  };
+  for (const Case& c : {Case{dir.filePath("absent.kvl"), "File failed to open. Error code 12 ("},
+                        Case{bad.fileName(), "File failed to open. Error code 16 (the file is damaged"}}) {
+    auto into = model_test::make_project(1, "p");
+    const ReadResult result = KvlFile::read({c.path, into});
+    EXPECT_EQ(result.status, ReadResult::Status::FAILED) << c.path.toStdString();
+    EXPECT_TRUE(result.error.startsWith(c.starts)) << result.error.toStdString();
+    EXPECT_EQ(into->layers.size(), 1);
+  }
+}
+
+}  // namespace
