@@ -282,7 +282,6 @@ void OpenSave::_open_in_tab(const std::shared_ptr<Project>& project, bool reused
 
 void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path,
                            bool is_backup) {
-  Global& g = Global::instance();
   if (project->export_directory_path.isEmpty())
     project->export_directory_path = QFileInfo(path).absolutePath();
   _open_in_tab(project, reused);

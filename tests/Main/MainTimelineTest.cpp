@@ -5,7 +5,7 @@
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Main/MainTestFixture.h"
-#include "Platform/DockableContainer.h"
+#include "Platform/Widgets/DockableContainer.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Timeline/AnimationTimeline.h"
