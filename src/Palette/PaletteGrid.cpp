@@ -190,10 +190,11 @@ void PaletteGrid::find_and_select_color(const QVariantMap& color_info, int mouse
     return;
   }
   if (get_swatch_color(s) == target) return;
-  const QString hex = target.to_html(true);
+  // Same 8-digit hexadecimal text is the same 8-bit channels.
+  const uint32_t rgba = target.to_rgba32();
   for (const PaletteSwatch& swatch : swatches) {
     if (swatch.empty) continue;
-    if (swatch.color.is_equal_approx(target) || swatch.color.to_html(true) == hex) {
+    if (swatch.color.is_equal_approx(target) || swatch.color.to_rgba32() == rgba) {
       const int slot = convert_grid_index_to_palette_index(swatch.index);
       select_swatch(mouse_button, slot, s);
       set_selected(slot);

@@ -375,7 +375,7 @@ ColorPicker::ColorPicker(QWidget* parent) : QWidget(parent) {
   sampler->setContentsMargins(0, 0, 0, 0);
   _pick_button = new QToolButton(_sampler_row);
   _pick_button->setObjectName(QStringLiteral("ScreenPick"));
-  _pick_button->setText(QStringLiteral("\u2316"));
+  _pick_button->setText(tr("Pick"));
   _pick_button->setToolTip(tr("Pick a color from the screen"));
   _preview = new QLabel(_sampler_row);
   _preview->setObjectName(QStringLiteral("Preview"));
