@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +99,15 @@ TEST_F(PaletteDialogsTest, EditDialogRules) {
   EXPECT_EQ(saved[0][0].toString(), "New");
   EXPECT_EQ(saved[0][3].toInt(), 20);
   EXPECT_FALSE(saved[0][4].toBool());  // a project copy of the global palette
+
+  // The proposed export name is the palette's safe base name.
+  auto odd = add_global("../odd/name", {});
+  dialog.open(odd);
+  ASSERT_FALSE(dialog.export_file_dialog->selectedFiles().isEmpty());
+  EXPECT_EQ(QFileInfo(dialog.export_file_dialog->selectedFiles().first()).fileName(),
+            Project::safe_base_name(odd->name) + ".png");
+  EXPECT_FALSE(Project::safe_base_name(odd->name).contains(".."));
+  dialog.close();
 
   // A project palette: no path, no trash, "global" in the check box; delete and trash.
   auto p = add_project_palette("P", {});

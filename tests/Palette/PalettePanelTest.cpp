@@ -1,8 +1,11 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QImageReader>
+#include <QMenu>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -329,9 +332,20 @@ TEST_F(PalettePanelTest, ExportWritesOneRowImage) {
   QImage image(QDir(out).filePath("a.png"));
   EXPECT_EQ(image.size(), QSize(8, 1));
   EXPECT_EQ(Color::from_qcolor(image.pixelColor(3, 0)), eight[3]);
-  // End to end: the file a person would look at.
+  // End to end: the exported file as another program reads it.
   const QString shots = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  if (!shots.isEmpty()) panel->_on_edit_palette_dialog_exported(QDir(shots).filePath("palette-export.png"));
+  const QString exported = QDir(shots.isEmpty() ? out : shots).filePath("palette-export.png");
+  ASSERT_TRUE(panel->_on_edit_palette_dialog_exported(exported));
+  const QString identify = QStandardPaths::findExecutable("identify");
+  if (!identify.isEmpty()) {
+    QProcess process;
+    process.start(identify, {"-format", "%wx%h", exported});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromLatin1(process.readAllStandardOutput()).trimmed(), "8x1");
+  } else if (qEnvironmentVariable("CI") == "true") {
+    ADD_FAILURE() << "identify (ImageMagick) is missing";
+  }
 
   errors.clear();
   add_global("Empty", {});
@@ -355,4 +369,30 @@ TEST_F(PalettePanelTest, LockStoresAndSwapsIcon) {
   panel->show();
   panel->grid_scroll->viewport()->resize(6 * (26 + 3) + 2, 200);
   EXPECT_EQ(grid().columns(), 6);
+}
+
+// Sorting: into a new project palette (undo removes it and reselects), or a project palette in place.
+TEST_F(PalettePanelTest, SortIntoACopyOrInPlace) {
+  auto g = add_global("G", {c8(30, 0, 0), c8(10, 0, 0), c8(20, 0, 0)});
+  const QByteArray file = read(g->path);
+  reg.select_palette("G");
+  panel->sort_pressed(Palettes::RED);
+  ASSERT_TRUE(project->palettes.contains("G copy"));
+  auto copy = project->palettes.value("G copy");
+  EXPECT_EQ(reg.current_palette, copy);
+  EXPECT_EQ(copy->get_color(0), c8(10, 0, 0));
+  EXPECT_EQ(g->get_color(0), c8(30, 0, 0));
+  EXPECT_EQ(read(g->path), file);
+  project->commit_undo();
+  EXPECT_FALSE(project->palettes.contains("G copy"));
+  EXPECT_EQ(reg.current_palette, g);
+
+  auto p = add_project_palette("P", {c8(0, 0, 3), c8(0, 0, 1), c8(0, 0, 2)});
+  panel->sort_submenu->actions().first()->setChecked(false);  // "Create a new palette" off
+  panel->sort_pressed(Palettes::BLUE);
+  EXPECT_EQ(p->get_color(0), c8(0, 0, 1));
+  EXPECT_EQ(project->undo_redo->get_action_name(project->undo_redo->get_history_count() - 1), "Sort Palette");
+  project->commit_undo();
+  EXPECT_EQ(p->get_color(0), c8(0, 0, 3));
+  EXPECT_EQ(p->get_color(2), c8(0, 0, 2));
 }
