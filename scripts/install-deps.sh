@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth
   clang libclang-rt-14-dev
   gettext
+  imagemagick
 )
 
 missing=()

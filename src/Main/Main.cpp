@@ -31,6 +31,7 @@
 #include "Main/LayoutRestore.h"
 #include "Main/QuitSequence.h"
 #include "Palette/LospecClient.h"
+#include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/LaunchLinks.h"
@@ -42,8 +43,10 @@
 #include "Services/Import.h"
 #include "Services/OpenSave.h"
 #include "Services/SteamManager.h"
+#include "Services/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/ColorPickers/ColorPickers.h"
 #include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
@@ -365,6 +368,14 @@ void Main::ready() {
   g.ready();
   OpenSave::instance().ready();
   Palettes::instance().load_palettes();
+  Tools::instance().load_colors();
+  if (!g.palette_panel) {
+    // The colour panels come after the palettes and the tool colours they show.
+    auto* palette_panel = new PalettePanel;
+    ui->replace_panel(QStringLiteral("Palettes"), palette_panel);
+    g.palette_panel = palette_panel;
+    ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
+  }
   if (!_lospec_client) {
     _lospec_client = new LospecClient(this);
     _lospec_client->install();

@@ -1,0 +1,93 @@
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "../../Palette/PaletteTestFixture.h"
+#include "Platform/ColorPicker.h"
+#include "UI/ColorPickers/ColorPickers.h"
+
+using palette_test::c8;
+
+namespace {
+using ColorPickersTest = palette_test::Fixture;
+}
+
+TEST_F(ColorPickersTest, PickerEditsTheChosenSlot) {
+  ColorPickers panel;
+  Tools& tools = Tools::instance();
+  // With left black and right white the average is an opaque mid grey.
+  EXPECT_EQ(panel.average_color->color, Color(0.5f, 0.5f, 0.5f, 1));
+  EXPECT_EQ(panel.copy_average->toolTip(), "Average Color:\n#" + Color(0.5f, 0.5f, 0.5f, 1).to_html(true));
+
+  struct Case {
+    Color present, picked, expected;
+  };
+  // A transparent pick with new red, green or blue becomes opaque; with the same ones it stays.
+  for (const Case& c : {Case{c8(0, 0, 0), Color(1, 0, 0, 0), Color(1, 0, 0, 1)},
+                        Case{c8(10, 20, 30), c8(10, 20, 30, 0), c8(10, 20, 30, 0)},
+                        Case{c8(0, 0, 0), Color(0.5004f, 0.2f, 0.1f, 0.3f), c8(128, 51, 26, 77)}}) {
+    tools._left_slot.color = c.present;
+    emit panel.color_picker->color_changed(c.picked);
+    EXPECT_EQ(tools.get_assigned_color(Qt::LeftButton), c.expected) << c.expected.to_html().toStdString();
+    EXPECT_EQ(panel.left_color_rect->color, c.expected);
+  }
+  // Editing the right slot: a new left colour reaches the rectangle and the average, not the picker.
+  panel.left_color_button->setChecked(false);
+  panel.right_color_button->setChecked(true);
+  EXPECT_EQ(tools.picking_color_for, int(Qt::RightButton));
+  const Color shown = panel.color_picker->color();
+  tools.assign_color(c8(0, 255, 0), Qt::LeftButton);
+  EXPECT_EQ(panel.left_color_rect->color, c8(0, 255, 0));
+  EXPECT_EQ(panel.color_picker->color(), shown);
+  EXPECT_EQ(panel.average_color->color, ColorPickers::_average(c8(0, 255, 0), Color(1, 1, 1, 1)));
+
+  QTest::mouseClick(panel.color_switch, Qt::LeftButton);
+  EXPECT_EQ(tools.get_assigned_color(Qt::LeftButton), Color(1, 1, 1, 1));
+  EXPECT_EQ(panel.color_picker->color(), c8(0, 255, 0));
+  QTest::mouseClick(panel.color_defaults, Qt::LeftButton);
+  EXPECT_EQ(tools.get_assigned_color(Qt::LeftButton), Color(0, 0, 0, 1));
+  EXPECT_EQ(tools.get_assigned_color(Qt::RightButton), Color(1, 1, 1, 1));
+  // The copy-average button gives the average to the button that released over it.
+  QTest::mouseClick(panel.copy_average, Qt::RightButton);
+  EXPECT_EQ(tools.get_assigned_color(Qt::RightButton), Color(0.5f, 0.5f, 0.5f, 1));
+}
+
+TEST_F(ColorPickersTest, StoredModeShapeAndReset) {
+  ConfigFile& config = Global::instance().config_cache;
+  config.set_value("color_picker", "color_mode", 99);
+  config.set_value("color_picker", "picker_shape", ColorPicker::SHAPE_OKHSL_CIRCLE);
+  config.set_value("color_picker", "is_expanded", true);
+  ColorPickers panel;
+  EXPECT_EQ(panel.color_picker->color_mode(), ColorPicker::MODE_RGB);
+  EXPECT_EQ(panel.color_picker->picker_shape(), ColorPicker::SHAPE_OKHSL_CIRCLE);
+  EXPECT_TRUE(panel.expand_button->isChecked());
+  EXPECT_TRUE(panel.color_picker->sliders()->isVisibleTo(&panel));
+  EXPECT_EQ(panel.color_buttons->parentWidget(), panel.color_picker->sampler_row());
+
+  config.erase_section("color_picker");
+  emit Tools::instance().options_reset();
+  EXPECT_EQ(panel.color_picker->picker_shape(), ColorPicker::SHAPE_HSV_RECTANGLE);
+  EXPECT_FALSE(panel.expand_button->isChecked());
+  EXPECT_FALSE(panel.color_picker->sliders()->isVisibleTo(&panel));
+  EXPECT_EQ(panel.expand_button->property("icon_file").toString(), "value_arrow_right.svg");
+  // The next colour change stores mode and shape.
+  Tools::instance().assign_color(c8(1, 2, 3), Qt::LeftButton);
+  EXPECT_EQ(config.get_value("color_picker", "picker_shape").toInt(), ColorPicker::SHAPE_HSV_RECTANGLE);
+}
+
+// The drag shortcuts: hue wraps, the rest clamps, a grey has hue 0.
+TEST_F(ColorPickersTest, ShiftHsvaTable) {
+  struct Case {
+    Color from;
+    double dh, ds, dv, da;
+    Color expected;
+  };
+  for (const Case& c : {Case{Color(1, 0, 0), 1.0, 0, 0, 0, Color(1, 0, 0)},
+                        Case{Color(1, 0, 0), -1.0 / 3, 0, 0, 0, Color(0, 0, 1)},
+                        Case{Color(1, 0, 0), 0, -2, 0, 0, Color(1, 1, 1)},
+                        Case{Color(1, 0, 0, 0.5f), 0, 0, -3, 2, Color(0, 0, 0, 1)},
+                        Case{Color(0.5f, 0.5f, 0.5f), 0, 1, 0.5, 0, Color(1, 0, 0)}}) {
+    const Color got = ColorPickers::shift_hsva(c.from, c.dh, c.ds, c.dv, c.da);
+    EXPECT_TRUE(got.is_equal_approx(c.expected)) << got.to_html().toStdString();
+  }
+}
