@@ -21,7 +21,7 @@
 #include "Palette/EditPaletteDialog.h"
 #include "Palette/PaletteGrid.h"
 #include "Platform/BrowserBridge.h"
-#include "Platform/ColorPicker.h"
+#include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
 

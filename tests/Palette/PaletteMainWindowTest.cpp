@@ -4,7 +4,7 @@
 #include "Classes/Palettes.h"
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
-#include "Platform/DockableContainer.h"
+#include "Platform/Widgets/DockableContainer.h"
 #include "Services/Tools.h"
 #include "UI/ColorPickers/ColorPickers.h"
 #include "UI/UI.h"

@@ -9,7 +9,7 @@
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
 #include "PaletteTestFixture.h"
-#include "Platform/ColorPicker.h"
+#include "Platform/Widgets/ColorPicker.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
 using palette_test::c8;

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Platform/ColorPicker.h"
+#include "Platform/Widgets/ColorPicker.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"

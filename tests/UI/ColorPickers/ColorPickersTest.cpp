@@ -3,7 +3,7 @@
 #include <QToolButton>
 
 #include "../../Palette/PaletteTestFixture.h"
-#include "Platform/ColorPicker.h"
+#include "Platform/Widgets/ColorPicker.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
 using palette_test::c8;

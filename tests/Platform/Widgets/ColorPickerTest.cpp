@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Platform/ColorPicker.h"
+#include "Platform/Widgets/ColorPicker.h"
 
 // HSV out of the picker: greys have hue 0, hue wraps into [0, 1), the rest clamps.
 TEST(ColorPicker, HsvaWrapsClampsAndGreysHaveNoHue) {

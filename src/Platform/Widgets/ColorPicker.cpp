@@ -1,4 +1,4 @@
-#include "Platform/ColorPicker.h"
+#include "Platform/Widgets/ColorPicker.h"
 
 #include <QComboBox>
 #include <QGridLayout>
