@@ -15,6 +15,7 @@
 
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Palette/PaletteFormFields.h"
 #include "Services/Global.h"
 
 CreatePaletteDialog::CreatePaletteDialog(QWidget* parent) : QDialog(parent) {
@@ -29,21 +30,11 @@ CreatePaletteDialog::CreatePaletteDialog(QWidget* parent) : QDialog(parent) {
   preset->addItems(
       {tr("Empty"), tr("From current palette"), tr("From current sprite"), tr("From current selection")});
   form->addRow(tr("Preset:"), preset);
-  name_edit = new QLineEdit(this);
-  name_edit->setObjectName(QStringLiteral("Name"));
-  form->addRow(tr("Name:"), name_edit);
-  comment_edit = new QPlainTextEdit(this);
-  comment_edit->setObjectName(QStringLiteral("Comment"));
-  comment_edit->setFixedHeight(60);
-  form->addRow(tr("Comment:"), comment_edit);
-  width_edit = new QSpinBox(this);
-  width_edit->setObjectName(QStringLiteral("Width"));
-  width_edit->setRange(1, Palettes::MAX_IMPORT_PAL_WIDTH);
-  form->addRow(tr("Width:"), width_edit);
-  height_edit = new QSpinBox(this);
-  height_edit->setObjectName(QStringLiteral("Height"));
-  height_edit->setRange(1, Palette::MAX_SLOTS);
-  form->addRow(tr("Height:"), height_edit);
+  const PaletteFormFields fields = PaletteFormFields::add_to(form, this);
+  name_edit = fields.name;
+  comment_edit = fields.comment;
+  width_edit = fields.width;
+  height_edit = fields.height;
   palette_type_option = new QComboBox(this);
   palette_type_option->setObjectName(QStringLiteral("PaletteTypeOption"));
   palette_type_option->addItem(tr("Global Palette"), int(GLOBAL_PALETTE));

@@ -14,6 +14,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Palette/PaletteFormFields.h"
 #include "Platform/BrowserBridge.h"
 #include "Services/Global.h"
 
@@ -24,21 +25,11 @@ EditPaletteDialog::EditPaletteDialog(QWidget* parent) : QDialog(parent) {
   auto* box = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   box->addLayout(form);
-  name_edit = new QLineEdit(this);
-  name_edit->setObjectName(QStringLiteral("Name"));
-  form->addRow(tr("Name:"), name_edit);
-  comment_edit = new QPlainTextEdit(this);
-  comment_edit->setObjectName(QStringLiteral("Comment"));
-  comment_edit->setFixedHeight(60);
-  form->addRow(tr("Comment:"), comment_edit);
-  width_edit = new QSpinBox(this);
-  width_edit->setObjectName(QStringLiteral("Width"));
-  width_edit->setRange(1, Palettes::MAX_IMPORT_PAL_WIDTH);
-  form->addRow(tr("Width:"), width_edit);
-  height_edit = new QSpinBox(this);
-  height_edit->setObjectName(QStringLiteral("Height"));
-  height_edit->setRange(1, Palette::MAX_SLOTS);
-  form->addRow(tr("Height:"), height_edit);
+  const PaletteFormFields fields = PaletteFormFields::add_to(form, this);
+  name_edit = fields.name;
+  comment_edit = fields.comment;
+  width_edit = fields.width;
+  height_edit = fields.height;
   path_label = new QLabel(tr("Path:"), this);
   path_label->setObjectName(QStringLiteral("PathLabel"));
   path_edit = new QLineEdit(this);
