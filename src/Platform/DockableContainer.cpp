@@ -123,14 +123,18 @@ QString DockableContainer::_label(QWidget* panel) const {
 
 // --- Panels ------------------------------------------------------------------------------------
 
-bool DockableContainer::add_panel(QWidget* panel) {
+bool DockableContainer::add_panel(QWidget* panel, int order) {
   if (!panel) return false;
   const QString name = panel->objectName();
   if (name.isEmpty() || _by_name.value(name)) {
     qWarning().noquote() << "A dockable panel needs a name of its own:" << name;
     return false;
   }
-  _panels.append(panel);
+  if (order >= 0 && order < _panels.size()) {
+    _panels.insert(order, panel);
+  } else {
+    _panels.append(panel);
+  }
   panel->installEventFilter(this);
   _by_name.insert(name, panel);
   connect(panel, &QObject::destroyed, this, [this, name] {

@@ -34,7 +34,8 @@ class DockableContainer : public QWidget {
   ~DockableContainer() override;
 
   // Adds a panel as the last tab of the first stack; false for an unnamed or already used name.
-  bool add_panel(QWidget* panel);
+  // `order` places it among the panel names (-1: last).
+  bool add_panel(QWidget* panel, int order = -1);
   // Removes a panel and gives it to the caller (without parent).
   QWidget* take_panel(const QString& name);
   QWidget* get_panel(const QString& name) const;

@@ -81,10 +81,12 @@ bool UI::replace_panel(const QString& name, QWidget* panel) {
   if (!panel || !dockable_container->get_panel(name)) return false;
   const bool hidden = dockable_container->is_panel_hidden(name);
   const QJsonObject layout = dockable_container->get_layout();
+  // The new panel takes the old one's place among the names too.
+  const int order = int(dockable_container->get_panel_names().indexOf(name));
   delete dockable_container->take_panel(name);
   panel->setObjectName(name);
   if (panel->windowTitle().isEmpty()) panel->setWindowTitle(tr(name.toUtf8().constData()));
-  dockable_container->add_panel(panel);
+  dockable_container->add_panel(panel, order);
   dockable_container->set_layout(layout);
   dockable_container->set_panel_hidden(name, hidden);
   if (name == QLatin1String("Main Canvas")) main_canvas_container = panel;
