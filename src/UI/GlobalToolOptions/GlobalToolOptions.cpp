@@ -45,6 +45,8 @@ GlobalToolOptions::GlobalToolOptions(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Global Tool Options"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
+  // The columns follow the width, so the grid must not hold the panel at its present width.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
   _grid = new QGridLayout;
   _grid->setSpacing(2);
   column->addLayout(_grid);

@@ -6,24 +6,34 @@
 
 #include "Services/Global.h"
 
+namespace {
+
+// A highlight strip in one colour.
+class Strip : public QWidget {
+ public:
+  Strip(const Color& color, QWidget* parent) : QWidget(parent), _color(color.to_qcolor()) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _color); }
+
+ private:
+  QColor _color;
+};
+
+}  // namespace
+
 ToolButton::ToolButton(const QString& name, const QIcon& icon, QWidget* parent)
     : QAbstractButton(parent), _icon(icon) {
   setObjectName(name);
   const Global& g = Global::instance();
-  background_left = new QWidget(this);
+  background_left = new Strip(g.left_tool_color, this);
   background_left->setObjectName(QStringLiteral("BackgroundLeft"));
-  background_right = new QWidget(this);
+  background_right = new Strip(g.right_tool_color, this);
   background_right->setObjectName(QStringLiteral("BackgroundRight"));
-  const auto tint = [](QWidget* w, const Color& c) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c.to_qcolor());
-    w->setPalette(p);
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    w->hide();
-  };
-  tint(background_left, g.left_tool_color);
-  tint(background_right, g.right_tool_color);
+  for (QWidget* strip : {background_left, background_right}) {
+    strip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    strip->hide();
+  }
   tool_icon = new QLabel(this);
   tool_icon->setObjectName(QStringLiteral("ToolIcon"));
   tool_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
