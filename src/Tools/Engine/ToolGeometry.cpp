@@ -4,14 +4,16 @@
 #include <QLineF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-bool is_set(const QImage& bitmap, int x, int y) {
-  if (bitmap.format() == QImage::Format_Grayscale8 || bitmap.format() == QImage::Format_Alpha8)
-    return bitmap.constScanLine(y)[x] != 0;
-  return qAlpha(bitmap.pixel(x, y)) != 0;
+// The mask as one byte per pixel, non-zero where set (a grey or alpha mask as it is, other
+// formats by their alpha).
+QImage set_bytes(const QImage& bitmap) {
+  if (bitmap.format() == QImage::Format_Grayscale8 || bitmap.format() == QImage::Format_Alpha8) return bitmap;
+  return bitmap.convertToFormat(QImage::Format_Alpha8);
 }
 
 double snapped(double v, double step) { return step == 0 ? v : std::round(v / step) * step; }
@@ -110,15 +112,41 @@ QList<QList<QPoint>> ToolGeometry::create_polylines(const QImage& bitmap) {
       lasts.add(line.last(), i);
     }
   };
-  const int w = bitmap.width(), h = bitmap.height();
+  // One byte per pixel, non-zero where set; runs of unset bytes are skipped 32 or 8 at a time, so
+  // the empty part of a large mask costs little next to its outline.
+  const QImage mask = set_bytes(bitmap);
+  const int w = mask.width(), h = mask.height();
+  const auto at = [&](int x, int y) { return mask.constScanLine(y)[x] != 0; };
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (!is_set(bitmap, x, y)) continue;
+    const uchar* row = mask.constScanLine(y);
+    int x = 0;
+    while (x < w) {
+      if (x + 32 <= w) {
+        quint64 words[4];
+        std::memcpy(words, row + x, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+          x += 32;
+          continue;
+        }
+      }
+      if (x + 8 <= w) {
+        quint64 word;
+        std::memcpy(&word, row + x, 8);
+        if (word == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
       const QPoint p(x, y);
-      if (x == 0 || !is_set(bitmap, x - 1, y)) join(p, p + QPoint(0, 1));
-      if (y == 0 || !is_set(bitmap, x, y - 1)) join(p, p + QPoint(1, 0));
-      if (x == w - 1 || !is_set(bitmap, x + 1, y)) join(p + QPoint(1, 0), p + QPoint(1, 1));
-      if (y == h - 1 || !is_set(bitmap, x, y + 1)) join(p + QPoint(0, 1), p + QPoint(1, 1));
+      if (x == 0 || !row[x - 1]) join(p, p + QPoint(0, 1));
+      if (y == 0 || !at(x, y - 1)) join(p, p + QPoint(1, 0));
+      if (x == w - 1 || !row[x + 1]) join(p + QPoint(1, 0), p + QPoint(1, 1));
+      if (y == h - 1 || !at(x, y + 1)) join(p + QPoint(0, 1), p + QPoint(1, 1));
+      ++x;
     }
   }
   return lines;
