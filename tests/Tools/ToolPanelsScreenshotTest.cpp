@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -73,6 +74,17 @@ TEST_F(ToolPanelsScreenshot, ButtonsOptionsAndDynamics) {
   QApplication::processEvents();
   EXPECT_EQ(options.column_count(), 1) << "a narrow panel still has one column";
   options.toggles["Horizontal"]->setChecked(false);
+
+  // Moving the axes to the canvas centre is announced and marks the project changed.
+  project->x_symmetry_point = 2;
+  project->xy_symmetry_point = QPointF(1, 1);
+  QSignalSpy props(project.get(), &Project::properties_changed);
+  options._on_mirror_options_id_pressed(0);
+  EXPECT_EQ(project->x_symmetry_point, 7);
+  EXPECT_EQ(project->x_minus_y_symmetry_point, QPointF(4, 4));
+  ASSERT_EQ(props.count(), 1);
+  EXPECT_EQ(props[0][0].toInt(), int(Project::PROJECT_PROPERTIES));
+  EXPECT_TRUE(project->has_changed());
 
   DynamicsPanel* dynamics = options.dynamics_panel;
   dynamics->alpha_pressure->setChecked(true);
