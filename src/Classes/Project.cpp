@@ -112,10 +112,12 @@ std::pair<QPointF, QPointF> Project::symmetry_axis_points(SymmetryAxis axis) con
       const double x = x_symmetry_point / 2 + 0.5;
       return {QPointF(x, -19999), QPointF(x, 19999)};
     }
+    // The diagonals run through their point at 45 degrees, along the mirror directions.
     case XY_AXIS:
-      return {QPointF(19999, -19999), QPointF(-19999, 19999) + 2 * xy_symmetry_point};
+      return {xy_symmetry_point + QPointF(19999, -19999), xy_symmetry_point - QPointF(19999, -19999)};
     case X_MINUS_Y_AXIS:
-      return {QPointF(-19999, -19999), QPointF(19999, 19999) + 2 * x_minus_y_symmetry_point};
+      return {x_minus_y_symmetry_point - QPointF(19999, 19999),
+              x_minus_y_symmetry_point + QPointF(19999, 19999)};
   }
   return {};
 }

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -47,10 +48,12 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/ColorPickers/ColorPickers.h"
+#include "UI/GlobalToolOptions/GlobalToolOptions.h"
 #include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
 #include "UI/Timeline/AnimationTimeline.h"
+#include "UI/ToolsPanel/ToolButtons.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
 #include "Version.h"
@@ -124,6 +127,7 @@ Main::Main(const Options& options, QWidget* parent) : QMainWindow(parent), _opti
 }
 
 Main::~Main() {
+  Tools::instance().shutdown();
   qApp->removeEventFilter(this);
   // The history commands go first: removing them rebuilds menus, which needs this window whole.
   disconnect(&Commands::instance(), nullptr, this, nullptr);
@@ -368,7 +372,6 @@ void Main::ready() {
   g.ready();
   OpenSave::instance().ready();
   Palettes::instance().load_palettes();
-  Tools::instance().load_colors();
   if (!g.palette_panel) {
     // The colour panels come after the palettes and the tool colours they show.
     auto* palette_panel = new PalettePanel;
@@ -395,6 +398,7 @@ void Main::ready() {
           Qt::UniqueConnection);
   CanvasCamera::use_shortcut_manager(g.shortcuts);
   ui->ready();
+  _ready_tools();
   tabs->ready(this);
   connect(this, &Main::save_file_dialog_opened, tabs, &Tabs::_on_save_file_dialog_opened);
 
@@ -490,6 +494,42 @@ void Main::set_display_scale() {
   // Qt applies the screen's own device pixel ratio; the scale here sizes what the program draws itself.
   setMinimumSize(320, 200);
   set_custom_cursor();
+}
+
+void Main::_ready_tools() {
+  // The tool panels replace their placeholders; the manager then fills them.
+  auto* buttons = new ToolButtons;
+  ui->replace_panel(QStringLiteral("Tools"), _scrolled(buttons));
+  auto* global_options = new GlobalToolOptions;
+  ui->replace_panel(QStringLiteral("Global Tool Options"), global_options);
+  Tools::Panels panels;
+  for (const bool left : {true, false}) {
+    auto* container = new QWidget;
+    container->setObjectName(left ? QStringLiteral("LeftPanelContainer")
+                                  : QStringLiteral("RightPanelContainer"));
+    auto* box = new QVBoxLayout(container);
+    box->setContentsMargins(0, 0, 0, 0);
+    ui->replace_panel(left ? QStringLiteral("Left Tool Options") : QStringLiteral("Right Tool Options"),
+                      _scrolled(container));
+    (left ? panels.left_panel : panels.right_panel) = container;
+  }
+  panels.tool_buttons = buttons;
+  panels.canvas = canvas;
+  panels.left_cursor = left_cursor;
+  panels.right_cursor = right_cursor;
+  panels.main_view = ui->main_viewport;
+  panels.is_writing_text = [this] { return is_writing_text; };
+  Tools::instance().ready(panels);
+  Tools::instance().set_button_size(Global::instance().tool_button_size);
+  global_options->ready();
+}
+
+QWidget* Main::_scrolled(QWidget* content) {
+  auto* area = new QScrollArea;
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidget(content);
+  return area;
 }
 
 void Main::set_custom_cursor() {

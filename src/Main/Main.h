@@ -147,6 +147,8 @@ class Main : public QMainWindow {
   QPointer<class SteamManager> _steam_manager;
   void _construct();
   void _build_interface();
+  void _ready_tools();
+  static QWidget* _scrolled(QWidget* content);
   void _build_dialogs();
   void _build_menu();
   void _fill_edit_menu();

@@ -25,6 +25,10 @@
 #include "Services/Global.h"
 #include "Services/Tools.h"
 
+using widgets::ColorPicker;
+using widgets::ColorPickerButton;
+using widgets::ColorPickerShapeArea;
+
 namespace {
 
 const QString kIconFolder = QStringLiteral(":/assets/graphics/misc/");

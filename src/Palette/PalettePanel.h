@@ -8,7 +8,9 @@
 
 #include "Platform/Color.h"
 
+namespace widgets {
 class ColorPickerButton;
+}
 class CreatePaletteDialog;
 class EditPaletteDialog;
 class Palette;
@@ -47,7 +49,7 @@ class PalettePanel : public QWidget {
   QToolButton* delete_color_button = nullptr;
   QToolButton* sort_button = nullptr;
   QToolButton* lock_grid = nullptr;
-  ColorPickerButton* hidden_color_picker = nullptr;
+  widgets::ColorPickerButton* hidden_color_picker = nullptr;
   QMenu* sort_popup = nullptr;
 
   void setup_palettes_selector();

@@ -1,55 +1,193 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QVector2D>
+#include <QWidget>
+#include <functional>
 
 #include "Platform/Color.h"
+#include "Tools/Engine/Mirroring.h"
+#include "Tools/Engine/PenDynamics.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/ToolInterface.h"
+#include "UI/ToolsPanel/ToolButtons.h"
 
-// The tool manager. For now what the document model and the colour panels rely on: the pointer
-// button of the stroke in progress (indexed images read it to pick the palette slot selected for
-// it), the two diagonal directions of the mirroring, and the colours of the left and right tool
-// slots. The full manager keeps these names.
-class Tools : public QObject {
+class BaseTool;
+class ImageExtended;
+class Project;
+
+// The tool manager: the tool table, the two pointer slots (1 left, 2 right) with their tool,
+// colour and options, the persistence of all of it, the pointer dispatch the canvas calls
+// through ToolInterface, pen dynamics and the mirror switches. One for the whole run; made
+// ready after Global with the panels of the main window (or of a test).
+class Tools : public QObject, public ToolInterface, public Mirroring, public PenDynamics {
   Q_OBJECT
  public:
   static Tools& instance();
 
-  static inline const QVector2D XY_LINE{-0.70710677f, 0.70710677f};
-  static inline const QVector2D X_MINUS_Y_LINE{0.70710677f, 0.70710677f};
+  enum Button { NO_BUTTON = -1, LEFT = 1, RIGHT = 2 };
 
-  // Qt::LeftButton or Qt::RightButton while a stroke runs; -1 otherwise.
-  int active_button = -1;
+  // One row of the tool table.
+  struct Tool {
+    QString name;
+    QString display_name;
+    QString shortcut;  // stem of "left_<stem>_tool" and "right_<stem>_tool"
+    QString scene_path;
+    QList<int> layer_types;  // Global::LayerTypes; empty: every type
+    QString extra_hint;
+    QStringList extra_shortcuts;
+    QIcon icon;
+    QImage cursor_icon;
+    QPointer<QWidget> button_node;
+    // Makes the tool's node; rows without one make a plain BaseTool.
+    std::function<BaseTool*()> factory;
 
-  // One tool slot per pointer button; its colour is stored under its section, key "color".
+    BaseTool* instantiate_scene() const;
+    QString generate_hint_tooltip() const;
+    bool offered_on(int layer_type) const {
+      return layer_types.isEmpty() || layer_types.contains(layer_type);
+    }
+  };
+
   struct Slot {
-    QString config_section;
+    QString name;   // "Left tool" / "Right tool"
+    QString kname;  // "left_tool" / "right_tool": its configuration section
+    QPointer<BaseTool> tool_node;
+    int button = NO_BUTTON;
     Color color;
   };
-  Slot _left_slot{QStringLiteral("left_tool"), Color(0, 0, 0, 1)};
-  Slot _right_slot{QStringLiteral("right_tool"), Color(1, 1, 1, 1)};
 
-  // The slot whose colour the colour picker panel edits.
-  int picking_color_for = Qt::LeftButton;
+  // Where the manager lives in a window. Every member may be null (tests).
+  struct Panels {
+    QPointer<QWidget> left_panel;   // "LeftPanelContainer"
+    QPointer<QWidget> right_panel;  // "RightPanelContainer"
+    QPointer<ToolButtons> tool_buttons;
+    QPointer<Canvas> canvas;
+    QPointer<QLabel> left_cursor;
+    QPointer<QLabel> right_cursor;
+    QPointer<QWidget> main_view;  // pointer outside it: tool shortcuts are ignored
+    std::function<bool()> is_writing_text;
+  };
 
-  // Transparent black for a button without a slot.
-  Color get_assigned_color(int button) const;
+  // --- Tool table and slots ---
+  QList<Tool> tools;
+  int picking_color_for = LEFT;
+  QMap<int, Slot> _slots;
+  QMap<int, QPointer<QWidget>> _panels;
+  int _curr_layer_type = 0;  // Global::PIXEL
+  QMap<int, QString> _left_tools_per_layer_type;
+  QMap<int, QString> _right_tools_per_layer_type;
+  QPointer<ToolButtons> _tool_buttons;
+  Panels panels;
+
+  static QList<Tool> built_in_tools();
+  Tool* find_tool(const QString& name);
+
+  // Set-up: table, actions, slots, saved tools, flags; then, through the frame scheduler, the
+  // saved colours and the tools for the current layer type. Made again, it starts afresh.
+  void ready(const Panels& panels);
+  bool is_ready() const { return !_slots.isEmpty(); }
+  // Drops slots, panels and buttons (the window is going away).
+  void shutdown();
+
+  void add_tool_button(Tool& t, int insert_pos = -1);
+  void remove_tool(const QString& name);
+  void set_tool(const QString& tool_name, int button);
+  Slot* get_tool(int button);
+  BaseTool* tool_node(int button) const;
+  void assign_tool(const QString& tool_name, int button, bool allow_refresh = false);
+  void attempt_config_share(int from_idx, QVariantMap config = {});
+  void reset_options();
+  void swap_tools();
+
+  // --- Colours ---
   // With change_alpha, a fully transparent colour whose red, green or blue differ from the
   // slot's present colour is made opaque. Stores the colour and emits color_changed.
   void assign_color(const Color& color, int button, bool change_alpha = true, int index = -1);
-  void swap_color();
+  // Transparent black for a button without a slot.
+  Color get_assigned_color(int button) const;
   void default_color();
-  // Takes the slots' stored colours (start-up).
-  void load_colors();
+  void swap_color();
+
+  // --- Pointer dispatch and pen dynamics ---
+  int active_button = NO_BUTTON;
+  bool alpha_locked = false;
+  bool pixel_perfect = false;
+  bool stabilizer_enabled = false;
+  int stabilizer_value = 16;
+  bool pen_inverted = false;
+  QPoint _last_position{INT_MIN, INT_MIN};
+  // The screen position of the last pointer event handed to handle_draw.
+  QPointF pointer_global;
+
+  enum class PointerKind { PRESS, MOTION, RELEASE };
+  void handle_draw(QPoint position, QEvent* event, PointerKind kind);
+  // ToolInterface: the canvas's filtered input.
+  void press(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::PRESS); }
+  void motion(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::MOTION); }
+  void release(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::RELEASE); }
+  void draw_indicator(QPainter& painter, double line_width) override;
+  void draw_preview(QPainter& painter, double line_width) override;
+
+  bool check_alpha_lock(const ImageExtended& image, QPoint position) const;
+  void change_layer_automatically(QPoint pos);
+  bool is_placing_tiles() const;
+
+  // --- Buttons, tooltips, cursors ---
+  void set_button_size(int button_size);
+  void update_tool_buttons();
+  void update_hint_tooltips();
+  void update_tool_cursors();
+  void _on_tool_pressed(const QString& tool_name, Qt::MouseButton mouse_button);
+  // The six switches of section "tools" (mirrors, pixel perfect, alpha lock), stored at once.
+  void set_tool_flag(const QString& key, bool value);
+  bool tool_flag(const QString& key) const;
+  static const QStringList& tool_flag_keys();
+
+  Canvas* canvas() const { return panels.canvas; }
+  Project* project() const;
 
  signals:
-  // color_info holds "color" (a Color) and "index" (the palette slot, -1 otherwise).
   void color_changed(const QVariantMap& color_info, int button);
+  void selected_tile_index_changed(int tile_index);
+  void config_changed(int slot_idx, const QVariantMap& config);
+  void flip_rotated(bool flip_x, bool flip_y, bool transposed);
   void options_reset();
+  // A tool entered a slot (tests and panels that follow the slots).
+  void tool_assigned(int button);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Tools();
   ~Tools() override;
-  Slot* _slot(int button);
+  void _set_tools_for_layer_type(int layer_type);
+  void _on_cel_switched();
+  void _on_single_tool_mode_changed(bool on);
+  void _connect_share(bool on);
+  void _handle_tool_shortcuts(QEvent* event);
+  double _pointer_speed(QEvent* event);
+  QString _status_text(QPoint position) const;
+  static void _later(std::function<void()> call, QObject* context);
+
+  QMetaObject::Connection _share_connection;
+  QList<QMetaObject::Connection> _global_connections;
+  bool _ignore_shortcuts = false;
+  bool _swapped_by_shortcut = false;
+  QPointF _last_motion_pos;
+  qint64 _last_motion_ms = -1;
+  QElapsedTimer _clock;
 };

@@ -85,6 +85,7 @@ bool UI::replace_panel(const QString& name, QWidget* panel) {
   if (!panel || !dockable_container->get_panel(name)) return false;
   const bool hidden = dockable_container->is_panel_hidden(name);
   const QJsonObject layout = dockable_container->get_layout();
+  // The new panel takes the old one's place among the names too.
   const int order = int(dockable_container->get_panel_names().indexOf(name));
   delete dockable_container->take_panel(name);
   panel->setObjectName(name);

@@ -31,6 +31,29 @@ TEST_F(ProjectTest, SymmetryAxesSitAtTheCentre) {
   }
 }
 
+// The diagonal axes pass through their own point at 45 degrees on any canvas, the point lying
+// midway between the two ends, along the mirror directions.
+TEST_F(ProjectTest, DiagonalAxesRunThroughTheirPointAt45Degrees) {
+  for (QSize size : {QSize(16384, 16384), QSize(64, 10), QSize(5, 300)}) {
+    Project p({}, "p", size);
+    p.x_minus_y_symmetry_point = QPointF(3.5, -7);
+    const struct {
+      Project::SymmetryAxis axis;
+      QPointF point, direction;
+    } axes[] = {{Project::XY_AXIS, p.xy_symmetry_point, QPointF(1, -1)},
+                {Project::X_MINUS_Y_AXIS, p.x_minus_y_symmetry_point, QPointF(1, 1)}};
+    for (const auto& a : axes) {
+      const auto [s1, s2] = p.symmetry_axis_points(a.axis);
+      EXPECT_EQ((s1 + s2) / 2, a.point) << size.width() << "x" << size.height();
+      const QPointF d = s2 - s1;
+      EXPECT_DOUBLE_EQ(std::abs(d.x()), std::abs(d.y()));
+      EXPECT_DOUBLE_EQ(d.x() * a.direction.y(), d.y() * a.direction.x())
+          << "parallel to the mirror direction";
+      EXPECT_GE(std::abs(d.x()), 2 * 16384);
+    }
+  }
+}
+
 TEST_F(ProjectTest, ResizeRescalesTileBases) {
   struct Case {
     QSize from, to;

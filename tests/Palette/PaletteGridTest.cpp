@@ -50,8 +50,8 @@ TEST_F(PaletteGridTest, IndexMapping) {
 TEST_F(PaletteGridTest, MarksFollowToolColoursAfterRebuild) {
   PaletteGrid grid;
   Tools& tools = Tools::instance();
-  tools._left_slot.color = c8(10, 0, 0);
-  tools._right_slot.color = c8(0, 0, 200);
+  tools._slots[Tools::LEFT].color = c8(10, 0, 0);
+  tools._slots[Tools::RIGHT].color = c8(0, 0, 200);
   add_global("G", {c8(5, 5, 5), c8(10, 0, 0), c8(0, 0, 200), c8(10, 0, 0)});
   reg.select_palette("G");
   EXPECT_EQ(reg.left_selected_color, 1);

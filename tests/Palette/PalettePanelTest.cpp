@@ -14,6 +14,10 @@
 #include "PaletteTestFixture.h"
 #include "Platform/Widgets/ColorPicker.h"
 
+using widgets::ColorPicker;
+using widgets::ColorPickerButton;
+using widgets::ColorPickerShapeArea;
+
 using palette_test::c8;
 
 namespace {
@@ -130,7 +134,7 @@ TEST_F(PalettePanelTest, ReadOnlyGlobalEditsGoToAProjectCopy) {
   ASSERT_FALSE(file.isEmpty());
   reg.select_palette("G");
   project->set_has_changed(false);
-  Tools::instance()._right_slot.color = c8(1, 2, 3);
+  Tools::instance()._slots[Tools::RIGHT].color = c8(1, 2, 3);
   click_swatch(5, Qt::RightButton);  // empty slot: the right colour goes there
   ASSERT_TRUE(project->palettes.contains("G copy"));
   auto copy = project->palettes.value("G copy");
@@ -292,8 +296,8 @@ TEST_F(PalettePanelTest, AddAndDeleteButtons) {
   panel->redraw_current_palette();
   EXPECT_TRUE(panel->add_color_button->isVisible());
   EXPECT_FALSE(panel->delete_color_button->isEnabled());
-  Tools::instance()._left_slot.color = c8(5, 5, 5);
-  Tools::instance()._right_slot.color = c8(6, 6, 6);
+  Tools::instance()._slots[Tools::LEFT].color = c8(5, 5, 5);
+  Tools::instance()._slots[Tools::RIGHT].color = c8(6, 6, 6);
   QTest::mousePress(panel->add_color_button, Qt::LeftButton);
   QTest::mousePress(panel->add_color_button, Qt::RightButton);
   QTest::mousePress(panel->add_color_button, Qt::MiddleButton);

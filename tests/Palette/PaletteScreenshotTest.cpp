@@ -12,6 +12,10 @@
 #include "Platform/Widgets/ColorPicker.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
+using widgets::ColorPicker;
+using widgets::ColorPickerButton;
+using widgets::ColorPickerShapeArea;
+
 using palette_test::c8;
 
 // Renders the panels and dialogs into PNG files, in KAVLEN_SCREENSHOT_DIR when set (to look at
@@ -39,8 +43,8 @@ class PaletteScreenshotTest : public palette_test::Fixture {
 
 TEST_F(PaletteScreenshotTest, PanelGridDialogsAndPickers) {
   Global::instance().show_pixel_indices = true;
-  Tools::instance()._left_slot.color = c8(200, 40, 40);
-  Tools::instance()._right_slot.color = c8(40, 40, 200);
+  Tools::instance()._slots[Tools::LEFT].color = c8(200, 40, 40);
+  Tools::instance()._slots[Tools::RIGHT].color = c8(40, 40, 200);
   QList<Color> colors;
   for (int i = 0; i < 12; ++i) colors << Color::from_hsv(i / 12.0f, 0.8f, 0.9f);
   colors[3] = c8(200, 40, 40);

@@ -36,8 +36,8 @@ class Fixture : public ::testing::Test {
     reg.reset();
     Tools& tools = Tools::instance();
     tools.disconnect();
-    tools._left_slot.color = Color(0, 0, 0, 1);
-    tools._right_slot.color = Color(1, 1, 1, 1);
+    tools._slots[Tools::LEFT].color = Color(0, 0, 0, 1);
+    tools._slots[Tools::RIGHT].color = Color(1, 1, 1, 1);
     tools.picking_color_for = Qt::LeftButton;
     project = model_test::make_project(1, "p", QSize(4, 4));
     g.projects.append(project);

@@ -17,6 +17,8 @@
 #include <QWindow>
 #include <cmath>
 
+namespace widgets {
+
 // ===== Oklab =====
 
 namespace {
@@ -663,3 +665,5 @@ void ColorPickerButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
     popup_at(mapToGlobal(QPoint(width(), 0)) + QPoint(_popup->width(), _popup->height()));
 }
+
+}  // namespace widgets

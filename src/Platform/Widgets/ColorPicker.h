@@ -15,6 +15,10 @@ class QSpinBox;
 class QToolButton;
 class QGridLayout;
 
+// The platform colour control is in its own namespace: the colour picker *tool* of the tools
+// level has the same class name.
+namespace widgets {
+
 // Oklab and the OK HSL model beside Color: lightness, chroma and hue in Oklab; OK HSL scales the
 // chroma by the largest one that stays inside sRGB at that lightness and hue.
 namespace Oklab {
@@ -172,3 +176,5 @@ class ColorPickerButton : public QWidget {
   QWidget* _popup = nullptr;
   ColorPicker* _picker = nullptr;
 };
+
+}  // namespace widgets

@@ -17,6 +17,10 @@
 #include "Services/Global.h"
 #include "Services/Tools.h"
 
+using widgets::ColorPicker;
+using widgets::ColorPickerButton;
+using widgets::ColorPickerShapeArea;
+
 namespace {
 
 const QString kSection = QStringLiteral("color_picker");

@@ -5,7 +5,9 @@
 
 #include "Platform/Color.h"
 
+namespace widgets {
 class ColorPicker;
+}
 class QToolButton;
 class QFrame;
 
@@ -32,7 +34,7 @@ class ColorPickers : public QWidget {
   explicit ColorPickers(QWidget* parent = nullptr);
   ~ColorPickers() override;
 
-  ColorPicker* color_picker = nullptr;
+  widgets::ColorPicker* color_picker = nullptr;
   QWidget* color_buttons = nullptr;
   ColorRect* left_color_rect = nullptr;
   ColorRect* right_color_rect = nullptr;

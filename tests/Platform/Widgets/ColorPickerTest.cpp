@@ -6,6 +6,10 @@
 
 #include "Platform/Widgets/ColorPicker.h"
 
+using widgets::ColorPicker;
+using widgets::ColorPickerButton;
+using widgets::ColorPickerShapeArea;
+
 // HSV out of the picker: greys have hue 0, hue wraps into [0, 1), the rest clamps.
 TEST(ColorPicker, HsvaWrapsClampsAndGreysHaveNoHue) {
   struct Case {
@@ -28,17 +32,17 @@ TEST(ColorPicker, HsvaWrapsClampsAndGreysHaveNoHue) {
 TEST(ColorPicker, OkhslRoundTripsInsideSrgb) {
   for (const Color& c : {Color(1, 0, 0), Color(0.2f, 0.6f, 0.3f), Color(0.1f, 0.1f, 0.9f), Color(1, 1, 0)}) {
     double h, s, l;
-    Oklab::to_okhsl(c, h, s, l);
+    widgets::Oklab::to_okhsl(c, h, s, l);
     EXPECT_GE(h, 0.0);
     EXPECT_LT(h, 1.0);
-    const Color back = Oklab::from_okhsl(h, s, l);
+    const Color back = widgets::Oklab::from_okhsl(h, s, l);
     EXPECT_NEAR(back.r, c.r, 0.01);
     EXPECT_NEAR(back.g, c.g, 0.01);
     EXPECT_NEAR(back.b, c.b, 0.01);
   }
   // The ends of the lightness scale are black and white whatever the hue.
-  EXPECT_EQ(Oklab::from_okhsl(0.3, 1, 0), Color(0, 0, 0, 1));
-  EXPECT_EQ(Oklab::from_okhsl(0.3, 1, 1), Color(1, 1, 1, 1));
+  EXPECT_EQ(widgets::Oklab::from_okhsl(0.3, 1, 0), Color(0, 0, 0, 1));
+  EXPECT_EQ(widgets::Oklab::from_okhsl(0.3, 1, 1), Color(1, 1, 1, 1));
 }
 
 // Stored identifiers from a file fall back to the defaults; set_color raises nothing, the hex field does.

@@ -6,6 +6,10 @@
 #include "Platform/Widgets/ColorPicker.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
+using widgets::ColorPicker;
+using widgets::ColorPickerButton;
+using widgets::ColorPickerShapeArea;
+
 using palette_test::c8;
 
 namespace {
@@ -26,7 +30,7 @@ TEST_F(ColorPickersTest, PickerEditsTheChosenSlot) {
   for (const Case& c : {Case{c8(0, 0, 0), Color(1, 0, 0, 0), Color(1, 0, 0, 1)},
                         Case{c8(10, 20, 30), c8(10, 20, 30, 0), c8(10, 20, 30, 0)},
                         Case{c8(0, 0, 0), Color(0.5004f, 0.2f, 0.1f, 0.3f), c8(128, 51, 26, 77)}}) {
-    tools._left_slot.color = c.present;
+    tools._slots[Tools::LEFT].color = c.present;
     emit panel.color_picker->color_changed(c.picked);
     EXPECT_EQ(tools.get_assigned_color(Qt::LeftButton), c.expected) << c.expected.to_html().toStdString();
     EXPECT_EQ(panel.left_color_rect->color, c.expected);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QVariantMap>
+#include <QWidget>
+#include <memory>
+
+#include "Services/Tools.h"
+
+class BaseCel;
+class ImageExtended;
+class QEvent;
+class QFrame;
+class QLabel;
+class QPainter;
+class QVBoxLayout;
+
+// The base of every tool. A tool is also its slot's options panel (a column with a colour strip
+// and a title), so it lives exactly as long as it sits in a slot. It keeps the stroke
+// bookkeeping, loads and saves its options under its slot's section and offers the queries that
+// tools share.
+class BaseTool : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BaseTool(QWidget* parent = nullptr);
+  ~BaseTool() override;
+
+  bool is_moving = false;
+  bool is_syncing = false;
+  QString kname;
+  Tools::Slot* tool_slot = nullptr;
+  QString cursor_text;
+  QPoint _cursor{INT_MIN / 2, INT_MIN / 2};
+  QPointF _stabilizer_center;
+  QList<QPoint> _draw_cache;
+  int _for_frame = 0;
+  bool _spacing_mode = false;
+  QPoint _spacing{0, 0};
+  QPoint _stroke_dimensions{1, 1};
+  QPoint _spacing_offset{0, 0};
+  QFrame* color_rect = nullptr;
+  QLabel* title_label = nullptr;
+
+  // Entering the slot's panel: name, colour strip, title, saved options.
+  virtual void setup();
+  // Leaving it: a stroke in progress ends at the canvas's pixel; the preview is cleared.
+  virtual void leave_panel();
+
+  void save_config();
+  void load_config();
+  virtual QVariantMap get_config() const { return {}; }
+  // Takes the keys it knows, each only with the right type and range; keeps the rest.
+  virtual void set_config(const QVariantMap& config) { Q_UNUSED(config); }
+  virtual void update_config() {}
+
+  virtual void draw_start(QPoint pos);
+  virtual void draw_move(QPoint pos);
+  virtual void draw_end(QPoint pos);
+  virtual void cancel_tool();
+  virtual void cursor_move(QPoint pos);
+  virtual void draw_indicator(QPainter& painter, double line_width, bool left);
+  virtual void draw_preview(QPainter& painter, double line_width);
+  // Keys and double clicks that never reach handle_draw (change_tool_mode and the like).
+  virtual void input(QEvent* event) { Q_UNUSED(event); }
+
+  QPoint get_cell_position(QPoint pos) const;
+  QPoint get_spacing_position(QPoint pos) const;
+  QPoint _get_spacing_offset(QPoint pos) const;
+  QPointF snap_position(QPointF pos) const;
+  QList<QList<QPoint>> mirror_array(const QList<QPoint>& points,
+                                    const std::function<void(QList<QPoint>&)>& operation = {}) const;
+  QPointF _get_stabilized_position(QPointF pos);
+  QRect _get_draw_rect() const;
+  std::shared_ptr<ImageExtended> _get_draw_image() const;
+  QList<std::shared_ptr<BaseCel>> _get_selected_draw_cels() const;
+  // Each distinct image once: linked cels share one.
+  QList<std::shared_ptr<ImageExtended>> _get_selected_draw_images() const;
+  virtual void _pick_color(QPoint pos);
+  static QRect _flip_rect(const QRect& rect, QSize size, bool horizontal, bool vertical);
+  static QList<QList<QPoint>> _create_polylines(const QImage& bitmap);
+  virtual QImage _fill_bitmap_with_points(const QList<QPoint>& points, QSize size) const;
+  static void _add_polylines_segment(QList<QList<QPoint>>& lines, QPoint start, QPoint end);
+
+  int button() const { return tool_slot ? tool_slot->button : Tools::NO_BUTTON; }
+  QVBoxLayout* column() const { return _column; }
+
+ protected:
+  // The colour of a pixel of the current frame: the topmost visible layer with colour, or the
+  // current cel only. Gives false when the position is outside or tiles are being placed.
+  bool _color_at(QPoint pos, bool top_color, Color* color, int* index);
+
+ private:
+  QVBoxLayout* _column = nullptr;
+};

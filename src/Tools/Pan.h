@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Tools/BaseTool.h"
+
+// Drags every view while the button is held.
+class Pan : public BaseTool {
+  Q_OBJECT
+ public:
+  explicit Pan(QWidget* parent = nullptr);
+  void draw_start(QPoint pos) override;
+  void draw_end(QPoint pos) override;
+  void cancel_tool() override;
+};

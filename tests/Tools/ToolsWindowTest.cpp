@@ -1,0 +1,134 @@
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include "../Main/MainTestFixture.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/ProjectFileWriter.h"
+#include "Services/Tools.h"
+#include "Tools/BaseTool.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/CanvasView.h"
+#include "UI/GlobalToolOptions/GlobalToolOptions.h"
+#include "UI/ToolsPanel/ToolButton.h"
+#include "UI/ToolsPanel/ToolButtons.h"
+#include "UI/UI.h"
+#include "UI/ViewportContainer.h"
+
+namespace {
+
+using main_test::MainFixture;
+
+class ToolsWindowTest : public MainFixture {
+ protected:
+  ToolButton* button(Main& w, const char* name) {
+    auto* panel = w.findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
+    return panel ? panel->button(QLatin1String(name)) : nullptr;
+  }
+  static QString slot_tool(int b) {
+    BaseTool* t = Tools::instance().tool_node(b);
+    return t ? t->objectName() : QString();
+  }
+};
+
+TEST_F(ToolsWindowTest, ClickingToolButtonsFillsTheSlots) {
+  Main& w = start();
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(slot_tool(1), "Pencil");
+  EXPECT_EQ(slot_tool(2), "Eraser");
+  EXPECT_TRUE(w.findChild<QWidget*>("LeftPanelContainer")->isAncestorOf(Tools::instance().tool_node(1)));
+  EXPECT_TRUE(w.findChild<QWidget*>("RightPanelContainer")->isAncestorOf(Tools::instance().tool_node(2)));
+
+  ToolButton* zoom = button(w, "Zoom");
+  ToolButton* pan = button(w, "Pan");
+  ASSERT_TRUE(zoom && pan);
+  QTest::mouseClick(zoom, Qt::LeftButton);
+  QTest::mouseClick(pan, Qt::RightButton);
+  drain();
+  EXPECT_EQ(slot_tool(1), "Zoom");
+  EXPECT_EQ(slot_tool(2), "Pan");
+  EXPECT_TRUE(zoom->background_left->isVisible());
+  EXPECT_FALSE(zoom->background_right->isVisible());
+  EXPECT_TRUE(pan->background_right->isVisible());
+  EXPECT_FALSE(button(w, "Pencil")->background_left->isVisible());
+  ConfigFile& cfg = Global::instance().config_cache;
+  EXPECT_EQ(cfg.get_value("left_tool", "tool").toString(), "Zoom");
+  EXPECT_EQ(cfg.get_value("right_tool", "tool").toString(), "Pan");
+
+  // Single-tool mode: a left click fills both slots, a right click does nothing.
+  Global::instance().set_single_tool_mode(true);
+  drain();
+  ToolButton* picker = button(w, "ColorPicker");
+  QTest::mouseClick(picker, Qt::LeftButton);
+  QTest::mouseClick(pan, Qt::RightButton);
+  drain();
+  EXPECT_EQ(slot_tool(1), "ColorPicker");
+  EXPECT_EQ(slot_tool(2), "ColorPicker");
+  EXPECT_TRUE(picker->background_left->isVisible());
+  EXPECT_FALSE(picker->background_right->isVisible());
+  EXPECT_EQ(picker->background_left->width(), picker->width());
+  EXPECT_EQ(cfg.get_value("right_tool", "tool").toString(), "ColorPicker");
+  Global::instance().set_single_tool_mode(false);
+
+  // A tool shortcut pressed on the window, and ignored while text is typed.
+  w.is_writing_text = true;
+  QTest::keyClick(w.windowHandle(), Qt::Key_B);
+  EXPECT_EQ(slot_tool(1), "ColorPicker");
+  w.is_writing_text = false;
+  QTest::keyClick(w.windowHandle(), Qt::Key_B);
+  EXPECT_EQ(slot_tool(1), "Pencil");
+  QTest::keyClick(w.windowHandle(), Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(slot_tool(2), "Pan");
+
+  // The mirror toggle stores its key.
+  auto* options = w.findChild<GlobalToolOptions*>();
+  ASSERT_TRUE(options);
+  QTest::mouseClick(options->toggles["DiagonalXY"], Qt::LeftButton);
+  EXPECT_TRUE(Tools::instance().diagonal_xy_mirror);
+  EXPECT_TRUE(cfg.get_value("tools", "diagonal_xy_mirror").toBool());
+  EXPECT_TRUE(Global::instance().show_xy_symmetry_axis);
+  // Restarting shows it on again.
+  window.reset();
+  Main& again = start();
+  EXPECT_TRUE(Tools::instance().diagonal_xy_mirror);
+  EXPECT_TRUE(again.findChild<GlobalToolOptions*>()->toggles["DiagonalXY"]->isChecked());
+  QTest::mouseClick(again.findChild<GlobalToolOptions*>()->toggles["DiagonalXY"], Qt::LeftButton);
+}
+
+// The colour picker in the left slot, clicked on a pixel of an opened project.
+TEST_F(ToolsWindowTest, ColorPickerClickSetsTheLeftColour) {
+  auto source = model_test::make_project(1, "p", QSize(8, 8));
+  dynamic_cast<PixelCel*>(source->frames[0]->cels[0].get())
+      ->image()
+      ->image.setPixelColor(5, 3, QColor(12, 200, 99));
+  const QString path = data_dir.filePath("dot.kvl");
+  ASSERT_EQ(ProjectFileWriter::write(*source, path, false), ProjectFileWriter::Status::OK);
+
+  Main& w = start();
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  OpenSave::instance().handle_loading_file(path);
+  drain();
+  ASSERT_EQ(Global::instance().current_project()->size(), QSize(8, 8));
+  QTest::mouseClick(button(w, "ColorPicker"), Qt::LeftButton);
+  drain();
+  ASSERT_EQ(slot_tool(1), "ColorPicker");
+
+  auto* view = w.ui->main_viewport->findChild<CanvasView*>();
+  ASSERT_TRUE(view);
+  QCoreApplication::processEvents();
+  const QPoint at = view->camera()->canvas_transform().map(QPointF(5.5, 3.5)).toPoint();
+  QTest::mouseMove(view, at);
+  QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  drain();
+  EXPECT_EQ(Tools::instance().get_assigned_color(1).to_qcolor(), QColor(12, 200, 99));
+  EXPECT_EQ(Global::instance().config_cache.get_value("left_tool", "color").value<Color>().to_qcolor(),
+            QColor(12, 200, 99));
+  EXPECT_EQ(Tools::instance().active_button, -1);
+}
+
+}  // namespace
