@@ -661,11 +661,6 @@ QString Tools::_status_text(QPoint position) const {
   return text;
 }
 
-bool Tools::check_alpha_lock(const ImageExtended& image, QPoint position) const {
-  if (!alpha_locked || !image.image.rect().contains(position)) return false;
-  return qAlpha(image.image.pixel(position)) == 0;
-}
-
 void Tools::change_layer_automatically(QPoint pos) {
   Project* p = project();
   if (!p || p->frames.isEmpty()) return;

@@ -18,8 +18,7 @@
 #include <functional>
 
 #include "Platform/Color.h"
-#include "Tools/Engine/Mirroring.h"
-#include "Tools/Engine/PenDynamics.h"
+#include "Tools/Engine/ToolsState.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/ToolInterface.h"
 #include "UI/ToolsPanel/ToolButtons.h"
@@ -32,7 +31,7 @@ class Project;
 // colour and options, the persistence of all of it, the pointer dispatch the canvas calls
 // through ToolInterface, pen dynamics and the mirror switches. One for the whole run; made
 // ready after Global with the panels of the main window (or of a test).
-class Tools : public QObject, public ToolInterface, public Mirroring, public PenDynamics {
+class Tools : public QObject, public ToolInterface, public ToolsState {
   Q_OBJECT
  public:
   static Tools& instance();
@@ -123,8 +122,6 @@ class Tools : public QObject, public ToolInterface, public Mirroring, public Pen
 
   // --- Pointer dispatch and pen dynamics ---
   int active_button = NO_BUTTON;
-  bool alpha_locked = false;
-  bool pixel_perfect = false;
   bool stabilizer_enabled = false;
   int stabilizer_value = 16;
   bool pen_inverted = false;
@@ -141,7 +138,6 @@ class Tools : public QObject, public ToolInterface, public Mirroring, public Pen
   void draw_indicator(QPainter& painter, double line_width) override;
   void draw_preview(QPainter& painter, double line_width) override;
 
-  bool check_alpha_lock(const ImageExtended& image, QPoint position) const;
   void change_layer_automatically(QPoint pos);
   bool is_placing_tiles() const;
 
