@@ -5,13 +5,21 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Edits/PixelEdit.h"
+#include "Classes/Edits/StructureEdit.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Main/Main.h"
 #include "MainTestFixture.h"
+#include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
 
 namespace {
 
@@ -61,6 +69,40 @@ TEST_F(MainEditMenuTest, UndoAndRedoKeysRunTheRegisteredCommands) {
   ASSERT_EQ(value, 0);
   QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(value, 1);
+}
+
+// As a user would: a pixel edit of a cel that is not the selected one, then the undo and redo
+// keys; the canvas composite follows each.
+TEST_F(MainEditMenuTest, CanvasFollowsAnEditItsUndoAndItsRedoFromTheKeys) {
+  Main& w = start_active();
+  Project* project = Global::instance().current_project();
+  ASSERT_TRUE(project);
+  Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data());
+  ASSERT_TRUE(canvas);
+  // A second layer above the first, the first one selected.
+  StructureEdit add(*project, QStringLiteral("Add Layer"));
+  auto layer = std::make_shared<PixelLayer>(project);
+  add.add_layers({layer}, {1}, {{layer->new_empty_cel()}});
+  ASSERT_TRUE(add.commit());
+  project->change_cel(0, 0);
+  project->selected_cels = {QPoint(0, 0)};
+  auto shown = [&] {
+    if (FrameScheduler* scheduler = FrameScheduler::instance()) scheduler->drain();
+    canvas->draw();
+    return canvas->currently_visible_frame.pixelColor(3, 3);
+  };
+  ASSERT_EQ(shown().alpha(), 0);
+
+  auto cel = project->frames[0]->cels[1];
+  PixelEdit edit(*project, QStringLiteral("Draw"), {cel});
+  cel->get_image()->set_pixel_custom(3, 3, Color(1, 0, 0, 1));
+  edit.add_changed_rect(QRect(3, 3, 1, 1));
+  ASSERT_TRUE(edit.commit());
+  EXPECT_EQ(shown(), QColor(Qt::red));
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(shown().alpha(), 0) << "the canvas still shows the undone pixel";
+  QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(shown(), QColor(Qt::red));
 }
 
 TEST_F(MainEditMenuTest, EntriesComeFromTheRegistryAndFollowTheHistory) {
