@@ -26,6 +26,7 @@
 #include "Tools/Pan.h"
 #include "Tools/Zoom.h"
 #include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
 #include "UI/ToolsPanel/ToolButton.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 
@@ -261,6 +262,16 @@ void Tools::ready(const Panels& given) {
   _right_tools_per_layer_type = {
       {Global::PIXEL, "Eraser"}, {Global::TILEMAP, "Eraser"}, {Global::THREE_D, "Pan"}};
   _last_position = QPoint(INT_MIN, INT_MIN);
+  // The cameras ask before they take a drag over a selection.
+  for (CanvasCamera* camera : CanvasCamera::cameras()) {
+    camera->selection_tool_in_slot = [this] {
+      for (int button : {LEFT, RIGHT}) {
+        BaseTool* t = tool_node(button);
+        if (t && t->inherits("BaseSelectionTool")) return true;
+      }
+      return false;
+    };
+  }
   // 1.
   _global_connections << connect(this, &Tools::options_reset, this, &Tools::reset_options,
                                  Qt::UniqueConnection)
