@@ -26,6 +26,13 @@ class BlendModes {
   // The English name of a mode ("NORMAL", ...), for messages and tests.
   static QString name(int mode);
 
+  // A backdrop channel within this of 0 or 1 is that end. Colours reached through the
+  // non-separable modes carry rounding noise (1e-16) where the exact value is an end, and the
+  // ends are where burn, dodge and divide branch: without the tolerance a channel that shows as
+  // 0 would divide like a dark grey, and merging the layers below would change the picture.
+  // Only those branches take it, so the other modes pay nothing.
+  static constexpr double END_TOLERANCE = 1e-9;
+
   // One channel of a separable mode.
   static double channel(int mode, double b, double s) {
     switch (mode) {
@@ -34,7 +41,7 @@ class BlendModes {
       case 3:  // MULTIPLY: always darker, white is neutral
         return b * s;
       case 4:  // COLOR_BURN: darkens the backdrop by the source's darkness
-        if (b >= 1.0) return 1.0;
+        if (b >= 1.0 - END_TOLERANCE) return 1.0;
         if (s <= 0.0) return 0.0;
         return 1.0 - std::min(1.0, (1.0 - b) / s);
       case 5:  // LINEAR_BURN: sum minus one, floored at black
@@ -44,7 +51,7 @@ class BlendModes {
       case 7:  // SCREEN: inverted multiply of the inverses, black is neutral
         return b + s - b * s;
       case 8:  // COLOR_DODGE: brightens the backdrop by the source's brightness
-        if (b <= 0.0) return 0.0;
+        if (b <= END_TOLERANCE) return 0.0;
         if (s >= 1.0) return 1.0;
         return std::min(1.0, b / (1.0 - s));
       case 9:  // ADD (linear dodge): sum, capped at white
@@ -63,7 +70,7 @@ class BlendModes {
       case 15:  // SUBTRACT: backdrop minus source, floored at black
         return std::max(0.0, b - s);
       case 16:  // DIVIDE: backdrop divided by source; black stays black, a black source gives white
-        if (b <= 0.0) return 0.0;
+        if (b <= END_TOLERANCE) return 0.0;
         if (s <= 0.0) return 1.0;
         return std::min(1.0, b / s);
       default:  // NORMAL (and anything unknown): the source as it is
@@ -71,20 +78,8 @@ class BlendModes {
     }
   }
 
-  // A backdrop channel within this of 0 or 1 is that end. Colours reached through the
-  // non-separable modes carry rounding noise (1e-16) where the exact value is an end, and the
-  // ends are where burn, dodge and divide branch: without the snap a channel that shows as 0
-  // would divide like a dark grey, and merging the layers below would change the picture.
-  static constexpr double END_TOLERANCE = 1e-9;
-  static double snapped(double v) {
-    if (v < END_TOLERANCE) return 0.0;
-    if (v > 1.0 - END_TOLERANCE) return 1.0;
-    return v;
-  }
-
   // The mixed colour of any mode but ERASE.
-  static Rgb mix(int mode, const Rgb& backdrop, const Rgb& s) {
-    const Rgb b{snapped(backdrop[0]), snapped(backdrop[1]), snapped(backdrop[2])};
+  static Rgb mix(int mode, const Rgb& b, const Rgb& s) {
     switch (mode) {
       case 17:  // HUE: the source's hue with the backdrop's saturation and luminosity
         return set_lum(set_sat(s, sat(b)), lum(b));
