@@ -204,9 +204,9 @@ void Export::_path_alert(QObject* dialog, int path_or_name) {
   if (has_method(dialog, "open_path_validation_alert_popup(int)")) {
     QMetaObject::invokeMethod(dialog, "open_path_validation_alert_popup", Q_ARG(int, path_or_name));
   } else {
+    // The shared error dialog, which a run without a window also prints.
     Global::instance().popup_error(text);
   }
-  qWarning().noquote() << text;
 }
 
 bool Export::_ask_overwrite(QObject* dialog, const QStringList& existing) {
