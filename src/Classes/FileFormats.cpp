@@ -1,6 +1,7 @@
 #include "Classes/FileFormats.h"
 
 #include "Classes/KvlFile.h"
+#include "Classes/StillImageExporter.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ FileFormats& FileFormats::instance() {
 FileFormats::FileFormats() {
   add_reader(std::make_shared<KvlFile::Reader>(), {KvlFile::EXTENSION});
   add_writer(std::make_shared<KvlFile::Writer>(), {KvlFile::EXTENSION});
+  add_exporter(std::make_shared<StillImageExporter>(), {StillImageExporter::PNG, StillImageExporter::WEBP,
+                                                        StillImageExporter::JPEG, StillImageExporter::EXR});
 }
 
 QString FileFormats::normalized_extension(const QString& extension) {

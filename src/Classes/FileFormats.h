@@ -71,6 +71,12 @@ struct ExportJob {
   // a format that puts every image into one file. Empty until the export engine renders.
   QList<QImage> images;
   QStringList paths;
+  // The export format id the images are written as (an exporter may serve several).
+  int format = 0;
+  // Seconds each image is shown, one per image (animated formats).
+  QList<double> durations;
+  // Lossy formats: 0 to 1.
+  double save_quality = 0.75;
 };
 
 // Writes exported images in one format; registered by the export format's id.
@@ -84,7 +90,8 @@ class FileExporter {
 // format id, and the readers of decoded images. Several may register for one key: the latest
 // registration is asked first, so a later one (an extension, a test) stands before the built-in
 // one, and removing it brings the earlier one back. Extensions are compared without a leading
-// dot and in lower case. The native ".kvl" reader and writer are registered from the start.
+// dot and in lower case. The native ".kvl" reader and writer and the still-image exporters (PNG,
+// WebP, JPEG, EXR) are registered from the start.
 // Main thread only.
 class FileFormats {
  public:

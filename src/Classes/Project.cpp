@@ -1,6 +1,7 @@
 #include "Classes/Project.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
@@ -236,6 +237,18 @@ void Project::change_project() {
   emit g.project_brushes_changed(this);
   emit g.transparent_checker_update_requested();
   selection_map_changed();
+}
+
+void Project::remember_save_file() {
+  const QFileInfo info(save_path);
+  save_file_size = !save_path.isEmpty() && info.isFile() ? info.size() : -1;
+  save_file_modified = save_file_size < 0 ? QDateTime() : info.lastModified();
+}
+
+bool Project::is_save_file_unchanged() const {
+  if (save_path.isEmpty() || save_file_size < 0) return false;
+  const QFileInfo info(save_path);
+  return info.isFile() && info.size() == save_file_size && info.lastModified() == save_file_modified;
 }
 
 QString Project::window_title() const {

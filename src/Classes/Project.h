@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -142,6 +143,12 @@ class Project : public QObject {
   bool was_exported = false;
   bool export_overwrite = false;
   QString backup_path;
+  // Size and modification time of save_path when this project last saved or opened it. The
+  // composites stored in that file stand for the frames only while the file is still that one.
+  qint64 save_file_size = -1;
+  QDateTime save_file_modified;
+  void remember_save_file();
+  bool is_save_file_unchanged() const;
 
   // --- Operations ---
   void remove();

@@ -65,6 +65,11 @@ std::optional<bool> request_spritesheet(Project*, const QString&) {
   return true;
 }
 
+QString& options_working_dir() {
+  static QString dir;
+  return dir;
+}
+
 std::optional<bool> set_output_path(Project* project, const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   const int slash = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
@@ -72,7 +77,12 @@ std::optional<bool> set_output_path(Project* project, const QString& path) {
   const QString dir = slash < 0 ? QString() : path.left(slash);
   const int dot = file.lastIndexOf('.');
   project->file_name = dot < 0 ? file : file.left(dot);
-  if (dir != QStringLiteral(".")) project->export_directory_path = dir;
+  // A folder given without a root is taken from the working folder, as the files are.
+  const QString base = options_working_dir().isEmpty() ? QDir::currentPath() : options_working_dir();
+  project->export_directory_path = dir.isEmpty() ? QDir::cleanPath(base)
+                                                 : (QDir::isRelativePath(dir) && !dir.contains('\\')
+                                                        ? QDir::cleanPath(QDir(base).filePath(dir))
+                                                        : dir);
   project->file_format = Export::get_file_format_from_extension(dot < 0 ? QString() : file.mid(dot + 1));
   return std::nullopt;
 }
@@ -259,7 +269,17 @@ void CLI::handle_files(const QStringList& args, const FileHandlers& handlers, QS
                        const QString& executable_dir, const QString& pwd) {
   QString working_dir;
   bool searching_dir = false;
+  bool after_output = false;
   for (const QString& arg : args) {
+    // The export's target is no input: a re-run must not open its own earlier output.
+    if (after_output) {
+      after_output = false;
+      continue;
+    }
+    if (arg == QStringLiteral("--output") || arg == QStringLiteral("-o")) {
+      after_output = true;
+      continue;
+    }
     if (arg.startsWith(QStringLiteral("lospec-palette://"))) {
       if (handlers.import_lospec_palette) handlers.import_lospec_palette(arg);
       return;
@@ -290,9 +310,24 @@ void CLI::handle_files(const QStringList& args, const FileHandlers& handlers, QS
   }
 }
 
-CLI::OptionsResult CLI::handle_options(const QStringList& args, Project* project) {
+QString CLI::working_directory(const QStringList& args, const QString& pwd) {
+  QString working_dir;
+  bool searching_dir = false;
+  for (const QString& arg : args) {
+    if (!arg.startsWith(kRelDir) && !searching_dir) continue;
+    const QString dir = arg.startsWith(kRelDir) ? arg.mid(kRelDir.size()) : arg;
+    searching_dir = dir.isEmpty() || !QFileInfo(dir).isDir();
+    working_dir = searching_dir ? QString() : dir;
+  }
+  if (!working_dir.isEmpty()) return QDir(working_dir).absolutePath();
+  return pwd.isEmpty() ? QDir::currentPath() : pwd;
+}
+
+CLI::OptionsResult CLI::handle_options(const QStringList& args, Project* project,
+                                       const QString& working_dir) {
   OptionsResult result;
   if (!project) return result;
+  options_working_dir() = working_dir;
   QList<QPair<QString, const Handler*>> lookup;
   QHash<QString, const Handler*> by_name;
   for (const Option& option : args_list()) {

@@ -10,7 +10,7 @@
 class Project;
 
 // The command line: files opened by the first pass, options run against the current project by the
-// second. No option consumes the argument after it; both passes see every argument.
+// second. Both passes see every argument; only the target after --output is never opened as a file.
 class CLI {
   Q_DECLARE_TR_FUNCTIONS(CLI)
 
@@ -48,8 +48,13 @@ class CLI {
   // Pass 1. `last_session_project` is cleared when a file argument names it.
   static void handle_files(const QStringList& args, const FileHandlers& handlers,
                            QString& last_session_project, const QString& executable_dir, const QString& pwd);
-  // Pass 2, then the export when an option asked for it.
-  static OptionsResult handle_options(const QStringList& args, Project* project);
+  // Pass 2, then the export when an option asked for it. A relative or missing folder in
+  // --output is taken from working_dir (empty: the process's current folder).
+  static OptionsResult handle_options(const QStringList& args, Project* project,
+                                      const QString& working_dir = QString());
+  // The folder relative paths resolve against: the last usable rel-dir, else pwd (empty: the
+  // process's current folder).
+  static QString working_directory(const QStringList& args, const QString& pwd);
 
   // Every printed line goes here; by default standard output.
   static void set_output(std::function<void(const QString&)> sink);

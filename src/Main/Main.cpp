@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
+#include <cstdio>
 
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
@@ -451,7 +452,8 @@ void Main::_handle_command_line() {
   handlers.import_lospec_palette = [this](const QString& url) { _import_lospec_palette(url); };
   CLI::handle_files(args, handlers, _last_session_last_project, QCoreApplication::applicationDirPath(),
                     qEnvironmentVariable("PWD"));
-  const CLI::OptionsResult result = CLI::handle_options(args, Global::instance().current_project());
+  const CLI::OptionsResult result = CLI::handle_options(
+      args, Global::instance().current_project(), CLI::working_directory(args, qEnvironmentVariable("PWD")));
   if (result.unknown_option) {
     _quit(0);
   } else if (_options.quit_after_cli) {
@@ -721,6 +723,11 @@ void Main::_on_modulate_requested(const Color& target) {
 }
 
 void Main::_on_error_popup_requested(const QString& text) {
+  // Without a window nobody would read the dialog.
+  if (_options.headless) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+  }
   error_dialog->setText(text);
   error_dialog->open();
 }

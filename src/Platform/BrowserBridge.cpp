@@ -1,6 +1,17 @@
 #include "Platform/BrowserBridge.h"
 
-BrowserBridge& BrowserBridge::instance() {
-  static DesktopBrowserBridge bridge;
+namespace {
+
+BrowserBridge*& replacement() {
+  static BrowserBridge* bridge = nullptr;
   return bridge;
 }
+
+}  // namespace
+
+BrowserBridge& BrowserBridge::instance() {
+  static DesktopBrowserBridge bridge;
+  return replacement() ? *replacement() : bridge;
+}
+
+void BrowserBridge::set_instance(BrowserBridge* bridge) { replacement() = bridge; }

@@ -16,10 +16,13 @@ class BrowserBridge {
   // Reads a variable of the hosting page (invalid when inactive).
   virtual QVariant get_page_variable(const QString& name) = 0;
   // Offers a buffer to the user as a download; false when nothing was offered.
-  virtual bool download_buffer(const QByteArray& data, const QString& file_name, const QString& mime_type) = 0;
+  virtual bool download_buffer(const QByteArray& data, const QString& file_name,
+                               const QString& mime_type) = 0;
 
   // The bridge of this build.
   static BrowserBridge& instance();
+  // Puts another bridge in its place (tests record downloads); null brings the build's back.
+  static void set_instance(BrowserBridge* bridge);
 };
 
 class DesktopBrowserBridge final : public BrowserBridge {

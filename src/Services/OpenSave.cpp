@@ -208,6 +208,7 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
     return true;
   }
   project->save_path = path;
+  project->remember_save_file();
   project->set_has_changed(false);
   g.notification_label(QStringLiteral("File saved"));
   _remember_folder(path);
@@ -290,6 +291,7 @@ void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused,
   } else {
     const QString decoded = _decoded_file_name(path);
     project->save_path = path;
+    project->remember_save_file();
     _remember_folder(path);
     if (project->file_name.isEmpty()) project->file_name = Project::safe_base_name(_without_kvl(decoded));
     project->was_exported = false;

@@ -9,6 +9,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/KvlFile.h"
 #include "Classes/Project.h"
+#include "Classes/StillImageExporter.h"
 #include "FileFormatsTestUtil.h"
 #include "ModelTestUtil.h"
 
@@ -56,11 +57,14 @@ TEST(FileFormatsTest, ExportersAndWritersAreFoundByTheirKeys) {
     ASSERT_TRUE(formats.exporter_for(3));
     EXPECT_TRUE(formats.exporter_for(3)->write({}, nullptr));
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(formats.exporter_for(1));
+    EXPECT_FALSE(formats.exporter_for(4));
     file_formats_test::Writer writer({"kvl"}, [](Project&, const QString&, QString*) { return false; });
     EXPECT_NE(dynamic_cast<file_formats_test::Writer*>(formats.writer_for("KVL").get()), nullptr);
   }
-  EXPECT_FALSE(formats.exporter_for(0));
+  // The built-in still-image writer is back for its formats once the test's one is gone.
+  EXPECT_NE(dynamic_cast<StillImageExporter*>(formats.exporter_for(3).get()), nullptr);
+  EXPECT_NE(dynamic_cast<StillImageExporter*>(formats.exporter_for(0).get()), nullptr);
+  EXPECT_FALSE(formats.exporter_for(4));
   // The native writer is back once the test's one is gone.
   EXPECT_NE(dynamic_cast<KvlFile::Writer*>(formats.writer_for("kvl").get()), nullptr);
 }

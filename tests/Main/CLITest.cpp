@@ -152,29 +152,33 @@ TEST_F(CLITest, ScaleTakesAPositiveNumberAsAWholePercentage) {
 }
 
 TEST_F(CLITest, OutputSetsNameFolderAndFormat) {
+  // A folder without a root, or none, is taken from the working folder.
+  const QString work = "/work/dir";
   struct Case {
     const char* path;
     QString name, folder;
     int format;
   };
   const Case cases[] = {
-      {"out/anim.gif", "anim", "out", Export::GIF},
-      {"./a.png", "a", "keep", Export::PNG},
-      {"b.WEBM", "b", "", Export::WEBM},
+      {"out/anim.gif", "anim", work + "/out", Export::GIF},
+      {"./a.png", "a", work, Export::PNG},
+      {"b.WEBM", "b", work, Export::WEBM},
       {"c:\\x\\y.apng", "y", "c:\\x", Export::APNG},
       {"/abs/noext", "noext", "/abs", Export::PNG},
-      {"sheet.tar.jpg", "sheet.tar", "", Export::JPEG},
-      {"dir/what.xyz", "what", "dir", Export::PNG},
+      {"sheet.tar.jpg", "sheet.tar", work, Export::JPEG},
+      {"dir/../what.xyz", "what", work, Export::PNG},
   };
   for (const Case& c : cases) {
     auto p = model_test::make_project(1, "p");
     p->export_directory_path = "keep";
     p->file_format = Export::MP4;
-    run({"--output", c.path}, p.get());
+    CLI::handle_options({"--output", c.path}, p.get(), work);
     EXPECT_EQ(p->file_name, c.name) << c.path;
     EXPECT_EQ(p->export_directory_path, c.folder) << c.path;
     EXPECT_EQ(p->file_format, c.format) << c.path;
   }
+  EXPECT_EQ(CLI::working_directory({"rel-dir=/nowhere/at/all", "x"}, "/pwd"), "/pwd");
+  EXPECT_EQ(CLI::working_directory({"rel-dir=", "/tmp", "x"}, "/pwd"), "/tmp");
   auto p = model_test::make_project(1, "p");
   run({"-o"}, p.get());
   EXPECT_EQ(p->file_name, "untitled");
@@ -206,6 +210,8 @@ TEST_F(CLITest, DirectionByNumberOrWord) {
 
 TEST_F(CLITest, ExportRequestsAndFlags) {
   auto p = model_test::make_project(1, "p");
+  QTemporaryDir folder;
+  p->export_directory_path = folder.path();
   CLI::OptionsResult r = run(
       {"--spritesheet", "--export", "--json", "--split-layers", "--sheet_layers_as_separate_files"}, p.get());
   EXPECT_TRUE(r.export_requested);
@@ -230,6 +236,7 @@ TEST_F(CLITest, ExportRequestsAndFlags) {
 
   // Without a registered exporter the export fails instead of pretending.
   exporter.reset();
+  p->file_format = Export::GIF;
   r = run({"-e"}, p.get());
   EXPECT_FALSE(r.export_succeeded);
 }
@@ -284,6 +291,11 @@ TEST_F(CLIFilesTest, RelativePathsTryTheExecutableFolderThenTheWorkingFolder) {
   EXPECT_EQ(opened, (QStringList{exe.filePath("a.kvl"), work.filePath("b.kvl"), work.filePath("b.kvl")}));
   opened.clear();
   run({"c.kvl", "missing.kvl"});
+  EXPECT_EQ(opened, QStringList{pwd.filePath("c.kvl")});
+  // The export's target is never an input, also when an earlier run wrote it.
+  opened.clear();
+  touch(pwd.filePath("x.png"));
+  run({"c.kvl", "--output", "x.png", "-o", "c.kvl", "--export"});
   EXPECT_EQ(opened, QStringList{pwd.filePath("c.kvl")});
 }
 

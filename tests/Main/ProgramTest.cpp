@@ -6,6 +6,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/FileFormats.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/KvlFile.h"
+#include "Classes/Layers/PixelLayer.h"
+#include "Classes/Project.h"
+#include "Services/DrawingAlgos.h"
 #include "Version.h"
 
 namespace {
@@ -21,11 +29,17 @@ class ProgramTest : public ::testing::Test {
   struct Run {
     int status = -1;
     QString out;
+    QString err;
   };
-  Run run(const QStringList& args, bool with_display_variables = true) {
+  Run run(const QStringList& args, bool with_display_variables = true,
+          const QString& working_dir = QString()) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KAVLEN_USER_DATA_DIR", data_dir.path());
+    if (!working_dir.isEmpty()) {
+      process.setWorkingDirectory(working_dir);
+      env.insert("PWD", working_dir);
+    }
     if (!with_display_variables) {
       for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     }
@@ -33,7 +47,8 @@ class ProgramTest : public ::testing::Test {
     process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(30000)) << args.join(' ').toStdString();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput())};
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
   }
 
   QString program;
@@ -81,6 +96,103 @@ TEST_F(ProgramTest, FailedExportIsANonZeroExit) {
   const QString target = QDir(data_dir.path()).filePath("missing/folder/out.png");
   EXPECT_NE(run({"--headless", "--quit", "--output", target, "--export"}).status, 0);
   EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// A 3-frame, 2-layer project of 5 x 4 pixels, the top layer multiplying; written as a file.
+std::shared_ptr<Project> write_project(const QString& path) {
+  auto p = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "proj", QSize(5, 4));
+  for (const char* name : {"Back", "Ink"}) {
+    auto layer = std::make_shared<PixelLayer>(p.get(), name);
+    layer->index = int(p->layers.size());
+    p->layers.append(layer);
+  }
+  p->layers[1]->blend_mode = BaseLayer::MULTIPLY;
+  for (int f = 0; f < 3; ++f) {
+    p->frames.append(p->new_empty_frame());
+    for (int l = 0; l < 2; ++l) {
+      QImage img(5, 4, QImage::Format_RGBA8888);
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x)
+          img.setPixelColor(x, y, QColor(40 * x + f, 60 * y + l * 9, 200 - 30 * f, 90 + 80 * l));
+      }
+      auto* cel = static_cast<PixelCel*>(p->frames[f]->cels[l].get());
+      cel->image()->image = img;
+      cel->image()->mark_changed();
+    }
+  }
+  QString error;
+  EXPECT_TRUE(KvlFile::Writer().write(*p, path, false, &error)) << error.toStdString();
+  return p;
+}
+
+// "W H" as ImageMagick reads the file; empty when it cannot.
+QString identify(const QString& path) {
+  QProcess process;
+  process.start("identify", {"-format", "%w %h", path});
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+  return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(ProgramTest, CommandLineExportWritesWhatTheInterfaceComposites) {
+  if (QProcess::execute("identify", {"-version"}) != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  QTemporaryDir work;
+  const QString project_path = QDir(work.path()).filePath("proj.kvl");
+  const auto project = write_project(project_path);
+  const QDir out(work.path());
+  const auto path = [&](const QString& name) { return out.filePath(name); };
+
+  Run r = run({"--headless", "--quit", project_path, "--export", "--output", path("frames/x.png")});
+  EXPECT_NE(r.status, 0) << "a missing folder is not made";
+  ASSERT_TRUE(out.mkdir("frames"));
+  r = run({"--headless", "--quit", project_path, "--export", "--output", path("frames/x.png")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  for (int f = 0; f < 3; ++f) {
+    const QString file = path(QString("frames/x_%1.png").arg(f + 1, 4, 10, QChar('0')));
+    EXPECT_EQ(identify(file), "5 4") << file.toStdString();
+    QImage want = project->new_empty_image();
+    DrawingAlgos::blend_layers(want, project->frames[f].get(), QPoint(0, 0), project.get());
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_RGBA8888), want) << f;
+  }
+
+  r = run({"--headless", "--quit", project_path, "--export", "--spritesheet", "--json", "-o", path("s.png")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(identify(path("s.png")), "15 4");
+  QFile json(path("proj.json"));
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  const auto document = Project::document_from_json(json.readAll());
+  ASSERT_TRUE(document.has_value());
+  EXPECT_EQ(document->value("layers").toList().size(), 2);
+
+  ASSERT_TRUE(out.mkdir("split"));
+  r = run({"--headless", "--quit", project_path, "--export", "--split-layers", "-o", path("split/l.png")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(QDir(path("split")).entryList(QDir::Files, QDir::Name),
+            (QStringList{"l(Back) _0001.png", "l(Back) _0002.png", "l(Back) _0003.png", "l(Ink) _0001.png",
+                         "l(Ink) _0002.png", "l(Ink) _0003.png"}));
+  EXPECT_EQ(identify(path("split/l(Ink) _0002.png")), "5 4");
+
+  // A relative target lands in the working folder, and an earlier output of that name is not
+  // opened in place of the project.
+  ASSERT_TRUE(out.mkdir("again"));
+  QImage(1, 1, QImage::Format_RGBA8888).save(path("again/x.png"));
+  r = run({"--headless", "--quit", project_path, "--export", "-o", "x.png"}, true, path("again"));
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(identify(path("again/x_0003.png")), "5 4");
+  EXPECT_EQ(identify(path("again/x.png")), "1 1");
+}
+
+TEST_F(ProgramTest, CommandLineExportFailureIsReportedWithoutPartialFiles) {
+  QTemporaryDir work;
+  const QString project_path = QDir(work.path()).filePath("proj.kvl");
+  write_project(project_path);
+  const QDir out(work.path());
+  // The second file's place is taken by a folder: it cannot be written.
+  ASSERT_TRUE(out.mkdir("y_0002.png"));
+  const Run r = run({"--headless", "--quit", project_path, "--export", "--output", out.filePath("y.png")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("File failed to save. Error code")) << r.err.toStdString();
+  EXPECT_EQ(out.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            (QStringList{"proj.kvl", "y_0001.png", "y_0002.png"}));
 }
 
 }  // namespace
