@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
@@ -876,4 +878,34 @@ TEST(TimelineEdits, BlendModeAndOpacityStepsPerLayer) {
   fx.timeline->_on_blend_modes_item_selected(modes->findData(int(BaseLayer::SCREEN)));
   Global::instance().layer_blend_mode_undoable = true;
   EXPECT_TRUE(fx.project->has_changed());
+}
+
+TEST(TimelineEdits, HeaderMenuEnablesByFrameAndMiddleClicksDelete) {
+  struct Case {
+    int frames;
+    int frame;
+    bool remove, move_left, move_right, reverse;
+  };
+  for (const Case& c : {Case{1, 0, false, false, false, false}, Case{3, 0, true, false, true, true},
+                        Case{3, 2, true, true, false, true}}) {
+    SCOPED_TRACE(c.frames * 10 + c.frame);
+    Fixture fx(c.frames, "pp");
+    fx.select(all_cels_of(c.frame, 2), {c.frame, 0});
+    fx.timeline->popup_frame_menu(c.frame, fx.timeline->mapToGlobal(QPoint(10, 10)));
+    const QList<QAction*> entries = fx.timeline->frame_menu->actions();
+    ASSERT_EQ(entries.size(), 9);
+    EXPECT_EQ(entries[FrameButton::REMOVE]->isEnabled(), c.remove);
+    EXPECT_EQ(entries[FrameButton::MOVE_LEFT]->isEnabled(), c.move_left);
+    EXPECT_EQ(entries[FrameButton::MOVE_RIGHT]->isEnabled(), c.move_right);
+    EXPECT_EQ(entries[FrameButton::REVERSE]->isEnabled(), c.reverse);
+    EXPECT_TRUE(entries[FrameButton::CLONE]->isEnabled());
+    fx.timeline->frame_menu->hide();
+  }
+  // A middle click on a header removes its frame; on a cel it empties its content.
+  Fixture fx(3, "p");
+  fx.paint(0, 0, Color(1, 0, 0, 1));
+  QTest::mouseClick(fx.timeline->cel_vbox, Qt::MiddleButton, {}, fx.cel_point(0, 0, 0.5));
+  EXPECT_EQ(rgba_at(fx.pixels(0, 0), 0, 0), 0u);
+  QTest::mouseClick(fx.timeline->frame_hbox, Qt::MiddleButton, {}, fx.header_point(1, 0.5));
+  EXPECT_EQ(fx.doc().frames, QStringList({"0", "2"}));
 }
