@@ -78,6 +78,11 @@ class DrawingAlgos {
   static void blend_layers(QImage& image, const Frame* frame, QPoint origin = QPoint(0, 0),
                            Project* project = nullptr, bool only_selected_cels = false,
                            bool only_selected_layers = false);
+  // The listed layers of one frame composited alone into a new project-sized RGBA image, with the
+  // same group, clipping and effect rules as blend_layers (a listed blending group draws its
+  // children itself). hidden_as_shown: hidden layers take part with their own opacity.
+  static QImage blend_layer_list(Project* project, int frame_index, const QList<int>& layers,
+                                 bool hidden_as_shown);
   // Writes rows 0, 1 and 3 of column `index` of a metadata image (4 rows, one column per slice):
   // row 0 blend mode / 255, row 1 the final opacity (0 when hidden in the hierarchy or not
   // included), row 3 the markers above. Grayscale8 images take 8-bit values (the mode number
@@ -291,6 +296,11 @@ class DrawingAlgos {
   QImage _displayed_image(BaseLayer& layer, BaseCel* cel, Project* project, int frame, bool apply_effects,
                           DisplayKey& key, const QImage* override_image = nullptr,
                           const DisplayKey* override_key = nullptr, bool override_indexed = false);
+  // blend_layers' body over the layers that `wanted_layer` names; `subset`: a layer blended by a
+  // group is drawn itself unless a blending ancestor of it is wanted too.
+  static void _blend_layers_where(QImage& image, int frame_index, QPoint origin, Project* project,
+                                  const std::function<bool(int)>& wanted_layer, bool subset,
+                                  bool hidden_as_shown);
   QImage _blend_group(GroupLayer& group, int frame, QPoint origin, bool apply_effects, DisplayKey& key);
   bool _effects_available();
   bool _run_effect(ImageExtended& image, const LayerEffect& effect);

@@ -433,27 +433,47 @@ void DrawingAlgos::blend_layers(QImage& image, const Frame* frame, QPoint origin
   if (!project || !frame || image.isNull()) return;
   const int frame_index = frame_index_of(*project, frame);
   if (frame_index < 0) return;
+  QSet<int> selected_layers;
+  for (const QPoint& pair : project->selected_cels) selected_layers.insert(pair.y());
+  const auto wanted = [&](int l) {
+    bool include = project->layers[l]->is_visible_in_hierarchy();
+    if (only_selected_cels) include = include && project->selected_cels.contains(QPoint(frame_index, l));
+    if (only_selected_layers) include = include && selected_layers.contains(l);
+    return include;
+  };
+  _blend_layers_where(image, frame_index, origin, project, wanted, only_selected_cels || only_selected_layers,
+                      false);
+}
+
+QImage DrawingAlgos::blend_layer_list(Project* project, int frame_index, const QList<int>& layers,
+                                      bool hidden_as_shown) {
+  if (!project || frame_index < 0 || frame_index >= project->frames.size()) return {};
+  QImage image(project->size(), QImage::Format_RGBA8888);
+  image.fill(0);
+  const QSet<int> listed(layers.begin(), layers.end());
+  const auto wanted = [&](int l) {
+    return listed.contains(l) && (hidden_as_shown || project->layers[l]->is_visible_in_hierarchy());
+  };
+  _blend_layers_where(image, frame_index, QPoint(0, 0), project, wanted, true, hidden_as_shown);
+  return image;
+}
+
+void DrawingAlgos::_blend_layers_where(QImage& image, int frame_index, QPoint origin, Project* project,
+                                       const std::function<bool(int)>& wanted_layer, bool subset,
+                                       bool hidden_as_shown) {
   const QList<int> saved_order = project->ordered_layers;
   project->order_layers(frame_index);
   const QList<int> order = project->ordered_layers;
   project->ordered_layers = saved_order;
 
   const int count = int(project->layers.size());
-  QSet<int> selected_layers;
-  for (const QPoint& pair : project->selected_cels) selected_layers.insert(pair.y());
   std::vector<char> wanted(static_cast<size_t>(count), 0);
-  for (int l = 0; l < count; ++l) {
-    BaseLayer* layer = project->layers[l].get();
-    bool include = layer->is_visible_in_hierarchy();
-    if (only_selected_cels) include = include && project->selected_cels.contains(QPoint(frame_index, l));
-    if (only_selected_layers) include = include && selected_layers.contains(l);
-    wanted[size_t(l)] = include;
-  }
+  for (int l = 0; l < count; ++l) wanted[size_t(l)] = wanted_layer(l);
   std::vector<char> included = wanted;
   for (int l = 0; l < count; ++l) {
     BaseLayer* layer = project->layers[l].get();
     if (!included[size_t(l)] || !layer->is_blended_by_ancestor()) continue;
-    if (!only_selected_cels && !only_selected_layers) {
+    if (!subset) {
       included[size_t(l)] = false;  // it reaches the frame through its group
       continue;
     }
@@ -482,6 +502,8 @@ void DrawingAlgos::blend_layers(QImage& image, const Frame* frame, QPoint origin
     }
     const bool include = included[size_t(l)];
     blends.append(layer_slice_blend(*layer, *cel, include));
+    // Flattening everything counts hidden layers as shown.
+    if (include && hidden_as_shown) blends.last().opacity = cel->get_final_opacity(*layer);
     QImage slice;
     if (include) {
       DisplayKey key;

@@ -91,6 +91,8 @@ class Global : public QObject, public GlobalPreferenceValues {
   std::function<void()> selection_transform_confirm;
   std::function<void()> selection_transform_cancel;
   std::function<bool()> selection_is_transforming;
+  // The selection node selects the opaque pixels of the cel at (layer, frame).
+  std::function<void(int layer, int frame)> select_cel_pixels;
   // The browser page's unsaved-changes hook (browser build only).
   std::function<void(const QString&)> browser_eval;
   // The main window's redo flag.

@@ -1,10 +1,14 @@
 #include "UI/Timeline/AnimationTimeline.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -22,8 +26,10 @@
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
+#include "Services/Commands.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/CelButton.h"
 #include "UI/Timeline/CelVBox.h"
 #include "UI/Timeline/FrameHBox.h"
 #include "UI/Timeline/FrameScrollContainer.h"
@@ -90,19 +96,16 @@ AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   connect(&g, &Global::cel_switched, this, &AnimationTimeline::_on_cel_switched);
   _watch_current_project();
 
-  commands.insert("go_to_previous_layer", [this] { go_to_layer(-1); });
-  commands.insert("go_to_next_layer", [this] { go_to_layer(1); });
-  commands.insert("go_to_previous_frame_with_same_tag", [this] { go_to_frame_with_same_tag(false); });
-  commands.insert("go_to_next_frame_with_same_tag", [this] { go_to_frame_with_same_tag(true); });
-  commands.insert("rename_layer", [this] {
-    Project* project = _project();
-    if (!project) return;
-    if (LayerButton* b = layer_button_for(project->current_layer)) b->start_rename(true);
-  });
+  _register_commands();
+  _connect_toolbar();
   qApp->installEventFilter(this);
 }
 
 AnimationTimeline::~AnimationTimeline() {
+  // Another timeline may have taken the names over since.
+  if (Global::instance().animation_timeline == this || !Global::instance().animation_timeline) {
+    for (const QString& name : _command_names) Commands::instance().unregister_command(name);
+  }
   Global& g = Global::instance();
   if (g.timeline_hooks == this) g.timeline_hooks = nullptr;
   g.layer_button_node = nullptr;
@@ -120,6 +123,20 @@ void AnimationTimeline::_build() {
   auto* bar = new QHBoxLayout(toolbar);
   bar->setContentsMargins(2, 2, 2, 2);
   // The commands behind these buttons come with the frame and layer edits.
+  add_layer_button = tool_button(toolbar, bar, "AddLayer", tr("Create a new layer"));
+  add_layer_menu = new QMenu(add_layer_button);
+  add_layer_menu->setObjectName(QStringLiteral("AddLayerList"));
+  // Tilemap and 3D layers join once their subsystems exist.
+  for (const auto& [text, id] : {std::pair{tr("Add Pixel Layer"), int(Global::PIXEL)},
+                                 std::pair{tr("Add Group Layer"), int(Global::GROUP)},
+                                 std::pair{tr("Add Audio Layer"), int(Global::AUDIO)}}) {
+    QAction* a = add_layer_menu->addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id = id] { on_add_layer_list_id_pressed(id); });
+  }
+  add_layer_button->setMenu(add_layer_menu);
+  add_layer_button->setPopupMode(QToolButton::MenuButtonPopup);
+  clone_layer_button = tool_button(toolbar, bar, "CloneLayer", tr("Clone current layer"));
   remove_layer = tool_button(toolbar, bar, "RemoveLayer", tr("Remove current layer"));
   move_up_layer = tool_button(toolbar, bar, "MoveUpLayer", tr("Move up the current layer"));
   move_down_layer = tool_button(toolbar, bar, "MoveDownLayer", tr("Move down the current layer"));
@@ -127,12 +144,28 @@ void AnimationTimeline::_build() {
       tool_button(toolbar, bar, "MergeDownLayer", tr("Merge current layer with the layer below"));
   layer_fx = tool_button(toolbar, bar, "LayerFX", tr("Layer effects"));
   bar->addSpacing(8);
+  add_frame_button = tool_button(toolbar, bar, "AddFrame", tr("Add a new frame"));
+  copy_frame_button = tool_button(toolbar, bar, "CopyFrame", tr("Clone the selected frames"));
   delete_frame = tool_button(toolbar, bar, "DeleteFrame", tr("Remove Frame"));
   move_frame_left = tool_button(toolbar, bar, "MoveLeft", tr("Move the selected frames to the left."));
   move_frame_right = tool_button(toolbar, bar, "MoveRight", tr("Move the selected frames to the right."));
-  for (QToolButton* b : {remove_layer, move_up_layer, move_down_layer, merge_down_layer, layer_fx,
-                         delete_frame, move_frame_left, move_frame_right})
+  reverse_frames_button = tool_button(toolbar, bar, "ReverseFrames", tr("Reverse the selected frames"));
+  for (QToolButton* b : {add_layer_button, clone_layer_button, remove_layer, move_up_layer, move_down_layer,
+                         merge_down_layer, layer_fx, add_frame_button, copy_frame_button, delete_frame,
+                         move_frame_left, move_frame_right, reverse_frames_button})
     b->setText(b->toolTip().left(1));
+  bar->addSpacing(8);
+  blend_modes_button = new QComboBox(toolbar);
+  blend_modes_button->setObjectName(QStringLiteral("BlendModes"));
+  blend_modes_button->setFocusPolicy(Qt::NoFocus);
+  bar->addWidget(blend_modes_button);
+  opacity_slider = new ValueSlider(toolbar);
+  opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
+  opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));
+  opacity_slider->set_min_value(0);
+  opacity_slider->set_max_value(100);
+  opacity_slider->setMinimumWidth(110);
+  bar->addWidget(opacity_slider);
   bar->addStretch(1);
   cel_size_slider = new ValueSlider(toolbar);
   cel_size_slider->setObjectName(QStringLiteral("CelSizeSlider"));
@@ -195,6 +228,19 @@ void AnimationTimeline::_build() {
   frame_scroll_bar = new QScrollBar(Qt::Horizontal, this);
   frame_scroll_bar->setObjectName(QStringLiteral("FrameScrollBar"));
   root->addWidget(frame_scroll_bar);
+
+  cel_menu = new QMenu(this);
+  cel_menu->setObjectName(QStringLiteral("CelMenu"));
+  frame_menu = new QMenu(this);
+  frame_menu->setObjectName(QStringLiteral("FrameMenu"));
+  drag_highlight = new QWidget(this);
+  drag_highlight->setObjectName(QStringLiteral("DragHighlight"));
+  drag_highlight->setAttribute(Qt::WA_TransparentForMouseEvents);
+  drag_highlight->setAutoFillBackground(true);
+  QPalette highlight = drag_highlight->palette();
+  highlight.setColor(QPalette::Window, QColor(0, 140, 255, 200));
+  drag_highlight->setPalette(highlight);
+  drag_highlight->hide();
   frame_scroll_container->set_h_scroll_bar(frame_scroll_bar);
   connect(frame_scroll_bar, &QScrollBar::valueChanged, this,
           [this](int v) { frame_hbox->set_scroll_offset(v - FrameScrollContainer::PADDING); });
@@ -285,8 +331,16 @@ void AnimationTimeline::_watch_current_project() {
                                   &AnimationTimeline::set_timeline_first_and_last_frames);
 }
 
+void AnimationTimeline::_retire_row(LayerButton* button) {
+  // A row may be the one whose drop or menu started this edit: it goes once the event is over.
+  layer_vbox_layout->removeWidget(button);
+  button->set_layer(nullptr);
+  button->hide();
+  button->deleteLater();
+}
+
 void AnimationTimeline::_clear_grid() {
-  for (LayerButton* b : _layer_buttons) delete b;
+  for (LayerButton* b : _layer_buttons) _retire_row(b);
   _layer_buttons.clear();
   cel_vbox->clear_rows();
 }
@@ -361,7 +415,7 @@ void AnimationTimeline::project_layer_added(int layer) {
 void AnimationTimeline::project_layer_removed(int layer) {
   const int at = int(_layer_buttons.size()) - 1 - layer;
   if (at < 0 || at >= _layer_buttons.size()) return;
-  delete _layer_buttons.takeAt(at);
+  _retire_row(_layer_buttons.takeAt(at));
   cel_vbox->remove_row(at);
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
@@ -439,6 +493,8 @@ void AnimationTimeline::_on_cel_switched() {
   for (LayerButton* b : _layer_buttons) b->set_button_pressed(layers.contains(b->layer_index()));
   update_frame_toolbar();
   update_layer_toolbar();
+  _fill_blend_modes_option_button();
+  Commands::instance().enabled_states_may_have_changed();
   if (project) {
     ensure_frame_visible(project->current_frame);
     ensure_layer_visible(project->current_layer);
@@ -613,10 +669,139 @@ void AnimationTimeline::go_to_frame_with_same_tag(bool forward) {
 }
 
 bool AnimationTimeline::run_command(const QString& name) {
-  auto it = commands.constFind(name);
-  if (it == commands.constEnd()) return false;
-  (*it)();
-  return true;
+  return _command_names.contains(name) && Commands::instance().trigger(name);
+}
+
+void AnimationTimeline::_register_commands() {
+  Commands& c = Commands::instance();
+  auto add = [this, &c](const char* name, Commands::Run run, Commands::EnabledQuery enabled = {}) {
+    const QString n = QString::fromLatin1(name);
+    c.register_command(n, std::move(run), std::move(enabled));
+    _command_names.append(n);
+  };
+  auto project = [this] { return _project(); };
+  add("go_to_previous_layer", [this] { go_to_layer(-1); });
+  add("go_to_next_layer", [this] { go_to_layer(1); });
+  add("go_to_previous_frame_with_same_tag", [this] { go_to_frame_with_same_tag(false); });
+  add("go_to_next_frame_with_same_tag", [this] { go_to_frame_with_same_tag(true); });
+  add("rename_layer", [this] {
+    Project* p = _project();
+    if (!p) return;
+    if (LayerButton* b = layer_button_for(p->current_layer)) b->start_rename(true);
+  });
+  add(
+      "add_frame", [this] { add_frame(); }, [project] { return project() != nullptr; });
+  add(
+      "remove_frame", [this] { delete_frames(); },
+      [project] { return project() && project()->frames.size() > 1; });
+  add(
+      "clone_frame", [this] { copy_frames({}, -1, false); }, [project] { return project() != nullptr; });
+  add(
+      "move_frame_left", [this] { move_frames(_project()->current_frame, -1); },
+      [project] { return project() && project()->current_frame > 0; });
+  add(
+      "move_frame_right", [this] { move_frames(_project()->current_frame, 1); },
+      [project] { return project() && project()->current_frame < project()->frames.size() - 1; });
+  add(
+      "clone_cel",
+      [this] {
+        Project* p = _project();
+        cel_menu_id_pressed(p->current_frame, p->current_layer, CelButton::CLONE_CEL);
+      },
+      [project] { return project() != nullptr; });
+  add(
+      "new_layer", [this] { _on_add_layer_pressed(); }, [project] { return project() != nullptr; });
+  add(
+      "clone_layer", [this] { _on_CloneLayer_pressed(); }, [project] { return project() != nullptr; });
+  add(
+      "remove_layer", [this] { _on_RemoveLayer_pressed(); },
+      [project] {
+        Project* p = project();
+        if (!p || p->current_layer < 0 || p->current_layer >= p->layers.size()) return false;
+        BaseLayer* l = p->layers[p->current_layer].get();
+        return !l->is_locked_in_hierarchy() && p->layers.size() > l->get_child_count(true) + 1;
+      });
+  add(
+      "move_layer_up", [this] { change_layer_order(true); },
+      [project] { return project() && project()->current_layer < project()->layers.size() - 1; });
+  add(
+      "move_layer_down", [this] { change_layer_order(false); },
+      [project] {
+        Project* p = project();
+        if (!p || p->current_layer < 0 || p->current_layer >= p->layers.size()) return false;
+        BaseLayer* l = p->layers[p->current_layer].get();
+        return p->current_layer != l->get_child_count(true) || l->parent;
+      });
+  add(
+      "merge_down_layer", [this] { _on_MergeDownLayer_pressed(); }, [this] { return can_merge_down(); });
+}
+
+void AnimationTimeline::_connect_toolbar() {
+  auto bind = [this](QToolButton* button, const char* command) {
+    const QString name = QString::fromLatin1(command);
+    connect(button, &QToolButton::clicked, this, [name] { Commands::instance().trigger(name); });
+  };
+  bind(add_frame_button, "add_frame");
+  bind(copy_frame_button, "clone_frame");
+  bind(delete_frame, "remove_frame");
+  bind(move_frame_left, "move_frame_left");
+  bind(move_frame_right, "move_frame_right");
+  connect(add_layer_button, &QToolButton::clicked, this, [] { Commands::instance().trigger("new_layer"); });
+  bind(clone_layer_button, "clone_layer");
+  bind(remove_layer, "remove_layer");
+  bind(move_up_layer, "move_layer_up");
+  bind(move_down_layer, "move_layer_down");
+  bind(merge_down_layer, "merge_down_layer");
+  connect(reverse_frames_button, &QToolButton::clicked, this, [this] { reverse_frames(); });
+  connect(blend_modes_button, qOverload<int>(&QComboBox::activated), this,
+          &AnimationTimeline::_on_blend_modes_item_selected);
+  connect(opacity_slider, &ValueSlider::value_changed, this,
+          &AnimationTimeline::_on_opacity_slider_value_changed);
+  _fill_blend_modes_option_button();
+}
+
+// --- Drag and drop ---
+
+TimelineDragData AnimationTimeline::new_drag_data(const QString& kind) const {
+  TimelineDragData data;
+  data.kind = kind;
+  data.project = quint64(quintptr(_project()));
+  data.timeline = quint64(quintptr(this));
+  return data;
+}
+
+std::optional<TimelineDragData> AnimationTimeline::accepted_drag(const QMimeData* mime,
+                                                                 const QString& kind) const {
+  auto data = TimelineDragData::from_mime(mime);
+  if (!data || data->kind != kind || !data->is_from(this, _project())) return std::nullopt;
+  return data;
+}
+
+void AnimationTimeline::start_drag(QWidget* source, const TimelineDragData& data, const QPixmap& preview) {
+  auto* drag = new QDrag(source);
+  drag->setMimeData(data.to_mime());
+  if (!preview.isNull()) drag->setPixmap(preview);
+  drag->exec(Qt::MoveAction);
+  hide_drag_highlight();
+}
+
+void AnimationTimeline::show_drag_highlight(const QRect& global_rect) {
+  const QRect local(mapFromGlobal(global_rect.topLeft()), global_rect.size());
+  drag_highlight->setGeometry(local);
+  drag_highlight->raise();
+  drag_highlight->show();
+}
+
+void AnimationTimeline::hide_drag_highlight() {
+  drag_highlight->hide();
+  if (!highlighted_cels.isEmpty()) {
+    highlighted_cels.clear();
+    cel_vbox->update();
+  }
+  if (!highlighted_frames.isEmpty()) {
+    highlighted_frames.clear();
+    frame_hbox->update();
+  }
 }
 
 void AnimationTimeline::append_unless_present(QList<QPoint>& list, const QList<QPoint>& pairs) {
@@ -656,9 +841,9 @@ bool AnimationTimeline::_handle_global_input(QObject* watched, QEvent* event) {
       }
     }
   }
-  for (auto it = commands.constBegin(); it != commands.constEnd(); ++it) {
-    if (shortcuts->is_action_pressed(it.key(), event)) {
-      (*it)();
+  for (const QString& name : _command_names) {
+    if (shortcuts->is_action_pressed(name, event)) {
+      Commands::instance().trigger(name);
       return true;
     }
   }

@@ -7,10 +7,20 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "Classes/TimelineHooks.h"
+#include "UI/Timeline/TimelineDragData.h"
 
+class AnimationTag;
 class BaseLayer;
+class Frame;
+class QComboBox;
+class QMimeData;
+class QPixmap;
+class QMenu;
+class StructureEdit;
 class CelVBox;
 class FrameHBox;
 class FrameScrollContainer;
@@ -75,9 +85,90 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   void go_to_frame_with_same_tag(bool forward);
   // The same-tag range [first, last] around the current frame.
   QPair<int, int> same_tag_range() const;
-  // Name -> callable; the program-wide command registry takes these entries over when it exists.
-  QHash<QString, std::function<void()>> commands;
+  // The "Timeline" commands this panel registered in Commands, in registration order; its keys
+  // reach them through the panel's input filter.
+  const QStringList& command_names() const { return _command_names; }
   bool run_command(const QString& name);
+
+  // --- Frame edits (AnimationTimelineFrames.cpp); each is one undo action ---
+  void add_frame();
+  // Adds the steps of a new empty frame at `frame_add_index` (links of new_cels_linked layers,
+  // tag ranges) to an edit the caller opened; returns the frame.
+  std::shared_ptr<Frame> undo_redo_add_frame(int frame_add_index, StructureEdit& edit);
+  void delete_frames(QList<int> indices = {});
+  void copy_frames(QList<int> indices = {}, int destination = -1, bool select_all_cels = true,
+                   const std::shared_ptr<AnimationTag>& tag_name_from = nullptr);
+  void move_frames(int frame, int rate);
+  void reverse_frames(QList<int> indices = {});
+  // Tag ranges after the frames `dragged` went to `destinations` (both ascending, 0-based). A
+  // tag wholly inside the moved frames goes where its own first frame goes.
+  static QList<std::shared_ptr<AnimationTag>> tags_after_move(
+      const QList<std::shared_ptr<AnimationTag>>& tags, const QList<int>& dragged,
+      const QList<int>& destinations);
+  // The header drop: refused (false) by the same rules as the drop test.
+  bool can_drop_frames(const QList<int>& dragged, int frame, bool swap) const;
+  bool drop_frames(const QList<int>& dragged, int frame, bool right_half, bool swap);
+
+  // --- Layer edits (AnimationTimelineLayers.cpp) ---
+  void _on_add_layer_pressed();
+  // Global::LayerTypes id.
+  void on_add_layer_list_id_pressed(int id);
+  void add_layer(const std::shared_ptr<BaseLayer>& layer, Project* project);
+  void _on_CloneLayer_pressed();
+  void _on_RemoveLayer_pressed();
+  void change_layer_order(bool up);
+  bool can_merge_down() const;
+  void _on_MergeDownLayer_pressed();
+  void flatten_layers(QList<int> indices, bool only_visible = false);
+  void _fill_blend_modes_option_button();
+  void _on_blend_modes_item_selected(int index);
+  // Percent.
+  void _on_opacity_slider_value_changed(double value);
+  // Where a layer drop lands relative to the row's layer.
+  enum class LayerDrop { SWAP, INTO, ABOVE, BELOW };
+  // The layer row's drop: `payload` is the ascending dragged layers with their descendants.
+  // nullopt when refused.
+  std::optional<LayerDrop> layer_drop_kind(const QList<int>& payload, int layer, double y_fraction,
+                                           bool ctrl) const;
+  bool drop_layers(const QList<int>& payload, int layer, double y_fraction, bool ctrl);
+
+  // --- Cel edits (AnimationTimelineCels.cpp) ---
+  // The cel menu's entry `id` (CelButton::MenuOptions) on the cel at (frame, layer).
+  void cel_menu_id_pressed(int frame, int layer, int id);
+  // The targets of the cel menu: the selected cels, or this cel alone when it is not selected.
+  QList<QPoint> cel_targets(int frame, int layer) const;
+  // Whether a drop of `dragged` (frame, layer) pairs on (frame, layer) is accepted, and whether
+  // it swaps.
+  bool can_drop_cels(const QList<QPoint>& dragged, int frame, int layer, bool ctrl,
+                     bool* swapping = nullptr) const;
+  bool drop_cels(const QList<QPoint>& dragged, int frame, int layer, bool right_half, bool ctrl);
+  // Menus of the grid and the header, filled with their entries in id order.
+  QMenu* cel_menu = nullptr;
+  QMenu* frame_menu = nullptr;
+  QMenu* add_layer_menu = nullptr;
+  // Opens the menus at a global position for a cell or header; the menus run the entries.
+  void popup_cel_menu(int frame, int layer, QPoint global_pos);
+  void popup_frame_menu(int frame, QPoint global_pos);
+  // The header menu's entry on `frame`.
+  void frame_menu_id_pressed(int frame, int id);
+  // The target frames of a header: the selected frames when they include `frame`, else it alone.
+  QList<int> frame_targets(int frame) const;
+
+  // A payload of this timeline about the current project.
+  TimelineDragData new_drag_data(const QString& kind) const;
+  // The payload of a drop when it is of `kind` and came from this timeline and the current
+  // project; nullopt otherwise.
+  std::optional<TimelineDragData> accepted_drag(const QMimeData* mime, const QString& kind) const;
+  // Runs a drag of `data` from `source` to its end; the highlight hides afterwards.
+  void start_drag(QWidget* source, const TimelineDragData& data, const QPixmap& preview);
+
+  // The bar or rectangle where a drag would land; hidden when no drag hovers.
+  QWidget* drag_highlight = nullptr;
+  void show_drag_highlight(const QRect& global_rect);
+  void hide_drag_highlight();
+  // Swap targets on the painted grid and header while a drag hovers.
+  QList<QPoint> highlighted_cels;
+  QList<int> highlighted_frames;
 
   // Appends the pairs not yet in `list`, in order, with a hash set beside the list.
   static void append_unless_present(QList<QPoint>& list, const QList<QPoint>& pairs);
@@ -108,6 +199,13 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   QToolButton* global_visibility_button = nullptr;
   QToolButton* global_lock_button = nullptr;
   QToolButton* global_expand_button = nullptr;
+  QToolButton* add_layer_button = nullptr;
+  QToolButton* clone_layer_button = nullptr;
+  QToolButton* add_frame_button = nullptr;
+  QToolButton* copy_frame_button = nullptr;
+  QToolButton* reverse_frames_button = nullptr;
+  QComboBox* blend_modes_button = nullptr;
+  ValueSlider* opacity_slider = nullptr;
 
  signals:
   void cel_size_changed(int size);
@@ -127,8 +225,23 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   void _update_minimum_size();
   void _save_cel_size();
   void _clear_grid();
+  void _retire_row(LayerButton* button);
   bool _handle_global_input(QObject* watched, QEvent* event);
   Project* _project() const;
+  void _register_commands();
+  void _connect_toolbar();
+  // The cel-switch step of an edit: do makes (frame, layer) current; undo makes the cel current
+  // again that is current now. Undo runs the steps in reverse order, so the undo half is added
+  // before the structure and the do half after it.
+  void _add_change_cel_undo(StructureEdit& edit, int frame = -1, int layer = -1);
+  void _add_change_cel_do(StructureEdit& edit, int frame, int layer = -1);
+  static void _add_tags_step(StructureEdit& edit, const QList<std::shared_ptr<AnimationTag>>& tags);
+  QStringList _command_names;
+  // The layers of the last opacity action and the history version just after it: a slider drag
+  // on the same layers merges into it, anything else starts a new step.
+  QList<const BaseLayer*> _opacity_layers;
+  quint64 _opacity_version = 0;
+  bool _filling_layer_settings = false;
 
   int _min_cel_size = CEL_MIN_SIZE_HARD_LIMIT;
   bool _cel_size_dragging = false;

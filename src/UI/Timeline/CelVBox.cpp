@@ -1,10 +1,13 @@
 #include "UI/Timeline/CelVBox.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 
 #include "Classes/CelTexture.h"
 #include "Classes/Cels/BaseCel.h"
@@ -39,6 +42,7 @@ CelVBox::CelVBox(AnimationTimeline* timeline, QWidget* parent) : QWidget(parent)
   setObjectName(QStringLiteral("CelVBox"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
+  setAcceptDrops(true);
 }
 
 Project* CelVBox::_project() const { return Global::instance().current_project(); }
@@ -231,6 +235,8 @@ void CelVBox::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRect(r.left() + 1, r.bottom() - 3, cs - 2, 3),
                          QColor::fromHsvF(std::fmod(hue, 1.0), 0.7, 0.9));
       }
+      if (_timeline->highlighted_cels.contains(QPoint(f, layer)))
+        painter.fillRect(r, QColor(0, 140, 255, 110));
       if (cel->z_index() != 0) {
         const QPolygon mark({QPoint(r.right() - 8, r.top() + 1), QPoint(r.right() - 1, r.top() + 1),
                              QPoint(r.right() - 1, r.top() + 8)});
@@ -243,17 +249,87 @@ void CelVBox::paintEvent(QPaintEvent* event) {
   }
 }
 
+void CelVBox::mousePressEvent(QMouseEvent* event) {
+  _press_pos = event->position().toPoint();
+  _press_cel = event->button() == Qt::LeftButton ? cel_at(_press_pos) : QPoint(-1, -1);
+  event->accept();
+}
+
+void CelVBox::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || _press_cel.x() < 0) return;
+  if ((event->position().toPoint() - _press_pos).manhattanLength() < QApplication::startDragDistance())
+    return;
+  const QPoint cel = _press_cel;
+  _press_cel = QPoint(-1, -1);
+  TimelineDragData data = _timeline->new_drag_data(QStringLiteral("Cel"));
+  data.cels = _timeline->cel_targets(cel.x(), cel.y());
+  _timeline->start_drag(this, data, grab(cel_rect(cel.x(), cel.y())));
+}
+
 void CelVBox::mouseReleaseEvent(QMouseEvent* event) {
+  _press_cel = QPoint(-1, -1);
   const QPoint at = cel_at(event->position().toPoint());
   if (at.x() < 0 || !rect().contains(event->position().toPoint())) return;
   Project* project = _project();
   if (event->button() == Qt::LeftButton) {
     CelButton button(project, at.x(), at.y());
     if (button.button_setup()) button.press(event->modifiers());
+  } else if (event->button() == Qt::RightButton) {
+    _timeline->popup_cel_menu(at.x(), at.y(), event->globalPosition().toPoint());
+  } else if (event->button() == Qt::MiddleButton) {
+    _timeline->cel_menu_id_pressed(at.x(), at.y(), CelButton::DELETE);
   }
-  // The right (menu) and middle (delete content) buttons come with the cel edits.
   event->accept();
 }
+
+bool CelVBox::_drag_over(QDropEvent* event, bool drop) {
+  const QPoint pos = event->position().toPoint();
+  const QPoint at = cel_at(pos);
+  const auto data = _timeline->accepted_drag(event->mimeData(), QStringLiteral("Cel"));
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  bool swapping = false;
+  if (!data || at.x() < 0 || !_timeline->can_drop_cels(data->cels, at.x(), at.y(), ctrl, &swapping)) {
+    _timeline->hide_drag_highlight();
+    event->ignore();
+    return false;
+  }
+  const QRect r = cel_rect(at.x(), at.y());
+  const bool right_half = pos.x() >= r.center().x() + 1;
+  if (drop) {
+    _timeline->hide_drag_highlight();
+    _timeline->drop_cels(data->cels, at.x(), at.y(), right_half, ctrl);
+    event->acceptProposedAction();
+    return true;
+  }
+  // The neighbour that the pointer leans to comes into view too.
+  _timeline->ensure_frame_visible(right_half ? at.x() + 1 : std::max(0, at.x() - 1));
+  if (swapping) {
+    QList<QPoint> sorted = data->cels;
+    std::stable_sort(sorted.begin(), sorted.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    int highest = sorted.first().y();
+    for (const QPoint& d : sorted) highest = std::max(highest, d.y());
+    const QPoint offset(at.x() - sorted.first().x(), at.y() - highest);
+    _timeline->highlighted_cels.clear();
+    for (const QPoint& d : sorted) _timeline->highlighted_cels.append(d + offset);
+    _timeline->drag_highlight->hide();
+    update();
+  } else {
+    const int w = r.width();
+    const int x = right_half ? r.left() + w * 7 / 8 + 2 : r.left() - w / 8 - 2;
+    _timeline->show_drag_highlight(
+        QRect(mapToGlobal(QPoint(x, r.top())), QSize(std::max(2, w / 4), r.height())));
+  }
+  event->acceptProposedAction();
+  return true;
+}
+
+void CelVBox::dragEnterEvent(QDragEnterEvent* event) { _drag_over(event, false); }
+
+void CelVBox::dragMoveEvent(QDragMoveEvent* event) { _drag_over(event, false); }
+
+void CelVBox::dragLeaveEvent(QDragLeaveEvent*) { _timeline->hide_drag_highlight(); }
+
+void CelVBox::dropEvent(QDropEvent* event) { _drag_over(event, true); }
 
 bool CelVBox::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {

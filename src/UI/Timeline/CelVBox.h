@@ -44,7 +44,13 @@ class CelVBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -71,4 +77,8 @@ class CelVBox : public QWidget {
   QSet<int> _selected_frames;
   QSet<int> _selected_layers;
   int _thumbnails_made = 0;
+  QPoint _press_pos{-1, -1};
+  QPoint _press_cel{-1, -1};
+  // Accepts or refuses a hovering cel drag and places the highlight; the drop runs it.
+  bool _drag_over(QDropEvent* event, bool drop);
 };

@@ -21,11 +21,20 @@ class FrameHBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   Project* _project() const;
   AnimationTimeline* _timeline;
   int _offset = 0;
+  QPoint _press_pos;
+  int _press_frame = -1;
+  bool _drag_over(QDropEvent* event, bool drop);
 };

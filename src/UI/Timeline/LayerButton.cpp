@@ -1,6 +1,8 @@
 #include "UI/Timeline/LayerButton.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
+#include <cmath>
 
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Layers/BaseLayer.h"
@@ -15,6 +19,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Main/Main.h"
+#include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -49,8 +54,103 @@ void LayerMainButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  _may_drag = event->button() == Qt::LeftButton;
+  _press_pos = event->position().toPoint();
   QPushButton::mousePressEvent(event);
 }
+
+void LayerMainButton::mouseMoveEvent(QMouseEvent* event) {
+  QPushButton::mouseMoveEvent(event);
+  if (!_may_drag || !(event->buttons() & Qt::LeftButton) || !row || !row->timeline()) return;
+  if ((event->position().toPoint() - _press_pos).manhattanLength() < QApplication::startDragDistance())
+    return;
+  _may_drag = false;
+  setDown(false);
+  AnimationTimeline* timeline = row->timeline();
+  TimelineDragData data = timeline->new_drag_data(QStringLiteral("Layer"));
+  data.indices = row->drag_layer_indices();
+  // The preview: one button per dragged layer, the topmost first.
+  Project* project = Global::instance().current_project();
+  QPixmap preview(size().width(), size().height() * int(data.indices.size()));
+  preview.fill(palette().color(QPalette::Button));
+  {
+    QPainter painter(&preview);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    for (int k = 0; k < data.indices.size(); ++k) {
+      const int layer = data.indices[data.indices.size() - 1 - k];
+      const QRect r(0, k * height(), width(), height());
+      painter.drawRect(r.adjusted(0, 0, -1, -1));
+      if (project && layer >= 0 && layer < project->layers.size())
+        painter.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         project->layers[layer]->name());
+    }
+  }
+  timeline->start_drag(this, data, preview);
+}
+
+QRect LayerMainButton::_get_region_rect(double y_begin, double y_end) const {
+  const int h = height();
+  const QPoint top_left = mapToGlobal(QPoint(0, int(std::lround(y_begin * h))));
+  return QRect(top_left, QSize(width(), std::max(2, int(std::lround((y_end - y_begin) * h)))));
+}
+
+bool LayerMainButton::_drag_over(QDropEvent* event, bool drop) {
+  AnimationTimeline* timeline = row ? row->timeline() : nullptr;
+  if (!timeline) return false;
+  const auto data = timeline->accepted_drag(event->mimeData(), QStringLiteral("Layer"));
+  const double y = height() > 0 ? event->position().y() / height() : 0.5;
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const auto kind = data ? timeline->layer_drop_kind(data->indices, layer_index, y, ctrl) : std::nullopt;
+  if (!kind) {
+    timeline->hide_drag_highlight();
+    event->ignore();
+    return false;
+  }
+  if (drop) {
+    timeline->hide_drag_highlight();
+    // The drop frees this row: nothing of it is touched afterwards.
+    const QList<int> indices = data->indices;
+    const int layer = layer_index;
+    event->acceptProposedAction();
+    timeline->drop_layers(indices, layer, y, ctrl);
+    return true;
+  }
+  // The neighbour row that the pointer leans to comes into view too.
+  timeline->ensure_layer_visible(y > 0.5 ? layer_index - 1 : layer_index + 1);
+  timeline->ensure_layer_visible(layer_index);
+  int depth = row->layer() ? row->layer()->get_hierarchy_depth() : 0;
+  QRect region;
+  switch (*kind) {
+    case AnimationTimeline::LayerDrop::SWAP:
+      region = _get_region_rect(0, 1.0);
+      break;
+    case AnimationTimeline::LayerDrop::INTO:
+      region = _get_region_rect(0.15, 0.85);
+      ++depth;
+      break;
+    case AnimationTimeline::LayerDrop::ABOVE:
+      region = _get_region_rect(-0.1, 0.15);
+      break;
+    case AnimationTimeline::LayerDrop::BELOW:
+      region = _get_region_rect(0.85, 1.1);
+      break;
+  }
+  const int shift = depth * hierarchy_depth_pixel_shift;
+  region.adjust(shift, 0, 0, 0);
+  timeline->show_drag_highlight(region);
+  event->acceptProposedAction();
+  return true;
+}
+
+void LayerMainButton::dragEnterEvent(QDragEnterEvent* event) { _drag_over(event, false); }
+
+void LayerMainButton::dragMoveEvent(QDragMoveEvent* event) { _drag_over(event, false); }
+
+void LayerMainButton::dragLeaveEvent(QDragLeaveEvent*) {
+  if (row && row->timeline()) row->timeline()->hide_drag_highlight();
+}
+
+void LayerMainButton::dropEvent(QDropEvent* event) { _drag_over(event, true); }
 
 void LayerMainButton::mouseReleaseEvent(QMouseEvent* event) {
   click_modifiers = event->modifiers();
@@ -98,6 +198,8 @@ LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
   main_button->setCheckable(true);
   main_button->setFocusPolicy(Qt::NoFocus);
   main_button->hierarchy_depth_pixel_shift = HIERARCHY_DEPTH_PIXEL_SHIFT;
+  main_button->row = this;
+  main_button->setAcceptDrops(true);
   main_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* inner = new QHBoxLayout(main_button);
   inner->setContentsMargins(2, 0, 2, 0);
@@ -133,8 +235,8 @@ LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
   popup_menu->addAction(tr("Properties"))->setEnabled(false);  // the dialog comes with its issue
   QAction* clipping = popup_menu->addAction(tr("Clipping mask"));
   clipping->setCheckable(true);
-  popup_menu->addAction(tr("Flatten"))->setEnabled(false);
-  popup_menu->addAction(tr("Flatten visible"))->setEnabled(false);
+  popup_menu->addAction(tr("Flatten"));
+  popup_menu->addAction(tr("Flatten visible"));
   connect(popup_menu, &QMenu::triggered, this,
           [this](QAction* a) { _on_popup_menu_id_pressed(int(popup_menu->actions().indexOf(a))); });
 
@@ -276,6 +378,23 @@ QList<int> LayerButton::_get_layer_indices() const {
   return indices;
 }
 
+QList<int> LayerButton::drag_layer_indices() const {
+  const QList<int> chosen = _get_layer_indices();
+  Project* project = _layer ? _layer->project.data() : nullptr;
+  QSet<int> all(chosen.begin(), chosen.end());
+  if (project) {
+    for (int i : chosen) {
+      if (i < 0 || i >= project->layers.size()) continue;
+      // A group's descendants lie directly below it.
+      const int descendants = project->layers[i]->get_child_count(true);
+      for (int k = i - descendants; k < i; ++k) all.insert(k);
+    }
+  }
+  QList<int> out(all.begin(), all.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void LayerButton::_changed_without_undo(int what) {
   Project* project = _layer ? _layer->project.data() : nullptr;
   if (!project) return;
@@ -374,8 +493,23 @@ void LayerButton::_on_expand_button_pressed() {
 }
 
 void LayerButton::_on_popup_menu_id_pressed(int id) {
+  if ((id == FLATTEN || id == FLATTEN_VISIBLE) && _timeline) {
+    // After the menu's own event: the flatten frees this row.
+    QPointer<AnimationTimeline> timeline = _timeline;
+    const QList<int> indices = _get_layer_indices();
+    const bool only_visible = id == FLATTEN_VISIBLE;
+    auto run = [timeline, indices, only_visible] {
+      if (timeline) timeline->flatten_layers(indices, only_visible);
+    };
+    if (FrameScheduler* s = FrameScheduler::instance()) {
+      s->call_deferred(run, timeline);
+    } else {
+      run();
+    }
+    return;
+  }
   if (id != CLIPPING_MASK || !_layer) return;
-  // Properties and flattening come with their dialogs and edits.
+  // Properties come with the property dialogs.
   _layer->clipping_mask = !_layer->clipping_mask;
   update_buttons();
   if (Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data()))

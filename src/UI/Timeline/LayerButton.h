@@ -37,6 +37,10 @@ class LayerMainButton : public QPushButton {
   int layer_index = 0;
   int hierarchy_depth_pixel_shift = 16;
   Qt::KeyboardModifiers click_modifiers;
+  // The row it is the body of; drags and drops go through its timeline.
+  class LayerButton* row = nullptr;
+  // The global rectangle of the rows y_begin·h … y_end·h of this button.
+  QRect _get_region_rect(double y_begin, double y_end) const;
 
  signals:
   void double_clicked();
@@ -46,6 +50,16 @@ class LayerMainButton : public QPushButton {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  bool _drag_over(QDropEvent* event, bool drop);
+  QPoint _press_pos;
+  bool _may_drag = false;
 };
 
 // One row of the layer column: the layer's name, kind, place in the group tree, colour, effect
@@ -81,6 +95,9 @@ class LayerButton : public QWidget {
   void _on_link_button_pressed();
   void _on_expand_button_pressed();
   void _on_popup_menu_id_pressed(int id);
+  AnimationTimeline* timeline() const { return _timeline; }
+  // The dragged layers: _get_layer_indices with every descendant, ascending.
+  QList<int> drag_layer_indices() const;
 
   LayerMainButton* main_button = nullptr;
   QWidget* hierarchy_spacer = nullptr;
