@@ -39,6 +39,8 @@ class CanvasOverlay : public QObject {
     // Screen pixels per canvas pixel on x; widths that look constant are divided by it.
     double scale = 1.0;
     QTransform canvas_to_view;
+    // The area of the view being painted, in view pixels.
+    QRect view_rect;
     int camera_index = 0;
   };
 

@@ -100,6 +100,7 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
   overlay_view.visible = visible;
   overlay_view.scale = std::max(1e-6, _camera->zoom().x());
   overlay_view.canvas_to_view = t;
+  overlay_view.view_rect = view_rect;
   overlay_view.camera_index = _camera->index;
   auto paint_layers = [&](CanvasOverlay::Layer from, CanvasOverlay::Layer to) {
     for (int layer = from; layer <= to; ++layer) {

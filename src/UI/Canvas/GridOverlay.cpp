@@ -308,23 +308,39 @@ QList<QPointF> GridOverlay::get_isometric_polyline(QPointF point, QPointF tile_s
 
 void GridOverlay::paint(QPainter& painter, const View& view) {
   if (!Global::instance().draw_grid || !view.project) return;
-  const QRectF visible = QRectF(view.visible).adjusted(-1, -1, 1, 1);
-  painter.save();
-  QList<QLineF> shown;
-  for (const Batch& batch : batches()) {
-    shown.clear();
-    for (const QLineF& l : batch.segments) {
-      // Only segments whose box meets the view go to the painter.
-      const QRectF box = QRectF(l.p1(), l.p2()).normalized();
-      if (box.right() >= visible.left() && box.left() <= visible.right() && box.bottom() >= visible.top() &&
-          box.top() <= visible.bottom())
-        shown.append(l);
+  const QList<Batch>& list = batches();
+  if (list.isEmpty() || view.view_rect.isEmpty()) return;
+  ViewCache& cache = _views[view.camera_index];
+  if (cache.build != _builds || cache.transform != view.canvas_to_view || cache.view_rect != view.view_rect) {
+    cache.build = _builds;
+    cache.transform = view.canvas_to_view;
+    cache.view_rect = view.view_rect;
+    cache.image = QImage(view.view_rect.size(), QImage::Format_ARGB32_Premultiplied);
+    cache.image.fill(Qt::transparent);
+    QPainter p(&cache.image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-view.view_rect.topLeft());
+    p.setTransform(view.canvas_to_view, true);
+    const QRectF visible = QRectF(view.visible).adjusted(-1, -1, 1, 1);
+    QList<QLineF> shown;
+    for (const Batch& batch : list) {
+      shown.clear();
+      for (const QLineF& l : batch.segments) {
+        // Only segments whose box meets the view go to the painter.
+        const QRectF box = QRectF(l.p1(), l.p2()).normalized();
+        if (box.right() >= visible.left() && box.left() <= visible.right() && box.bottom() >= visible.top() &&
+            box.top() <= visible.bottom())
+          shown.append(l);
+      }
+      if (shown.isEmpty()) continue;
+      QPen pen(batch.color, 1);
+      pen.setCosmetic(true);
+      p.setPen(pen);
+      p.drawLines(shown);
     }
-    if (shown.isEmpty()) continue;
-    QPen pen(batch.color, 1);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    painter.drawLines(shown);
   }
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(view.view_rect.topLeft(), cache.image);
   painter.restore();
 }

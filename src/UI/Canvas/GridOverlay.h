@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QLineF>
 #include <QList>
 #include <QPair>
@@ -15,8 +17,8 @@ class Grid;
 
 // The grids of Global::grids over the canvas ("Grid"), last grid first so the first lies on top.
 // Each grid's lines are one batch of hairlines in its colour. The batches depend on the grids,
-// the tiles and the current cel only, so they are kept until one of those changes and views
-// merely draw them (pointer motion rebuilds nothing).
+// the tiles and the current cel only, so they are kept until one of those changes; each view
+// keeps its picture of them until they or its camera change (pointer motion rebuilds nothing).
 class GridOverlay : public CanvasOverlay {
   Q_OBJECT
  public:
@@ -45,6 +47,14 @@ class GridOverlay : public CanvasOverlay {
   static QList<Batch> build(const Project& project, const QList<const Grid*>& grids);
 
  private:
+  // Each view's picture of the batches, redrawn when they or the view's camera change.
+  struct ViewCache {
+    QImage image;
+    QTransform transform;
+    QRect view_rect;
+    int build = -1;
+  };
+  QHash<int, ViewCache> _views;
   QList<Batch> _batches;
   bool _valid = false;
   int _builds = 0;

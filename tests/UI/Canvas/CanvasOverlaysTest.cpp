@@ -309,6 +309,7 @@ TEST(CanvasOverlays, GridCases) {
   CanvasOverlay::View view;
   view.project = project.get();
   view.visible = QRect(0, 0, 32, 32);
+  view.view_rect = QRect(0, 0, 32, 32);
   project->frames[0]->cels[0] = std::make_shared<PixelCel>(ImageExtended::create_custom(32, 32));
   Global::instance().draw_grid = false;
   {
