@@ -32,6 +32,7 @@
 #include "Main/CLI.h"
 #include "Main/LayoutRestore.h"
 #include "Main/QuitSequence.h"
+#include "Main/ViewMenu.h"
 #include "Palette/LospecClient.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
@@ -49,6 +50,7 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/ColorPickers/ColorPickers.h"
+#include "UI/Dialogs/TileModeOffsetsDialog.h"
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
 #include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -363,6 +365,11 @@ void Main::_build_dialogs() {
   error_dialog->setWindowModality(Qt::WindowModal);
   connect(error_dialog, &QMessageBox::finished, this, [] { Global::instance().dialog_open(false); });
   g.error_dialog = error_dialog;
+
+  tile_mode_offsets_dialog = new TileModeOffsetsDialog(canvas, this);
+  view_menu =
+      new ViewMenu(qobject_cast<QMenuBar*>(top_menu_container), canvas, tile_mode_offsets_dialog, this);
+  view_menu->restore(g.config_cache);
 }
 
 // --- Made ready ---

@@ -29,7 +29,9 @@ class QVariantAnimation;
 class QuitSequence;
 class ShortcutManager;
 class Tabs;
+class TileModeOffsetsDialog;
 class UI;
+class ViewMenu;
 
 // The main window: menu bar, project tabs and the docking panels. It drives start-up after the
 // services are ready (command line, layouts, window geometry, `kavlen_opened`), owns the open and save
@@ -82,6 +84,9 @@ class Main : public QMainWindow {
   QMessageBox* download_confirmation = nullptr;
   QMessageBox* error_dialog = nullptr;
   QMessageBox* unsaved_canvas_dialog = nullptr;
+  TileModeOffsetsDialog* tile_mode_offsets_dialog = nullptr;
+  // The stand-in View menu (grid, pixel grid, tile mode).
+  ViewMenu* view_menu = nullptr;
   QPushButton* exit_without_saving_button = nullptr;
   QLabel* left_cursor = nullptr;
   QLabel* right_cursor = nullptr;

@@ -22,8 +22,14 @@
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ColorIndex.h"
+#include "UI/Canvas/CropRect.h"
+#include "UI/Canvas/GridOverlay.h"
+#include "UI/Canvas/Measurements.h"
 #include "UI/Canvas/OnionSkinning.h"
+#include "UI/Canvas/PixelGrid.h"
 #include "UI/Canvas/SelectionNode.h"
+#include "UI/Canvas/TileIndices.h"
+#include "UI/Canvas/TileMode.h"
 #include "UI/Canvas/ToolInterface.h"
 #include "UI/Canvas/TransparentChecker.h"
 
@@ -85,6 +91,23 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
   color_index->set_enabled(prefs.show_pixel_indices);
   selection = new SelectionNode(this);
   selection->setObjectName(QStringLiteral("Selection"));
+  tile_mode = new TileMode(this, this);
+  tile_indices = new TileIndices(this);
+  pixel_grid = new PixelGrid(this);
+  grid = new GridOverlay(this);
+  crop_rect = new CropRect(this);
+  measurements = new Measurements(this, this);
+  add_overlay(CanvasOverlay::TILE_COPIES, tile_mode);
+  add_overlay(CanvasOverlay::TILE_COPIES, tile_indices);
+  add_overlay(CanvasOverlay::PIXEL_GRID, pixel_grid);
+  add_overlay(CanvasOverlay::GRID, grid);
+  add_overlay(CanvasOverlay::CROP, crop_rect);
+  add_overlay(CanvasOverlay::MEASUREMENTS, measurements);
+  add_input_handler(tile_indices);
+  add_input_handler(measurements);
+  // A press an overlay owns ends with the project it was made on.
+  connect(&g, &Global::project_about_to_switch, this, &Canvas::release_pointer);
+  connect(&g, &Global::project_switched, this, &Canvas::release_pointer);
   for (QObject* child : {static_cast<QObject*>(onion_past), static_cast<QObject*>(onion_future),
                          static_cast<QObject*>(color_index)}) {
     connect(child, SIGNAL(redraw_requested()), this, SIGNAL(redraw_requested()));
@@ -116,7 +139,74 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
 
 Canvas::~Canvas() {
   Global& g = Global::instance();
+  if (_pointer_owner) g.can_draw = true;
   if (g.canvas == this) g.canvas = nullptr;
+}
+
+void Canvas::add_overlay(CanvasOverlay::Layer layer, CanvasOverlay* overlay) {
+  if (!overlay || layer < 0 || layer >= CanvasOverlay::LAYER_COUNT) return;
+  remove_overlay(overlay);
+  _overlays[layer].append(overlay);
+  connect(overlay, &CanvasOverlay::redraw_requested, this, &Canvas::redraw_requested, Qt::UniqueConnection);
+  emit redraw_requested();
+}
+
+void Canvas::remove_overlay(CanvasOverlay* overlay) {
+  for (auto& list : _overlays) list.removeAll(QPointer<CanvasOverlay>(overlay));
+  if (overlay) disconnect(overlay, &CanvasOverlay::redraw_requested, this, &Canvas::redraw_requested);
+}
+
+QList<CanvasOverlay*> Canvas::overlays(CanvasOverlay::Layer layer) const {
+  QList<CanvasOverlay*> out;
+  if (layer < 0 || layer >= CanvasOverlay::LAYER_COUNT) return out;
+  for (const auto& o : _overlays[layer]) {
+    if (o) out.append(o.data());
+  }
+  return out;
+}
+
+void Canvas::add_input_handler(CanvasOverlay* handler, int index) {
+  if (!handler) return;
+  _input_handlers.removeAll(QPointer<CanvasOverlay>(handler));
+  if (index < 0 || index > _input_handlers.size()) index = int(_input_handlers.size());
+  _input_handlers.insert(index, handler);
+}
+
+void Canvas::remove_input_handler(CanvasOverlay* handler) {
+  _input_handlers.removeAll(QPointer<CanvasOverlay>(handler));
+  if (handler && _pointer_owner == handler) release_pointer();
+}
+
+QList<CanvasOverlay*> Canvas::input_handlers() const {
+  QList<CanvasOverlay*> out;
+  for (const auto& h : _input_handlers) {
+    if (h) out.append(h.data());
+  }
+  return out;
+}
+
+void Canvas::take_pointer(CanvasOverlay* owner) {
+  if (!owner || _pointer_owner == owner) return;
+  if (_pointer_owner) release_pointer();
+  _pointer_owner = owner;
+  Global::instance().can_draw = false;
+  // An owner freed mid-press gives the pointer back.
+  _owner_destroyed = connect(owner, &QObject::destroyed, this, [this] {
+    _pointer_owner = nullptr;
+    Global::instance().can_draw = true;
+    disconnect(_owner_destroyed);
+    emit redraw_requested();
+  });
+}
+
+void Canvas::release_pointer() {
+  disconnect(_owner_destroyed);
+  CanvasOverlay* owner = _pointer_owner.data();
+  _pointer_owner = nullptr;
+  if (!owner) return;
+  Global::instance().can_draw = true;
+  owner->pointer_released();
+  emit redraw_requested();
 }
 
 QList<QImage> Canvas::layer_texture_array() const {
@@ -470,6 +560,23 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
     if (manager->is_action_held(QStringLiteral("move_mouse_down"))) direction.ry() += 1;
   }
   const QEvent::Type type = event->type();
+  const bool press_ended =
+      type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease ||
+      (manager && (manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
+                   manager->is_action_released(QStringLiteral("activate_right_tool"), event)));
+  // The overlays first, in order: one that takes the pointer does so before the tool hears of
+  // the press, and the press's release is still its own.
+  const bool owned_before = _pointer_owner;
+  bool consumed = false;
+  const QList<QPointer<CanvasOverlay>> handlers = _input_handlers;
+  for (const QPointer<CanvasOverlay>& handler : handlers) {
+    if (handler && handler->is_visible() && handler->input(event, canvas_position)) {
+      consumed = true;
+      break;
+    }
+  }
+  if (owned_before && press_ended) release_pointer();
+  if (consumed || owned_before || _pointer_owner) return QPointF();
   const bool motion = type == QEvent::MouseMove || type == QEvent::TabletMove ||
                       type == QEvent::NativeGesture || type == QEvent::Gesture || type == QEvent::TouchUpdate;
   // The two activate actions are pointer buttons (or keys bound to them by the input map).
@@ -489,7 +596,7 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
   }
   current_pixel = canvas_position;
   sprite_changed_this_frame = false;
-  if (_tool) {
+  if (_tool && Global::instance().can_draw) {
     const QPoint pixel(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y())));
     const bool pressed =
         type == QEvent::MouseButtonPress || type == QEvent::TabletPress ||

@@ -5,12 +5,21 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <memory>
 
+#include "UI/Canvas/CanvasOverlay.h"
+
 class BaseLayer;
 class ColorIndex;
+class CropRect;
+class GridOverlay;
+class Measurements;
+class PixelGrid;
+class TileIndices;
+class TileMode;
 class ImageExtended;
 class OnionSkinning;
 class Project;
@@ -57,6 +66,29 @@ class Canvas : public QObject {
   OnionSkinning* onion_future = nullptr;
   ColorIndex* color_index = nullptr;
   SelectionNode* selection = nullptr;
+  TileMode* tile_mode = nullptr;
+  TileIndices* tile_indices = nullptr;
+  PixelGrid* pixel_grid = nullptr;
+  GridOverlay* grid = nullptr;
+  CropRect* crop_rect = nullptr;
+  Measurements* measurements = nullptr;
+
+  // --- Overlays ---
+  // Every view paints the layers in their fixed order, each layer's overlays in the order
+  // added. The canvas does not own them; a destroyed overlay leaves by itself.
+  void add_overlay(CanvasOverlay::Layer layer, CanvasOverlay* overlay);
+  void remove_overlay(CanvasOverlay* overlay);
+  QList<CanvasOverlay*> overlays(CanvasOverlay::Layer layer) const;
+  // The input handlers see each event in this order, before the tool.
+  void add_input_handler(CanvasOverlay* handler, int index = -1);
+  void remove_input_handler(CanvasOverlay* handler);
+  QList<CanvasOverlay*> input_handlers() const;
+  // An overlay owns the pointer for the length of a press: can_draw of Global is false and the
+  // tool sees nothing until the press ends, by release, focus loss, a project switch or the
+  // owner's removal; the owner then hears pointer_released().
+  void take_pointer(CanvasOverlay* owner);
+  void release_pointer();
+  CanvasOverlay* pointer_owner() const { return _pointer_owner.data(); }
 
   // --- The tool manager ---
   // Receives the filtered input and paints indicators and previews; none by default. Not owned.
@@ -105,6 +137,10 @@ class Canvas : public QObject {
   void frame_changed(const QRect& rect);
 
  private:
+  QList<QPointer<CanvasOverlay>> _overlays[CanvasOverlay::LAYER_COUNT];
+  QList<QPointer<CanvasOverlay>> _input_handlers;
+  QPointer<CanvasOverlay> _pointer_owner;
+  QMetaObject::Connection _owner_destroyed;
   // Follows the change signals of the current project only.
   void _watch_current_project();
   QList<QMetaObject::Connection> _project_connections;

@@ -95,6 +95,26 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
       if (!side->above_canvas) side->paint(painter, *project, t, _canvas->move_preview_location, visible);
     }
   }
+  CanvasOverlay::View overlay_view;
+  overlay_view.project = project;
+  overlay_view.visible = visible;
+  overlay_view.scale = std::max(1e-6, _camera->zoom().x());
+  overlay_view.canvas_to_view = t;
+  overlay_view.view_rect = view_rect;
+  overlay_view.camera_index = _camera->index;
+  auto paint_layers = [&](CanvasOverlay::Layer from, CanvasOverlay::Layer to) {
+    for (int layer = from; layer <= to; ++layer) {
+      for (CanvasOverlay* overlay : _canvas->overlays(CanvasOverlay::Layer(layer))) {
+        if (!overlay->is_visible()) continue;
+        painter.save();
+        painter.setTransform(t);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        overlay->paint(painter, overlay_view);
+        painter.restore();
+      }
+    }
+  };
+  paint_layers(CanvasOverlay::REFERENCE_IMAGES, CanvasOverlay::REFERENCE_IMAGES);
   QTransform frame_t = t;
   if (g.mirror_view) frame_t = QTransform(-1, 0, 0, 1, project->size().width(), 0) * t;
   const QImage& frame = _canvas->display_image();
@@ -115,7 +135,9 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
       if (side->above_canvas) side->paint(painter, *project, t, _canvas->move_preview_location, visible);
     }
   }
+  paint_layers(CanvasOverlay::TILE_COPIES, CanvasOverlay::TILE_COPIES);
   _canvas->color_index->paint(painter, *project, _camera->zoom().x(), t, visible);
+  paint_layers(CanvasOverlay::PIXEL_GRID, CanvasOverlay::MEASUREMENTS);
   painter.save();
   painter.setTransform(t);
   if (!_canvas->previews_sprite.isNull())
@@ -141,6 +163,12 @@ void CanvasView::paintEvent(QPaintEvent* event) {
   if (FrameScheduler* scheduler = FrameScheduler::instance()) {
     QTimer::singleShot(0, scheduler, [scheduler] { scheduler->frame_drawn(); });
   }
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  // A press an overlay owns does not outlive the focus.
+  if (_canvas) _canvas->release_pointer();
 }
 
 void CanvasView::enterEvent(QEnterEvent* event) {

@@ -10,8 +10,9 @@ class TransparentChecker;
 
 // One viewport onto the shared canvas, with its own camera and checker: the main canvas
 // (camera MAIN, "Camera2D"), the second canvas (SECOND, "Camera2D2"). It paints the checker,
-// the onion skins, the composited frame (nearest, no smoothing), the index overlay and the
-// tools' indicators and previews, and passes pointer input to its camera and then the canvas.
+// the onion skins, the composited frame (nearest, no smoothing), the canvas's overlays in
+// their fixed order around the index overlay, and the tools' indicators and previews, and passes pointer
+// input to its camera and then the canvas.
 class CanvasView : public QWidget {
   Q_OBJECT
  public:
@@ -37,6 +38,7 @@ class CanvasView : public QWidget {
   void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:

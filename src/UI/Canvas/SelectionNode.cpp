@@ -1,5 +1,7 @@
 #include "UI/Canvas/SelectionNode.h"
 
+#include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
 #include "Services/Global.h"
 
 SelectionNode::SelectionNode(QObject* parent) : QObject(parent) {
@@ -25,4 +27,9 @@ void SelectionNode::transform_content_confirm(bool should_emit_signal) {
 void SelectionNode::transform_content_cancel() {
   if (!_transforming) return;
   _transforming = false;
+}
+
+std::shared_ptr<SelectionMap> SelectionNode::preview_selection_map() const {
+  Project* project = Global::instance().current_project();
+  return project ? project->selection_map : nullptr;
 }

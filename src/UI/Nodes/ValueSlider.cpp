@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "Platform/ExpressionEvaluator.h"
+#include "Platform/Numerals.h"
 #include "Platform/ShortcutManager.h"
 #include "UI/Nodes/IconButton.h"
 #include "UI/Nodes/IconTintGroup.h"
@@ -40,22 +41,6 @@ ValueSlider::ActionHeldHook& held_hook() {
 QList<ValueSlider*>& all_sliders() {
   static QList<ValueSlider*> list;
   return list;
-}
-
-QString localized_digits(const QString& text) {
-  const QString zero = QLocale().zeroDigit();
-  if (zero == QLatin1String("0") || zero.isEmpty()) return text;
-  QString out;
-  for (QChar c : text) {
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-      // The zero digit may lie outside the basic plane; its successors follow it.
-      const char32_t base = zero.toUcs4().value(0);
-      out += QString::fromUcs4(std::u32string(1, base + (c.unicode() - '0')).c_str(), 1);
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -270,7 +255,7 @@ int ValueSlider::decimals_for_step(double step) {
 
 QString ValueSlider::display_text() const {
   QString number = QString::number(_value, 'f', decimals_for_step(std::min(_step, _snap_step)));
-  if (_localize_numerals) number = localized_digits(number);
+  if (_localize_numerals) number = Numerals::localize_digits(number);
   const QString prefix = _prefix.isEmpty() ? QString() : tr(_prefix.toUtf8().constData());
   const QString suffix = _suffix.isEmpty() ? QString() : tr(_suffix.toUtf8().constData());
   return (prefix + QLatin1Char(' ') + number + QLatin1Char(' ') + suffix).trimmed();

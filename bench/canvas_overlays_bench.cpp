@@ -1,0 +1,149 @@
+#include <benchmark/benchmark.h>
+
+#include <QPainter>
+#include <cstring>
+
+#include "BenchSupport.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/Grid.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/PixelLayer.h"
+#include "Classes/Project.h"
+#include "Classes/Tiles.h"
+#include "Platform/ImageOps.h"
+#include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/GridOverlay.h"
+#include "UI/Canvas/Measurements.h"
+
+// Compare within one run: each grid kind at two sides (twice the side should cost at most
+// 2.5x for cartesian and smooth, 4.5x for stepped and hexagonal), the pointer-motion redraw
+// with every overlay on against all off, and the used-rectangle scan against a memcpy.
+namespace {
+
+std::shared_ptr<Project> make_project(int side) {
+  Global& g = Global::instance();
+  g.projects.clear();
+  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
+  auto layer = std::make_shared<PixelLayer>(project.get());
+  project->layers.append(layer);
+  project->frames.append(project->new_empty_frame());
+  project->order_layers();
+  project->selected_cels = {QPoint(0, 0)};
+  g.projects.append(project);
+  g.set_current_project(project);
+  return project;
+}
+
+std::shared_ptr<Grid> grid_of(int type, QPoint size, bool pixelated = false, bool separated = false) {
+  auto grid = std::make_shared<Grid>();
+  grid->set_grid_type(type);
+  grid->set_grid_size(size);
+  grid->set_is_pixelated(pixelated);
+  if (separated) grid->set_special_flags({"y_separated"});
+  grid->set_grid_draw_over_tile_mode(true);
+  return grid;
+}
+
+void grid_segments(benchmark::State& state, std::shared_ptr<Grid> grid) {
+  const int side = kavlen_bench::smoke() ? 16 : int(state.range(0));
+  auto project = make_project(side);
+  project->tiles.mode = Tiles::BOTH;
+  const QList<const Grid*> grids{grid.get()};
+  qsizetype segments = 0;
+  for (auto _ : state) {
+    const auto batches = GridOverlay::build(*project, grids);
+    segments = batches.isEmpty() ? 0 : batches[0].segments.size();
+    benchmark::DoNotOptimize(segments);
+  }
+  state.counters["segments"] = double(segments);
+}
+
+}  // namespace
+
+static void BM_GridCartesian2(benchmark::State& s) { grid_segments(s, grid_of(Grid::CARTESIAN, {2, 2})); }
+static void BM_GridCartesian4(benchmark::State& s) { grid_segments(s, grid_of(Grid::CARTESIAN, {4, 4})); }
+static void BM_GridIsometricSmooth(benchmark::State& s) {
+  grid_segments(s, grid_of(Grid::ISOMETRIC, {16, 8}, false, true));
+}
+static void BM_GridIsometricStepped(benchmark::State& s) {
+  grid_segments(s, grid_of(Grid::ISOMETRIC, {16, 8}, true, true));
+}
+static void BM_GridHexagonal(benchmark::State& s) {
+  grid_segments(s, grid_of(Grid::HEXAGONAL_POINTY_TOP, {12, 14}));
+}
+BENCHMARK(BM_GridCartesian2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridCartesian4)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridIsometricSmooth)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridIsometricStepped)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridHexagonal)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// A pointer motion over a 2048 canvas fitted in the view: the tool's 16 x 16 change, the
+// recomposite and the view's repaint, with tile mode, grids, pixel grid and a measurement on
+// (range 1), grids alone (range 2), or all off (range 0).
+static void BM_PointerMotionOverlays(benchmark::State& state) {
+  const int side = kavlen_bench::size(2048, 64);
+  auto project = make_project(side);
+  Global& g = Global::instance();
+  const bool on = state.range(0) >= 1;
+  const auto grids = g.grids;
+  g.grids = {grid_of(Grid::CARTESIAN, {16, 16}), grid_of(Grid::ISOMETRIC, {32, 16})};
+  g.draw_grid = on;
+  g.draw_pixel_grid = on;
+  project->tiles.mode = state.range(0) == 1 ? Tiles::BOTH : Tiles::NONE;
+  Canvas canvas;
+  CanvasView view(&canvas);
+  QImage screen(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  view.resize(screen.size());
+  view.camera()->set_viewport_size(QSizeF(screen.size()));
+  view.camera()->fit_to_frame(QSizeF(project->size()));
+  auto image = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image();
+  ImageOps::fill_rect(image->image, QRect(side / 4, side / 4, side / 2, side / 2), Color(1, 0, 0, 1));
+  image->mark_changed();
+  if (state.range(0) == 1) canvas.measurements->update_measurement(GlobalEnums::DISPLAY_RECT);
+  int step = 0;
+  for (auto _ : state) {
+    const QRect changed((step * 16) % (side - 16), 8, 16, 16);
+    ImageOps::fill_rect(image->image, changed, Color(float(step % 2), 0.5f, 0.2f, 1));
+    image->mark_changed();
+    canvas.current_pixel = QPointF(side / 2 + step % 7, side / 2);
+    canvas.update_selected_cels_textures();
+    canvas.queue_redraw_rect(changed);
+    QPainter painter(&screen);
+    view.render_view(painter, view.rect());
+    ++step;
+  }
+  g.grids = grids;
+  g.draw_grid = g.draw_pixel_grid = false;
+}
+BENCHMARK(BM_PointerMotionOverlays)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The first used-rectangle scan of a 4096 image (range 0), a repeat from the cache (range 1),
+// and a memcpy of its bytes for comparison.
+static void BM_UsedRectScan(benchmark::State& state) {
+  const int side = kavlen_bench::size(4096, 64);
+  auto image = ImageExtended::create_custom(side, side);
+  ImageOps::fill_rect(image->image, QRect(side / 2, side / 2, 4, 4), Color(1, 1, 1, 1));
+  Measurements m(nullptr);
+  const bool repeat = state.range(0) == 1;
+  if (repeat) m.used_rect(image);
+  for (auto _ : state) {
+    if (!repeat) image->mark_changed();
+    benchmark::DoNotOptimize(m.used_rect(image));
+  }
+}
+BENCHMARK(BM_UsedRectScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+static void BM_UsedRectMemcpy(benchmark::State& state) {
+  const int side = kavlen_bench::size(4096, 64);
+  QImage from(side, side, QImage::Format_RGBA8888), to(side, side, QImage::Format_RGBA8888);
+  from.fill(Qt::transparent);
+  for (auto _ : state) {
+    std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+    benchmark::DoNotOptimize(to.bits());
+  }
+}
+BENCHMARK(BM_UsedRectMemcpy)->Unit(benchmark::kMillisecond);

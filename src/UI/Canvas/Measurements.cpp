@@ -1,0 +1,225 @@
+#include "UI/Canvas/Measurements.h"
+
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/ImageOps.h"
+#include "Platform/Numerals.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/SelectionNode.h"
+
+namespace {
+const QString kAction = QStringLiteral("change_layer_automatically");
+}
+
+Measurements::Measurements(Canvas* canvas, QObject* parent) : CanvasOverlay(parent), _canvas(canvas) {
+  setObjectName(QStringLiteral("Measurements"));
+  // Taken once: later changes of the preference do not reach it.
+  line_color = Global::instance().guide_color.to_qcolor();
+  font = Global::instance().theme_font;
+}
+
+void Measurements::update_measurement(GlobalEnums::MeasurementMode mode_idx) {
+  mode = mode_idx;
+  queue_redraw();
+}
+
+bool Measurements::input(QEvent* event, QPointF) {
+  if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) {
+    apparent_width = WIDTH / std::max(1e-6, camera->zoom().x());
+  }
+  ShortcutManager* manager = CanvasCamera::shortcut_manager();
+  if (manager && manager->has_action(kAction)) {
+    if (manager->is_action_released(kAction, event)) {
+      update_measurement(GlobalEnums::NONE);
+      return false;
+    }
+    if (manager->is_action_pressed(kAction, event, true)) {
+      update_measurement(GlobalEnums::DISPLAY_RECT);
+      return false;
+    }
+  }
+  const QEvent::Type type = event->type();
+  if (mode == GlobalEnums::DISPLAY_RECT && (type == QEvent::MouseMove || type == QEvent::TabletMove))
+    queue_redraw();
+  return false;
+}
+
+QRect Measurements::used_rect(const std::shared_ptr<ImageExtended>& image) {
+  if (!image) return QRect();
+  Cached& c = _used[image.get()];
+  if (c.image.lock() != image || c.key != image->image.cacheKey() || c.revision != image->revision()) {
+    c.image = image;
+    c.key = image->image.cacheKey();
+    c.revision = image->revision();
+    c.rect = ImageOps::get_used_rect(image->image);
+  }
+  // Entries of freed images go once the table grows.
+  if (_used.size() > 256) {
+    for (auto it = _used.begin(); it != _used.end();) it = it->image.expired() ? _used.erase(it) : ++it;
+  }
+  return c.rect;
+}
+
+void Measurements::_content_rect() {
+  Project* project = Global::instance().current_project();
+  if (!project || !_canvas) return;
+  QPoint pos(int(std::floor(_canvas->current_pixel.x())), int(std::floor(_canvas->current_pixel.y())));
+  if (Global::instance().mirror_view) pos.setX(project->size().width() - pos.x() - 1);
+  const auto current = project->get_current_cel();
+  rect_bounds = current ? used_rect(current->get_image()) : QRect();
+  if (project->current_frame < 0 || project->current_frame >= project->frames.size()) return;
+  const auto& cels = project->frames[project->current_frame]->cels;
+  if (!current || !current->get_image() || !current->get_image()->image.rect().contains(pos)) return;
+  for (qsizetype i = std::min(project->layers.size(), cels.size()) - 1; i >= 0; --i) {
+    if (!project->layers[i]->is_visible_in_hierarchy() || !cels[i]) continue;
+    const auto image = cels[i]->get_image();
+    if (!image || !image->image.rect().contains(pos)) continue;
+    if (image->image.pixelColor(pos).alpha() == 0) continue;
+    rect_bounds = used_rect(image);
+    return;
+  }
+}
+
+void Measurements::_moved_rect() {
+  Project* project = Global::instance().current_project();
+  if (!project) return;
+  const auto current = project->get_current_cel();
+  const bool placing_tiles =
+      TileMapCelInterface::placing_tiles && dynamic_cast<TileMapCelInterface*>(current.get());
+  if (project->has_selection && !placing_tiles) {
+    QRect r;
+    if (_canvas && _canvas->selection) {
+      if (const auto map = _canvas->selection->preview_selection_map()) r = map->get_used_rect();
+      const QTransform t = _canvas->selection->preview_transform();
+      r.translate(int(t.dx()), int(t.dy()));
+    }
+    if (r.isEmpty() && project->selection_map)
+      r = project->selection_map->get_selection_rect(project->selection_offset());
+    rect_bounds = r;
+    return;
+  }
+  if (!rect_bounds.isEmpty()) return;
+  QList<int> frames;
+  for (const QPoint& fl : project->selected_cels) {
+    if (!frames.contains(fl.x())) frames.append(fl.x());
+  }
+  QRect all;
+  for (int f : frames) {
+    if (f < 0 || f >= project->frames.size()) continue;
+    for (const QPoint& fl : project->selected_cels) {
+      if (fl.x() != f || fl.y() < 0 || fl.y() >= project->frames[f]->cels.size()) continue;
+      const auto cel = std::dynamic_pointer_cast<PixelCel>(project->frames[f]->cels[fl.y()]);
+      if (cel) all |= used_rect(cel->image());
+    }
+  }
+  rect_bounds = all.isEmpty() ? QRect(QPoint(0, 0), project->size()) : all;
+}
+
+Measurements::Reading Measurements::reading() {
+  Reading out;
+  switch (mode) {
+    case GlobalEnums::DISPLAY_RECT:
+      _content_rect();
+      break;
+    case GlobalEnums::MOVE:
+      _moved_rect();
+      break;
+    default:
+      rect_bounds = QRect();
+      return out;
+  }
+  Project* project = Global::instance().current_project();
+  // Nothing to measure: no lines at the origin.
+  if (!project || rect_bounds.isEmpty()) return out;
+  const double W = project->size().width(), H = project->size().height();
+  QRect b = rect_bounds.translated(_canvas ? _canvas->move_preview_location : QPoint());
+  if (Global::instance().mirror_view) b.moveLeft(int(W) - b.width() - b.x());
+  out.box = b;
+  const double left = b.x(), top = b.y(), right = b.x() + b.width(), bottom = b.y() + b.height();
+  const QPointF c(std::floor(b.x() + b.width() / 2.0), std::floor(b.y() + b.height() / 2.0));
+  auto dashed = [&](QPointF far, bool vertical_edge) {
+    if (far.x() >= 0 && far.x() <= W && far.y() >= 0 && far.y() <= H) return;
+    if (vertical_edge) {
+      const double sign = far.y() < H / 2 ? -1 : 1;
+      const double shift = sign * b.height() / 2.0;
+      out.dashed.append(QLineF(far.x(), H / 2 + shift, far.x(), far.y() + shift));
+    } else {
+      const double sign = far.x() < W / 2 ? -1 : 1;
+      const double shift = sign * b.width() / 2.0;
+      out.dashed.append(QLineF(W / 2 + shift, far.y(), far.x() + shift, far.y()));
+    }
+  };
+  if (left > -b.width()) {
+    const QPointF far(left < W ? 0 : W, c.y());
+    out.lines.append(QLineF(QPointF(left, c.y()), far));
+    dashed(far, true);
+  }
+  if (right < W + b.width()) {
+    const QPointF far(right > 0 ? W : 0, c.y());
+    out.lines.append(QLineF(QPointF(right, c.y()), far));
+    dashed(far, true);
+  }
+  if (top > -b.height()) {
+    const QPointF far(c.x(), top < H ? 0 : H);
+    out.lines.append(QLineF(QPointF(c.x(), top), far));
+    dashed(far, false);
+  }
+  if (bottom < H + b.height()) {
+    const QPointF far(c.x(), bottom > 0 ? H : 0);
+    out.lines.append(QLineF(QPointF(c.x(), bottom), far));
+    dashed(far, false);
+  }
+  return out;
+}
+
+void Measurements::paint(QPainter& painter, const View& view) {
+  const Reading r = reading();
+  const double width = WIDTH / std::max(1e-6, view.scale);
+  if (!r.box.isEmpty()) {
+    painter.save();
+    QPen pen(line_color, width);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(r.box));
+    QColor faded = line_color;
+    faded.setAlphaF(0.5f);
+    QPen dash(faded, width);
+    // Dashes of 2 canvas pixels: the pattern is in pen widths.
+    dash.setDashPattern({2.0 / width, 2.0 / width});
+    painter.setPen(dash);
+    for (const QLineF& l : r.dashed) painter.drawLine(l);
+    painter.setPen(pen);
+    for (const QLineF& l : r.lines) painter.drawLine(l);
+    // Labels upright on screen at their own size, baseline start at the line's midpoint.
+    QFont label_font = font;
+    label_font.setPixelSize(16);
+    painter.setFont(label_font);
+    painter.setPen(Qt::white);
+    const QTransform to_view = painter.transform();
+    for (const QLineF& l : r.lines) {
+      const QString text = Numerals::localize_digits(QString::number(l.length())) + QStringLiteral("px");
+      const QPointF at = to_view.map(l.center());
+      painter.save();
+      painter.resetTransform();
+      painter.drawText(at, text);
+      painter.restore();
+    }
+    painter.restore();
+  }
+  painter.save();
+  emit drawing(&painter, width);
+  painter.restore();
+}
