@@ -21,9 +21,12 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "Services/SteamManager.h"
 #include "Tools/BaseTool.h"
 #include "Tools/ColorPicker.h"
+#include "Tools/Eraser.h"
 #include "Tools/Pan.h"
+#include "Tools/Pencil.h"
 #include "Tools/Zoom.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -178,6 +181,8 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("ColorPicker")) row.factory = [] { return new ColorPicker(); };
     if (row.name == QLatin1String("Pan")) row.factory = [] { return new Pan(); };
     if (row.name == QLatin1String("Zoom")) row.factory = [] { return new Zoom(); };
+    if (row.name == QLatin1String("Pencil")) row.factory = [] { return new Pencil(); };
+    if (row.name == QLatin1String("Eraser")) row.factory = [] { return new Eraser(); };
   }
   return t;
 }
@@ -840,4 +845,8 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (BaseTool* tool = tool_node(button)) tool->input(event);
   }
   return false;
+}
+
+void Tools::set_achievement(const QString& achievement_name) const {
+  SteamManager::set_achievement(achievement_name);
 }

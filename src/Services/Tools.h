@@ -152,6 +152,9 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
   bool tool_flag(const QString& key) const;
   static const QStringList& tool_flag_keys();
 
+  // Drawing's achievements go to the game store.
+  void set_achievement(const QString& achievement_name) const override;
+
   Canvas* canvas() const { return panels.canvas; }
   Project* project() const;
 

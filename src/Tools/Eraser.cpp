@@ -1,0 +1,171 @@
+#include "Tools/Eraser.h"
+
+#include <QFormLayout>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Classes/ImageExtended.h"
+#include "Classes/Project.h"
+#include "Services/Global.h"
+#include "Tools/Engine/EraseOp.h"
+
+namespace {
+
+QPoint to_pixel(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
+
+}  // namespace
+
+Eraser::Eraser(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<EraseOp>()) {
+  engine()._drawer.color_op = _op;
+  engine()._is_eraser = true;
+  _clear_image = QImage(1, 1, QImage::Format_RGBA8888);
+  _clear_image.fill(Qt::transparent);
+  _opacity = new QSlider(Qt::Horizontal, this);
+  _opacity->setObjectName(QStringLiteral("Opacity"));
+  _opacity->setRange(0, 255);
+  auto* form = new QFormLayout();
+  form->addRow(tr("Opacity:"), _opacity);
+  column()->addLayout(form);
+  column()->addStretch();
+  connect(_opacity, &QSlider::valueChanged, this, [this](int v) {
+    engine()._strength = v / 255.0;
+    update_config();
+    save_config();
+  });
+}
+
+QVariantMap Eraser::get_config() const {
+  QVariantMap config = BaseDrawTool::get_config();
+  config[QStringLiteral("strength")] = engine()._strength;
+  return config;
+}
+
+void Eraser::set_config(const QVariantMap& config) {
+  BaseDrawTool::set_config(config);
+  const QVariant v = config.value(QStringLiteral("strength"));
+  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || v.typeId() == QMetaType::Int) {
+    const double s = v.toDouble();
+    if (std::isfinite(s) && s >= 0.0 && s <= 1.0) engine()._strength = s;
+  }
+}
+
+void Eraser::update_config() {
+  BaseDrawTool::update_config();
+  const QSignalBlocker block(_opacity);
+  _opacity->setValue(int(std::lround(engine()._strength * 255.0)));
+}
+
+void Eraser::draw_start(QPoint pos) {
+  pos = to_pixel(snap_position(pos));
+  BaseTool::draw_start(pos);
+  StrokeEngine& e = engine();
+  sync_engine();
+  if (is_held("draw_color_picker")) {
+    e._picking_color = true;
+    _pick_color(pos);
+    return;
+  }
+  e._picking_color = false;
+  e.prepare_undo();
+  e.update_mask(e._strength == 1.0);
+  _changed = false;
+  _op->changed = false;
+  e._drawer.reset();
+  _draw_line = is_held("draw_create_line");
+  if (_draw_line) {
+    Project* p = e.project;
+    if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
+    _line_start = _line_end = pos;
+    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
+  } else {
+    e.draw_tool(pos);
+    _last_position = pos;
+    update_canvas();
+  }
+  cursor_text.clear();
+}
+
+void Eraser::draw_move(QPoint pos) {
+  pos = to_pixel(snap_position(_get_stabilized_position(pos)));
+  BaseTool::draw_move(pos);
+  StrokeEngine& e = engine();
+  if (e._picking_color) {
+    if (is_held("draw_color_picker")) _pick_color(pos);
+    return;
+  }
+  sync_engine();
+  if (_draw_line) {
+    Project* p = e.project;
+    if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
+    const auto constrained = e._line_angle_constraint(_line_start, pos, is_held("draw_snap_angle"));
+    _line_end = constrained.position;
+    cursor_text = constrained.text;
+    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
+    return;
+  }
+  e.draw_fill_gap(_last_position, pos);
+  _last_position = pos;
+  cursor_text.clear();
+  update_canvas();
+}
+
+void Eraser::draw_end(QPoint pos) {
+  pos = to_pixel(snap_position(pos));
+  StrokeEngine& e = engine();
+  if (e._picking_color) {
+    BaseTool::draw_end(pos);
+    return;
+  }
+  sync_engine();
+  if (_draw_line) {
+    Project* p = e.project;
+    if (Global::instance().mirror_view && p) {
+      _line_start.setX(p->size().width() - 1 - _line_start.x());
+      _line_end.setX(p->size().width() - 1 - _line_end.x());
+    }
+    e.draw_tool(_line_start);
+    e.draw_fill_gap(_line_start, _line_end);
+    _draw_line = false;
+    e._line_indicator = QImage();
+  }
+  update_canvas();
+  BaseDrawTool::draw_end(pos);
+  e.commit_undo();
+  // Reported for every stroke, also one that erased nothing.
+  Tools::instance().set_achievement(QStringLiteral("ACH_ERASE_PIXEL"));
+  cursor_text.clear();
+  e.update_random_image();
+}
+
+void Eraser::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) {
+  StrokeEngine& e = engine();
+  const QImage brush = image.convertToFormat(QImage::Format_RGBA8888);
+  if (e._strength < 1.0) {
+    // The mirror copies are stamped by the caller: no mirroring here.
+    for (int y = 0; y < src_rect.height(); ++y)
+      for (int x = 0; x < src_rect.width(); ++x) {
+        const QPoint s = src_rect.topLeft() + QPoint(x, y);
+        if (brush.rect().contains(s) && brush.constScanLine(s.y())[s.x() * 4 + 3] > 0)
+          e._set_pixel(dst + QPoint(x, y), true);
+      }
+    return;
+  }
+  if (_clear_image.size() != brush.size()) {
+    _clear_image = QImage(brush.size(), QImage::Format_RGBA8888);
+    _clear_image.fill(Qt::transparent);
+  }
+  for (const auto& target : e._get_selected_draw_images()) {
+    QImage& pixels = target->image;
+    for (int y = 0; y < src_rect.height(); ++y)
+      for (int x = 0; x < src_rect.width(); ++x) {
+        const QPoint s = src_rect.topLeft() + QPoint(x, y);
+        const QPoint d = dst + QPoint(x, y);
+        if (!brush.rect().contains(s) || !pixels.rect().contains(d)) continue;
+        if (brush.constScanLine(s.y())[s.x() * 4 + 3] == 0) continue;
+        std::fill_n(pixels.scanLine(d.y()) + d.x() * 4, 4, uchar(0));
+      }
+    if (target->is_indexed) target->convert_rgb_to_indexed();
+    target->mark_changed();
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <memory>
+
+#include "Tools/BaseDrawTool.h"
+
+class EraseOp;
+class QSlider;
+
+// Lowers the alpha of the pixels under the brush by its strength; at full strength it clears them.
+class Eraser : public BaseDrawTool {
+  Q_OBJECT
+ public:
+  explicit Eraser(QWidget* parent = nullptr);
+
+  QPoint _last_position;
+  bool _changed = false;
+  QImage _clear_image;
+
+  QVariantMap get_config() const override;
+  void set_config(const QVariantMap& config) override;
+  void update_config() override;
+  void draw_start(QPoint pos) override;
+  void draw_move(QPoint pos) override;
+  void draw_end(QPoint pos) override;
+
+ protected:
+  void _draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) override;
+
+ private:
+  std::shared_ptr<EraseOp> _op;
+  QSlider* _opacity = nullptr;
+};

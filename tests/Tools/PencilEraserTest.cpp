@@ -1,0 +1,251 @@
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cmath>
+
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/ImageExtended.h"
+#include "Platform/GameStoreClient.h"
+#include "Platform/Geometry.h"
+#include "Platform/ShortcutManager.h"
+#include "Platform/UndoRedo.h"
+#include "Services/SteamManager.h"
+#include "Tools/Eraser.h"
+#include "Tools/Pencil.h"
+#include "ToolsTestFixture.h"
+
+using tools_test::ToolsFixture;
+
+namespace {
+
+// A running store that records the reports.
+class RecordingStore final : public GameStoreClient {
+ public:
+  QStringList reported;
+  bool is_present() const override { return true; }
+  bool initialize(const QString&) override { return true; }
+  bool is_running() const override { return true; }
+  void set_achievement(const QString& id) override { reported << id; }
+};
+
+class PencilEraserTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    project->current_layer = 0;
+    project->selected_cels = {QPoint(0, 0)};
+    make_ready();
+  }
+  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
+  // A stroke through the manager's dispatch, as the canvas hands it on.
+  void stroke(Qt::MouseButton button, const QList<QPoint>& points) {
+    Tools& t = Tools::instance();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), button, button, Qt::NoModifier);
+    t.press(points.first(), &press);
+    // The dispatch skips a motion to where the last one ended: start each stroke where it is.
+    for (int i = 0; i < points.size(); ++i) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, button, Qt::NoModifier);
+      t.motion(points[i], &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), button, Qt::NoButton,
+                        Qt::NoModifier);
+    t.release(points.last(), &release);
+  }
+  static void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(type, k, mods);
+    Global::instance().shortcuts->handle_event(&e);
+  }
+  QImage blank() const {
+    QImage out(project->size(), QImage::Format_RGBA8888);
+    out.fill(Qt::transparent);
+    return out;
+  }
+  static void paint(QImage& image, const QList<QPoint>& points, QColor c) {
+    for (const QPoint& p : points) image.setPixelColor(p, c);
+  }
+  // Undo gives the image of the press back, redo the stroke, twice over.
+  void expect_one_draw_step(const QImage& before) {
+    UndoRedo& h = *project->undo_redo;
+    ASSERT_EQ(h.get_history_count(), 1);
+    EXPECT_EQ(h.get_action_name(0), "Draw");
+    const QImage after = pixels().copy();
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(h.undo());
+      EXPECT_EQ(pixels(), before);
+      ASSERT_TRUE(h.redo());
+      EXPECT_EQ(pixels(), after);
+    }
+  }
+};
+
+TEST_F(PencilEraserTest, PencilStrokePaintsThePathAsOneDrawStep) {
+  Tools& t = Tools::instance();
+  auto* pencil = dynamic_cast<Pencil*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(pencil, nullptr);
+  t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  const QImage before = pixels().copy();
+  stroke(Qt::LeftButton, {{1, 1}, {5, 1}, {5, 4}});
+  QImage want = blank();
+  paint(want, Geometry::get_line_points({1, 1}, {5, 1}), Qt::red);
+  paint(want, Geometry::get_line_points({5, 1}, {5, 4}), Qt::red);
+  EXPECT_EQ(pixels(), want);
+  EXPECT_FALSE(pencil->is_moving);
+  expect_one_draw_step(before);
+}
+
+TEST_F(PencilEraserTest, HalfTransparentPencilBuildsUpOncePerStroke) {
+  Tools::instance().assign_color(Color(0, 0, 1, 0.5f), Tools::LEFT);
+  // Back and forth over the same pixels: the mask stops a second pass.
+  stroke(Qt::LeftButton, {{1, 2}, {6, 2}, {1, 2}, {6, 2}});
+  EXPECT_EQ(qAlpha(pixels().pixel(3, 2)), 128);
+  stroke(Qt::LeftButton, {{1, 2}, {6, 2}});
+  EXPECT_GT(qAlpha(pixels().pixel(3, 2)), 128) << "the next stroke builds up further";
+}
+
+TEST_F(PencilEraserTest, EraserClearsByStrengthAndReportsEveryStroke) {
+  RecordingStore store;
+  SteamManager::reset();
+  SteamManager::steam_class = &store;
+  struct Case {
+    double strength;
+    int alpha_after_one, alpha_after_two;
+  };
+  // 128 of 255 less half is a hair above 0: one 8-bit step is left.
+  for (const Case& c : {Case{1.0, 0, 0}, Case{0.5, 128, 1}}) {
+    SCOPED_TRACE(c.strength);
+    project->undo_redo->clear_history();
+    pixels().fill(Qt::green);
+    auto* eraser = dynamic_cast<Eraser*>(Tools::instance().tool_node(Tools::RIGHT));
+    ASSERT_NE(eraser, nullptr);
+    eraser->set_config({{"strength", c.strength}});
+    const QImage before = pixels().copy();
+    // Back and forth: erased once per stroke.
+    stroke(Qt::RightButton, {{2, 1}, {2, 6}, {2, 1}});
+    EXPECT_EQ(qAlpha(pixels().pixel(2, 3)), c.alpha_after_one);
+    EXPECT_EQ(qAlpha(pixels().pixel(3, 3)), 255) << "beside the stroke nothing changes";
+    if (c.alpha_after_one == 0) {
+      EXPECT_EQ(pixels().pixel(2, 3), 0u) << "cleared to transparent black";
+    }
+    expect_one_draw_step(before);
+    stroke(Qt::RightButton, {{2, 1}, {2, 6}});
+    EXPECT_EQ(qAlpha(pixels().pixel(2, 3)), c.alpha_after_two);
+  }
+  // A stroke that erases nothing also reports.
+  SteamManager::reset();
+  SteamManager::steam_class = &store;
+  store.reported.clear();
+  pixels().fill(Qt::transparent);
+  stroke(Qt::RightButton, {{0, 0}, {1, 0}});
+  EXPECT_EQ(store.reported.count("ACH_ERASE_PIXEL"), 1);
+  SteamManager::reset();
+}
+
+TEST_F(PencilEraserTest, LineModeDrawsOnlyAtTheRelease) {
+  Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  Tools& t = Tools::instance();
+  key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  ASSERT_TRUE(Global::instance().shortcuts->is_action_held("draw_create_line"));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  t.press({0, 0}, &press);
+  for (QPoint p : {QPoint(3, 5), QPoint(6, 2)}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    t.motion(p, &move);
+  }
+  EXPECT_EQ(pixels(), blank()) << "the line waits for the release";
+  EXPECT_FALSE(t.tool_node(Tools::LEFT)->cursor_text.isEmpty()) << "the angle is shown";
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  t.release({6, 2}, &release);
+  key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  QImage want = blank();
+  paint(want, Geometry::get_line_points({0, 0}, {6, 2}), Qt::red);
+  EXPECT_EQ(pixels(), want);
+  expect_one_draw_step(blank());
+}
+
+TEST_F(PencilEraserTest, FillInsideStampsTheInteriorOfAClosedStroke) {
+  auto* pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  ASSERT_NE(pencil, nullptr);
+  Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  Tools::instance().pixel_perfect = true;
+  struct Case {
+    bool fill_inside;
+    QList<QPoint> path;
+    bool centre_filled;
+  };
+  const Case cases[] = {
+      {false, {{1, 1}, {5, 1}, {5, 5}, {1, 5}, {1, 1}}, false},
+      {true, {{1, 1}, {5, 1}, {5, 5}, {1, 5}, {1, 1}}, true},
+      {true, {{1, 1}, {5, 1}}, false},  // three points or fewer fill nothing
+  };
+  for (const Case& c : cases) {
+    pixels().fill(Qt::transparent);
+    pencil->set_config({{"fill_inside", c.fill_inside}});
+    stroke(Qt::LeftButton, c.path);
+    EXPECT_EQ(qAlpha(pixels().pixel(3, 3)) == 255, c.centre_filled) << c.fill_inside;
+    if (c.centre_filled) {
+      // Pixel-perfect takes the outline's elbows, never an interior pixel.
+      for (int y = 2; y <= 4; ++y)
+        for (int x = 2; x <= 4; ++x) EXPECT_EQ(pixels().pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
+    }
+  }
+  Tools::instance().pixel_perfect = false;
+  // The interior row by row equals the crossing test of every point.
+  const QList<QPoint> polygon{{0, 0}, {9, 2}, {4, 9}, {6, 4}, {1, 7}};
+  const QRect rect(0, 0, 10, 10);
+  QList<QPoint> want;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      bool inside = false;
+      for (int i = 0, j = int(polygon.size()) - 1; i < polygon.size(); j = i++) {
+        const QPointF a = polygon[i], b = polygon[j];
+        if ((a.y() > y) != (b.y() > y) && x < a.x() + (y - a.y()) * (b.x() - a.x()) / (b.y() - a.y()))
+          inside = !inside;
+      }
+      if (inside) want.append({x, y});
+    }
+  EXPECT_EQ(Pencil::points_inside(polygon, rect), want);
+}
+
+TEST_F(PencilEraserTest, OptionsOutOfRangeAreRejected) {
+  auto* pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* eraser = dynamic_cast<Eraser*>(Tools::instance().tool_node(Tools::RIGHT));
+  ASSERT_TRUE(pencil && eraser);
+  pencil->set_config(
+      {{"brush_size", 3}, {"overwrite", true}, {"spacing", QPoint(2, 3)}, {"brush_density", 40}});
+  eraser->set_config({{"strength", 0.25}});
+  const QVariantMap bad[] = {
+      {{"brush_size", 0}},
+      {{"brush_size", 1000000}},
+      {{"brush_size", "3"}},
+      {{"brush_density", 101}},
+      {{"brush_interpolate", -1}},
+      {{"overwrite", 1}},
+      {{"spacing", QPoint(-1, 2)}},
+      {{"spacing", "2,3"}},
+      {{"strength", 1.5}},
+      {{"strength", -0.1}},
+      {{"strength", std::nan("")}},
+      {{"strength", "1"}},
+      {{"brush_type", 99}, {"brush_index", 0}},
+  };
+  for (const QVariantMap& c : bad) {
+    pencil->set_config(c);
+    eraser->set_config(c);
+  }
+  EXPECT_EQ(pencil->engine()._brush_size, 3);
+  EXPECT_EQ(pencil->engine()._brush_density, 40);
+  EXPECT_TRUE(pencil->_overwrite);
+  EXPECT_EQ(pencil->_spacing, QPoint(2, 3));
+  EXPECT_DOUBLE_EQ(eraser->engine()._strength, 0.25);
+  // What is saved loads back into a fresh tool.
+  pencil->save_config();
+  const QVariantMap saved_config = pencil->get_config();
+  Tools::instance().assign_tool("Pencil", Tools::LEFT, true);
+  auto* fresh = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->get_config(), saved_config);
+}
+
+}  // namespace
