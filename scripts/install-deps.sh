@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   gettext
   imagemagick
+  libopenexr-dev
 )
 
 missing=()
