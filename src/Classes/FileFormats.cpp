@@ -42,6 +42,12 @@ void FileFormats::add_reader(std::shared_ptr<FileReader> reader, const QStringLi
   _readers.prepend({std::move(reader), _normalized(extensions)});
 }
 
+void FileFormats::add_builtin_reader(std::shared_ptr<FileReader> reader, const QStringList& extensions) {
+  if (!reader) return;
+  _remove(_readers, reader.get());
+  _readers.append({std::move(reader), _normalized(extensions)});
+}
+
 void FileFormats::remove_reader(const FileReader* reader) { _remove(_readers, reader); }
 
 QList<std::shared_ptr<FileReader>> FileFormats::readers_for(const QString& extension) const {
@@ -66,6 +72,12 @@ void FileFormats::add_image_reader(std::shared_ptr<ImageReader> reader) {
   if (!reader) return;
   _image_readers.removeAll(reader);
   _image_readers.prepend(std::move(reader));
+}
+
+void FileFormats::add_builtin_image_reader(std::shared_ptr<ImageReader> reader) {
+  if (!reader) return;
+  _image_readers.removeAll(reader);
+  _image_readers.append(std::move(reader));
 }
 
 void FileFormats::remove_image_reader(const ImageReader* reader) {

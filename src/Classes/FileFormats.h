@@ -99,12 +99,16 @@ class FileFormats {
 
   // An empty extension list registers for the fallback: files whose extension no reader claims.
   void add_reader(std::shared_ptr<FileReader> reader, const QStringList& extensions);
+  // The program's own readers: asked after every other registration for the same key, whenever
+  // they are registered.
+  void add_builtin_reader(std::shared_ptr<FileReader> reader, const QStringList& extensions);
   void remove_reader(const FileReader* reader);
   // Latest first; the fallback readers when no reader names the extension.
   QList<std::shared_ptr<FileReader>> readers_for(const QString& extension) const;
   bool has_reader_for(const QString& extension) const;
 
   void add_image_reader(std::shared_ptr<ImageReader> reader);
+  void add_builtin_image_reader(std::shared_ptr<ImageReader> reader);
   void remove_image_reader(const ImageReader* reader);
   QList<std::shared_ptr<ImageReader>> image_readers() const;
 

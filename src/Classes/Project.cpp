@@ -83,7 +83,12 @@ void Project::set_has_changed(bool value) {
   if (!value && undo_redo) _saved_undo_version = undo_redo->get_version();
   Global& g = Global::instance();
   if (value) emit g.project_data_changed(this);
-  if (g.browser_eval) g.browser_eval(value ? "setUnsavedChanges(true);" : "setUnsavedChanges(false);");
+  if (g.browser_eval) {
+    // The page guards every open project, not only the last one whose mark changed.
+    bool any = value;
+    for (const auto& other : g.projects) any = any || (other.get() != this && other && other->has_changed());
+    g.browser_eval(any ? "setUnsavedChanges(true);" : "setUnsavedChanges(false);");
+  }
   if (flipped) emit changed_mark_changed();
 }
 

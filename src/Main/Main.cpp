@@ -43,6 +43,7 @@
 #include "Services/Commands.h"
 #include "Services/Global.h"
 #include "Services/HistoryCommands.h"
+#include "Services/Html5FileExchange.h"
 #include "Services/Import.h"
 #include "Services/OpenSave.h"
 #include "Services/SteamManager.h"
@@ -379,6 +380,7 @@ void Main::ready() {
   // The services first (the hub makes the first project), then the panels, then this window.
   g.ready();
   OpenSave::instance().ready();
+  Html5FileExchange::instance().ready();
   Palettes::instance().load_palettes();
   if (!g.palette_panel) {
     // The colour panels come after the palettes and the tool colours they show.

@@ -48,40 +48,6 @@ QString OpenSave::backups_directory() const {
                                      : BACKUPS_DIRECTORY;
 }
 
-void OpenSave::handle_loading_file(const QString& path, bool force_import_dialog_on_images) {
-  QString clean = path;
-  clean.replace('\\', '/');
-  const std::shared_ptr<Project> current = Global::instance().current_project_shared();
-  const ReadRequest request{clean, current && current->is_empty() ? current : nullptr,
-                            force_import_dialog_on_images};
-  for (const auto& reader : FileFormats::instance().readers_for(QFileInfo(clean).suffix())) {
-    ReadResult result;
-    try {
-      result = reader->read(request);
-    } catch (const std::bad_alloc&) {
-      result = ReadResult::failed(tr("File failed to open. Error code %1 (%2)")
-                                      .arg(ProjectFileReader::ERR_FILE_CORRUPT)
-                                      .arg(ProjectFileReader::out_of_memory_text()));
-    }
-    if (result.status == ReadResult::Status::NOT_MINE) continue;
-    _open_read_result(result, request.into, clean, false, request.force_import_dialog_on_images);
-    return;
-  }
-  Global::instance().popup_error(tr("Can't load file '%1'.").arg(QFileInfo(clean).fileName()));
-}
-
-void OpenSave::handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog) {
-  for (const auto& reader : FileFormats::instance().image_readers()) {
-    const ReadResult result = reader->read_image(path, image);
-    if (result.status == ReadResult::Status::NOT_MINE) continue;
-    // An image reader gives a project or nothing: no image goes round again.
-    if (result.status == ReadResult::Status::OK && !result.project) return;
-    _open_read_result(result, nullptr, path, false, force_import_dialog);
-    return;
-  }
-  Global::instance().popup_error(tr("Can't load file '%1'.").arg(QFileInfo(path).fileName()));
-}
-
 QImage OpenSave::load_image_from_buffer(const QByteArray& buffer) {
   for (const char* format : {"PNG", "JPEG", "WEBP", "TGA", "BMP"}) {
     QImage image;
@@ -107,6 +73,7 @@ QString OpenSave::backup_file_name(const QString& file_name, double unix_time, i
 
 void OpenSave::ready() {
   Global& g = Global::instance();
+  register_formats();
   if (!_autosave_timer) {
     _autosave_timer = new QTimer(this);
     _autosave_timer->setSingleShot(false);

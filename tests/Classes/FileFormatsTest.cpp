@@ -49,6 +49,29 @@ TEST(FileFormatsTest, FallbackReadersTakeOnlyWhatNoReaderNames) {
   EXPECT_FALSE(FileFormats::instance().has_reader_for("xyz"));
 }
 
+// The program registers its own readers when the session starts, which may be after a test or an
+// extension registered its own: those still come first.
+TEST(FileFormatsTest, BuiltInReadersStandBehindEveryOtherRegistration) {
+  Reader extension({"png"}, [](const ReadRequest&) { return failing("extension"); });
+  auto builtin =
+      std::shared_ptr<FileReader>(new Reader({}, [](const ReadRequest&) { return failing("built-in"); }));
+  FileFormats::instance().remove_reader(builtin.get());
+  FileFormats::instance().add_builtin_reader(builtin, {"png"});
+  EXPECT_EQ(first_answer("png"), "extension");
+  EXPECT_EQ(FileFormats::instance().readers_for("png").size(), 2);
+  FileFormats::instance().remove_reader(builtin.get());
+
+  file_formats_test::ImageReaderOf later([](const QString&, const QImage&) { return failing("later"); });
+  struct Builtin : ImageReader {
+    ReadResult read_image(const QString&, const QImage&) override { return failing("built-in"); }
+  };
+  auto own = std::make_shared<Builtin>();
+  FileFormats::instance().add_builtin_image_reader(own);
+  EXPECT_EQ(FileFormats::instance().image_readers().first()->read_image({}, {}).error, "later");
+  EXPECT_EQ(FileFormats::instance().image_readers().last(), own);
+  FileFormats::instance().remove_image_reader(own.get());
+}
+
 TEST(FileFormatsTest, ExportersAndWritersAreFoundByTheirKeys) {
   FileFormats& formats = FileFormats::instance();
   int calls = 0;

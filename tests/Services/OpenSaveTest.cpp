@@ -236,7 +236,7 @@ TEST_F(OpenSaveTest, DispatcherActsOnWhatTheReadersAnswer) {
       {"failure shown", dir.filePath("x.kvl"), ReadResult::failed("broken"), 1, "broken"},
       {"silent failure", dir.filePath("x.kvl"), ReadResult::failed(""), 1, ""},
       {"taken, nothing to open", dir.filePath("x.kvl"), ReadResult::done(), 1, ""},
-      {"image to the image readers", "C:\\art\\Pic.KVL", ReadResult::of(picture), 2, ""},
+      {"image to the image readers", "C:\\art\\Pic.KVL", ReadResult::of(picture), 1, ""},
       {"no reader", dir.filePath("x.xyz"), ReadResult::not_mine(), 1, "Can't load file 'x.xyz'."},
   };
   for (const Case& c : cases) {

@@ -110,7 +110,7 @@ class Canvas : public QObject {
   // it is recomposited. Without a rectangle, a changed slice recomposites the whole frame.
   void queue_redraw();
   void queue_redraw_rect(const QRect& changed);
-  void camera_zoom();
+  Q_INVOKABLE void camera_zoom();
   void update_texture(int layer_i, int frame_i = -1, Project* project = nullptr, bool undo = false);
   void update_selected_cels_textures(Project* project = nullptr);
   void draw_layers(bool force_recreate = false);
