@@ -13,6 +13,7 @@ constexpr int kMaxSide = 16384;
 
 int _output(GifFileType* gif, const GifByteType* data, int length) {
   auto* device = static_cast<QIODevice*>(gif->UserData);
+  if (!device) return 0;
   return int(device->write(reinterpret_cast<const char*>(data), length));
 }
 
@@ -43,7 +44,10 @@ GifEncoder::GifEncoder(QIODevice* device, int width, int height, int loop_count)
 }
 
 GifEncoder::~GifEncoder() {
-  if (_gif) EGifCloseFile(_gif, nullptr);
+  if (!_gif) return;
+  // An unfinished GIF is abandoned: nothing more reaches the device, which may already be gone.
+  _gif->UserData = nullptr;
+  EGifCloseFile(_gif, nullptr);
 }
 
 bool GifEncoder::_fail(const QString& what) {

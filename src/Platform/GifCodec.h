@@ -17,7 +17,8 @@ struct GifFileType;
 // whole centiseconds with the rounding remainder carried, so the delays add up to the sum of the durations.
 class GifEncoder {
  public:
-  // loop_count 0 loops forever.
+  // loop_count 0 loops forever, -1 writes no looping extension (plays once). Destroying the encoder before
+  // finish() writes nothing more.
   GifEncoder(QIODevice* device, int width, int height, int loop_count = 0);
   ~GifEncoder();
   GifEncoder(const GifEncoder&) = delete;

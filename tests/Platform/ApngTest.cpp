@@ -35,7 +35,86 @@ void _fix_crc(QByteArray& png, qsizetype chunk_at) {
   for (int i = 0; i < 4; ++i) png[chunk_at + 8 + length + i] = char(crc >> (24 - 8 * i));
 }
 
+QByteArray _chunk(const char* type, const QByteArray& data) {
+  QByteArray out;
+  for (int i = 0; i < 4; ++i) out.append(char(quint32(data.size()) >> (24 - 8 * i)));
+  out.append(type, 4).append(data);
+  const quint32 crc = quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
+                                    reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+  for (int i = 0; i < 4; ++i) out.append(char(crc >> (24 - 8 * i)));
+  return out;
+}
+
+QByteArray _be32s(std::initializer_list<quint32> values) {
+  QByteArray out;
+  for (quint32 v : values)
+    for (int i = 0; i < 4; ++i) out.append(char(v >> (24 - 8 * i)));
+  return out;
+}
+
+// Unfiltered rows of one RGBA colour, deflated.
+QByteArray _solid(int w, int h, QRgb c) {
+  QByteArray raw;
+  for (int y = 0; y < h; ++y) {
+    raw.append('\0');
+    for (int x = 0; x < w; ++x)
+      raw.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c))).append(char(qAlpha(c)));
+  }
+  QByteArray packed(qsizetype(compressBound(uLong(raw.size()))), '\0');
+  uLongf size = uLongf(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+           uLong(raw.size()));
+  packed.resize(qsizetype(size));
+  return packed;
+}
+
+QByteArray _fctl(quint32 seq, int w, int h, int x, int y, char dispose, char blend) {
+  return _chunk("fcTL", _be32s({seq, quint32(w), quint32(h), quint32(x), quint32(y)}) +
+                            QByteArray("\0\x01\0\x0a", 4) + QByteArray(1, dispose) + QByteArray(1, blend));
+}
+
+QRgb _at(const QImage& image, int x, int y) {
+  const uchar* p = image.constScanLine(y) + x * 4;
+  return qRgba(p[0], p[1], p[2], p[3]);
+}
+
 }  // namespace
+
+TEST(Apng, ReaderComposesDisposalAndBlending) {
+  // Frame 0 fills red; frame 1 blends half-clear blue over (1, 0) and is undone afterwards (dispose
+  // previous); frame 2 replaces (0, 1) and clears its rectangle afterwards (dispose background); frame 3 adds
+  // (2, 1).
+  const QByteArray png =
+      QByteArray("\x89PNG\r\n\x1a\n", 8) + _chunk("IHDR", _be32s({3, 2}) + QByteArray("\x08\x06\0\0\0", 5)) +
+      _chunk("acTL", _be32s({4, 0})) + _fctl(0, 3, 2, 0, 0, 0, 0) +
+      _chunk("IDAT", _solid(3, 2, qRgb(255, 0, 0))) + _fctl(1, 1, 1, 1, 0, 2, 1) +
+      _chunk("fdAT", _be32s({2}) + _solid(1, 1, qRgba(0, 0, 255, 128))) + _fctl(3, 1, 1, 0, 1, 1, 0) +
+      _chunk("fdAT", _be32s({4}) + _solid(1, 1, qRgba(0, 255, 0, 10))) + _fctl(5, 1, 1, 2, 1, 0, 1) +
+      _chunk("fdAT", _be32s({6}) + _solid(1, 1, qRgb(1, 2, 3))) + _chunk("IEND", QByteArray());
+  QString error;
+  const auto read = ApngReader::read(png, &error);
+  ASSERT_TRUE(read) << error.toStdString();
+  ASSERT_EQ(read->frames.size(), 4);
+  EXPECT_EQ(read->frames[0].delay_num, 1);
+  EXPECT_EQ(read->frames[0].delay_den, 10);
+  const QRgb red = qRgb(255, 0, 0);
+  struct Expect {
+    int frame, x, y;
+    QRgb colour;
+  };
+  const Expect cases[] = {
+      {0, 1, 0, red},
+      {1, 1, 0, qRgba(127, 0, 128, 255)},  // half blue over red
+      {1, 0, 0, red},
+      {2, 1, 0, red},                   // frame 1 undone
+      {2, 0, 1, qRgba(0, 255, 0, 10)},  // replaced, not blended
+      {3, 0, 1, qRgba(0, 0, 0, 0)},     // cleared after frame 2
+      {3, 2, 1, qRgb(1, 2, 3)},
+      {3, 2, 0, red},
+  };
+  for (const Expect& e : cases)
+    EXPECT_EQ(_at(read->frames[e.frame].image, e.x, e.y), e.colour) << e.frame << " " << e.x << "," << e.y;
+}
 
 TEST(Apng, FramesDelaysAndAlphaRoundTripExactly) {
   QImage clear(5, 3, QImage::Format_RGBA8888);
@@ -118,18 +197,10 @@ TEST(Apng, InflateTakesExactlyTheFrameSize) {
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
            uLong(raw.size()));
   packed.resize(qsizetype(size));
-  auto chunk = [](const char* type, const QByteArray& data) {
-    QByteArray out;
-    for (int i = 0; i < 4; ++i) out.append(char(quint32(data.size()) >> (24 - 8 * i)));
-    out.append(type, 4).append(data);
-    const quint32 crc = quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
-                                      reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    for (int i = 0; i < 4; ++i) out.append(char(crc >> (24 - 8 * i)));
-    return out;
-  };
+
   const QByteArray header("\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 13);
-  const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
-                         chunk("IEND", QByteArray());
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + _chunk("IHDR", header) +
+                         _chunk("IDAT", packed) + _chunk("IEND", QByteArray());
   EXPECT_FALSE(ApngReader::read(png));
   raw.chop(1);
   size = uLongf(compressBound(uLong(raw.size())));
@@ -137,8 +208,8 @@ TEST(Apng, InflateTakesExactlyTheFrameSize) {
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
            uLong(raw.size()));
   packed.resize(qsizetype(size));
-  const auto read = ApngReader::read(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
-                                     chunk("IDAT", packed) + chunk("IEND", QByteArray()));
+  const auto read = ApngReader::read(QByteArray("\x89PNG\r\n\x1a\n", 8) + _chunk("IHDR", header) +
+                                     _chunk("IDAT", packed) + _chunk("IEND", QByteArray()));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->frames.size(), 1);
 }

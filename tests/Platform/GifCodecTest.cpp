@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "Platform/GifCodec.h"
@@ -231,4 +234,51 @@ TEST(GifCodec, DamagedInputFailsCleanly) {
       EXPECT_GE(decoded->frames.size(), 1);
     }
   }
+}
+
+TEST(GifCodec, AnotherDecoderReadsTheFramesAndDelays) {
+  const QString identify = QStandardPaths::findExecutable("identify");
+  if (identify.isEmpty()) {
+    if (qEnvironmentVariable("CI") == "true") ADD_FAILURE() << "identify (ImageMagick) is missing";
+    GTEST_SKIP() << "identify (ImageMagick) is missing";
+  }
+  const QList<QImage> frames = {_pixel_art(0), _pixel_art(1), _pixel_art(2),
+                                _image(9, 7, [](int x, int y) { return qRgb(x * 28, y * 36, x * y); })};
+  QTemporaryDir dir;
+  const QString path = dir.filePath("anim.gif");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(_write(frames, {1.0 / 6, 1.0 / 6, 1.0 / 6, 2.0}).bytes);
+  file.close();
+  QProcess process;
+  process.start(identify, {"-format", "%T %wx%h %D\\n", path});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromLatin1(process.readAllStandardOutput()).trimmed(),
+            "17 9x7 Background\n16 9x7 Background\n17 9x7 Background\n200 9x7 Background");
+}
+
+TEST(GifCodec, CachedLookUpPicksTheNearestColour) {
+  QRandomGenerator rng(3);
+  const QImage noise = _image(64, 64, [&rng](int, int) {
+    return qRgba(rng.bounded(256), rng.bounded(256), rng.bounded(256), rng.bounded(4) == 0 ? 0 : 255);
+  });
+  const GifPalettedFrame q = GifQuantizer::quantize(noise, false);
+  ASSERT_GE(q.transparent_index, 0);
+  auto distance = [](QRgb a, const uchar* p) {
+    const int dr = qRed(a) - p[0], dg = qGreen(a) - p[1], db = qBlue(a) - p[2];
+    return dr * dr + dg * dg + db * db;
+  };
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      const uchar* p = noise.constScanLine(y) + x * 4;
+      const int index = q.indices.constScanLine(y)[x];
+      if (p[3] < GifQuantizer::kAlphaThreshold) {
+        ASSERT_EQ(index, q.transparent_index);
+        continue;
+      }
+      int best = INT32_MAX;
+      for (int i = 0; i < q.transparent_index; ++i) best = std::min(best, distance(q.palette[i], p));
+      ASSERT_EQ(distance(q.palette[index], p), best) << x << "," << y;
+    }
 }
