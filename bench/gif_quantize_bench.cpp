@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <cmath>
 
@@ -91,3 +92,18 @@ static void BM_ApngWriteFrame(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_ApngWriteFrame)->Arg(0)->Arg(1)->ArgNames({"true_colour"})->Unit(benchmark::kMillisecond);
+
+// The plain PNG writer on the same frame, as the yardstick for the APNG writer.
+static void BM_QImageWriterPng(benchmark::State& state) {
+  const QImage frame = make_frame(state.range(0) == 1);
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.write(frame);
+    bytes = buffer.size();
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_QImageWriterPng)->Arg(0)->Arg(1)->ArgNames({"true_colour"})->Unit(benchmark::kMillisecond);

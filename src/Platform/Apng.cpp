@@ -46,31 +46,30 @@ QByteArray _filtered(const QImage& image) {
     const uchar* up = y > 0 ? image.constScanLine(y - 1) : zero.data();
     quint64 best_sum = UINT64_MAX;
     int best = 0;
+    uchar* t0 = trial[0].data();
+    uchar* t1 = trial[1].data();
+    uchar* t2 = trial[2].data();
+    uchar* t3 = trial[3].data();
+    uchar* t4 = trial[4].data();
+    for (int i = 0; i < 4; ++i) {
+      t0[i] = row[i];
+      t1[i] = row[i];
+      t2[i] = uchar(row[i] - up[i]);
+      t3[i] = uchar(row[i] - up[i] / 2);
+      t4[i] = uchar(row[i] - up[i]);
+    }
+    for (int i = 4; i < stride; ++i) {
+      const int a = row[i - 4], b = up[i], c = up[i - 4];
+      t0[i] = row[i];
+      t1[i] = uchar(row[i] - a);
+      t2[i] = uchar(row[i] - b);
+      t3[i] = uchar(row[i] - (a + b) / 2);
+      t4[i] = uchar(row[i] - _paeth(a, b, c));
+    }
     for (int f = 0; f < 5; ++f) {
-      uchar* t = trial[f].data();
+      const uchar* t = trial[f].data();
       quint64 sum = 0;
-      for (int i = 0; i < stride; ++i) {
-        const int a = i >= 4 ? row[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
-        int predictor = 0;
-        switch (f) {
-          case 1:
-            predictor = a;
-            break;
-          case 2:
-            predictor = b;
-            break;
-          case 3:
-            predictor = (a + b) / 2;
-            break;
-          case 4:
-            predictor = _paeth(a, b, c);
-            break;
-          default:
-            break;
-        }
-        t[i] = uchar(row[i] - predictor);
-        sum += quint64(t[i] < 128 ? t[i] : 256 - t[i]);
-      }
+      for (int i = 0; i < stride; ++i) sum += quint64(t[i] < 128 ? t[i] : 256 - t[i]);
       if (sum < best_sum) {
         best_sum = sum;
         best = f;
@@ -162,17 +161,24 @@ bool ApngWriter::add_frame(const QImage& source, double duration_seconds) {
   if (!_chunk("fcTL", fctl)) return false;
 
   const QByteArray raw = _filtered(image);
-  uLongf packed_size = compressBound(uLong(raw.size()));
   QByteArray data;
   const bool fdat = _frames_written > 0;
   if (fdat) _put32(data, _sequence++);
-  const qsizetype head = data.size();
-  data.resize(head + qsizetype(packed_size));
-  if (compress2(reinterpret_cast<Bytef*>(data.data() + head), &packed_size,
-                reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
+  // Filtered rows deflate best (and fastest) with the strategy made for them.
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
     return _fail(QStringLiteral("Compression failed"));
-  data.resize(head + qsizetype(packed_size));
+  const qsizetype head = data.size();
+  data.resize(head + qsizetype(deflateBound(&z, uLong(raw.size()))));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+  z.avail_in = uInt(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(data.data() + head);
+  z.avail_out = uInt(data.size() - head);
+  const int rc = deflate(&z, Z_FINISH);
+  const qsizetype packed = qsizetype(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return _fail(QStringLiteral("Compression failed"));
+  data.resize(head + packed);
   if (!_chunk(fdat ? "fdAT" : "IDAT", data)) return false;
   ++_frames_written;
   return true;

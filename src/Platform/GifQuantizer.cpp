@@ -64,21 +64,27 @@ QVector<QRgb> _median_cut(std::vector<HistogramEntry>& entries, int max_colors) 
       if (boxes[i].score > boxes[best].score) best = i;
     Box& box = boxes[best];
     if (box.score <= 0.0) break;
+    // Split at the count-weighted median of the widest channel, by a partition rather than a sort.
     const int axis = box.axis;
-    std::sort(entries.begin() + box.begin, entries.begin() + box.end,
-              [axis](const HistogramEntry& a, const HistogramEntry& b) {
-                const int ca = _channel(a.key, axis), cb = _channel(b.key, axis);
-                return ca != cb ? ca < cb : a.key < b.key;
-              });
+    quint64 counts[256] = {};
     quint64 total = 0;
-    for (int i = box.begin; i < box.end; ++i) total += entries[size_t(i)].count;
-    quint64 running = 0;
-    int split = box.begin + 1;
-    for (int i = box.begin; i < box.end - 1; ++i) {
-      running += entries[size_t(i)].count;
-      split = i + 1;
+    for (int i = box.begin; i < box.end; ++i) {
+      counts[_channel(entries[size_t(i)].key, axis)] += entries[size_t(i)].count;
+      total += entries[size_t(i)].count;
+    }
+    int median = 0;
+    for (quint64 running = 0; median < 255; ++median) {
+      running += counts[median];
       if (running * 2 >= total) break;
     }
+    const auto first = entries.begin() + box.begin, last = entries.begin() + box.end;
+    auto pivot =
+        std::partition(first, last, [&](const HistogramEntry& e) { return _channel(e.key, axis) <= median; });
+    // The median is the top value: take it alone as the upper part (the box spans two values at least).
+    if (pivot == last)
+      pivot = std::partition(first, last,
+                             [&](const HistogramEntry& e) { return _channel(e.key, axis) < median; });
+    const int split = int(pivot - entries.begin());
     Box upper{split, box.end};
     box.end = split;
     _measure(box, entries);
@@ -103,34 +109,68 @@ QVector<QRgb> _median_cut(std::vector<HistogramEntry>& entries, int max_colors) 
 // once and the cache only ever holds exact answers, so the result does not depend on the order of look-ups.
 class NearestCache {
  public:
-  explicit NearestCache(const QVector<QRgb>& palette) : _palette(palette), _slots(kSlots, Slot{0, 0}) {}
+  explicit NearestCache(const QVector<QRgb>& palette) : _slots(kSlots, Slot{0, 0}) {
+    for (int i = 0; i < palette.size(); ++i)
+      _by_red.push_back(Entry{qRed(palette[i]), qGreen(palette[i]), qBlue(palette[i]), i});
+    std::sort(_by_red.begin(), _by_red.end(),
+              [](const Entry& a, const Entry& b) { return a.r != b.r ? a.r < b.r : a.index < b.index; });
+  }
 
   int nearest(quint32 key) {
     Slot& slot = _slots[size_t(((key * 2654435761u) >> 16) & (kSlots - 1))];
     if (slot.key == (key | kValid)) return slot.index;
-    const int r = _channel(key, 0), g = _channel(key, 1), b = _channel(key, 2);
-    int best = 0, best_d = INT32_MAX;
-    for (int i = 0; i < _palette.size(); ++i) {
-      const QRgb c = _palette[i];
-      const int dr = qRed(c) - r, dg = qGreen(c) - g, db = qBlue(c) - b;
-      const int d = dr * dr + dg * dg + db * db;
-      if (d < best_d) {
-        best_d = d;
-        best = i;
-      }
-    }
-    slot = Slot{key | kValid, quint8(best)};
-    return best;
+    slot = Slot{key | kValid, quint8(_search(_channel(key, 0), _channel(key, 1), _channel(key, 2)))};
+    return slot.index;
   }
 
  private:
+  struct Entry {
+    int r, g, b, index;
+  };
+
+  // Walks outwards from the red channel and stops once red alone is farther than the best so far; ties go to
+  // the lowest palette index, as a full search would give.
+  int _search(int r, int g, int b) const {
+    const int n = int(_by_red.size());
+    int hi = int(
+        std::lower_bound(_by_red.begin(), _by_red.end(), r, [](const Entry& e, int v) { return e.r < v; }) -
+        _by_red.begin());
+    int lo = hi - 1;
+    int best = 0, best_d = INT32_MAX;
+    auto consider = [&](const Entry& e) {
+      const int dr = e.r - r, dg = e.g - g, db = e.b - b;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < best_d || (d == best_d && e.index < best)) {
+        best_d = d;
+        best = e.index;
+      }
+    };
+    while (lo >= 0 || hi < n) {
+      if (hi < n) {
+        const int dr = _by_red[size_t(hi)].r - r;
+        if (dr * dr > best_d)
+          hi = n;
+        else
+          consider(_by_red[size_t(hi++)]);
+      }
+      if (lo >= 0) {
+        const int dr = r - _by_red[size_t(lo)].r;
+        if (dr * dr > best_d)
+          lo = -1;
+        else
+          consider(_by_red[size_t(lo--)]);
+      }
+    }
+    return best;
+  }
+
   static constexpr quint32 kValid = 1u << 24;
   static constexpr int kSlots = 1 << 16;
   struct Slot {
     quint32 key;
     quint8 index;
   };
-  const QVector<QRgb>& _palette;
+  std::vector<Entry> _by_red;
   std::vector<Slot> _slots;
 };
 
