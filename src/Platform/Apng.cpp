@@ -1,0 +1,402 @@
+#include "Platform/Apng.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+constexpr int kMaxSide = 16384;
+// Deflate never packs more than about 1032 bytes into one, so anything beyond this ratio is a lie.
+constexpr qint64 kMaxInflateRatio = 1100;
+
+void _put32(QByteArray& out, quint32 v) {
+  const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  out.append(b, 4);
+}
+
+void _put16(QByteArray& out, quint16 v) {
+  const char b[2] = {char(v >> 8), char(v)};
+  out.append(b, 2);
+}
+
+quint32 _get32(const uchar* p) {
+  return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
+quint16 _get16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
+
+inline int _paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+}
+
+// Filters every row with the filter whose output has the smallest sum of magnitudes.
+QByteArray _filtered(const QImage& image) {
+  const int w = image.width(), h = image.height(), stride = w * 4;
+  QByteArray out;
+  out.resize(qsizetype(h) * (stride + 1));
+  std::vector<uchar> zero(size_t(stride), 0), trial[5];
+  for (auto& t : trial) t.resize(size_t(stride));
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = image.constScanLine(y);
+    const uchar* up = y > 0 ? image.constScanLine(y - 1) : zero.data();
+    quint64 best_sum = UINT64_MAX;
+    int best = 0;
+    uchar* t0 = trial[0].data();
+    uchar* t1 = trial[1].data();
+    uchar* t2 = trial[2].data();
+    uchar* t3 = trial[3].data();
+    uchar* t4 = trial[4].data();
+    for (int i = 0; i < 4; ++i) {
+      t0[i] = row[i];
+      t1[i] = row[i];
+      t2[i] = uchar(row[i] - up[i]);
+      t3[i] = uchar(row[i] - up[i] / 2);
+      t4[i] = uchar(row[i] - up[i]);
+    }
+    for (int i = 4; i < stride; ++i) {
+      const int a = row[i - 4], b = up[i], c = up[i - 4];
+      t0[i] = row[i];
+      t1[i] = uchar(row[i] - a);
+      t2[i] = uchar(row[i] - b);
+      t3[i] = uchar(row[i] - (a + b) / 2);
+      t4[i] = uchar(row[i] - _paeth(a, b, c));
+    }
+    for (int f = 0; f < 5; ++f) {
+      const uchar* t = trial[f].data();
+      quint64 sum = 0;
+      for (int i = 0; i < stride; ++i) sum += quint64(t[i] < 128 ? t[i] : 256 - t[i]);
+      if (sum < best_sum) {
+        best_sum = sum;
+        best = f;
+      }
+    }
+    char* dst = out.data() + qsizetype(y) * (stride + 1);
+    dst[0] = char(best);
+    std::memcpy(dst + 1, trial[best].data(), size_t(stride));
+  }
+  return out;
+}
+
+}  // namespace
+
+ApngWriter::ApngWriter(QIODevice* device, int width, int height, int frame_count, int loop_count)
+    : _device(device), _width(width), _height(height), _frame_count(frame_count), _loop_count(loop_count) {
+  if (!_device || !_device->isWritable())
+    _fail(QStringLiteral("The output is not open for writing"));
+  else if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    _fail(QStringLiteral("Invalid PNG size %1x%2").arg(width).arg(height));
+  else if (frame_count < 1)
+    _fail(QStringLiteral("An animation needs at least one frame"));
+  else if (loop_count < 0)
+    _fail(QStringLiteral("Invalid loop count"));
+}
+
+bool ApngWriter::_fail(const QString& what) {
+  if (_error.isEmpty()) _error = what;
+  return false;
+}
+
+bool ApngWriter::_chunk(const char type[4], const QByteArray& data) {
+  QByteArray out;
+  out.reserve(data.size() + 12);
+  _put32(out, quint32(data.size()));
+  out.append(type, 4);
+  out.append(data);
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
+  crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.constData()), size_t(data.size()));
+  _put32(out, quint32(crc));
+  if (_device->write(out) != out.size())
+    return _fail(QStringLiteral("Write failed: %1").arg(_device->errorString()));
+  return true;
+}
+
+bool ApngWriter::add_frame(const QImage& source, double duration_seconds) {
+  if (!_error.isEmpty()) return false;
+  if (_finished || _frames_written >= _frame_count)
+    return _fail(QStringLiteral("More frames than announced"));
+  const QImage image =
+      source.format() == QImage::Format_RGBA8888 ? source : source.convertToFormat(QImage::Format_RGBA8888);
+  if (image.width() != _width || image.height() != _height)
+    return _fail(QStringLiteral("Every frame must be %1x%2").arg(_width).arg(_height));
+  if (!_started) {
+    _started = true;
+    if (_device->write(kSignature, 8) != 8)
+      return _fail(QStringLiteral("Write failed: %1").arg(_device->errorString()));
+    QByteArray ihdr;
+    _put32(ihdr, quint32(_width));
+    _put32(ihdr, quint32(_height));
+    ihdr.append("\x08\x06\x00\x00\x00", 5);
+    QByteArray actl;
+    _put32(actl, quint32(_frame_count));
+    _put32(actl, quint32(_loop_count));
+    if (!_chunk("IHDR", ihdr) || !_chunk("acTL", actl)) return false;
+  }
+
+  if (std::isfinite(duration_seconds) && duration_seconds > 0) _elapsed += duration_seconds;
+  const qint64 due = std::llround(_elapsed * 1000.0) - _written_ms;
+  int num = 0, den = 1000;
+  if (due <= 65535) {
+    num = int(qMax<qint64>(due, 0));
+  } else if (due / 10 <= 65535) {
+    num = int(due / 10), den = 100;
+  } else {
+    num = int(qMin<qint64>(due / 1000, 65535)), den = 1;
+  }
+  _written_ms += qint64(num) * (1000 / den);
+
+  QByteArray fctl;
+  _put32(fctl, _sequence++);
+  _put32(fctl, quint32(_width));
+  _put32(fctl, quint32(_height));
+  _put32(fctl, 0);
+  _put32(fctl, 0);
+  _put16(fctl, quint16(num));
+  _put16(fctl, quint16(den));
+  fctl.append("\x00\x00", 2);  // dispose none, blend source: each frame replaces the last whole
+  if (!_chunk("fcTL", fctl)) return false;
+
+  const QByteArray raw = _filtered(image);
+  QByteArray data;
+  const bool fdat = _frames_written > 0;
+  if (fdat) _put32(data, _sequence++);
+  // Filtered rows deflate best (and fastest) with the strategy made for them.
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+    return _fail(QStringLiteral("Compression failed"));
+  const qsizetype head = data.size();
+  data.resize(head + qsizetype(deflateBound(&z, uLong(raw.size()))));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+  z.avail_in = uInt(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(data.data() + head);
+  z.avail_out = uInt(data.size() - head);
+  const int rc = deflate(&z, Z_FINISH);
+  const qsizetype packed = qsizetype(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return _fail(QStringLiteral("Compression failed"));
+  data.resize(head + packed);
+  if (!_chunk(fdat ? "fdAT" : "IDAT", data)) return false;
+  ++_frames_written;
+  return true;
+}
+
+bool ApngWriter::finish() {
+  if (!_error.isEmpty()) return false;
+  if (_finished) return true;
+  if (_frames_written != _frame_count)
+    return _fail(QStringLiteral("%1 of %2 frames were written").arg(_frames_written).arg(_frame_count));
+  _finished = true;
+  return _chunk("IEND", QByteArray());
+}
+
+namespace {
+
+struct FrameControl {
+  int width = 0, height = 0, x = 0, y = 0;
+  int delay_num = 0, delay_den = 100;
+  int dispose = 0, blend = 0;
+  QByteArray data;
+};
+
+// Inflates exactly expected bytes; more, fewer or a damaged stream fail.
+bool _inflate_exact(const QByteArray& packed, uchar* dst, qint64 expected) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+  z.avail_in = uInt(packed.size());
+  z.next_out = dst;
+  z.avail_out = uInt(expected);
+  int rc = Z_OK;
+  while (rc == Z_OK && z.avail_out > 0) rc = inflate(&z, Z_NO_FLUSH);
+  if (rc == Z_OK && z.avail_out == 0) {
+    // The stream must end here, with no byte more.
+    uchar extra;
+    z.next_out = &extra;
+    z.avail_out = 1;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (z.avail_out == 0) rc = Z_DATA_ERROR;
+  }
+  const bool ok = rc == Z_STREAM_END && qint64(z.total_out) == expected;
+  inflateEnd(&z);
+  return ok;
+}
+
+bool _unfilter(uchar* raw, int width, int height) {
+  const int stride = width * 4;
+  std::vector<uchar> zero(size_t(stride), 0);
+  const uchar* up = zero.data();
+  for (int y = 0; y < height; ++y) {
+    uchar* row = raw + qint64(y) * (stride + 1);
+    const int filter = row[0];
+    uchar* p = row + 1;
+    if (filter > 4) return false;
+    for (int i = 0; i < stride; ++i) {
+      const int a = i >= 4 ? p[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
+      int predictor = 0;
+      switch (filter) {
+        case 1:
+          predictor = a;
+          break;
+        case 2:
+          predictor = b;
+          break;
+        case 3:
+          predictor = (a + b) / 2;
+          break;
+        case 4:
+          predictor = _paeth(a, b, c);
+          break;
+        default:
+          break;
+      }
+      p[i] = uchar(p[i] + predictor);
+    }
+    up = p;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* error) {
+  auto fail = [error](const QString& what) -> std::optional<ApngAnimation> {
+    if (error) *error = what;
+    return std::nullopt;
+  };
+  if (bytes.size() < 8 || std::memcmp(bytes.constData(), kSignature, 8) != 0)
+    return fail(QStringLiteral("Not a PNG file"));
+  const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 size = bytes.size();
+  int width = 0, height = 0;
+  bool animated = false, ended = false;
+  int announced = 0, plays = 0;
+  quint32 sequence = 0;
+  QByteArray idat;
+  bool idat_in_animation = false, idat_seen = false;
+  QList<FrameControl> frames;
+  for (qint64 at = 8; at < size && !ended;) {
+    if (size - at < 12) return fail(QStringLiteral("Truncated PNG chunk"));
+    const quint32 length = _get32(base + at);
+    if (length > quint32(size - at - 12)) return fail(QStringLiteral("Truncated PNG chunk"));
+    const uchar* type = base + at + 4;
+    const uchar* data = type + 4;
+    const quint32 stored_crc = _get32(data + length);
+    uLong crc = crc32(0L, type, 4);
+    crc = crc32_z(crc, data, length);
+    if (quint32(crc) != stored_crc) return fail(QStringLiteral("PNG checksum mismatch"));
+    at += 12 + qint64(length);
+    const QByteArray name(reinterpret_cast<const char*>(type), 4);
+    if (width == 0 && name != "IHDR") return fail(QStringLiteral("PNG header missing"));
+    if (name == "IHDR") {
+      if (width != 0 || length != 13) return fail(QStringLiteral("Damaged PNG header"));
+      width = int(qMin<quint32>(_get32(data), 1u << 30));
+      height = int(qMin<quint32>(_get32(data + 4), 1u << 30));
+      if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return fail(QStringLiteral("Invalid PNG size"));
+      if (data[8] != 8 || data[9] != 6 || data[10] != 0 || data[11] != 0 || data[12] != 0)
+        return fail(QStringLiteral("Only non-interlaced 8-bit RGBA PNG is supported"));
+    } else if (name == "acTL") {
+      if (length != 8 || animated || idat_seen) return fail(QStringLiteral("Damaged animation header"));
+      animated = true;
+      announced = int(qMin<quint32>(_get32(data), quint32(INT32_MAX)));
+      plays = int(qMin<quint32>(_get32(data + 4), quint32(INT32_MAX)));
+      if (announced < 1) return fail(QStringLiteral("Damaged animation header"));
+    } else if (name == "fcTL") {
+      if (length != 26 || _get32(data) != sequence++) return fail(QStringLiteral("Damaged frame header"));
+      FrameControl f;
+      const quint32 fw = _get32(data + 4), fh = _get32(data + 8), fx = _get32(data + 12),
+                    fy = _get32(data + 16);
+      if (fw < 1 || fh < 1 || fx > quint32(width) || fy > quint32(height) || fw > quint32(width) - fx ||
+          fh > quint32(height) - fy)
+        return fail(QStringLiteral("A frame lies outside the image"));
+      f.width = int(fw), f.height = int(fh), f.x = int(fx), f.y = int(fy);
+      f.delay_num = _get16(data + 20);
+      f.delay_den = _get16(data + 22) == 0 ? 100 : _get16(data + 22);
+      f.dispose = data[24];
+      f.blend = data[25];
+      if (f.dispose > 2 || f.blend > 1) return fail(QStringLiteral("Damaged frame header"));
+      if (!idat_seen && frames.isEmpty()) {
+        if (f.x != 0 || f.y != 0 || f.width != width || f.height != height)
+          return fail(QStringLiteral("The first frame must cover the image"));
+        idat_in_animation = true;
+      } else if (!idat_seen) {
+        return fail(QStringLiteral("Damaged frame order"));
+      }
+      frames.append(f);
+    } else if (name == "IDAT") {
+      idat_seen = true;
+      idat.append(reinterpret_cast<const char*>(data), qsizetype(length));
+    } else if (name == "fdAT") {
+      if (length < 4 || _get32(data) != sequence++ || frames.isEmpty() || !idat_seen ||
+          (idat_in_animation && frames.size() == 1))
+        return fail(QStringLiteral("Damaged frame data"));
+      frames.last().data.append(reinterpret_cast<const char*>(data + 4), qsizetype(length - 4));
+    } else if (name == "IEND") {
+      ended = true;
+    }
+  }
+  if (!idat_seen) return fail(QStringLiteral("PNG image data missing"));
+  const qint64 canvas_bytes = qint64(width) * height * 4;
+  const qint64 full_raw = qint64(height) * (qint64(width) * 4 + 1);
+  if (full_raw > idat.size() * kMaxInflateRatio + 1024) return fail(QStringLiteral("Damaged PNG image data"));
+  if (idat_in_animation) frames.first().data = idat;
+  if (!animated) {
+    frames.clear();
+    FrameControl only;
+    only.width = width, only.height = height;
+    only.data = idat;
+    frames.append(only);
+  }
+  if (animated && frames.size() > announced) frames.resize(announced);
+  if (frames.isEmpty()) return fail(QStringLiteral("The animation holds no frame"));
+  if (canvas_bytes * frames.size() > kMaxOutputBytes) return fail(QStringLiteral("The PNG is too large"));
+
+  ApngAnimation out;
+  out.size = QSize(width, height);
+  out.loop_count = plays;
+  QImage canvas(width, height, QImage::Format_RGBA8888);
+  canvas.fill(Qt::transparent);
+  QImage saved;
+  std::vector<uchar> raw;
+  const FrameControl* previous = nullptr;
+  for (const FrameControl& f : frames) {
+    const qint64 expected = qint64(f.height) * (qint64(f.width) * 4 + 1);
+    if (expected > f.data.size() * kMaxInflateRatio + 1024) return fail(QStringLiteral("Damaged frame data"));
+    raw.resize(size_t(expected));
+    if (!_inflate_exact(f.data, raw.data(), expected) || !_unfilter(raw.data(), f.width, f.height))
+      return fail(QStringLiteral("Damaged frame data"));
+    if (previous && previous->dispose == 1) {
+      for (int y = previous->y; y < previous->y + previous->height; ++y)
+        std::memset(canvas.scanLine(y) + previous->x * 4, 0, size_t(previous->width) * 4);
+    } else if (previous && previous->dispose == 2 && !saved.isNull()) {
+      canvas = saved;
+    }
+    saved = f.dispose == 2 ? canvas.copy() : QImage();
+    for (int y = 0; y < f.height; ++y) {
+      const uchar* src = raw.data() + qint64(y) * (qint64(f.width) * 4 + 1) + 1;
+      uchar* dst = canvas.scanLine(f.y + y) + f.x * 4;
+      if (f.blend == 0) {
+        std::memcpy(dst, src, size_t(f.width) * 4);
+        continue;
+      }
+      for (int x = 0; x < f.width; ++x, src += 4, dst += 4) {
+        const int sa = src[3], da = dst[3];
+        if (sa == 255 || da == 0) {
+          std::memcpy(dst, src, 4);
+        } else if (sa > 0) {
+          const int keep = da * (255 - sa);  // scaled by 255
+          const int oa = sa * 255 + keep;
+          for (int c = 0; c < 3; ++c) dst[c] = uchar((src[c] * sa * 255 + dst[c] * keep + oa / 2) / oa);
+          dst[3] = uchar((oa + 127) / 255);
+        }
+      }
+    }
+    out.frames.append(ApngAnimation::Frame{canvas.copy(), f.delay_num, f.delay_den});
+    previous = &f;
+  }
+  return out;
+}

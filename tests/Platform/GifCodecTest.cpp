@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "Platform/GifCodec.h"
+#include "Platform/GifQuantizer.h"
+
+namespace {
+
+QImage _image(int w, int h, const std::function<QRgb(int, int)>& colour) {
+  QImage image(w, h, QImage::Format_RGBA8888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = colour(x, y);
+      uchar* p = image.scanLine(y) + x * 4;
+      p[0] = uchar(qRed(c)), p[1] = uchar(qGreen(c)), p[2] = uchar(qBlue(c)), p[3] = uchar(qAlpha(c));
+    }
+  return image;
+}
+
+// What a GIF can hold of a pixel: alpha below the threshold becomes clear, the rest opaque.
+QImage _as_gif_sees(const QImage& image) {
+  QImage out = image.copy();
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) {
+      uchar* p = out.scanLine(y) + x * 4;
+      if (p[3] < GifQuantizer::kAlphaThreshold)
+        p[0] = p[1] = p[2] = p[3] = 0;
+      else
+        p[3] = 255;
+    }
+  return out;
+}
+
+struct Written {
+  QByteArray bytes;
+  QString error;
+};
+
+// Writes frames the way the exporter does: one exact table when all frames fit, else one per frame.
+Written _write(const QList<QImage>& frames, const QVector<double>& durations, int loop = 0) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  GifEncoder encoder(&buffer, frames.first().width(), frames.first().height(), loop);
+  const auto shared = GifQuantizer::exact_palette(frames);
+  if (shared) encoder.set_global_palette(shared->palette);
+  for (int i = 0; i < frames.size(); ++i) {
+    const GifPalettedFrame frame =
+        shared ? GifQuantizer::map_exact(frames[i], shared->palette, shared->transparent_index)
+               : GifQuantizer::quantize(frames[i]);
+    encoder.add_frame(frame, durations[i]);
+  }
+  encoder.finish();
+  return {buffer.data(), encoder.error()};
+}
+
+QImage _pixel_art(int seed) {
+  return _image(9, 7, [seed](int x, int y) {
+    if ((x + y + seed) % 5 == 0) return qRgba(10, 20, 30, 40);  // below the threshold: clear
+    return qRgba((x * 40 + seed * 7) % 256, y * 30, 200, 255);
+  });
+}
+
+double _rms(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      for (int c = 0; c < 3; ++c) {
+        const double d = a.constScanLine(y)[x * 4 + c] - b.constScanLine(y)[x * 4 + c];
+        sum += d * d;
+      }
+  return std::sqrt(sum / (3.0 * a.width() * a.height()));
+}
+
+}  // namespace
+
+TEST(GifCodec, FewColoursRoundTripExactlyWithOneTable) {
+  const QList<QImage> frames = {_pixel_art(0), _pixel_art(1), _pixel_art(2)};
+  const Written gif = _write(frames, {0.1, 0.25, 1.0});
+  ASSERT_TRUE(gif.error.isEmpty()) << gif.error.toStdString();
+  QString error;
+  const auto decoded = GifDecoder::decode(gif.bytes, &error);
+  ASSERT_TRUE(decoded) << error.toStdString();
+  EXPECT_EQ(decoded->size, QSize(9, 7));
+  EXPECT_EQ(decoded->loop_count, 0);
+  EXPECT_TRUE(decoded->global_palette);
+  ASSERT_EQ(decoded->frames.size(), 3);
+  const int delays[] = {10, 25, 100};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(decoded->frames[i].image, _as_gif_sees(frames[i])) << "frame " << i;
+    EXPECT_EQ(decoded->frames[i].delay_cs, delays[i]);
+    EXPECT_FALSE(decoded->frames[i].local_palette);
+  }
+}
+
+TEST(GifCodec, FramesThatFitOnlyAloneGetTheirOwnExactTables) {
+  // 200 colours each, 400 together: no shared table, still exact per frame.
+  const QList<QImage> frames = {_image(20, 10, [](int x, int y) { return qRgb(x + y * 20, 0, 0); }),
+                                _image(20, 10, [](int x, int y) { return qRgb(0, x + y * 20, 0); })};
+  const Written gif = _write(frames, {0.5, 0.5}, 3);
+  const auto decoded = GifDecoder::decode(gif.bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->loop_count, 3);
+  EXPECT_FALSE(decoded->global_palette);
+  ASSERT_EQ(decoded->frames.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(decoded->frames[i].local_palette);
+    EXPECT_EQ(decoded->frames[i].image, frames[i]);
+  }
+}
+
+TEST(GifCodec, DelaysCarryTheRoundingRemainder) {
+  struct Case {
+    QVector<double> durations;
+    QVector<int> delays;
+  };
+  const Case cases[] = {
+      {{1.0 / 6, 1.0 / 6, 1.0 / 6}, {17, 16, 17}},
+      {{0.004, 0.004, 0.004}, {0, 1, 0}},
+      {{0.125, 0.125}, {13, 12}},
+      {{2.0, 0.0, -1.0}, {200, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GifEncoder::centisecond_delays(c.durations), c.delays);
+
+  const QList<QImage> frames(3, _pixel_art(0));
+  const auto decoded = GifDecoder::decode(_write(frames, {1.0 / 6, 1.0 / 6, 1.0 / 6}).bytes);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->frames.size(), 3);
+  EXPECT_EQ(decoded->frames[0].delay_cs, 17);
+  EXPECT_EQ(decoded->frames[1].delay_cs, 16);
+  EXPECT_EQ(decoded->frames[2].delay_cs, 17);
+}
+
+TEST(GifCodec, ManyColoursAreQuantisedCloseToTheSource) {
+  QRandomGenerator rng(11);
+  struct Case {
+    const char* name;
+    QImage image;
+    double max_rms;
+  };
+  const Case cases[] = {
+      {"300 colours", _image(30, 10, [](int x, int y) { return qRgb(x * 8, y * 25, (x * y) % 256); }), 3.0},
+      {"gradient with a clear corner",
+       _image(64, 64, [](int x, int y) { return x + y < 6 ? qRgba(0, 0, 0, 0) : qRgb(x * 4, y * 4, 128); }),
+       6.0},
+      {"noise",
+       _image(32, 32,
+              [&rng](int, int) { return qRgb(rng.bounded(256), rng.bounded(256), rng.bounded(256)); }),
+       40.0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(GifQuantizer::exact_palette({c.image})) << c.name;
+    const GifPalettedFrame q = GifQuantizer::quantize(c.image);
+    EXPECT_LE(q.palette.size(), 256) << c.name;
+    // The same input gives the same output.
+    EXPECT_EQ(GifQuantizer::quantize(c.image).indices, q.indices) << c.name;
+    const auto decoded = GifDecoder::decode(_write({c.image}, {0.1}).bytes);
+    ASSERT_TRUE(decoded) << c.name;
+    const QImage back = decoded->frames[0].image;
+    EXPECT_LE(_rms(back, _as_gif_sees(c.image)), c.max_rms) << c.name;
+    for (int y = 0; y < back.height(); ++y)
+      for (int x = 0; x < back.width(); ++x)
+        EXPECT_EQ(back.pixelColor(x, y).alpha() == 0, qAlpha(c.image.pixel(x, y)) < 128) << c.name;
+  }
+}
+
+TEST(GifCodec, QuantiserFillsTheTransparentSlotLast) {
+  const QImage image =
+      _image(4, 1, [](int x, int) { return x == 2 ? qRgba(9, 9, 9, 127) : qRgba(x, 0, 0, 128); });
+  const auto exact = GifQuantizer::exact_palette({image});
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->palette, (QVector<QRgb>{qRgb(0, 0, 0), qRgb(1, 0, 0), qRgb(3, 0, 0), qRgba(0, 0, 0, 0)}));
+  EXPECT_EQ(exact->transparent_index, 3);
+  // 256 opaque colours fit; one clear pixel more does not.
+  const QImage full = _image(16, 16, [](int x, int y) { return qRgb(x, y, 0); });
+  EXPECT_TRUE(GifQuantizer::exact_palette({full}));
+  QImage with_clear = full.copy();
+  with_clear.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+  with_clear.setPixelColor(1, 0, QColor(0, 0, 0));
+  EXPECT_FALSE(GifQuantizer::exact_palette({full, with_clear}));
+  const GifPalettedFrame q = GifQuantizer::quantize(with_clear);
+  EXPECT_EQ(q.palette.size(), 256);
+  EXPECT_EQ(q.transparent_index, 255);
+  EXPECT_EQ(q.indices.constScanLine(0)[0], 255);
+}
+
+TEST(GifCodec, EncoderReportsMisuseAndWriteFailures) {
+  const GifPalettedFrame frame = GifQuantizer::quantize(_pixel_art(0));
+  {
+    QBuffer closed;
+    GifEncoder encoder(&closed, 9, 7);
+    EXPECT_FALSE(encoder.add_frame(frame, 0.1));
+    EXPECT_FALSE(encoder.error().isEmpty());
+  }
+  {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    GifEncoder encoder(&buffer, 5, 5);
+    EXPECT_FALSE(encoder.add_frame(frame, 0.1));  // larger than the screen
+    EXPECT_FALSE(encoder.finish());
+  }
+  {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    GifEncoder encoder(&buffer, 9, 7);
+    ASSERT_TRUE(encoder.add_frame(frame, 0.1));
+    buffer.close();  // the device stops taking bytes
+    EXPECT_FALSE(encoder.add_frame(frame, 0.1) && encoder.finish());
+    EXPECT_FALSE(encoder.error().isEmpty());
+  }
+}
+
+TEST(GifCodec, DamagedInputFailsCleanly) {
+  const QByteArray good = _write({_pixel_art(0), _pixel_art(1)}, {0.1, 0.1}).bytes;
+  QByteArray huge = good;
+  huge[6] = char(0xff), huge[7] = char(0xff);  // screen width 65535
+  const QByteArray cases[] = {QByteArray(), QByteArray("GIF89a"), good.left(good.size() / 3), huge,
+                              QByteArray(good).replace(0, 3, "JPG")};
+  for (const QByteArray& bytes : cases) {
+    QString error;
+    const auto decoded = GifDecoder::decode(bytes, &error);
+    EXPECT_FALSE(decoded) << bytes.size();
+    EXPECT_FALSE(error.isEmpty());
+  }
+  // A file cut after its first frame still gives that frame.
+  for (int cut = good.size() - 1; cut > good.size() / 2; cut -= 7) {
+    const auto decoded = GifDecoder::decode(good.left(cut));
+    if (decoded) {
+      EXPECT_GE(decoded->frames.size(), 1);
+    }
+  }
+}
+
+TEST(GifCodec, AnotherDecoderReadsTheFramesAndDelays) {
+  const QString identify = QStandardPaths::findExecutable("identify");
+  if (identify.isEmpty()) {
+    if (qEnvironmentVariable("CI") == "true") ADD_FAILURE() << "identify (ImageMagick) is missing";
+    GTEST_SKIP() << "identify (ImageMagick) is missing";
+  }
+  const QList<QImage> frames = {_pixel_art(0), _pixel_art(1), _pixel_art(2),
+                                _image(9, 7, [](int x, int y) { return qRgb(x * 28, y * 36, x * y); })};
+  QTemporaryDir dir;
+  const QString path = dir.filePath("anim.gif");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(_write(frames, {1.0 / 6, 1.0 / 6, 1.0 / 6, 2.0}).bytes);
+  file.close();
+  QProcess process;
+  process.start(identify, {"-format", "%T %wx%h %D\\n", path});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromLatin1(process.readAllStandardOutput()).trimmed(),
+            "17 9x7 Background\n16 9x7 Background\n17 9x7 Background\n200 9x7 Background");
+}
+
+TEST(GifCodec, CachedLookUpPicksTheNearestColour) {
+  QRandomGenerator rng(3);
+  const QImage noise = _image(64, 64, [&rng](int, int) {
+    return qRgba(rng.bounded(256), rng.bounded(256), rng.bounded(256), rng.bounded(4) == 0 ? 0 : 255);
+  });
+  const GifPalettedFrame q = GifQuantizer::quantize(noise, false);
+  ASSERT_GE(q.transparent_index, 0);
+  auto distance = [](QRgb a, const uchar* p) {
+    const int dr = qRed(a) - p[0], dg = qGreen(a) - p[1], db = qBlue(a) - p[2];
+    return dr * dr + dg * dg + db * db;
+  };
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      const uchar* p = noise.constScanLine(y) + x * 4;
+      const int index = q.indices.constScanLine(y)[x];
+      if (p[3] < GifQuantizer::kAlphaThreshold) {
+        ASSERT_EQ(index, q.transparent_index);
+        continue;
+      }
+      int best = INT32_MAX;
+      for (int i = 0; i < q.transparent_index; ++i) best = std::min(best, distance(q.palette[i], p));
+      ASSERT_EQ(distance(q.palette[index], p), best) << x << "," << y;
+    }
+}
