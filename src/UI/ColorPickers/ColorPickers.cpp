@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Platform/Widgets/ColorPicker.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
+#include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
 
