@@ -21,8 +21,10 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "Tools/BaseShapeDrawer.h"
 #include "Tools/BaseTool.h"
 #include "Tools/ColorPicker.h"
+#include "Tools/LineTool.h"
 #include "Tools/Pan.h"
 #include "Tools/Zoom.h"
 #include "UI/Canvas/Canvas.h"
@@ -178,6 +180,9 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("ColorPicker")) row.factory = [] { return new ColorPicker(); };
     if (row.name == QLatin1String("Pan")) row.factory = [] { return new Pan(); };
     if (row.name == QLatin1String("Zoom")) row.factory = [] { return new Zoom(); };
+    if (row.name == QLatin1String("RectangleTool")) row.factory = [] { return new RectangleTool(); };
+    if (row.name == QLatin1String("EllipseTool")) row.factory = [] { return new EllipseTool(); };
+    if (row.name == QLatin1String("LineTool")) row.factory = [] { return new LineTool(); };
   }
   return t;
 }

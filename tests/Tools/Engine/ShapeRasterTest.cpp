@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QStringList>
+
+#include "EngineTestUtil.h"
+#include "Platform/UndoRedo.h"
+#include "Services/DrawingAlgos.h"
+#include "Tools/Engine/Mirroring.h"
+#include "Tools/Engine/ShapeRaster.h"
+#include "Tools/Engine/ShapeStroke.h"
+#include "Tools/Engine/ToolsState.h"
+
+using namespace engine_test;
+using Span = ShapeRaster::Span;
+
+namespace {
+
+QSet<QPoint> set_of(const QList<QPoint>& points) { return QSet<QPoint>(points.begin(), points.end()); }
+
+QSet<QPoint> set_of(const QList<Span>& spans) {
+  QSet<QPoint> out;
+  for (const Span& s : spans)
+    for (int x = s.x0; x <= s.x1; ++x) out.insert(QPoint(x, s.y));
+  return out;
+}
+
+QList<QPoint> shifted(QList<QPoint> points, QPoint by) {
+  for (QPoint& p : points) p += by;
+  return points;
+}
+
+// '#' for a point, over the rectangle at the origin of size.
+QStringList rows_of(const QSet<QPoint>& points, QSize size) {
+  QStringList rows(size.height(), QString(size.width(), '.'));
+  for (const QPoint& p : points)
+    if (QRect(QPoint(0, 0), size).contains(p)) rows[p.y()][p.x()] = '#';
+  return rows;
+}
+
+// The outline of a box as a tool draws it: placed at the box minus the thickness shift.
+QSet<QPoint> placed_rectangle(QRect box, int thickness) {
+  const int c = ShapeRaster::placement(thickness);
+  return set_of(shifted(ShapeRaster::rectangle_outline(box.size(), thickness), box.topLeft() - QPoint(c, c)));
+}
+
+QSet<QPoint> block(QPoint a, QPoint b) {
+  QSet<QPoint> out;
+  for (int y = a.y(); y <= b.y(); ++y)
+    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  return out;
+}
+
+QSet<QPoint> ring(QPoint a, QPoint b) { return block(a, b) - block(a + QPoint(1, 1), b - QPoint(1, 1)); }
+
+}  // namespace
+
+TEST(ShapeRaster, ResultRectUnderTheModifiers) {
+  struct Case {
+    QPoint origin, dest;
+    bool perfect, center;
+    QRect box;
+  } cases[] = {
+      {{3, 3}, {3, 3}, false, false, QRect(3, 3, 1, 1)},
+      {{2, 3}, {9, 7}, false, false, QRect(QPoint(2, 3), QPoint(9, 7))},
+      {{9, 7}, {2, 3}, false, false, QRect(QPoint(2, 3), QPoint(9, 7))},
+      {{0, 0}, {5, 2}, true, false, QRect(QPoint(0, 0), QPoint(2, 2))},
+      // Perfect alone grows from the press corner towards the pointer, the smaller extent.
+      {{5, 5}, {0, 3}, true, false, QRect(QPoint(3, 3), QPoint(5, 5))},
+      // Centre and perfect: the larger extent, around the press point; the perfect case is not
+      // applied on top.
+      {{0, 0}, {5, 2}, true, true, QRect(QPoint(-5, -5), QPoint(5, 5))},
+      {{10, 10}, {12, 13}, false, true, QRect(QPoint(8, 7), QPoint(12, 13))},
+      {{10, 10}, {8, 11}, false, true, QRect(QPoint(8, 9), QPoint(12, 11))},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ShapeRaster::result_rect(c.origin, c.dest, c.perfect, c.center), c.box)
+        << c.origin.x() << "," << c.origin.y() << " -> " << c.dest.x() << "," << c.dest.y();
+}
+
+TEST(ShapeRaster, RectangleRingsArePlacedAroundTheBox) {
+  EXPECT_EQ(ShapeRaster::rectangle_outline({3, 2}, 1),
+            QList<QPoint>({{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 1}, {2, 1}}));
+  struct Case {
+    QRect box;
+    int thickness;
+    QSet<QPoint> drawn;
+  } cases[] = {
+      {QRect(4, 4, 1, 1), 1, {QPoint(4, 4)}},
+      {QRect(4, 4, 1, 1), 2, block({3, 3}, {4, 4})},
+      {QRect(4, 4, 1, 1), 3, block({3, 3}, {5, 5})},
+      {QRect(QPoint(2, 2), QPoint(5, 5)), 1, ring({2, 2}, {5, 5})},
+      {QRect(QPoint(2, 2), QPoint(5, 5)), 2, ring({1, 1}, {5, 5}) | ring({2, 2}, {4, 4})},
+      {QRect(QPoint(2, 2), QPoint(5, 5)), 3,
+       ring({1, 1}, {6, 6}) | ring({2, 2}, {5, 5}) | ring({3, 3}, {4, 4})},
+      {QRect(QPoint(2, 2), QPoint(7, 4)), 2, ring({1, 1}, {7, 4}) | ring({2, 2}, {6, 3})},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(placed_rectangle(c.box, c.thickness), c.drawn)
+        << c.box.width() << "x" << c.box.height() << " t" << c.thickness;
+}
+
+TEST(ShapeRaster, FilledShapesAreRowSpansOfThePointForm) {
+  // The point forms: every point of size + t - 1 row by row, and the filled ellipse of the
+  // drawing algorithms.
+  const QSize sizes[] = {{1, 1}, {2, 2}, {1, 5}, {5, 1}, {3, 4}, {7, 7}, {8, 5}, {13, 6}, {16, 16}};
+  for (const QSize& size : sizes) {
+    for (int t = 1; t <= 4; ++t) {
+      QSet<QPoint> rect;
+      for (int y = 0; y < size.height() + t - 1; ++y)
+        for (int x = 0; x < size.width() + t - 1; ++x) rect.insert(QPoint(x, y));
+      const QList<Span> rect_spans = ShapeRaster::rectangle_filled(size, t);
+      EXPECT_EQ(set_of(rect_spans), rect) << size.width() << "x" << size.height() << " t" << t;
+      EXPECT_EQ(rect_spans.size(), size.height() + t - 1);
+      const QList<Span> ellipse = ShapeRaster::ellipse_filled(size, t);
+      EXPECT_EQ(set_of(ellipse), set_of(DrawingAlgos::get_ellipse_points_filled({0, 0}, size, t)))
+          << size.width() << "x" << size.height() << " t" << t;
+      QSet<int> rows;
+      for (const Span& s : ellipse) rows.insert(s.y);
+      EXPECT_EQ(rows.size(), ellipse.size()) << "one span per row";
+    }
+  }
+}
+
+TEST(ShapeRaster, EllipseRings) {
+  // A click: a thickness x thickness block, as for the rectangle.
+  for (int t = 1; t <= 4; ++t)
+    EXPECT_EQ(set_of(ShapeRaster::ellipse_outline({1, 1}, t)), block({0, 0}, {t - 1, t - 1})) << t;
+  EXPECT_EQ(ShapeRaster::ellipse_outline({6, 4}, 1), DrawingAlgos::get_ellipse_points({0, 0}, {6, 4}));
+  // Inner ellipse of 2 x 2 or less: the filled shape.
+  EXPECT_EQ(set_of(ShapeRaster::ellipse_outline({4, 4}, 2)),
+            set_of(DrawingAlgos::get_ellipse_points_filled({0, 0}, {4, 4}, 2)));
+
+  const QSet<QPoint> wide = set_of(ShapeRaster::ellipse_outline({9, 5}, 2));
+  EXPECT_EQ(rows_of(wide, {10, 6}), QStringList({
+                                        "...####...",
+                                        ".###..###.",
+                                        "##......##",
+                                        "##......##",
+                                        ".###..###.",
+                                        "...####...",
+                                    }));
+  // Tall and wide are the same ring turned.
+  QSet<QPoint> turned;
+  for (const QPoint& p : set_of(ShapeRaster::ellipse_outline({5, 9}, 2))) turned.insert(p.transposed());
+  EXPECT_EQ(turned, wide);
+  // A ring lies inside the filled ellipse, holds its outline and keeps the inside of the inner one free.
+  for (const QSize size : {QSize(12, 12), QSize(15, 8), QSize(7, 20)}) {
+    for (int t = 2; t <= 4; ++t) {
+      const QSet<QPoint> r = set_of(ShapeRaster::ellipse_outline(size, t));
+      const QSize n = size + QSize(t - 1, t - 1);
+      EXPECT_TRUE(set_of(DrawingAlgos::get_ellipse_points_filled({0, 0}, size, t)).contains(r));
+      EXPECT_TRUE(r.contains(set_of(DrawingAlgos::get_ellipse_points({0, 0}, n))));
+      EXPECT_FALSE(r.contains(QPoint(n.width() / 2, n.height() / 2))) << size.width() << "x" << size.height();
+    }
+  }
+}
+
+TEST(ShapeRaster, LineAngleConstraint) {
+  struct Case {
+    QPoint start, end;
+    bool perfect;
+    QPoint position;
+    const char* text;
+  } cases[] = {
+      {{0, 0}, {10, 4}, true, {9, 4}, "333.43°"},  {{0, 0}, {10, 9}, true, {10, 10}, "315°"},
+      {{0, 0}, {4, -10}, true, {3, -9}, "63.43°"}, {{5, 5}, {-5, 6}, true, {-5, 5}, "180°"},
+      {{0, 0}, {10, 4}, false, {10, 4}, "338.2°"}, {{0, 0}, {3, -3}, false, {3, -3}, "45°"},
+      {{2, 2}, {2, 2}, true, {2, 2}, "0°"},
+  };
+  for (const Case& c : cases) {
+    const ShapeRaster::LineConstraint r = ShapeRaster::line_angle_constraint(c.start, c.end, c.perfect);
+    EXPECT_EQ(r.position, c.position) << c.text;
+    EXPECT_EQ(r.text, QString::fromUtf8(c.text));
+  }
+}
+
+TEST(ShapeRaster, BoundedPreviewEqualsTheCanvasSizedForm) {
+  model_test::reset_global();
+  auto project = model_test::make_project(1, "p", QSize(8, 8));
+  Mirroring mirroring;
+  mirroring.horizontal_mirror = true;
+  mirroring.vertical_mirror = true;
+  struct Case {
+    QList<Span> spans;
+    bool mirrored;
+  } cases[] = {
+      {ShapeRaster::translated(ShapeRaster::rectangle_filled({3, 2}, 1), {1, 2}), false},
+      {ShapeRaster::translated(ShapeRaster::to_spans(ShapeRaster::rectangle_outline({5, 5}, 2)), {-2, -1}),
+       false},
+      {ShapeRaster::translated(ShapeRaster::ellipse_filled({4, 3}, 1), {0, 1}), true},
+      {ShapeRaster::translated(ShapeRaster::rectangle_filled({3, 3}, 1), {20, 20}), false},
+  };
+  for (const Case& c : cases) {
+    const QList<Span> spans =
+        c.mirrored ? ShapeRaster::with_mirror_copies(c.spans, mirroring, *project) : c.spans;
+    // The form of one canvas-sized image: every point, and every mirror copy from mirror_array.
+    QList<QPoint> points;
+    for (const Span& s : c.spans)
+      for (int x = s.x0; x <= s.x1; ++x) points.append(QPoint(x, s.y));
+    QSet<QPoint> expected;
+    for (const QPoint& p : points)
+      if (QRect(0, 0, 8, 8).contains(p)) expected.insert(p);
+    if (c.mirrored)
+      for (const QList<QPoint>& copy : mirroring.mirror_array(points, *project))
+        for (const QPoint& p : copy)
+          if (QRect(0, 0, 8, 8).contains(p)) expected.insert(p);
+    QPoint at;
+    const QImage image = ShapeRaster::preview_image(spans, QSize(8, 8), &at);
+    QSet<QPoint> white;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb px = image.pixel(x, y);
+        if (qAlpha(px) == 0) continue;
+        EXPECT_EQ(px, 0xffffffffu);
+        white.insert(QPoint(x, y) + at);
+      }
+    EXPECT_EQ(white, expected);
+    QRect tight;
+    for (const QPoint& p : expected) tight |= QRect(p, QSize(1, 1));
+    EXPECT_EQ(QRect(at, image.size()), tight) << "only the shape's bounding rectangle";
+  }
+  model_test::reset_global();
+}
+
+TEST(ShapeRaster, ShapeStrokeIsOneDrawShapeStepWithinTheSelection) {
+  model_test::reset_global();
+  auto project = model_test::make_project(1, "p", QSize(8, 8));
+  Global::instance().projects.append(project);
+  Global::instance().set_current_project(project);
+  ToolsState tools;
+  ShapeStroke stroke;
+  stroke.tools = &tools;
+  stroke.project = project.get();
+  stroke.color = Color(0, 0, 1, 0.5);
+  auto image = image_at(*project, 0, 0);
+  image->set_pixelv_custom(QPoint(1, 1), Color(1, 0, 0, 1));
+  const QImage before = image->image.copy();
+  // The outline over a red pixel, its bottom corners twice: the plain colour replaces, never blends.
+  const QList<Span> spans =
+      ShapeRaster::translated(ShapeRaster::to_spans(ShapeRaster::rectangle_outline({3, 3}, 1)), {1, 1});
+  ASSERT_TRUE(stroke.draw_spans(spans));
+  EXPECT_EQ(drawn_pixels(*image), ring({1, 1}, {3, 3}));
+  EXPECT_EQ(Drawer::read_pixel(*image, {1, 1}), Drawer::reduce_to_8bit(Color(0, 0, 1, 0.5)));
+  EXPECT_EQ(Drawer::read_pixel(*image, {3, 3}), Drawer::reduce_to_8bit(Color(0, 0, 1, 0.5)));
+  EXPECT_EQ(project->undo_redo->get_current_action_name(), "Draw Shape");
+  const QImage after = image->image.copy();
+  ASSERT_TRUE(project->undo_redo->redo() == false);
+  ASSERT_TRUE(project->undo_redo->undo());
+  EXPECT_EQ(image->image, before);
+  ASSERT_TRUE(project->undo_redo->redo());
+  EXPECT_EQ(image->image, after);
+  ASSERT_TRUE(project->undo_redo->undo());
+  EXPECT_EQ(image->image, before);
+  EXPECT_FALSE(project->undo_redo->has_undo());
+  model_test::reset_global();
+}
