@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "Classes/Project.h"
+#include "Platform/Geometry.h"
 #include "Services/DrawingAlgos.h"
 #include "Tools/Engine/Mirroring.h"
+#include "Tools/Engine/StrokeEngine.h"
 
 QRect ShapeRaster::result_rect(QPoint origin, QPoint dest, bool perfect, bool center) {
   QPoint a, b;
@@ -238,4 +240,60 @@ QImage ShapeRaster::preview_image(const QList<Span>& spans, QSize canvas, QPoint
     std::fill(row + (x0 - area.left()), row + (x1 - area.left()) + 1, 0xffffffffu);
   }
   return image;
+}
+
+QList<QPointF> ShapeRaster::sample_curve(const QList<CurvePoint>& path, double interval) {
+  QList<QPointF> out;
+  if (path.isEmpty()) return out;
+  out.append(path.first().position);
+  for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+    const CurvePoint& a = path[i];
+    const CurvePoint& b = path[i + 1];
+    const QList<QPointF> part =
+        Geometry::bake_bezier(a.position, a.position + a.out, b.position + b.in, b.position, interval);
+    for (qsizetype k = 1; k < part.size(); ++k) out.append(part[k]);
+  }
+  return out;
+}
+
+QList<QPoint> ShapeRaster::curve_pixels(const QList<QPointF>& samples, int thickness) {
+  QList<QPoint> out;
+  // Cut to whole numbers, but a sample a rounding error short of a whole number (the sampling's
+  // float noise on a straight segment) counts as that number.
+  const auto cut_one = [](double v) {
+    const double r = std::round(v);
+    return int(std::abs(v - r) < 1e-6 ? r : std::trunc(v));
+  };
+  const auto cut = [&](const QPointF& p) { return QPoint(cut_one(p.x()), cut_one(p.y())); };
+  for (qsizetype i = 0; i + 1 < samples.size(); ++i)
+    out.append(StrokeEngine::bresenham_line_thickness(cut(samples[i]), cut(samples[i + 1]), thickness));
+  return out;
+}
+
+QList<ShapeRaster::Span> ShapeRaster::polygon_fill(const QList<QPointF>& polygon, const QRect& rect) {
+  QList<Span> out;
+  const qsizetype n = polygon.size();
+  if (n < 3 || rect.width() < 2 || rect.height() < 2) return out;
+  QList<double> crossings;
+  for (int y = rect.top(); y < rect.bottom(); ++y) {
+    crossings.clear();
+    // The crossings of the pixel's own test (odd count to the right means inside), worked out
+    // once per row.
+    for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
+      const QPointF& pi = polygon[i];
+      const QPointF& pj = polygon[j];
+      if ((pi.y() > y) != (pj.y() > y))
+        crossings.append(pj.x() + (y - pj.y()) * (pi.x() - pj.x()) / (pi.y() - pj.y()));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (qsizetype k = 0; k + 1 < crossings.size(); k += 2) {
+      // Inside for crossings[k] <= x < crossings[k + 1].
+      const double lo = std::ceil(crossings[k]);
+      const double hi = std::ceil(crossings[k + 1]) - 1;
+      const int x0 = int(std::max(lo, double(rect.left())));
+      const int x1 = int(std::min(hi, double(rect.right() - 1)));
+      if (x0 <= x1) out.append({y, x0, x1});
+    }
+  }
+  return out;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -55,6 +56,23 @@ class ShapeRaster {
   // The line end after the optional snap to multiples of 22.5 degrees; the text is the angle
   // counter-clockwise from the right, 0 to 360.
   static LineConstraint line_angle_constraint(QPoint start, QPoint end, bool perfect);
+
+  // --- Curves ---
+  // A path point with its control offsets (relative to the point).
+  struct CurvePoint {
+    QPointF position;
+    QPointF in;
+    QPointF out;
+  };
+  // The path sampled into one polyline, segment after segment (each segment's first sample is
+  // the previous one's last and is not repeated).
+  static QList<QPointF> sample_curve(const QList<CurvePoint>& path, double interval = 2.0);
+  // A thickness x thickness block per pixel of the integer line between consecutive samples
+  // (coordinates cut to whole numbers), in order; fewer than two samples give none.
+  static QList<QPoint> curve_pixels(const QList<QPointF>& samples, int thickness);
+  // The pixels of `rect` (its last column and row excluded) inside the polygon, under the
+  // even-odd rule, found by a scanline pass over the polygon's edges.
+  static QList<Span> polygon_fill(const QList<QPointF>& polygon, const QRect& rect);
 
   // The spans followed by their horizontal and vertical mirror copies (both, horizontal, vertical),
   // as the mirror switches say.

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "EngineTestUtil.h"
+#include "Platform/Geometry.h"
 #include "Platform/UndoRedo.h"
 #include "Services/DrawingAlgos.h"
 #include "Tools/Engine/Mirroring.h"
@@ -123,9 +124,12 @@ TEST(ShapeRaster, FilledShapesAreRowSpansOfThePointForm) {
 }
 
 TEST(ShapeRaster, EllipseRings) {
-  // A click: a thickness x thickness block, as for the rectangle.
-  for (int t = 1; t <= 4; ++t)
+  // A click: the filled ellipse of thickness x thickness, a block up to 2.
+  for (int t = 1; t <= 2; ++t)
     EXPECT_EQ(set_of(ShapeRaster::ellipse_outline({1, 1}, t)), block({0, 0}, {t - 1, t - 1})) << t;
+  for (int t = 3; t <= 4; ++t)
+    EXPECT_EQ(set_of(ShapeRaster::ellipse_outline({1, 1}, t)),
+              set_of(DrawingAlgos::get_ellipse_points_filled({0, 0}, {1, 1}, t)));
   EXPECT_EQ(ShapeRaster::ellipse_outline({6, 4}, 1), DrawingAlgos::get_ellipse_points({0, 0}, {6, 4}));
   // Inner ellipse of 2 x 2 or less: the filled shape.
   EXPECT_EQ(set_of(ShapeRaster::ellipse_outline({4, 4}, 2)),
@@ -133,12 +137,12 @@ TEST(ShapeRaster, EllipseRings) {
 
   const QSet<QPoint> wide = set_of(ShapeRaster::ellipse_outline({9, 5}, 2));
   EXPECT_EQ(rows_of(wide, {10, 6}), QStringList({
-                                        "...####...",
-                                        ".###..###.",
-                                        "##......##",
-                                        "##......##",
-                                        ".###..###.",
-                                        "...####...",
+                                        "..######..",
+                                        ".########.",
+                                        "###....###",
+                                        "###....###",
+                                        ".########.",
+                                        "..######..",
                                     }));
   // Tall and wide are the same ring turned.
   QSet<QPoint> turned;
@@ -164,7 +168,7 @@ TEST(ShapeRaster, LineAngleConstraint) {
     const char* text;
   } cases[] = {
       {{0, 0}, {10, 4}, true, {9, 4}, "333.43°"},  {{0, 0}, {10, 9}, true, {10, 10}, "315°"},
-      {{0, 0}, {4, -10}, true, {3, -9}, "63.43°"}, {{5, 5}, {-5, 6}, true, {-5, 5}, "180°"},
+      {{0, 0}, {4, -10}, true, {4, -9}, "63.43°"}, {{5, 5}, {-5, 6}, true, {-5, 5}, "180°"},
       {{0, 0}, {10, 4}, false, {10, 4}, "338.2°"}, {{0, 0}, {3, -3}, false, {3, -3}, "45°"},
       {{2, 2}, {2, 2}, true, {2, 2}, "0°"},
   };
@@ -254,4 +258,50 @@ TEST(ShapeRaster, ShapeStrokeIsOneDrawShapeStepWithinTheSelection) {
   EXPECT_EQ(image->image, before);
   EXPECT_FALSE(project->undo_redo->has_undo());
   model_test::reset_global();
+}
+
+TEST(ShapeRaster, CurvePixelsAndTheirFill) {
+  using CP = ShapeRaster::CurvePoint;
+  // Straight segments: thick lines through the points.
+  const QList<CP> open_path = {{{1, 1}, {}, {}}, {{9, 1}, {}, {}}, {{9, 6}, {}, {}}};
+  const QList<QPointF> samples = ShapeRaster::sample_curve(open_path);
+  EXPECT_EQ(samples.first(), QPointF(1, 1));
+  EXPECT_EQ(samples.last(), QPointF(9, 6));
+  EXPECT_EQ(set_of(ShapeRaster::curve_pixels(samples, 2)), block({0, 0}, {9, 1}) | block({8, 0}, {9, 6}));
+  EXPECT_TRUE(ShapeRaster::curve_pixels({QPointF(3, 3)}, 2).isEmpty());
+
+  // A bent segment stays within the hull of its control points and passes through its ends.
+  const QList<QPointF> bent = ShapeRaster::sample_curve({{{0, 10}, {}, {0, -10}}, {{10, 10}, {0, -10}, {}}});
+  const QSet<QPoint> bent_pixels = set_of(ShapeRaster::curve_pixels(bent, 1));
+  EXPECT_TRUE(bent_pixels.contains(QPoint(0, 10)));
+  EXPECT_TRUE(bent_pixels.contains(QPoint(10, 10)));
+  for (const QPoint& p : bent_pixels) EXPECT_TRUE(QRect(0, 0, 11, 11).contains(p));
+  EXPECT_TRUE(std::any_of(bent_pixels.begin(), bent_pixels.end(), [](QPoint p) { return p.y() <= 3; }));
+
+  // Closed on its first point at thickness 3, filled: the fill takes the centre line as its
+  // polygon and leaves no hole between it and the thick outline.
+  const QList<CP> square = {
+      {{2, 2}, {}, {}}, {{12, 2}, {}, {}}, {{12, 12}, {}, {}}, {{2, 12}, {}, {}}, {{2, 2}, {}, {}}};
+  const QList<QPointF> line = ShapeRaster::sample_curve(square);
+  const QList<QPoint> outline = ShapeRaster::curve_pixels(line, 3);
+  QRect rect;
+  for (const QPoint& p : outline) rect |= QRect(p, QSize(1, 1));
+  const QList<Span> fill = ShapeRaster::polygon_fill(line, rect);
+  EXPECT_EQ(rows_of(set_of(outline) | set_of(fill), {15, 15}).join("\n").toStdString(),
+            rows_of(block({1, 1}, {13, 13}), {15, 15}).join("\n").toStdString());
+
+  // The scanline pass equals the pixel-by-pixel polygon test, on a concave polygon too.
+  const QList<QPointF> shapes[] = {
+      line,
+      {{1, 1}, {14, 3}, {6, 6}, {13, 12}, {2, 13}},
+      {{0.5, 0.5}, {10.2, 0.5}, {10.2, 9.7}, {5.1, 3.3}, {0.5, 9.7}},
+  };
+  for (const QList<QPointF>& polygon : shapes) {
+    const QRect area(0, 0, 16, 16);
+    QSet<QPoint> expected;
+    for (int y = area.top(); y < area.bottom(); ++y)
+      for (int x = area.left(); x < area.right(); ++x)
+        if (Geometry::is_point_in_polygon(QPointF(x, y), polygon)) expected.insert(QPoint(x, y));
+    EXPECT_EQ(set_of(ShapeRaster::polygon_fill(polygon, area)), expected);
+  }
 }
