@@ -177,7 +177,7 @@ void BaseShapeDrawer::_reset() {
   _preview = QImage();
   if (Canvas* canvas = Tools::instance().canvas()) {
     canvas->previews_sprite = QImage();
-    canvas->update();
+    canvas->queue_redraw();
   }
   cursor_text.clear();
 }
@@ -199,7 +199,7 @@ void BaseShapeDrawer::_update_preview() {
   if (Canvas* canvas = Tools::instance().canvas()) {
     canvas->previews_sprite = _preview;
     canvas->previews_sprite_position = _preview_position;
-    canvas->update();
+    canvas->queue_redraw();
   }
 }
 

@@ -111,10 +111,10 @@ TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
   t.assign_tool("EllipseTool", Tools::LEFT, true);
   auto* ellipse = dynamic_cast<EllipseTool*>(t.tool_node(Tools::LEFT));
   ASSERT_NE(ellipse, nullptr);
-  // A click at thickness 3: a 3 x 3 block around the pixel.
-  ellipse->set_thickness(3);
+  // A click at thickness 2: a 2 x 2 block, the extra pixel up and left.
+  ellipse->set_thickness(2);
   drag({{4, 4}});
-  EXPECT_EQ(drawn(image()->image), block({3, 3}, {5, 5}));
+  EXPECT_EQ(drawn(image()->image), block({3, 3}, {4, 4}));
   ASSERT_TRUE(project->undo_redo->undo());
 
   // Perfect and centre held at the release decide the box: 5 x 5 around (3, 3), filled.
@@ -195,14 +195,19 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
       m->set_bindings("draw_color_picker", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_P))}));
   image()->set_pixelv_custom(QPoint(6, 6), Color(0, 1, 0, 1));
   const QImage picked = image()->image.copy();
+  // Straight to the tool: the dispatch leaves a press with a non-modifier key held to its bindings.
   hold(Qt::Key_P, true);
-  drag({{6, 6}, {2, 2}});
+  line->draw_start({2, 2});
+  line->draw_move({6, 6});  // moves pick again
+  line->draw_end({6, 6});
   hold(Qt::Key_P, false);
   EXPECT_EQ(image()->image, picked);
   EXPECT_EQ(t.get_assigned_color(Tools::LEFT).to_qcolor(), QColor(0, 255, 0));
   // shape_displace alone (Alt) no longer picks: it draws.
   hold(Qt::Key_Alt, true);
-  drag({{0, 7}, {2, 7}});
+  line->draw_start({0, 7});
+  line->draw_move({2, 7});
+  line->draw_end({2, 7});
   hold(Qt::Key_Alt, false);
   EXPECT_TRUE(drawn(image()->image).contains(QPoint(1, 7)));
 }

@@ -7,6 +7,7 @@
 #include "Platform/Geometry.h"
 #include "Platform/UndoRedo.h"
 #include "Services/DrawingAlgos.h"
+#include "Tools/Engine/IsoBoxRaster.h"
 #include "Tools/Engine/Mirroring.h"
 #include "Tools/Engine/ShapeRaster.h"
 #include "Tools/Engine/ShapeStroke.h"
@@ -304,4 +305,44 @@ TEST(ShapeRaster, CurvePixelsAndTheirFill) {
         if (Geometry::is_point_in_polygon(QPointF(x, y), polygon)) expected.insert(QPoint(x, y));
     EXPECT_EQ(set_of(ShapeRaster::polygon_fill(polygon, area)), expected);
   }
+}
+
+TEST(IsoBoxRaster, EdgesGrowWithTheBasisPoints) {
+  const auto line = [](QPoint a, QPoint b, QPoint by = QPoint(0, 0)) {
+    return set_of(shifted(Geometry::get_line_points(a, b), by));
+  };
+  const QPoint o(2, 10), a(6, 12), g(6, 12), b(10, 10), h(10, 6);
+  // Only the origin: nothing yet.
+  for (const QList<QPoint>& edge : IsoBoxRaster::outline({o}, 1)) EXPECT_TRUE(edge.isEmpty());
+
+  auto e = IsoBoxRaster::outline({o, a}, 1);
+  EXPECT_EQ(set_of(e["edge_0_1"]), line(o, a));
+  EXPECT_TRUE(e["edge_up"].isEmpty());
+
+  // Up to B: the base and the back edges of the top face, one pixel higher.
+  e = IsoBoxRaster::outline({o, a, g, b}, 1);
+  EXPECT_EQ(set_of(e["edge_0_2"]), line(g, b));
+  EXPECT_EQ(set_of(e["edge_1_2"]), QSet<QPoint>({a}));
+  const QPoint u = o + (b - g) + QPoint(0, -1);
+  EXPECT_EQ(set_of(e["edge_up"]), line(b + QPoint(0, -1), u) | line(u, u) | line(u, o + QPoint(0, -1)));
+
+  // The height: top edges raised by 4, the sides and the base below, a zero gap is the band above A.
+  e = IsoBoxRaster::outline({o, a, g, b, h}, 1);
+  const QPoint v(0, -4);
+  EXPECT_EQ(set_of(e["edge_0_1"]), line(o, a, v));
+  EXPECT_EQ(set_of(e["edge_0_2"]), line(g, b, v));
+  EXPECT_EQ(set_of(e["edge_down_left"]), line(o, a));
+  EXPECT_EQ(set_of(e["edge_down_right"]), line(g, b));
+  EXPECT_EQ(set_of(e["edge_left"]), line(o, o + v));
+  EXPECT_EQ(set_of(e["edge_right"]), line(b, b + v));
+  EXPECT_EQ(set_of(e["edge_1_2"]), line(a, a + v));
+
+  // Thickness 2: every pixel a 2 x 2 block starting one up and left.
+  e = IsoBoxRaster::outline({o, a, QPoint(8, 13), b, h}, 2);
+  QSet<QPoint> thick;
+  for (const QPoint& p : Geometry::get_line_points(o, o + v)) thick |= block(p - QPoint(1, 1), p);
+  EXPECT_EQ(set_of(e["edge_left"]), thick);
+  QSet<QPoint> front;
+  for (const QPoint& q : StrokeEngine::bresenham_line_thickness(a, QPoint(8, 13), 2)) front |= line(q, q + v);
+  EXPECT_EQ(set_of(e["edge_1_2"]), front) << "the front face is solid";
 }
