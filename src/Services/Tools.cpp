@@ -24,6 +24,7 @@
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/BaseTool.h"
 #include "Tools/ColorPicker.h"
+#include "Tools/CurveTool.h"
 #include "Tools/LineTool.h"
 #include "Tools/Pan.h"
 #include "Tools/Zoom.h"
@@ -183,6 +184,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("RectangleTool")) row.factory = [] { return new RectangleTool(); };
     if (row.name == QLatin1String("EllipseTool")) row.factory = [] { return new EllipseTool(); };
     if (row.name == QLatin1String("LineTool")) row.factory = [] { return new LineTool(); };
+    if (row.name == QLatin1String("CurveTool")) row.factory = [] { return new CurveTool(); };
   }
   return t;
 }

@@ -10,6 +10,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Tools/BaseShapeDrawer.h"
+#include "Tools/CurveTool.h"
 #include "Tools/LineTool.h"
 #include "ToolsTestFixture.h"
 
@@ -210,4 +211,75 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
   line->draw_end({2, 7});
   hold(Qt::Key_Alt, false);
   EXPECT_TRUE(drawn(image()->image).contains(QPoint(1, 7)));
+}
+
+TEST_F(ShapeToolsTest, CurveClicksDoubleClickAndClosing) {
+  make_ready();
+  Tools& t = Tools::instance();
+  t.assign_tool("CurveTool", Tools::LEFT, true);
+  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(curve, nullptr);
+  t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  const QImage before = image()->image.copy();
+  const auto click = [&](QPoint p) {
+    curve->cursor_move(p);
+    curve->draw_start(p);
+    curve->draw_end(p);
+  };
+  const auto line = [](QPoint a, QPoint b) {
+    const QList<QPoint> l = Geometry::get_line_points(a, b);
+    return QSet<QPoint>(l.begin(), l.end());
+  };
+
+  // Two clicks and a double click at a third point: straight lines through the three.
+  click({1, 1});
+  click({6, 1});
+  click({6, 6});
+  EXPECT_TRUE(curve->_drawing);
+  EXPECT_EQ(drawn(image()->image), QSet<QPoint>()) << "nothing before the curve is finished";
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  curve->input(&dbl);
+  EXPECT_FALSE(curve->_drawing);
+  EXPECT_EQ(drawn(image()->image), line({1, 1}, {6, 1}) | line({6, 1}, {6, 6}));
+  // The press that follows the double click is ignored.
+  curve->draw_start({2, 5});
+  EXPECT_FALSE(curve->_drawing);
+  check_undo_redo(before);
+  ASSERT_TRUE(project->undo_redo->undo());
+  curve->_double_click_timer.stop();
+
+  // change_tool_mode with one point does nothing; with more it removes the last one.
+  click({1, 1});
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(m->add_profile("curve"));
+  ASSERT_TRUE(m->select_profile("curve"));
+  ASSERT_TRUE(
+      m->set_bindings("change_tool_mode", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_M))}));
+  QKeyEvent mode_key(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+  curve->input(&mode_key);
+  EXPECT_EQ(curve->_curve.size(), 1);
+  click({4, 6});
+  curve->input(&mode_key);
+  EXPECT_EQ(curve->_curve.size(), 1);
+
+  // Closed on its first point with fill at thickness 1: the triangle and its inside.
+  curve->_fill_inside = true;
+  click({6, 1});
+  click({6, 6});
+  click({1, 1});
+  EXPECT_FALSE(curve->_drawing);
+  QSet<QPoint> expected = line({1, 1}, {6, 1}) | line({6, 1}, {6, 6}) | line({6, 6}, {1, 1});
+  const QList<QPointF> triangle = {{1, 1}, {6, 1}, {6, 6}, {1, 1}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (Geometry::is_point_in_polygon(QPointF(x, y), triangle)) expected.insert(QPoint(x, y));
+  EXPECT_EQ(drawn(image()->image), expected);
+
+  // A project switch abandons a curve in progress.
+  click({2, 2});
+  click({5, 2});
+  emit Global::instance().project_about_to_switch();
+  EXPECT_FALSE(curve->_drawing);
+  EXPECT_TRUE(curve->_curve.isEmpty());
 }
