@@ -346,3 +346,49 @@ TEST(IsoBoxRaster, EdgesGrowWithTheBasisPoints) {
   for (const QPoint& q : StrokeEngine::bresenham_line_thickness(a, QPoint(8, 13), 2)) front |= line(q, q + v);
   EXPECT_EQ(set_of(e["edge_1_2"]), front) << "the front face is solid";
 }
+
+TEST(IsoBoxRaster, BoxImageFacesEdgesAndLimits) {
+  const Color top(0.8f, 0.2f, 0.2f, 1), left(0.4f, 0.1f, 0.1f, 1), right(0.9f, 0.6f, 0.6f, 1),
+      tool(0, 0, 1, 1);
+  const auto rgba = [](const Color& c) { return c.to_qcolor().rgba(); };
+  const QPoint a(4, 2), gap(0, 0), b(4, -2);
+  // Left face (2, 6), right face (6, 6), top face (4, 2); (0, 5) lies on the left vertical edge.
+  QImage box =
+      IsoBoxRaster::generate_isometric_box(a, gap, b, 4, top, left, right, IsoBoxRaster::TOOL_COLOR, 1, tool);
+  ASSERT_EQ(box.size(), QSize(9, 10));
+  EXPECT_EQ(box.pixel(2, 6), rgba(left));
+  EXPECT_EQ(box.pixel(6, 6), rgba(right));
+  EXPECT_EQ(box.pixel(4, 2), rgba(top));
+  EXPECT_EQ(box.pixel(0, 5), rgba(tool));
+  box = IsoBoxRaster::generate_isometric_box(a, gap, b, 4, top, left, right, IsoBoxRaster::BLEND_INTERFACE, 1,
+                                             tool);
+  EXPECT_EQ(box.pixel(0, 5), rgba(left));
+  EXPECT_EQ(box.pixel(2, 4), rgba(Color(0.6f, 0.15f, 0.15f, 1))) << "top-left edge: top and left blended";
+
+  // Height 0: every edge takes the top colour.
+  box =
+      IsoBoxRaster::generate_isometric_box(a, gap, b, 0, top, left, right, IsoBoxRaster::TOOL_COLOR, 1, tool);
+  ASSERT_FALSE(box.isNull());
+  for (int y = 0; y < box.height(); ++y)
+    for (int x = 0; x < box.width(); ++x)
+      if (qAlpha(box.pixel(x, y)) > 0) {
+        EXPECT_EQ(box.pixel(x, y), rgba(top)) << x << "," << y;
+      }
+
+  // Adjusted average on faces of one colour: darkened edges, lightened for black.
+  const Color grey(0.6f, 0.6f, 0.6f, 1), black(0, 0, 0, 1);
+  box = IsoBoxRaster::generate_isometric_box(a, gap, b, 4, grey, grey, grey, IsoBoxRaster::ADJUSTED_AVERAGE,
+                                             1, tool);
+  EXPECT_EQ(box.pixel(0, 5), rgba(Color(0.3f, 0.3f, 0.3f, 1)));
+  EXPECT_EQ(box.pixel(2, 6), rgba(grey));
+  box = IsoBoxRaster::generate_isometric_box(a, gap, b, 4, black, black, black,
+                                             IsoBoxRaster::ADJUSTED_AVERAGE, 1, tool);
+  EXPECT_EQ(box.pixel(0, 5), rgba(Color(0.5f, 0.5f, 0.5f, 1)));
+
+  // Points clicked far outside the canvas: abandoned before anything is allocated.
+  EXPECT_TRUE(
+      IsoBoxRaster::generate_isometric_box({20000, 0}, {}, {4, 0}, 4, top, left, right, 0, 1, tool).isNull());
+  EXPECT_TRUE(IsoBoxRaster::generate_isometric_box(a, gap, b, 20000, top, left, right, 0, 1, tool).isNull());
+  EXPECT_FALSE(
+      IsoBoxRaster::generate_isometric_box({16000, 0}, {}, {}, 4, top, left, right, 0, 1, tool).isNull());
+}
