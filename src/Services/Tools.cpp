@@ -22,9 +22,12 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Services/SteamManager.h"
+#include "Tools/BaseShapeDrawer.h"
 #include "Tools/BaseTool.h"
 #include "Tools/ColorPicker.h"
+#include "Tools/CurveTool.h"
 #include "Tools/Eraser.h"
+#include "Tools/LineTool.h"
 #include "Tools/Pan.h"
 #include "Tools/Pencil.h"
 #include "Tools/Zoom.h"
@@ -183,6 +186,10 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("Zoom")) row.factory = [] { return new Zoom(); };
     if (row.name == QLatin1String("Pencil")) row.factory = [] { return new Pencil(); };
     if (row.name == QLatin1String("Eraser")) row.factory = [] { return new Eraser(); };
+    if (row.name == QLatin1String("RectangleTool")) row.factory = [] { return new RectangleTool(); };
+    if (row.name == QLatin1String("EllipseTool")) row.factory = [] { return new EllipseTool(); };
+    if (row.name == QLatin1String("LineTool")) row.factory = [] { return new LineTool(); };
+    if (row.name == QLatin1String("CurveTool")) row.factory = [] { return new CurveTool(); };
   }
   return t;
 }

@@ -1,0 +1,191 @@
+#include "Tools/Engine/IsoBoxRaster.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <optional>
+
+#include "Platform/Geometry.h"
+#include "Tools/Engine/ShapeRaster.h"
+#include "Tools/Engine/StrokeEngine.h"
+
+const QStringList& IsoBoxRaster::edge_names() {
+  static const QStringList names = {"edge_up",    "edge_down_left", "edge_down_right", "edge_left",
+                                    "edge_right", "edge_0_1",       "edge_0_2",        "edge_1_2"};
+  return names;
+}
+
+QMap<QString, QList<QPoint>> IsoBoxRaster::outline(const QList<QPoint>& points, int thickness) {
+  QMap<QString, QList<QPoint>> edges;
+  for (const QString& name : edge_names()) edges.insert(name, {});
+  const auto line = [thickness](QPoint a, QPoint b) {
+    return StrokeEngine::bresenham_line_thickness(a, b, thickness);
+  };
+  const qsizetype n = points.size();
+  if (n < 2) return edges;
+  const QPoint up(0, -1);
+  const QPoint o = points[0], p1 = points[1];
+  edges["edge_0_1"] = line(o, p1);
+  QList<QPoint> gap;
+  if (n >= 3) {
+    const QPoint p2 = points[2];
+    gap = line(p1, p2);
+    if (n - 1 < 4) edges["edge_1_2"] = gap;
+    if (n >= 4) edges["edge_0_2"] = line(p2, points[3]);
+    // The back edges of the top face, one pixel above the front ones.
+    const QPoint pb = n >= 4 ? points[3] : p2;
+    const QPoint u = o + (pb - p2) + up;
+    QList<QPoint> back = line(pb + up, u + (p2 - p1));
+    back += line(u + (p2 - p1), u);
+    back += line(u, o + up);
+    edges["edge_up"] = back;
+  }
+  if (n >= 5) {
+    const QPoint p2 = points[2], p3 = points[3];
+    const QPoint v(0, -std::abs(points[4].y() - p3.y()));
+    for (const char* name : {"edge_0_1", "edge_0_2", "edge_up"})
+      for (QPoint& p : edges[QLatin1String(name)]) p += v;
+    edges["edge_down_left"] = line(o, p1);
+    edges["edge_down_right"] = line(p2, p3);
+    edges["edge_left"] = line(o, o + v);
+    edges["edge_right"] = line(p3, p3 + v);
+    // The front face between the gap's two vertical edges is solid.
+    QList<QPoint> front;
+    for (const QPoint& q : gap) front += Geometry::get_line_points(q, q + v);
+    edges["edge_1_2"] = front;
+  }
+  return edges;
+}
+
+Color IsoBoxRaster::get_blend_color(const Color& face, const Color& interface, int blend_mode,
+                                    const Color& tool_color) {
+  if (blend_mode == TOOL_COLOR) return tool_color;
+  if (blend_mode == BLEND_INTERFACE)
+    return Color((face.r + interface.r) / 2, (face.g + interface.g) / 2, (face.b + interface.b) / 2,
+                 (face.a + interface.a) / 2);
+  return face;
+}
+
+namespace {
+
+bool near(const Color& x, const Color& y) {
+  const float e = 1e-5f;
+  return std::abs(x.r - y.r) < e && std::abs(x.g - y.g) < e && std::abs(x.b - y.b) < e &&
+         std::abs(x.a - y.a) < e;
+}
+
+Color shaded(const Color& c, float v, bool lighten) {
+  const auto f = [&](float x) { return lighten ? x + (1.0f - x) * v : x * (1.0f - v); };
+  return Color(f(c.r), f(c.g), f(c.b), c.a);
+}
+
+// A polygon from a start point by cumulative steps.
+QList<QPointF> walk(QPoint start, std::initializer_list<QPoint> steps) {
+  QList<QPointF> out{QPointF(start)};
+  QPoint p = start;
+  for (const QPoint& s : steps) {
+    p += s;
+    out.append(QPointF(p));
+  }
+  return out;
+}
+
+}  // namespace
+
+QImage IsoBoxRaster::generate_isometric_box(QPoint a, QPoint gap, QPoint b, int box_height, const Color& c_t,
+                                            const Color& c_l, const Color& c_r, int blend_mode, int thickness,
+                                            const Color& tool_color) {
+  const int t = std::max(thickness, 1);
+  const int ys[] = {0, a.y(), (a + gap).y(), b.y(), (b + gap).y(), (a + b + gap).y()};
+  const int min_y = *std::min_element(std::begin(ys), std::end(ys));
+  const int max_y = *std::max_element(std::begin(ys), std::end(ys));
+  const qint64 width = qint64((a + gap + b).x()) + t;
+  const qint64 height = qint64(max_y) - min_y + std::abs(qint64(box_height) + t + 1);
+  if (width <= 0 || height <= 0) return {};
+  if (width > MAX_SIDE || height > MAX_SIDE) {
+    qWarning() << "Isometric box of" << width << "x" << height << "pixels is too large; not drawn";
+    return {};
+  }
+  const QSize size{int(width), int(height)};
+  const QPoint u(t / 2, std::abs(min_y) + 1 + t / 2);
+  const QPoint w = u + QPoint(0, box_height);
+  const QPoint up(0, -1);
+  // Face membership from a scanline pass per polygon, edge membership from one bitmap per list.
+  const auto face = [&](const QList<QPointF>& polygon) {
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (const ShapeRaster::Span& s :
+         ShapeRaster::polygon_fill(polygon, QRect(QPoint(0, 0), size + QSize(1, 1))))
+      std::fill(mask.scanLine(s.y) + s.x0, mask.scanLine(s.y) + s.x1 + 1, uchar(255));
+    return mask;
+  };
+  const QImage top = face(walk(u, {a, gap, b, up, -a, -gap, -b}));
+  const QImage left = face(walk(w, {a, QPoint(0, -box_height), -a}));
+  const QImage right = face(walk(w + a + gap, {b, QPoint(0, -box_height), -b}));
+  const QPoint base_end = w + a + gap + b;
+  const auto edges = outline({w, w + a, w + a + gap, base_end, base_end - QPoint(0, box_height)}, t);
+  const auto bitmap = [&](std::initializer_list<const char*> names) {
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (const char* n : names)
+      for (const QPoint& p : edges[QLatin1String(n)])
+        if (p.x() >= 0 && p.y() >= 0 && p.x() < size.width() && p.y() < size.height())
+          mask.scanLine(p.y())[p.x()] = 255;
+    return mask;
+  };
+  const QImage e01 = bitmap({"edge_0_1"}), e02 = bitmap({"edge_0_2"}), e12 = bitmap({"edge_1_2"}),
+               eup = bitmap({"edge_up"}), eleft = bitmap({"edge_left", "edge_down_left"}),
+               eright = bitmap({"edge_right", "edge_down_right"});
+  const QList<QPoint>& gap_line = edges[QStringLiteral("edge_1_2")];
+  const int x0 = gap_line.isEmpty() ? 0 : gap_line.first().x();
+  const int x1 = gap_line.isEmpty() ? 0 : gap_line.last().x();
+
+  Color average((c_t.r + c_l.r + c_r.r) / 3, (c_t.g + c_l.g + c_r.g) / 3, (c_t.b + c_l.b + c_r.b) / 3,
+                (c_t.a + c_l.a + c_r.a) / 3);
+  if (near(average, c_t)) average = shaded(average, 0.5f, false);
+  if (near(average, c_t)) average = shaded(average, 0.5f, true);
+  const auto edge = [&](const Color& f, const Color& i) {
+    if (box_height == 0) return c_t;
+    if (blend_mode == ADJUSTED_AVERAGE) return average;
+    return get_blend_color(f, i, blend_mode, tool_color);
+  };
+  QImage image(size, QImage::Format_RGBA8888);
+  image.fill(Qt::transparent);
+  const auto on = [](const QImage& m, int x, int y) { return m.constScanLine(y)[x] != 0; };
+  for (int x = 0; x < size.width(); ++x) {
+    bool top_started = false;
+    int gap_row = -1;
+    for (int y = 0; y < size.height(); ++y) {
+      std::optional<Color> c;
+      if (on(e01, x, y)) {
+        c = edge(c_t, c_l);
+        top_started = false;
+      } else if (on(e02, x, y)) {
+        c = edge(c_t, c_r);
+        top_started = false;
+      } else if (on(e12, x, y)) {
+        if (gap_row < 0) gap_row = y + t;
+        if (top_started && y < gap_row && blend_mode == NONE) {
+          c = c_t;
+        } else {
+          c = x <= x0 + (x1 - x0) / 2 ? edge(c_l, c_r) : edge(c_r, c_l);
+          top_started = false;
+        }
+      } else if (on(eup, x, y)) {
+        c = edge(c_t, c_t);
+      } else if (on(eleft, x, y)) {
+        c = edge(c_l, c_l);
+      } else if (on(eright, x, y)) {
+        c = edge(c_r, c_r);
+      } else if (on(top, x, y)) {
+        c = c_t;
+        top_started = true;
+      } else if (on(left, x, y)) {
+        c = c_l;
+      } else if (on(right, x, y)) {
+        c = c_r;
+      }
+      if (c) image.setPixelColor(x, y, c->to_qcolor());
+    }
+  }
+  return image;
+}

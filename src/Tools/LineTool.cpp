@@ -1,0 +1,202 @@
+#include "Tools/LineTool.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Classes/Project.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "Tools/Engine/ToolGeometry.h"
+#include "UI/Nodes/ValueSlider.h"
+
+namespace {
+
+bool held(const char* action) {
+  const ShortcutManager* m = Global::instance().shortcuts;
+  return m && m->is_action_held(QLatin1String(action));
+}
+
+}  // namespace
+
+LineTool::LineTool(QWidget* parent) : BaseTool(parent) {
+  _thickness_slider = new ValueSlider(this);
+  _thickness_slider->setObjectName(QStringLiteral("ThicknessSlider"));
+  _thickness_slider->set_min_value(1);
+  _thickness_slider->set_max_value(100);
+  _thickness_slider->set_step(1);
+  _thickness_slider->set_allow_greater(true);
+  _thickness_slider->set_prefix(tr("Thickness:"));
+  _thickness_slider->set_suffix(QStringLiteral("px"));
+  _thickness_slider->set_value_no_signal_update_display(_thickness);
+  column()->addWidget(_thickness_slider);
+  column()->addStretch();
+  connect(_thickness_slider, &ValueSlider::value_changed, this,
+          [this](double v) { set_thickness(int(std::lround(v))); });
+  set_config({{QStringLiteral("thickness"), 1}});
+}
+
+ShapeRaster::LineConstraint LineTool::_line_angle_constraint(QPoint start, QPoint end) const {
+  return ShapeRaster::line_angle_constraint(start, end, held("shape_perfect"));
+}
+
+QList<ShapeRaster::Span> LineTool::_line_spans() const {
+  return ShapeRaster::to_spans(StrokeEngine::bresenham_line_thickness(_start, _dest, _thickness));
+}
+
+QVariantMap LineTool::get_config() const { return {{QStringLiteral("thickness"), _thickness}}; }
+
+void LineTool::set_config(const QVariantMap& config) {
+  const QVariant t = config.value(QStringLiteral("thickness"));
+  if ((t.typeId() == QMetaType::Int || t.typeId() == QMetaType::LongLong) && t.toLongLong() >= 1 &&
+      t.toLongLong() <= 16384) {
+    _thickness = int(t.toLongLong());
+    QList<QPoint> block;
+    for (int y = 0; y < _thickness; ++y)
+      for (int x = 0; x < _thickness; ++x) block.append(QPoint(x, y));
+    _indicator_bitmap = ToolGeometry::fill_bitmap_with_points(block, QSize(_thickness, _thickness));
+    _indicator_lines = ToolGeometry::create_polylines(_indicator_bitmap);
+  }
+}
+
+void LineTool::update_config() { _thickness_slider->set_value_no_signal_update_display(_thickness); }
+
+void LineTool::set_thickness(int thickness) {
+  thickness = std::max(thickness, 1);
+  if (thickness == _thickness) return;
+  set_config({{QStringLiteral("thickness"), thickness}});
+  update_config();
+  save_config();
+}
+
+QPoint LineTool::_to_view(QPoint pos) const {
+  const Project* p = Tools::instance().project();
+  if (!Global::instance().mirror_view || !p) return pos;
+  return QPoint(p->size().width() - 1 - pos.x(), pos.y());
+}
+
+void LineTool::draw_start(QPoint pos) {
+  pos = snap_position(pos).toPoint();
+  BaseTool::draw_start(pos);
+  // A quick pick under draw_color_picker, as for the other shapes; shape_displace only moves.
+  if (held("draw_color_picker")) {
+    _picking = true;
+    _pick_color(pos);
+    return;
+  }
+  _picking = false;
+  pos = _to_view(pos);
+  _original_pos = _start = _offset = _dest = pos;
+  _drawing = true;
+  _update_preview();
+}
+
+void LineTool::draw_move(QPoint pos) {
+  pos = snap_position(pos).toPoint();
+  BaseTool::draw_move(pos);
+  if (_picking) {
+    if (held("draw_color_picker")) _pick_color(pos);
+    return;
+  }
+  if (!_drawing) return;
+  pos = _to_view(pos);
+  if (_displace_origin) _original_pos += pos - _offset;
+  const ShapeRaster::LineConstraint c = _line_angle_constraint(_original_pos, pos);
+  _dest = c.position;
+  cursor_text = c.text;
+  _start = held("shape_center") ? _original_pos - (_dest - _original_pos) : _original_pos;
+  _offset = pos;
+  _update_preview();
+}
+
+void LineTool::draw_end(QPoint pos) {
+  pos = snap_position(pos).toPoint();
+  if (_drawing) {
+    if (Global::instance().mirror_view) {
+      _original_pos = _to_view(_original_pos);
+      _start = _to_view(_start);
+      _offset = _to_view(_offset);
+      _dest = _to_view(_dest);
+      if (_thickness % 2 == 0) {
+        const QPoint one(1, 0);
+        _original_pos += one;
+        _start += one;
+        _offset += one;
+        _dest += one;
+      }
+    }
+    Tools& tools = Tools::instance();
+    _engine.tools = &tools;
+    _engine.project = tools.project();
+    _engine.color = tools.get_assigned_color(button());
+    _engine.mirror_view = Global::instance().mirror_view;
+    _engine.draw_spans(_line_spans(), QStringLiteral("Draw Shape"));
+    _reset();
+  }
+  _picking = false;
+  BaseTool::draw_end(pos);
+}
+
+void LineTool::cancel_tool() {
+  BaseTool::cancel_tool();
+  _picking = false;
+  _reset();
+}
+
+void LineTool::_reset() {
+  _original_pos = _start = _dest = QPoint(0, 0);
+  _drawing = false;
+  _displace_origin = false;
+  _preview = QImage();
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = QImage();
+    canvas->queue_redraw();
+  }
+  cursor_text.clear();
+}
+
+void LineTool::_update_preview() {
+  Project* project = Tools::instance().project();
+  if (!project || !_drawing) return;
+  const QList<ShapeRaster::Span> spans = ShapeRaster::with_mirror_copies(
+      _line_spans(), static_cast<const Mirroring&>(Tools::instance()), *project);
+  _preview = ShapeRaster::preview_image(spans, project->size(), &_preview_position);
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = _preview;
+    canvas->previews_sprite_position = _preview_position;
+    canvas->queue_redraw();
+  }
+}
+
+void LineTool::draw_indicator(QPainter& painter, double line_width, bool left) {
+  const Global& g = Global::instance();
+  painter.save();
+  QPen pen((left ? g.left_tool_color : g.right_tool_color).to_qcolor());
+  pen.setWidthF(line_width);
+  painter.setPen(pen);
+  const QPoint corner = _cursor - QPoint(_thickness / 2, _thickness / 2);
+  for (const QList<QPoint>& line : _indicator_lines) {
+    QPolygonF poly;
+    for (const QPoint& p : line) poly.append(QPointF(p + corner));
+    painter.drawPolyline(poly);
+  }
+  painter.restore();
+}
+
+void LineTool::input(QEvent* event) {
+  ShortcutManager* m = Global::instance().shortcuts;
+  if (!m) return;
+  if (_drawing) {
+    if (m->is_action_pressed(QStringLiteral("shape_displace"), event))
+      _displace_origin = true;
+    else if (m->is_action_released(QStringLiteral("shape_displace"), event))
+      _displace_origin = false;
+    return;
+  }
+  if (button() == Tools::RIGHT && Global::instance().share_options_between_tools) return;
+  if (event->type() == QEvent::MouseMove) {
+    const double d =
+        m->get_action_distance(QStringLiteral("mm_change_brush_size"), *static_cast<QMouseEvent*>(event));
+    if (int(d) != 0) _thickness_slider->set_value(_thickness_slider->value() + int(d));
+  }
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Platform/Geometry.h"
+#include "Platform/ShortcutManager.h"
+#include "Platform/UndoRedo.h"
+#include "Tools/BaseShapeDrawer.h"
+#include "Tools/CurveTool.h"
+#include "Tools/LineTool.h"
+#include "ToolsTestFixture.h"
+
+using tools_test::ToolsFixture;
+
+namespace {
+
+QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
+  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
+}
+
+QSet<QPoint> drawn(const QImage& image, QPoint at = QPoint(0, 0)) {
+  QSet<QPoint> out;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 0) out.insert(QPoint(x, y) + at);
+  return out;
+}
+
+QSet<QPoint> block(QPoint a, QPoint b) {
+  QSet<QPoint> out;
+  for (int y = a.y(); y <= b.y(); ++y)
+    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  return out;
+}
+
+QSet<QPoint> ring(QPoint a, QPoint b) { return block(a, b) - block(a + QPoint(1, 1), b - QPoint(1, 1)); }
+
+class ShapeToolsTest : public ToolsFixture {
+ protected:
+  std::shared_ptr<ImageExtended> image() const {
+    return std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image();
+  }
+  // A left drag through the manager's dispatch.
+  void drag(const QList<QPoint>& path) {
+    Tools& t = Tools::instance();
+    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+    t.press(path.first(), &press);
+    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
+    t.release(path.last(), &release);
+  }
+  void hold(Qt::Key key, bool down) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    Global::instance().shortcuts->handle_event(&e);
+  }
+  void check_undo_redo(const QImage& before) {
+    const QImage after = image()->image.copy();
+    UndoRedo& history = *project->undo_redo;
+    EXPECT_EQ(history.get_current_action_name(), "Draw Shape");
+    EXPECT_FALSE(history.redo());
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(image()->image, before);
+    EXPECT_FALSE(history.has_undo()) << "one step";
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(image()->image, after);
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(image()->image, before);
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(image()->image, after);
+  }
+};
+
+}  // namespace
+
+TEST_F(ShapeToolsTest, ARectangleDragShowsABoundedPreviewAndCommitsOneStep) {
+  make_ready();
+  Tools& t = Tools::instance();
+  t.assign_tool("RectangleTool", Tools::LEFT, true);
+  auto* tool = dynamic_cast<RectangleTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(tool, nullptr);
+  t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  const QImage before = image()->image.copy();
+
+  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+  t.press(QPoint(5, 4), &press);
+  t.motion(QPoint(2, 2), &move);
+  // Only the box, where the release will draw it.
+  EXPECT_EQ(tool->_preview.size(), QSize(4, 3));
+  EXPECT_EQ(tool->_preview_position, QPoint(2, 2));
+  EXPECT_EQ(drawn(tool->_preview, tool->_preview_position), ring({2, 2}, {5, 4}));
+  EXPECT_EQ(tool->cursor_text, "2, 2 -> 5, 4 (4, 3)");
+  EXPECT_EQ(drawn(image()->image), QSet<QPoint>()) << "nothing drawn before the release";
+  t.release(QPoint(2, 2), &release);
+  EXPECT_TRUE(tool->_preview.isNull());
+  EXPECT_TRUE(tool->cursor_text.isEmpty());
+  EXPECT_EQ(drawn(image()->image), ring({2, 2}, {5, 4}));
+  EXPECT_EQ(image()->image.pixel(2, 2), qRgba(255, 0, 0, 255));
+  check_undo_redo(before);
+}
+
+TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
+  make_ready();
+  Tools& t = Tools::instance();
+  Global& g = Global::instance();
+  t.assign_tool("EllipseTool", Tools::LEFT, true);
+  auto* ellipse = dynamic_cast<EllipseTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(ellipse, nullptr);
+  // A click at thickness 2: a 2 x 2 block, the extra pixel up and left.
+  ellipse->set_thickness(2);
+  drag({{4, 4}});
+  EXPECT_EQ(drawn(image()->image), block({3, 3}, {4, 4}));
+  ASSERT_TRUE(project->undo_redo->undo());
+
+  // Perfect and centre held at the release decide the box: 5 x 5 around (3, 3), filled.
+  t.assign_tool("RectangleTool", Tools::LEFT, true);
+  auto* rect = dynamic_cast<RectangleTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(rect, nullptr);
+  rect->set_fill_inside(true);
+  rect->set_thickness(1);
+  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  t.press(QPoint(3, 3), &press);
+  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+  t.motion(QPoint(5, 4), &move);
+  hold(Qt::Key_Shift, true);
+  hold(Qt::Key_Control, true);
+  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+  t.release(QPoint(5, 4), &release);
+  hold(Qt::Key_Shift, false);
+  hold(Qt::Key_Control, false);
+  EXPECT_EQ(drawn(image()->image), block({1, 1}, {5, 5}));
+  ASSERT_TRUE(project->undo_redo->undo());
+
+  // Mirror view at an even thickness: the drawn pixels are the preview seen in the mirror.
+  rect->set_fill_inside(false);
+  rect->set_thickness(2);
+  g.mirror_view = true;
+  t.press(QPoint(1, 1), &press);
+  t.motion(QPoint(4, 5), &move);
+  QSet<QPoint> mirrored;
+  for (const QPoint& p : drawn(rect->_preview, rect->_preview_position))
+    mirrored.insert(QPoint(project->size().width() - 1 - p.x(), p.y()));
+  t.release(QPoint(4, 5), &release);
+  g.mirror_view = false;
+  EXPECT_FALSE(mirrored.isEmpty());
+  EXPECT_EQ(drawn(image()->image), mirrored);
+}
+
+TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
+  make_ready();
+  Tools& t = Tools::instance();
+  Global& g = Global::instance();
+  t.assign_tool("LineTool", Tools::LEFT, true);
+  auto* line = dynamic_cast<LineTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(line, nullptr);
+  t.assign_color(Color(0, 0, 1, 1), Tools::LEFT);
+  const QImage before = image()->image.copy();
+
+  // Centre mode mirrors the end through the press point: (1, 2) -> (5, 4).
+  hold(Qt::Key_Control, true);
+  drag({{3, 3}, {5, 4}});
+  hold(Qt::Key_Control, false);
+  const QList<QPoint> centred = Geometry::get_line_points({1, 2}, {5, 4});
+  EXPECT_EQ(drawn(image()->image), QSet<QPoint>(centred.begin(), centred.end()));
+  check_undo_redo(before);
+  ASSERT_TRUE(project->undo_redo->undo());
+
+  // Snapped at 22.5 degrees, thickness 2: blocks starting one up and left of each pixel.
+  line->set_thickness(2);
+  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+  hold(Qt::Key_Shift, true);
+  t.press(QPoint(1, 1), &press);
+  t.motion(QPoint(7, 3), &move);
+  EXPECT_EQ(line->cursor_text, QString::fromUtf8("333.43°"));
+  t.release(QPoint(7, 3), &release);
+  hold(Qt::Key_Shift, false);
+  QSet<QPoint> expected;
+  for (const QPoint& p : Geometry::get_line_points({1, 1}, {6, 3})) expected |= block(p - QPoint(1, 1), p);
+  EXPECT_EQ(drawn(image()->image), expected);
+  ASSERT_TRUE(project->undo_redo->undo());
+
+  // With draw_color_picker bound apart from shape_displace, a press with it held picks and draws
+  // nothing.
+  ShortcutManager* m = g.shortcuts;
+  ASSERT_TRUE(m->add_profile("shapes"));
+  ASSERT_TRUE(m->select_profile("shapes"));
+  ASSERT_TRUE(
+      m->set_bindings("draw_color_picker", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_P))}));
+  image()->set_pixelv_custom(QPoint(6, 6), Color(0, 1, 0, 1));
+  const QImage picked = image()->image.copy();
+  // Straight to the tool: the dispatch leaves a press with a non-modifier key held to its bindings.
+  hold(Qt::Key_P, true);
+  line->draw_start({2, 2});
+  line->draw_move({6, 6});  // moves pick again
+  line->draw_end({6, 6});
+  hold(Qt::Key_P, false);
+  EXPECT_EQ(image()->image, picked);
+  EXPECT_EQ(t.get_assigned_color(Tools::LEFT).to_qcolor(), QColor(0, 255, 0));
+  // shape_displace alone (Alt) no longer picks: it draws.
+  hold(Qt::Key_Alt, true);
+  line->draw_start({0, 7});
+  line->draw_move({2, 7});
+  line->draw_end({2, 7});
+  hold(Qt::Key_Alt, false);
+  EXPECT_TRUE(drawn(image()->image).contains(QPoint(1, 7)));
+}
+
+TEST_F(ShapeToolsTest, CurveClicksDoubleClickAndClosing) {
+  make_ready();
+  Tools& t = Tools::instance();
+  t.assign_tool("CurveTool", Tools::LEFT, true);
+  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(curve, nullptr);
+  t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  const QImage before = image()->image.copy();
+  const auto click = [&](QPoint p) {
+    curve->cursor_move(p);
+    curve->draw_start(p);
+    curve->draw_end(p);
+  };
+  const auto line = [](QPoint a, QPoint b) {
+    const QList<QPoint> l = Geometry::get_line_points(a, b);
+    return QSet<QPoint>(l.begin(), l.end());
+  };
+
+  // Two clicks and a double click at a third point: straight lines through the three.
+  click({1, 1});
+  click({6, 1});
+  click({6, 6});
+  EXPECT_TRUE(curve->_drawing);
+  EXPECT_EQ(drawn(image()->image), QSet<QPoint>()) << "nothing before the curve is finished";
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  curve->input(&dbl);
+  EXPECT_FALSE(curve->_drawing);
+  EXPECT_EQ(drawn(image()->image), line({1, 1}, {6, 1}) | line({6, 1}, {6, 6}));
+  // The press that follows the double click is ignored.
+  curve->draw_start({2, 5});
+  EXPECT_FALSE(curve->_drawing);
+  check_undo_redo(before);
+  ASSERT_TRUE(project->undo_redo->undo());
+  curve->_double_click_timer.stop();
+
+  // change_tool_mode with one point does nothing; with more it removes the last one.
+  click({1, 1});
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(m->add_profile("curve"));
+  ASSERT_TRUE(m->select_profile("curve"));
+  ASSERT_TRUE(
+      m->set_bindings("change_tool_mode", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_M))}));
+  QKeyEvent mode_key(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+  curve->input(&mode_key);
+  EXPECT_EQ(curve->_curve.size(), 1);
+  click({4, 6});
+  curve->input(&mode_key);
+  EXPECT_EQ(curve->_curve.size(), 1);
+
+  // Closed on its first point with fill at thickness 1: the triangle and its inside.
+  curve->_fill_inside = true;
+  click({6, 1});
+  click({6, 6});
+  click({1, 1});
+  EXPECT_FALSE(curve->_drawing);
+  QSet<QPoint> expected = line({1, 1}, {6, 1}) | line({6, 1}, {6, 6}) | line({6, 6}, {1, 1});
+  const QList<QPointF> triangle = {{1, 1}, {6, 1}, {6, 6}, {1, 1}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (Geometry::is_point_in_polygon(QPointF(x, y), triangle)) expected.insert(QPoint(x, y));
+  EXPECT_EQ(drawn(image()->image), expected);
+
+  // A project switch abandons a curve in progress.
+  click({2, 2});
+  click({5, 2});
+  emit Global::instance().project_about_to_switch();
+  EXPECT_FALSE(curve->_drawing);
+  EXPECT_TRUE(curve->_curve.isEmpty());
+}
