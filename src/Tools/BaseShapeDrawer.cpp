@@ -9,24 +9,12 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Tools/Engine/ToolGeometry.h"
+#include "Tools/ShapeToolSupport.h"
 #include "UI/Nodes/ValueSlider.h"
 
-namespace {
-
-constexpr int kMaxThickness = 100;
-
-}  // namespace
 
 BaseShapeDrawer::BaseShapeDrawer(QWidget* parent) : BaseTool(parent) {
-  _thickness_slider = new ValueSlider(this);
-  _thickness_slider->setObjectName(QStringLiteral("ThicknessSlider"));
-  _thickness_slider->set_min_value(1);
-  _thickness_slider->set_max_value(kMaxThickness);
-  _thickness_slider->set_step(1);
-  _thickness_slider->set_allow_greater(true);
-  _thickness_slider->set_prefix(tr("Thickness:"));
-  _thickness_slider->set_suffix(QStringLiteral("px"));
-  _thickness_slider->set_value_no_signal_update_display(_thickness);
+  _thickness_slider = shape_tool::make_thickness_slider(this, _thickness);
   _fill_check = new QCheckBox(tr("Fill Shape"), this);
   _fill_check->setObjectName(QStringLiteral("FillCheckbox"));
   column()->addWidget(_thickness_slider);
@@ -41,10 +29,7 @@ QList<ShapeRaster::Span> BaseShapeDrawer::_get_points(QSize size) const {
   return _fill_inside ? _get_shape_spans_filled(size) : ShapeRaster::to_spans(_get_shape_points(size));
 }
 
-bool BaseShapeDrawer::_held(const char* action) {
-  const ShortcutManager* m = Global::instance().shortcuts;
-  return m && m->is_action_held(QLatin1String(action));
-}
+bool BaseShapeDrawer::_held(const char* action) { return shape_tool::held(action); }
 
 QRect BaseShapeDrawer::_get_result_rect(QPoint origin, QPoint dest) const {
   return ShapeRaster::result_rect(origin, dest, _held("shape_perfect"), _held("shape_center"));
@@ -102,11 +87,7 @@ void BaseShapeDrawer::update_indicator() {
   _indicator_lines = ToolGeometry::create_polylines(_indicator_bitmap);
 }
 
-QPoint BaseShapeDrawer::_to_view(QPoint pos) const {
-  const Project* p = Tools::instance().project();
-  if (!Global::instance().mirror_view || !p) return pos;
-  return QPoint(p->size().width() - 1 - pos.x(), pos.y());
-}
+QPoint BaseShapeDrawer::_to_view(QPoint pos) const { return shape_tool::to_view(pos); }
 
 void BaseShapeDrawer::draw_start(QPoint pos) {
   pos = snap_position(pos).toPoint();
@@ -145,17 +126,8 @@ void BaseShapeDrawer::draw_end(QPoint pos) {
   pos = snap_position(pos).toPoint();
   if (_drawing) {
     if (Global::instance().mirror_view) {
-      _start = _to_view(_start);
-      _offset = _to_view(_offset);
-      _dest = _to_view(_dest);
-      // The view's pixel grid is offset by one for an even thickness: keep to the preview.
-      if (_thickness % 2 == 0) {
-        const QPoint one(1, 0);
-        _start += one;
-        _offset += one;
-        _dest += one;
-        pos += one;
-      }
+      shape_tool::points_to_view({&_start, &_offset, &_dest}, _thickness);
+      if (_thickness % 2 == 0) pos += QPoint(1, 0);
     }
     _draw_shape(_start, pos);
     _reset();

@@ -10,14 +10,12 @@
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "Tools/ShapeToolSupport.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace {
 
-bool held(const char* action) {
-  const ShortcutManager* m = Global::instance().shortcuts;
-  return m && m->is_action_held(QLatin1String(action));
-}
+using shape_tool::held;
 
 // An unfilled circle as 360 chords, one per degree, from centre + (radius, 0).
 void draw_circle(QPainter& painter, QPointF centre, double radius) {
@@ -32,15 +30,7 @@ void draw_circle(QPainter& painter, QPointF centre, double radius) {
 }  // namespace
 
 CurveTool::CurveTool(QWidget* parent) : BaseTool(parent) {
-  _thickness_slider = new ValueSlider(this);
-  _thickness_slider->setObjectName(QStringLiteral("ThicknessSlider"));
-  _thickness_slider->set_min_value(1);
-  _thickness_slider->set_max_value(100);
-  _thickness_slider->set_step(1);
-  _thickness_slider->set_allow_greater(true);
-  _thickness_slider->set_prefix(tr("Thickness:"));
-  _thickness_slider->set_suffix(QStringLiteral("px"));
-  _thickness_slider->set_value_no_signal_update_display(_thickness);
+  _thickness_slider = shape_tool::make_thickness_slider(this, _thickness);
   _fill_check = new QCheckBox(tr("Fill Shape"), this);
   _fill_check->setObjectName(QStringLiteral("FillCheckbox"));
   _mode_box = new QComboBox(this);

@@ -8,27 +8,17 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Tools/Engine/ToolGeometry.h"
+#include "Tools/ShapeToolSupport.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace {
 
-bool held(const char* action) {
-  const ShortcutManager* m = Global::instance().shortcuts;
-  return m && m->is_action_held(QLatin1String(action));
-}
+using shape_tool::held;
 
 }  // namespace
 
 LineTool::LineTool(QWidget* parent) : BaseTool(parent) {
-  _thickness_slider = new ValueSlider(this);
-  _thickness_slider->setObjectName(QStringLiteral("ThicknessSlider"));
-  _thickness_slider->set_min_value(1);
-  _thickness_slider->set_max_value(100);
-  _thickness_slider->set_step(1);
-  _thickness_slider->set_allow_greater(true);
-  _thickness_slider->set_prefix(tr("Thickness:"));
-  _thickness_slider->set_suffix(QStringLiteral("px"));
-  _thickness_slider->set_value_no_signal_update_display(_thickness);
+  _thickness_slider = shape_tool::make_thickness_slider(this, _thickness);
   column()->addWidget(_thickness_slider);
   column()->addStretch();
   connect(_thickness_slider, &ValueSlider::value_changed, this,
@@ -69,11 +59,7 @@ void LineTool::set_thickness(int thickness) {
   save_config();
 }
 
-QPoint LineTool::_to_view(QPoint pos) const {
-  const Project* p = Tools::instance().project();
-  if (!Global::instance().mirror_view || !p) return pos;
-  return QPoint(p->size().width() - 1 - pos.x(), pos.y());
-}
+QPoint LineTool::_to_view(QPoint pos) const { return shape_tool::to_view(pos); }
 
 void LineTool::draw_start(QPoint pos) {
   pos = snap_position(pos).toPoint();
@@ -112,19 +98,7 @@ void LineTool::draw_move(QPoint pos) {
 void LineTool::draw_end(QPoint pos) {
   pos = snap_position(pos).toPoint();
   if (_drawing) {
-    if (Global::instance().mirror_view) {
-      _original_pos = _to_view(_original_pos);
-      _start = _to_view(_start);
-      _offset = _to_view(_offset);
-      _dest = _to_view(_dest);
-      if (_thickness % 2 == 0) {
-        const QPoint one(1, 0);
-        _original_pos += one;
-        _start += one;
-        _offset += one;
-        _dest += one;
-      }
-    }
+    shape_tool::points_to_view({&_original_pos, &_start, &_offset, &_dest}, _thickness);
     Tools& tools = Tools::instance();
     _engine.tools = &tools;
     _engine.project = tools.project();

@@ -1,0 +1,45 @@
+#include "Tools/ShapeToolSupport.h"
+
+#include <QCoreApplication>
+
+#include "Classes/Project.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "Services/Tools.h"
+#include "UI/Nodes/ValueSlider.h"
+
+namespace shape_tool {
+
+ValueSlider* make_thickness_slider(QWidget* parent, int value) {
+  auto* slider = new ValueSlider(parent);
+  slider->setObjectName(QStringLiteral("ThicknessSlider"));
+  slider->set_min_value(1);
+  slider->set_max_value(100);
+  slider->set_step(1);
+  slider->set_allow_greater(true);
+  slider->set_prefix(QCoreApplication::translate("ShapeTools", "Thickness:"));
+  slider->set_suffix(QStringLiteral("px"));
+  slider->set_value_no_signal_update_display(value);
+  return slider;
+}
+
+bool held(const char* action) {
+  const ShortcutManager* m = Global::instance().shortcuts;
+  return m && m->is_action_held(QLatin1String(action));
+}
+
+QPoint to_view(QPoint pos) {
+  const Project* p = Tools::instance().project();
+  if (!Global::instance().mirror_view || !p) return pos;
+  return QPoint(p->size().width() - 1 - pos.x(), pos.y());
+}
+
+void points_to_view(std::initializer_list<QPoint*> points, int thickness) {
+  if (!Global::instance().mirror_view) return;
+  for (QPoint* p : points) {
+    *p = to_view(*p);
+    if (thickness % 2 == 0) *p += QPoint(1, 0);
+  }
+}
+
+}  // namespace shape_tool

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPoint>
+#include <initializer_list>
+
+class QWidget;
+class ValueSlider;
+
+// What the shape tools share: their thickness slider, the held-action test and the mirror view's
+// position conversion.
+namespace shape_tool {
+
+// The "ThicknessSlider" of a shape tool's panel: 1 to 100 pixels, more when typed.
+ValueSlider* make_thickness_slider(QWidget* parent, int value);
+bool held(const char* action);
+// A canvas position as the mirrored view shows it (unchanged without mirror view).
+QPoint to_view(QPoint pos);
+// The points of a finished shape into view positions. The view's pixel grid is offset by one for
+// an even thickness, so the drawn pixels are those of the preview.
+void points_to_view(std::initializer_list<QPoint*> points, int thickness);
+
+}  // namespace shape_tool
