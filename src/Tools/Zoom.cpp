@@ -44,10 +44,12 @@ void Zoom::update_config() { _mode_box->setCurrentIndex(zoom_mode); }
 QList<std::pair<CanvasCamera*, QPointF>> Zoom::_cameras_under_pointer() const {
   QList<std::pair<CanvasCamera*, QPointF>> out;
   for (CanvasCamera* camera : CanvasCamera::cameras()) {
-    // The camera's view is the viewport container that found it.
+    // The camera's view is its nearest widget ancestor; a hidden view holds no pointer, whatever
+    // its visible ancestors do.
     for (QObject* o = camera->parent(); o; o = o->parent()) {
       auto* view = qobject_cast<QWidget*>(o);
-      if (!view || !view->isVisible()) continue;
+      if (!view) continue;
+      if (!view->isVisible()) break;
       const QPointF local = view->mapFromGlobal(Tools::instance().pointer_global);
       if (view->rect().contains(local.toPoint())) out.append({camera, local});
       break;
