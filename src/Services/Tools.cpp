@@ -30,6 +30,7 @@
 #include "Tools/LineTool.h"
 #include "Tools/Pan.h"
 #include "Tools/Pencil.h"
+#include "Tools/Shading.h"
 #include "Tools/Zoom.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -186,6 +187,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("Zoom")) row.factory = [] { return new Zoom(); };
     if (row.name == QLatin1String("Pencil")) row.factory = [] { return new Pencil(); };
     if (row.name == QLatin1String("Eraser")) row.factory = [] { return new Eraser(); };
+    if (row.name == QLatin1String("Shading")) row.factory = [] { return new Shading(); };
     if (row.name == QLatin1String("RectangleTool")) row.factory = [] { return new RectangleTool(); };
     if (row.name == QLatin1String("EllipseTool")) row.factory = [] { return new EllipseTool(); };
     if (row.name == QLatin1String("LineTool")) row.factory = [] { return new LineTool(); };
