@@ -109,6 +109,54 @@ void BaseDrawTool::draw_end(QPoint pos) {
   _engine->draw_end();
 }
 
+QPoint BaseDrawTool::_in_view(QPoint pos) const {
+  const Project* p = _engine->project;
+  if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
+  return pos;
+}
+
+void BaseDrawTool::_start_line_or_stamp(QPoint pos) {
+  StrokeEngine& e = engine();
+  if (_draw_line) {
+    _line_start = _line_end = _in_view(pos);
+    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
+  } else {
+    e.draw_tool(pos);
+    _last_position = pos;
+    update_canvas();
+  }
+  cursor_text.clear();
+}
+
+bool BaseDrawTool::_move_line_end(QPoint pos) {
+  if (!_draw_line) return false;
+  StrokeEngine& e = engine();
+  const auto constrained = e._line_angle_constraint(_line_start, _in_view(pos), is_held("draw_snap_angle"));
+  _line_end = constrained.position;
+  cursor_text = constrained.text;
+  e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
+  return true;
+}
+
+void BaseDrawTool::_stamp_to(QPoint pos) {
+  engine().draw_fill_gap(_last_position, pos);
+  _last_position = pos;
+  cursor_text.clear();
+  update_canvas();
+}
+
+bool BaseDrawTool::_finish_line() {
+  if (!_draw_line) return false;
+  StrokeEngine& e = engine();
+  _line_start = _in_view(_line_start);
+  _line_end = _in_view(_line_end);
+  e.draw_tool(_line_start);
+  e.draw_fill_gap(_line_start, _line_end);
+  _draw_line = false;
+  e._line_indicator = QImage();
+  return true;
+}
+
 void BaseDrawTool::cancel_tool() {
   BaseTool::cancel_tool();
   _engine->cancel_stroke();

@@ -28,6 +28,8 @@ class BaseDrawTool : public BaseTool {
 
   bool _draw_line = false;
   QPoint _line_start, _line_end;
+  // Where the stroke last stamped.
+  QPoint _last_position;
 
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
@@ -48,6 +50,15 @@ class BaseDrawTool : public BaseTool {
 
  protected:
   virtual void _draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) = 0;
+  // The steps every brush tool shares between its own: the press's first stamp or the start of
+  // a Shift line, a motion that only moves the line's end, a motion that stamps the gap from the
+  // last position, and the release that draws a pending line (true when there was one).
+  void _start_line_or_stamp(QPoint pos);
+  bool _move_line_end(QPoint pos);
+  void _stamp_to(QPoint pos);
+  bool _finish_line();
+  // A canvas position as the mirrored view shows it (unchanged without mirror view).
+  QPoint _in_view(QPoint pos) const;
   // The largest brush size a slider offers.
   static constexpr int MAX_BRUSH_SIZE = 100;
   QSpinBox* _size_box = nullptr;

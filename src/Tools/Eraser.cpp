@@ -73,17 +73,7 @@ void Eraser::draw_start(QPoint pos) {
   _op->changed = false;
   e._drawer.reset();
   _draw_line = is_held("draw_create_line");
-  if (_draw_line) {
-    Project* p = e.project;
-    if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
-    _line_start = _line_end = pos;
-    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
-  } else {
-    e.draw_tool(pos);
-    _last_position = pos;
-    update_canvas();
-  }
-  cursor_text.clear();
+  _start_line_or_stamp(pos);
 }
 
 void Eraser::draw_move(QPoint pos) {
@@ -95,19 +85,8 @@ void Eraser::draw_move(QPoint pos) {
     return;
   }
   sync_engine();
-  if (_draw_line) {
-    Project* p = e.project;
-    if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
-    const auto constrained = e._line_angle_constraint(_line_start, pos, is_held("draw_snap_angle"));
-    _line_end = constrained.position;
-    cursor_text = constrained.text;
-    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
-    return;
-  }
-  e.draw_fill_gap(_last_position, pos);
-  _last_position = pos;
-  cursor_text.clear();
-  update_canvas();
+  if (_move_line_end(pos)) return;
+  _stamp_to(pos);
 }
 
 void Eraser::draw_end(QPoint pos) {
@@ -118,17 +97,7 @@ void Eraser::draw_end(QPoint pos) {
     return;
   }
   sync_engine();
-  if (_draw_line) {
-    Project* p = e.project;
-    if (Global::instance().mirror_view && p) {
-      _line_start.setX(p->size().width() - 1 - _line_start.x());
-      _line_end.setX(p->size().width() - 1 - _line_end.x());
-    }
-    e.draw_tool(_line_start);
-    e.draw_fill_gap(_line_start, _line_end);
-    _draw_line = false;
-    e._line_indicator = QImage();
-  }
+  _finish_line();
   update_canvas();
   BaseDrawTool::draw_end(pos);
   e.commit_undo();

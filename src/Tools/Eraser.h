@@ -15,7 +15,6 @@ class Eraser : public BaseDrawTool {
  public:
   explicit Eraser(QWidget* parent = nullptr);
 
-  QPoint _last_position;
   bool _changed = false;
   QImage _clear_image;
 

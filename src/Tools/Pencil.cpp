@@ -144,20 +144,11 @@ void Pencil::draw_start(QPoint pos) {
   if (_draw_line) {
     _spacing_mode = false;
     e._spacing_mode = false;
-    Project* p = e.project;
-    if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
-    _line_start = _line_end = pos;
-    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
-  } else {
-    if (_fill_inside) {
-      _draw_points.append(pos);
-      _fill_inside_rect = QRect(pos, QSize(1, 1));
-    }
-    e.draw_tool(pos);
-    _last_position = pos;
-    update_canvas();
+  } else if (_fill_inside) {
+    _draw_points.append(pos);
+    _fill_inside_rect = QRect(pos, QSize(1, 1));
   }
-  cursor_text.clear();
+  _start_line_or_stamp(pos);
 }
 
 void Pencil::draw_move(QPoint pos) {
@@ -169,20 +160,9 @@ void Pencil::draw_move(QPoint pos) {
     return;
   }
   sync_engine();
-  if (_draw_line) {
-    e._spacing_mode = false;
-    Project* p = e.project;
-    if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
-    const auto constrained = e._line_angle_constraint(_line_start, pos, is_held("draw_snap_angle"));
-    _line_end = constrained.position;
-    cursor_text = constrained.text;
-    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
-    return;
-  }
-  e.draw_fill_gap(_last_position, pos);
-  _last_position = pos;
-  cursor_text.clear();
-  update_canvas();
+  if (_draw_line) e._spacing_mode = false;
+  if (_move_line_end(pos)) return;
+  _stamp_to(pos);
   if (_fill_inside) {
     _draw_points.append(pos);
     _fill_inside_rect |= QRect(pos, QSize(1, 1));
@@ -222,17 +202,7 @@ void Pencil::draw_end(QPoint pos) {
     return;
   }
   sync_engine();
-  if (_draw_line) {
-    Project* p = e.project;
-    if (Global::instance().mirror_view && p) {
-      _line_start.setX(p->size().width() - 1 - _line_start.x());
-      _line_end.setX(p->size().width() - 1 - _line_end.x());
-    }
-    e.draw_tool(_line_start);
-    e.draw_fill_gap(_line_start, _line_end);
-    _draw_line = false;
-    e._line_indicator = QImage();
-  } else if (_fill_inside) {
+  if (!_finish_line() && _fill_inside) {
     _draw_points.append(pos);
     if (_draw_points.size() > 3) {
       // The interior is stamped without the pixel-perfect correction: it would take back

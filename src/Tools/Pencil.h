@@ -22,7 +22,6 @@ class Pencil : public BaseDrawTool {
   bool _fill_inside = false;
   QRect _fill_inside_rect;
   QList<QPoint> _draw_points;
-  QPoint _last_position;
   bool _prev_mode = false;  // the overwrite box's state when change_tool_mode was pressed
   bool _old_spacing_mode = false;
   bool _changed = false;

@@ -33,7 +33,6 @@ class Shading : public BaseDrawTool {
   int _value_amount = 10;
   int _colors_right = 10;
   int _prev_mode = LIGHTEN;
-  QPoint _last_position;
   bool _changed = false;
 
   const LightenDarkenOp& op() const { return *_op; }
