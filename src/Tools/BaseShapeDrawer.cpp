@@ -12,7 +12,6 @@
 #include "Tools/ShapeToolSupport.h"
 #include "UI/Nodes/ValueSlider.h"
 
-
 BaseShapeDrawer::BaseShapeDrawer(QWidget* parent) : BaseTool(parent) {
   _thickness_slider = shape_tool::make_thickness_slider(this, _thickness);
   _fill_check = new QCheckBox(tr("Fill Shape"), this);
@@ -183,28 +182,16 @@ void BaseShapeDrawer::draw_preview(QPainter& painter, double line_width) {
 
 void BaseShapeDrawer::draw_indicator(QPainter& painter, double line_width, bool left) {
   if (_indicator_lines.isEmpty()) return BaseTool::draw_indicator(painter, line_width, left);
-  const Global& g = Global::instance();
-  painter.save();
-  QPen pen((left ? g.left_tool_color : g.right_tool_color).to_qcolor());
-  pen.setWidthF(line_width);
-  painter.setPen(pen);
-  const QPoint corner = _cursor - QPoint(_indicator_bitmap.width() / 2, _indicator_bitmap.height() / 2);
-  for (const QList<QPoint>& line : _indicator_lines) {
-    QPolygonF poly;
-    for (const QPoint& p : line) poly.append(QPointF(p + corner));
-    painter.drawPolyline(poly);
-  }
-  painter.restore();
+  shape_tool::paint_outline(painter, _indicator_lines,
+                            _cursor - QPoint(_indicator_bitmap.width() / 2, _indicator_bitmap.height() / 2),
+                            left, line_width);
 }
 
 void BaseShapeDrawer::input(QEvent* event) {
   ShortcutManager* m = Global::instance().shortcuts;
   if (!m) return;
   if (_drawing) {
-    if (m->is_action_pressed(QStringLiteral("shape_displace"), event))
-      _displace_origin = true;
-    else if (m->is_action_released(QStringLiteral("shape_displace"), event))
-      _displace_origin = false;
+    shape_tool::follow_displace(*m, event, _displace_origin);
     return;
   }
   const Global& g = Global::instance();

@@ -143,28 +143,15 @@ void LineTool::_update_preview() {
 }
 
 void LineTool::draw_indicator(QPainter& painter, double line_width, bool left) {
-  const Global& g = Global::instance();
-  painter.save();
-  QPen pen((left ? g.left_tool_color : g.right_tool_color).to_qcolor());
-  pen.setWidthF(line_width);
-  painter.setPen(pen);
-  const QPoint corner = _cursor - QPoint(_thickness / 2, _thickness / 2);
-  for (const QList<QPoint>& line : _indicator_lines) {
-    QPolygonF poly;
-    for (const QPoint& p : line) poly.append(QPointF(p + corner));
-    painter.drawPolyline(poly);
-  }
-  painter.restore();
+  shape_tool::paint_outline(painter, _indicator_lines, _cursor - QPoint(_thickness / 2, _thickness / 2), left,
+                            line_width);
 }
 
 void LineTool::input(QEvent* event) {
   ShortcutManager* m = Global::instance().shortcuts;
   if (!m) return;
   if (_drawing) {
-    if (m->is_action_pressed(QStringLiteral("shape_displace"), event))
-      _displace_origin = true;
-    else if (m->is_action_released(QStringLiteral("shape_displace"), event))
-      _displace_origin = false;
+    shape_tool::follow_displace(*m, event, _displace_origin);
     return;
   }
   if (button() == Tools::RIGHT && Global::instance().share_options_between_tools) return;

@@ -1,6 +1,9 @@
 #include "Tools/ShapeToolSupport.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
@@ -40,6 +43,28 @@ void points_to_view(std::initializer_list<QPoint*> points, int thickness) {
     *p = to_view(*p);
     if (thickness % 2 == 0) *p += QPoint(1, 0);
   }
+}
+
+void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint corner, bool left,
+                   double line_width) {
+  const Global& g = Global::instance();
+  painter.save();
+  QPen pen((left ? g.left_tool_color : g.right_tool_color).to_qcolor());
+  pen.setWidthF(line_width);
+  painter.setPen(pen);
+  for (const QList<QPoint>& line : lines) {
+    QPolygonF poly;
+    for (const QPoint& p : line) poly.append(QPointF(p + corner));
+    painter.drawPolyline(poly);
+  }
+  painter.restore();
+}
+
+void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& displace) {
+  if (shortcuts.is_action_pressed(QStringLiteral("shape_displace"), event))
+    displace = true;
+  else if (shortcuts.is_action_released(QStringLiteral("shape_displace"), event))
+    displace = false;
 }
 
 }  // namespace shape_tool
