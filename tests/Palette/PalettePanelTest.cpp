@@ -13,6 +13,7 @@
 #include "Palette/PalettePanel.h"
 #include "PaletteTestFixture.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "TestSupport/TestPaths.h"
 
 using widgets::ColorPicker;
 using widgets::ColorPickerButton;
@@ -21,19 +22,6 @@ using widgets::ColorPickerShapeArea;
 using palette_test::c8;
 
 namespace {
-
-// The shared corpus sits beside the repository (or beside the folder of work trees).
-QString corpus_dir(const QString& format) {
-  const QString env = qEnvironmentVariable("KAVLEN_CORPUS_DIR");
-  QStringList candidates;
-  if (!env.isEmpty()) candidates << env;
-  const QDir source(QStringLiteral(KAVLEN_TEST_DATA_DIR "/../.."));
-  candidates << source.filePath("../shared/corpus") << source.filePath("../../shared/corpus");
-  for (const QString& c : candidates) {
-    if (QDir(c).exists(format)) return QDir(c).filePath(format);
-  }
-  return QString();
-}
 
 class PalettePanelTest : public palette_test::Fixture {
  protected:
@@ -75,9 +63,9 @@ class PalettePanelTest : public palette_test::Fixture {
 
 // Every real palette file imports and shows with the colour count and name its manifest gives.
 TEST_F(PalettePanelTest, CorpusPalettesShowWithTheirCounts) {
-  const QString gpl = corpus_dir("gpl"), pal = corpus_dir("pal");
+  const QString gpl = kavlen_test::corpus_dir("gpl"), pal = kavlen_test::corpus_dir("pal");
   if (gpl.isEmpty() || pal.isEmpty()) {
-    if (qEnvironmentVariable("CI") == "true") FAIL() << "the shared corpus is missing";
+    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
     GTEST_SKIP() << "no shared corpus beside the sources";
   }
   struct Case {

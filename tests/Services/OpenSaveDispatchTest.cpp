@@ -19,23 +19,11 @@
 #include "Classes/Palettes.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
+#include "TestSupport/TestPaths.h"
 
 using model_test::make_project;
 
 namespace {
-
-// The shared corpus sits beside the repository (or beside the folder of work trees).
-QString corpus_dir(const QString& format) {
-  QStringList candidates;
-  if (!qEnvironmentVariableIsEmpty("KAVLEN_CORPUS_DIR"))
-    candidates << qEnvironmentVariable("KAVLEN_CORPUS_DIR");
-  const QDir source(QStringLiteral(KAVLEN_TEST_DATA_DIR "/../.."));
-  candidates << source.filePath("../shared/corpus") << source.filePath("../../shared/corpus");
-  for (const QString& c : candidates) {
-    if (QDir(c).exists(format)) return QDir(c).filePath(format);
-  }
-  return QString();
-}
 
 QString write_file(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -334,9 +322,9 @@ TEST_F(OpenSaveDispatchTest, OutlineFontsAreCopiedAndOfferedBitmapFontsAreNot) {
 
 // Every palette file of the corpus goes through the dispatcher to the palette registry.
 TEST_F(OpenSaveDispatchTest, CorpusPalettesOpenThroughTheDispatcher) {
-  const QString gpl = corpus_dir("gpl"), pal = corpus_dir("pal");
+  const QString gpl = kavlen_test::corpus_dir("gpl"), pal = kavlen_test::corpus_dir("pal");
   if (gpl.isEmpty() || pal.isEmpty()) {
-    if (qEnvironmentVariable("CI") == "true") FAIL() << "the shared corpus is missing";
+    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
     GTEST_SKIP() << "no shared corpus beside the sources";
   }
   open_fresh();
