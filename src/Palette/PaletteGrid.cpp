@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
+#include <QInputDevice>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -299,8 +300,16 @@ void PaletteGrid::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
+bool PaletteGrid::has_touch_screen() {
+  for (const QInputDevice* device : QInputDevice::devices()) {
+    if (device->type() == QInputDevice::DeviceType::TouchScreen) return true;
+  }
+  return false;
+}
+
 void PaletteGrid::mouseMoveEvent(QMouseEvent* event) {
   if (_pressed_index < 0 || !(event->buttons() & Qt::LeftButton)) return;
+  if (touch_screen && !swatches[size_t(_pressed_index)].show_left_highlight) return;
   if ((event->position().toPoint() - _press_pos).manhattanLength() < QApplication::startDragDistance())
     return;
   const int source = _pressed_index;

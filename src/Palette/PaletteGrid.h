@@ -37,6 +37,9 @@ class PaletteGrid : public QWidget {
   QSize swatch_size = DEFAULT_SWATCH_SIZE;
   // The keys held at the last press release or drop; the panel reads them (Ctrl-click, drop kind).
   Qt::KeyboardModifiers event_modifiers = Qt::NoModifier;
+  // On a touch screen a drag moves the panel's view; only the left-marked swatch can be dragged.
+  bool touch_screen = has_touch_screen();
+  static bool has_touch_screen();
 
   void set_grid_locked(bool locked);
   int columns() const { return _columns; }
@@ -73,6 +76,8 @@ class PaletteGrid : public QWidget {
   void swatch_dropped(int source_index, int target_index);
 
  protected:
+  // Runs the drag of one swatch; tests record it instead of running the platform's drag loop.
+  virtual void _start_drag(int grid_index);
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,7 +95,6 @@ class PaletteGrid : public QWidget {
   PaletteSwatch* _swatch_of_slot(int palette_index);
   const PaletteSwatch* _swatch_of_slot(int palette_index) const;
   void _update_swatch(int grid_index);
-  void _start_drag(int grid_index);
   // Source grid index of a payload from this grid and this palette, -1 otherwise.
   int _drop_source(const QMimeData* data) const;
 

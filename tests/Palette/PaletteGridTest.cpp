@@ -8,6 +8,7 @@
 
 #include "Palette/PaletteGrid.h"
 #include "PaletteTestFixture.h"
+#include "Services/Tools.h"
 
 using palette_test::c8;
 
@@ -155,4 +156,38 @@ TEST_F(PaletteGridTest, PressesAndDropSources) {
   EXPECT_EQ(dropped[0][0].toInt(), 0);
   EXPECT_EQ(dropped[0][1].toInt(), 2);
   EXPECT_EQ(grid.event_modifiers, Qt::ShiftModifier);
+}
+
+namespace {
+struct RecordingGrid : PaletteGrid {
+  std::vector<int> drags;
+  void _start_drag(int grid_index) override { drags.push_back(grid_index); }
+};
+}  // namespace
+
+// A drag starts past the drag distance; on a touch screen only from the left-marked swatch,
+// so a finger on any other swatch is free to move the panel's view.
+TEST_F(PaletteGridTest, DragStartsOnlyFromTheLeftMarkOnTouchScreens) {
+  add_global("G", {c8(1, 1, 1), c8(2, 2, 2), c8(3, 3, 3)});
+  Tools::instance().assign_color(c8(2, 2, 2), Qt::LeftButton);
+  struct Case {
+    bool touch;
+    int from;
+    bool drags;
+  };
+  for (const Case& c :
+       {Case{false, 0, true}, Case{false, 1, true}, Case{true, 0, false}, Case{true, 1, true}}) {
+    RecordingGrid grid;
+    grid.touch_screen = c.touch;
+    reg.select_palette("G");
+    grid.resize(grid.minimumSize());
+    ASSERT_TRUE(grid.swatches[1].show_left_highlight);
+    const QPoint at = grid.swatch_rect(c.from).center();
+    QTest::mousePress(&grid, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 1, 0),
+                     grid.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &move);
+    EXPECT_EQ(grid.drags, c.drags ? std::vector<int>{c.from} : std::vector<int>{})
+        << c.touch << " from " << c.from;
+  }
 }
