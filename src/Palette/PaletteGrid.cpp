@@ -44,6 +44,8 @@ PaletteGrid::PaletteGrid(QWidget* parent) : QWidget(parent) {
   Palettes& registry = Palettes::instance();
   connect(&registry, &Palettes::palette_selected, this, &PaletteGrid::select_palette);
   connect(&Tools::instance(), &Tools::color_changed, this, &PaletteGrid::find_and_select_color);
+  // The slot numbers show or hide at once, not at the next unrelated repaint.
+  connect(&Global::instance(), &Global::pixel_indices_visibility_changed, this, [this] { update(); });
 }
 
 void PaletteGrid::set_grid_locked(bool locked) {

@@ -297,8 +297,9 @@ bool ColorPickers::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() == Qt::RightButton) Tools::instance().assign_color(average, Qt::RightButton);
     }
   }
-  if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isWindow())
+  // Every pointer move reaches its window first, whichever widget is under it: count it there,
+  // once (the widget it is then delivered to sees the same event again).
+  if (event->type() == QEvent::MouseMove && watched->isWindowType())
     _handle_mouse_drag(*static_cast<QMouseEvent*>(event));
   return QWidget::eventFilter(watched, event);
 }

@@ -1,8 +1,12 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "../../Palette/PaletteTestFixture.h"
+#include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/ColorPicker.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
@@ -94,4 +98,44 @@ TEST_F(ColorPickersTest, ShiftHsvaTable) {
     const Color got = ColorPickers::shift_hsva(c.from, c.dh, c.ds, c.dv, c.da);
     EXPECT_TRUE(got.is_equal_approx(c.expected)) << got.to_html().toStdString();
   }
+}
+
+// A held drag shortcut shifts the edited slot's colour on pointer moves over any widget of the
+// window, counted once per move; released, the moves change nothing.
+TEST_F(ColorPickersTest, DragShortcutShiftsTheEditedSlotFromAnywhere) {
+  ShortcutManager shortcuts;
+  shortcuts.add_group("colors");
+  shortcuts.add_mouse_movement_action("mm_color_change_value", "colors", {}, QPointF(1, 0), 0.01, false,
+                                      {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_V))});
+  ShortcutManager* const previous = Global::instance().shortcuts;
+  Global::instance().shortcuts = &shortcuts;
+  QWidget window;
+  window.resize(300, 300);
+  auto* panel = new ColorPickers(&window);
+  auto* other = new QWidget(&window);
+  other->setGeometry(250, 250, 40, 40);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Tools& tools = Tools::instance();
+  tools._slots[Tools::LEFT].color = Color(0.2f, 0.2f, 0.2f);
+  tools.picking_color_for = Qt::LeftButton;
+  QWindow* handle = window.windowHandle();
+  auto move_to = [&](QPoint local) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(local), window.mapToGlobal(QPointF(local)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+  };
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier, "v");
+  shortcuts.handle_event(&press);
+  move_to(QPoint(255, 260));  // the first held move only sets the start
+  move_to(QPoint(265, 260));  // over the other widget: +10 px
+  move_to(QPoint(275, 260));
+  EXPECT_TRUE(tools.get_assigned_color(Qt::LeftButton).is_equal_approx(Color(0.4f, 0.4f, 0.4f)))
+      << tools.get_assigned_color(Qt::LeftButton).to_html().toStdString();
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::NoModifier, "v");
+  shortcuts.handle_event(&release);
+  move_to(QPoint(285, 260));
+  EXPECT_TRUE(tools.get_assigned_color(Qt::LeftButton).is_equal_approx(Color(0.4f, 0.4f, 0.4f)));
+  EXPECT_TRUE(panel->left_color_rect->color.is_equal_approx(Color(0.4f, 0.4f, 0.4f)));
+  Global::instance().shortcuts = previous;
 }
