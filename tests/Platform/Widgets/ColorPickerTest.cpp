@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QWidget>
 
 #include "Platform/Widgets/ColorPicker.h"
 
@@ -65,4 +67,32 @@ TEST(ColorPicker, ModesShapesAndHexField) {
     QTest::mouseClick(picker.shape_area(), Qt::LeftButton, {}, QPoint(30, 40));
     EXPECT_EQ(spy.count(), 2 + shape) << shape;
   }
+}
+
+// The screen pick takes the colour under the next click anywhere on screen, keeping the alpha.
+TEST(ColorPicker, ScreenPickTakesThePixelUnderTheClick) {
+  QWidget window;
+  window.resize(240, 400);
+  auto* target = new QWidget(&window);
+  target->setGeometry(0, 0, 240, 60);
+  target->setAutoFillBackground(true);
+  QPalette pal = target->palette();
+  pal.setColor(QPalette::Window, QColor(30, 160, 90));
+  target->setPalette(pal);
+  auto* picker = new ColorPicker(&window);
+  picker->setGeometry(0, 70, 240, 320);
+  picker->set_color(Color(1, 1, 1, 0.5f));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QSignalSpy changed(picker, &ColorPicker::color_changed);
+  auto* pick = picker->findChild<QToolButton*>("ScreenPick");
+  ASSERT_TRUE(pick);
+  QTest::mouseClick(pick, Qt::LeftButton);
+  // The picker holds the pointer: the click lands on it, at the place of the target.
+  QTest::mouseClick(picker, Qt::LeftButton, {}, picker->mapFrom(&window, QPoint(120, 30)));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(picker->color().r8(), 30);
+  EXPECT_EQ(picker->color().g8(), 160);
+  EXPECT_EQ(picker->color().b8(), 90);
+  EXPECT_FLOAT_EQ(picker->color().a, 0.5f);
 }
