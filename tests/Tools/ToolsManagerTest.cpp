@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -5,6 +6,7 @@
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Platform/ShortcutManager.h"
 #include "Tools/ColorPicker.h"
 #include "ToolsTestFixture.h"
 #include "UI/ToolsPanel/ToolButton.h"
@@ -371,4 +373,57 @@ TEST_F(ToolsFixture, ToolBaseQueries) {
   Tools::instance().stabilizer_value = 16;
   tool->draw_end(QPoint(3, 4));
   EXPECT_EQ(tool->_get_draw_rect(), QRect(0, 0, 8, 8));
+}
+
+namespace {
+class LayerPickFixture : public ToolsFixture {
+  const char* kinds() const override { return "ppp"; }
+};
+}  // namespace
+
+// Holding the automatic layer change, a tool click picks the top visible layer with a pixel there
+// and draws nothing; a pixel transparent in every visible layer, or outside the canvas, changes
+// nothing. Released, the same click reaches the tool.
+TEST_F(LayerPickFixture, AutomaticLayerChangePicksTheTopVisiblePixel) {
+  make_ready();
+  record({"Pencil"});
+  Tools& t = Tools::instance();
+  t.assign_tool("Pencil", 1, true);
+  ShortcutManager* m = Global::instance().shortcuts;
+  m->add_profile("layer_pick");
+  ASSERT_TRUE(m->select_profile("layer_pick"));
+  ASSERT_TRUE(m->set_bindings("change_layer_automatically",
+                              {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_L))}));
+  const auto image = [&](int layer) { return project->frames[0]->cels[layer]->get_image(); };
+  image(0)->image.setPixelColor(1, 1, Qt::red);
+  image(1)->image.setPixelColor(1, 1, Qt::green);
+  image(2)->image.setPixelColor(1, 1, Qt::blue);
+  image(0)->image.setPixelColor(2, 2, Qt::red);
+  image(2)->image.setPixelColor(3, 3, Qt::blue);
+  project->layers[2]->set_visible(false);
+  project->change_cel(0, 2);
+  QKeyEvent hold(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier);
+  m->handle_event(&hold);
+  struct Case {
+    QPoint pos;
+    int layer;
+  };
+  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+  for (const Case& c : {Case{{1, 1}, 1}, Case{{2, 2}, 0}, Case{{3, 3}, 0}, Case{{5, 5}, 0}, Case{{-1, 2}, 0},
+                        Case{{1, 1}, 1}, Case{{8, 1}, 1}}) {
+    t.press(c.pos, &press);
+    t.release(c.pos, &release);
+    EXPECT_EQ(project->current_layer, c.layer) << c.pos.x() << "," << c.pos.y();
+    EXPECT_EQ(project->selected_cels, QList<QPoint>{QPoint(0, c.layer)});
+  }
+  EXPECT_TRUE(recorder(1)->calls.isEmpty());
+  EXPECT_EQ(t.active_button, -1);
+  QKeyEvent let_go(QEvent::KeyRelease, Qt::Key_L, Qt::NoModifier);
+  m->handle_event(&let_go);
+  t.press(QPoint(2, 2), &press);
+  t.release(QPoint(2, 2), &release);
+  EXPECT_EQ(recorder(1)->calls, (QStringList{"start 2,2", "end 2,2"}));
+  EXPECT_EQ(project->current_layer, 1);
+  m->select_profile(ShortcutManager::DEFAULT_PROFILE);
 }
