@@ -308,6 +308,9 @@ void Tools::ready(const Panels& given) {
   if (g.shortcuts) {
     _global_connections << connect(g.shortcuts, &ShortcutManager::bindings_changed, this,
                                    [this](const QString&) { update_hint_tooltips(); });
+    // A new interface language re-reads the shortcut texts, then the hints are made again.
+    _global_connections << connect(g.shortcuts, &ShortcutManager::translations_changed, this,
+                                   &Tools::update_hint_tooltips);
   }
   // 3.
   _slots[LEFT] = Slot{QStringLiteral("Left tool"), kLeft, nullptr, LEFT, Color(0, 0, 0, 1)};
