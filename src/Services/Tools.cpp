@@ -841,6 +841,12 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
   // An event reaches the filter once per object it is offered to; the window gets it first, so
   // acting there acts once.
   if (!watched->isWindowType()) return false;
+  // Over a canvas the overlays see a double click first; the canvas hands on what they leave.
+  if (t == QEvent::MouseButtonDblClick) {
+    const QWidget* under =
+        QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (under && under->inherits("CanvasView")) return false;
+  }
   if (ShortcutManager* m = Global::instance().shortcuts) {
     m->handle_event(event);
     if (t == QEvent::KeyPress && m->is_action_pressed(QStringLiteral("swap_tools"), event)) {
@@ -857,6 +863,12 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (BaseTool* tool = tool_node(button)) tool->input(event);
   }
   return false;
+}
+
+void Tools::double_click(QPoint, QEvent* event) {
+  for (int button : {LEFT, RIGHT}) {
+    if (BaseTool* tool = tool_node(button)) tool->input(event);
+  }
 }
 
 void Tools::set_achievement(const QString& achievement_name) const {
