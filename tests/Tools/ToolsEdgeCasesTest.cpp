@@ -250,3 +250,35 @@ TEST_F(ToolsEdgeCases, IndexedPickTakesThePaletteIndex) {
     EXPECT_EQ(t.get_assigned_color(1).to_qcolor(), c.want) << c.mode << " " << c.pos.x();
   }
 }
+
+// In tile mode a pick on a tile copy takes the canvas pixel under it; past the copies, on an axis
+// that does not repeat, or without tile mode nothing is picked.
+TEST_F(ToolsEdgeCases, PickInATileCopyTakesTheCanvasPixel) {
+  project->frames[0]->cels[0]->get_image()->image.setPixelColor(1, 2, QColor(90, 80, 70, 255));
+  project->current_layer = 0;
+  make_ready();
+  Tools& t = Tools::instance();
+  t.assign_tool("ColorPicker", 1);
+  auto* picker = dynamic_cast<ColorPicker*>(t.tool_node(1));
+  ASSERT_TRUE(picker);
+  picker->set_config({{"mode", ColorPicker::TOP_COLOR}, {"color_slot", 0}});
+  QSignalSpy changed(&t, &Tools::color_changed);
+  struct Case {
+    Tiles::MODE mode;
+    QPoint pos;
+    bool picks;
+  };
+  for (const Case& c :
+       {Case{Tiles::BOTH, {9, 2}, true}, Case{Tiles::BOTH, {9, 10}, true}, Case{Tiles::BOTH, {-7, 2}, true},
+        Case{Tiles::BOTH, {17, 2}, false}, Case{Tiles::X_AXIS, {9, 2}, true},
+        Case{Tiles::X_AXIS, {1, 10}, false}, Case{Tiles::NONE, {9, 2}, false}}) {
+    project->tiles.mode = c.mode;
+    t.assign_color(Color(0, 0, 0, 1), 1);
+    changed.clear();
+    picker->draw_start(c.pos);
+    picker->draw_end(c.pos);
+    const bool picked = t.get_assigned_color(1).to_qcolor() == QColor(90, 80, 70, 255);
+    EXPECT_EQ(picked, c.picks) << c.mode << " " << c.pos.x() << "," << c.pos.y();
+  }
+  project->tiles.mode = Tiles::NONE;
+}
