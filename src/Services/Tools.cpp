@@ -837,10 +837,20 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Leave) _ignore_shortcuts = true;
   }
   const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
-  if (!key && t != QEvent::MouseButtonDblClick) return false;
+  if (!key && t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove) return false;
   // An event reaches the filter once per object it is offered to; the window gets it first, so
   // acting there acts once.
   if (!watched->isWindowType()) return false;
+  if (t == QEvent::MouseMove) {
+    // The brush-size drag and the shape displacement follow the pointer anywhere in the window,
+    // except while an overlay owns a press on the canvas.
+    const auto* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data());
+    if (canvas && canvas->pointer_owner()) return false;
+    for (int button : {LEFT, RIGHT}) {
+      if (BaseTool* tool = tool_node(button)) tool->input(event);
+    }
+    return false;
+  }
   // Over a canvas the overlays see a double click first; the canvas hands on what they leave.
   if (t == QEvent::MouseButtonDblClick) {
     const QWidget* under =

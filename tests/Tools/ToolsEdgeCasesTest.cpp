@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -12,6 +13,7 @@
 #include "Tools/ColorPicker.h"
 #include "Tools/Zoom.h"
 #include "ToolsTestFixture.h"
+#include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/ToolsPanel/ToolButton.h"
 
@@ -281,4 +283,39 @@ TEST_F(ToolsEdgeCases, PickInATileCopyTakesTheCanvasPixel) {
     EXPECT_EQ(picked, c.picks) << c.mode << " " << c.pos.x() << "," << c.pos.y();
   }
   project->tiles.mode = Tiles::NONE;
+}
+
+// The brush-size drag reaches the slot tools on pointer moves anywhere in the window, once per
+// move, but not while an overlay owns a press on the canvas.
+TEST_F(ToolsEdgeCases, BrushSizeDragFollowsPointerMovesInTheWindow) {
+  ready_with_keys();
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(
+      m->set_bindings("mm_change_brush_size", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_J))}));
+  Tools& t = Tools::instance();
+  t.assign_tool("LineTool", 1);
+  ASSERT_TRUE(t.tool_node(1));
+  t.tool_node(1)->set_config({{"thickness", 3}});
+  t.tool_node(1)->update_config();
+  const auto thickness = [&] { return t.tool_node(1)->get_config().value("thickness").toInt(); };
+  const auto move = [&](int x) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, 5), QPointF(x, 5), QPointF(x, 5), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &e);
+  };
+  key(Qt::Key_J, true);
+  move(10);
+  move(14);
+  EXPECT_EQ(thickness(), 7);
+  Canvas canvas;
+  struct Owner : CanvasOverlay {
+    void paint(QPainter&, const View&) override {}
+  } owner;
+  canvas.take_pointer(&owner);
+  move(20);
+  EXPECT_EQ(thickness(), 7) << "an overlay owns the press";
+  canvas.release_pointer();
+  key(Qt::Key_J, false);
+  move(30);
+  EXPECT_EQ(thickness(), 7);
 }
