@@ -94,9 +94,8 @@ void AudioPlayer::set_stream(const QByteArray& bytes) {
 double AudioPlayer::length() const {
   if (_stream.isEmpty()) return -1.0;
   if (!_decoded) {
-    auto* self = const_cast<AudioPlayer*>(this);
-    self->_pcm = decode(_stream);
-    self->_decoded = true;
+    _pcm = decode(_stream);
+    _decoded = true;
   }
   return _pcm ? _pcm->length_seconds() : -1.0;
 }

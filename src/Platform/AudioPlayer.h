@@ -51,8 +51,9 @@ class AudioPlayer : public QObject {
  private:
   void _set_playing(bool playing);
   QByteArray _stream;
-  std::optional<Pcm> _pcm;
-  bool _decoded = false;
+  // Decoded on first need.
+  mutable std::optional<Pcm> _pcm;
+  mutable bool _decoded = false;
   bool _playing = false;
   double _start_position = 0.0;
   std::unique_ptr<QAudioSink> _sink;

@@ -115,7 +115,10 @@ void AnimationPlayback::_build_settings() {
   timeline_settings->setObjectName(QStringLiteral("TimelineSettings"));
   timeline_settings->setWindowTitle(tr("Onion Skinning settings"));
   auto* form = new QFormLayout(timeline_settings);
-  form->setContentsMargins(6, 6, 6, 6);
+  // The pop-up has a fixed rectangle: the controls fit into it rather than grow it.
+  form->setSizeConstraint(QLayout::SetNoConstraint);
+  form->setContentsMargins(3, 3, 3, 3);
+  form->setSpacing(1);
   auto slider = [this](const char* name, double min, double max) {
     auto* s = new ValueSlider(timeline_settings);
     s->setObjectName(QString::fromLatin1(name));

@@ -177,8 +177,11 @@ void TagProperties::hideEvent(QHideEvent* event) {
 bool TagProperties::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched != user_data_text_edit &&
-        watched != ok_button) {
+    // By the focus, not the receiver: an unhandled key release travels up to the dialog.
+    QWidget* focus = focusWidget();
+    const bool keep =
+        focus == ok_button || focus == user_data_text_edit || user_data_text_edit->isAncestorOf(focus);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !keep) {
       // The first Enter moves to OK, so the next one confirms.
       if (event->type() == QEvent::KeyRelease) ok_button->setFocus();
       return true;

@@ -104,11 +104,8 @@ TEST(TagProperties, EditDeleteUndoAndAVanishedTag) {
   ASSERT_EQ(fx.project->animation_tags().size(), 3);
   EXPECT_EQ(fx.project->animation_tags()[1]->name, "b");
 
-  // Opened on "b"; an undo takes "b" away meanwhile: OK leaves the others alone.
-  fx.project->undo_redo->redo();
+  // Opened on "b"; the list is replaced meanwhile (as an undo does): OK leaves it alone.
   d->show_dialog(QRect(), 1, true);
-  const auto shown = fx.project->animation_tags()[1];
-  fx.project->undo_redo->undo();
   fx.project->set_animation_tags({tag(1, 2, "a"), tag(5, 6, "c")});
   const int history = fx.history();
   d->name_line_edit->setText("renamed");
@@ -125,11 +122,11 @@ TEST(TagProperties, EnterMovesToOkExceptInTheUserData) {
   d->activateWindow();
   d->name_line_edit->setFocus();
   QTest::keyClick(d->name_line_edit, Qt::Key_Return);
-  EXPECT_TRUE(d->ok_button->hasFocus());
+  EXPECT_EQ(d->focusWidget(), d->ok_button);
   EXPECT_TRUE(d->isVisible());
   d->user_data_text_edit->setFocus();
   QTest::keyClick(d->user_data_text_edit, Qt::Key_Return);
-  EXPECT_TRUE(d->user_data_text_edit->hasFocus());
+  EXPECT_EQ(d->focusWidget(), d->user_data_text_edit);
   EXPECT_EQ(d->user_data_text_edit->toPlainText(), "\n");
   d->hide();
 }
@@ -363,14 +360,16 @@ TEST(LayerProperties, NonUndoableChangesMarkTheProject) {
   EXPECT_TRUE(fx.project->has_changed());
   d->hide();
 
+  auto* audio = qobject_cast<AudioLayer*>(fx.project->layers[1].get());
+  audio->set_playback_frame(2);
   d->layer_indices = {1};
   TimelineDialogs::popup_centered(d);
+  EXPECT_DOUBLE_EQ(d->play_at_frame_slider->value(), 3);
   EXPECT_TRUE(d->audio_layers->isVisibleTo(d));
   EXPECT_FALSE(d->visual_layers->isVisibleTo(d));
   EXPECT_FALSE(d->tilemap_layers->isVisibleTo(d));
   fx.project->set_has_changed(false);
   d->play_at_frame_slider->set_value(1);
-  auto* audio = qobject_cast<AudioLayer*>(fx.project->layers[1].get());
   EXPECT_EQ(audio->playback_frame(), 0);
   EXPECT_DOUBLE_EQ(d->play_at_frame_slider->max_value(), 4);
   EXPECT_TRUE(fx.project->has_changed());
@@ -474,6 +473,7 @@ TEST(ImportTagDialog, LayersMatchByNameAndKind) {
   StructureEdit add(*fx.project, "Add Layer");
   add.add_layers({extra}, {2}, {{extra->new_empty_cel()}});
   add.commit();
+  fx.project->selected_cels = {QPoint(0, 1), QPoint(0, 2)};
   const QList<QPoint> selection = fx.project->selected_cels;
   ImportTagDialog* d = TimelineDialogs::import_tag_dialog();
   d->from_project = source;
