@@ -5,7 +5,7 @@
 
 TEST(AudioPlayer, DecodesWavAndRefusesWhatIsNotSound) {
   const QByteArray mono = timeline_test::make_wav(0.5, 8000, 1);
-  const QByteArray stereo = timeline_test::make_wav(0.25, 22050, 2);
+  const QByteArray stereo = timeline_test::make_wav(0.25, 16000, 2);
   struct Case {
     const char* name;
     QByteArray bytes;

@@ -52,7 +52,8 @@ CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   user_data_text_edit->setMaximumHeight(80);
   ui_color_picker_button = new widgets::ColorPickerButton(this);
   ui_color_picker_button->setObjectName(QStringLiteral("UIColorPickerButton"));
-  ui_color_picker_button->setMinimumSize(64, 20);
+  ui_color_picker_button->setMinimumWidth(64);
+  ui_color_picker_button->setFixedHeight(20);
   rest->addRow(tr("User data:"), user_data_text_edit);
   rest->addRow(tr("Color:"), ui_color_picker_button);
   box->addLayout(rest);

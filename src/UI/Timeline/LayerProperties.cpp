@@ -65,7 +65,8 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
   user_data_text_edit->setMaximumHeight(80);
   ui_color_picker_button = new widgets::ColorPickerButton(this);
   ui_color_picker_button->setObjectName(QStringLiteral("UIColorPickerButton"));
-  ui_color_picker_button->setMinimumSize(64, 20);
+  ui_color_picker_button->setMinimumWidth(64);
+  ui_color_picker_button->setFixedHeight(20);
   rest->addRow(tr("User data:"), user_data_text_edit);
   rest->addRow(tr("Color:"), ui_color_picker_button);
   box->addLayout(rest);
@@ -212,13 +213,19 @@ void LayerProperties::_merged(const Layers& layers) {
   _merge_version = project && project->undo_redo ? project->undo_redo->get_version() : 0;
 }
 
-void LayerProperties::_add_signal_steps(PropertyEdit& edit) {
+// Undo runs the steps in reverse: the signal goes first on the undo side and last on the do side,
+// so that listeners read the values after the change on both.
+void LayerProperties::_add_signal_steps(PropertyEdit& edit, bool undo_side) {
   // The history may outlive the dialog.
   QPointer<LayerProperties> self = this;
   auto signal = [self] {
     if (self) emit self->layer_property_changed();
   };
-  edit.add_step(signal, signal);
+  if (undo_side) {
+    edit.add_step([] {}, signal);
+  } else {
+    edit.add_step(signal, [] {});
+  }
 }
 
 void LayerProperties::_changed_without_undo() {
@@ -258,8 +265,9 @@ void LayerProperties::_on_opacity_slider_value_changed(double value) {
   const QString name = QStringLiteral("Change Layer Opacity");
   PropertyEdit edit(*project, name, Project::LAYER_PROPERTIES,
                     _merges(name, layers) ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  _add_signal_steps(edit, true);
   for (const auto& l : layers) edit.set(l, &BaseLayer::opacity, opacity);
-  _add_signal_steps(edit);
+  _add_signal_steps(edit, false);
   if (edit.commit()) _merged(layers);
 }
 
@@ -277,8 +285,9 @@ void LayerProperties::_on_blend_mode_option_button_item_selected(int index) {
     return;
   }
   PropertyEdit edit(*project, QStringLiteral("Set Blend Mode"), Project::LAYER_PROPERTIES);
+  _add_signal_steps(edit, true);
   for (const auto& l : layers) edit.set(l, &BaseLayer::blend_mode, mode);
-  _add_signal_steps(edit);
+  _add_signal_steps(edit, false);
   edit.commit();
 }
 
@@ -289,8 +298,9 @@ void LayerProperties::_on_onion_ignore_button_toggled(bool on) {
   if (layers.isEmpty() || !project) return;
   PropertyEdit edit(*project, QStringLiteral("Change Layer Onion Skinning Ignore Status"),
                     Project::LAYER_PROPERTIES);
+  _add_signal_steps(edit, true);
   for (const auto& l : layers) edit.set(l, &BaseLayer::ignore_onion, on);
-  _add_signal_steps(edit);
+  _add_signal_steps(edit, false);
   edit.commit();
 }
 
@@ -315,11 +325,12 @@ void LayerProperties::_on_ui_color_picker_button_color_changed(const Color& colo
   const QString name = QStringLiteral("Change Layer Color");
   PropertyEdit edit(*project, name, Project::LAYER_PROPERTIES,
                     _merges(name, layers) ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  _add_signal_steps(edit, true);
   for (const auto& l : layers) {
     const Color old = l->ui_color();
     edit.add_step([l, color] { l->set_ui_color(color); }, [l, old] { l->set_ui_color(old); });
   }
-  _add_signal_steps(edit);
+  _add_signal_steps(edit, false);
   if (edit.commit()) _merged(layers);
 }
 

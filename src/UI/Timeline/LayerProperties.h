@@ -70,7 +70,7 @@ class LayerProperties : public QDialog {
   bool _merges(const QString& name, const Layers& layers) const;
   void _merged(const Layers& layers);
   void _changed_without_undo();
-  void _add_signal_steps(PropertyEdit& edit);
+  void _add_signal_steps(PropertyEdit& edit, bool undo_side);
   std::weak_ptr<Project> _project;
   QList<std::weak_ptr<BaseLayer>> _layers;
   bool _filling = false;

@@ -28,7 +28,8 @@ TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
   name_line_edit->setObjectName(QStringLiteral("NameLineEdit"));
   color_picker_button = new widgets::ColorPickerButton(this);
   color_picker_button->setObjectName(QStringLiteral("ColorPickerButton"));
-  color_picker_button->setMinimumSize(64, 20);
+  color_picker_button->setMinimumWidth(64);
+  color_picker_button->setFixedHeight(20);
   from_spin_box = new QSpinBox(this);
   from_spin_box->setObjectName(QStringLiteral("FromSpinBox"));
   to_spin_box = new QSpinBox(this);

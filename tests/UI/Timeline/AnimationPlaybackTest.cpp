@@ -208,6 +208,23 @@ TEST(AnimationPlayback, CanvasDoesNotDrawWhileThePopupShows) {
   EXPECT_TRUE(g.can_draw);
 }
 
+TEST(AnimationPlayback, FpsControlSetsAndFollowsTheProject) {
+  Fixture fx(3, "p");
+  AnimationPlayback* pb = fx.timeline->playback;
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->value(), fx.project->fps());
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->min_value(), Project::MIN_FPS);
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->max_value(), Project::MAX_FPS);
+  pb->fps_spinbox->set_value(12);
+  EXPECT_DOUBLE_EQ(fx.project->fps(), 12);
+  auto other = model_test::make_project(2, "p");
+  other->set_fps(24);
+  Global& g = Global::instance();
+  g.projects.append(other);
+  g.set_current_project_index(int(g.projects.size()) - 1);
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->value(), 24);
+  EXPECT_DOUBLE_EQ(fx.project->fps(), 12);
+}
+
 TEST(AnimationPlayback, TimelineCommandsAreRegistered) {
   Fixture fx(3, "p");
   for (const char* name : {"play_forward", "play_backwards", "go_to_first_frame", "go_to_previous_frame",

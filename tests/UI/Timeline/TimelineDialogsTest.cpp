@@ -216,6 +216,13 @@ TEST(CelProperties, LabelsVisualGroupAndChangesWithoutUndo) {
        [&] { return cel(5, 0)->user_data == "note" && cel(2, 1)->user_data == "note"; }},
       {"colour", [&] { emit d->ui_color_picker_button->color_changed(Color(1, 0, 0, 1)); },
        [&] { return cel(5, 0)->ui_color() == Color(1, 0, 0, 1); }},
+      {"opacity with its flag off",
+       [&] {
+         Global::instance().cel_opacity_undoable = false;
+         d->opacity_slider->set_value(20);
+         Global::instance().cel_opacity_undoable = true;
+       },
+       [&] { return cel(5, 0)->opacity == 0.2 && cel(2, 1)->opacity == 0.2; }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
@@ -314,6 +321,19 @@ TEST(LayerProperties, MergesOnlyOverTheSameLayers) {
   fx.project->undo_redo->undo();
   EXPECT_DOUBLE_EQ(fx.project->layers[0]->opacity, 0.4);
   EXPECT_DOUBLE_EQ(fx.project->layers[1]->opacity, 1.0);
+}
+
+TEST(LayerProperties, TimelineToolbarFollowsTheDialog) {
+  Fixture fx(2, "pp");
+  fx.project->change_cel(0, 0);
+  LayerProperties* d = TimelineDialogs::layer_properties();
+  d->layer_indices = {0};
+  TimelineDialogs::popup_centered(d);
+  d->opacity_slider->set_value(35);
+  EXPECT_DOUBLE_EQ(fx.timeline->opacity_slider->value(), 35);
+  fx.project->undo_redo->undo();
+  EXPECT_DOUBLE_EQ(fx.timeline->opacity_slider->value(), 100);
+  d->hide();
 }
 
 TEST(LayerProperties, BlendModeListByLayerKinds) {
