@@ -30,6 +30,9 @@ TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
   color_picker_button->setObjectName(QStringLiteral("ColorPickerButton"));
   color_picker_button->setMinimumWidth(64);
   color_picker_button->setFixedHeight(20);
+  // A tag's colour is picked freely: no presets.
+  color_picker_button->get_picker()->presets_header()->hide();
+  color_picker_button->get_picker()->presets_row()->hide();
   from_spin_box = new QSpinBox(this);
   from_spin_box->setObjectName(QStringLiteral("FromSpinBox"));
   to_spin_box = new QSpinBox(this);

@@ -482,6 +482,17 @@ TEST(ImportTagDialog, FramesGoAfterTheFrameAndTagsShift) {
   EXPECT_EQ(ranges(fx.project->animation_tags()), QList<int>({1, 1}));
 }
 
+TEST(ImportTagDialog, WithinTheSameProjectTheFramesAreCloned) {
+  Fixture fx(3, "p");
+  fx.project->set_animation_tags({tag(1, 2, "walk")});
+  ImportTagDialog* d = TimelineDialogs::import_tag_dialog();
+  d->from_project = fx.project;
+  d->add_animation({0, 1}, 2, fx.project->animation_tags()[0]);
+  ASSERT_EQ(fx.project->frames.size(), 5);
+  EXPECT_EQ(fx.last_action(), "Add Frame");
+  EXPECT_EQ(ranges(fx.project->animation_tags()), QList<int>({1, 2, 4, 5}));
+}
+
 TEST(ImportTagDialog, LayersMatchByNameAndKind) {
   Fixture fx(1, "pp");
   fx.project->layers[0]->set_name("same");
