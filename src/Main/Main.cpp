@@ -57,6 +57,7 @@
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
 #include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/TimelineDialogs.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
@@ -212,6 +213,8 @@ void Main::_build_interface() {
   tabs = new Tabs(central);
   box->addWidget(tabs);
   canvas = new Canvas(this);
+  // Before the timeline, which connects to the layer dialog as it is made.
+  TimelineDialogs::create(this);
   ui = new UI(central, canvas);
   box->addWidget(ui, 1);
   animation_timeline = ui->animation_timeline;
