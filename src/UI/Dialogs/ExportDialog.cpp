@@ -824,6 +824,8 @@ void ExportDialog::set_export_progress_bar(double value) { progress_bar->setValu
 void ExportDialog::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (event->spontaneous()) return;
+  // An overwrite question still open is answered with Cancel Export before the images go.
+  if (file_exists_alert->isVisible()) file_exists_alert->reject();
   frame_timer->stop();
   Export::instance().blended_frames.clear();
   Export::instance().processed_images.clear();

@@ -312,15 +312,18 @@ TEST_F(ExportDialogTest, OverwriteAlertAnswers) {
   struct Case {
     const char* what;
     std::function<void(ExportDialog&)> answer;
-    bool written;
+    bool written, dialog_open;
   } cases[] = {
       {"Cancel Export", [](ExportDialog& d) { d.findChild<QPushButton*>("CancelExportButton")->click(); },
-       false},
+       false, true},
       {"closed by Escape", [](ExportDialog& d) { QTest::keyClick(d.file_exists_alert, Qt::Key_Escape); },
+       false, true},
+      {"closed by its window", [](ExportDialog& d) { d.file_exists_alert->close(); }, false, true},
+      {"export dialog closed meanwhile", [](ExportDialog& d) { d.hide(); }, false, false},
+      {"confirmed", [](ExportDialog& d) { d.findChild<QPushButton*>("ConfirmButton")->click(); }, true,
        false},
-      {"closed by its window", [](ExportDialog& d) { d.file_exists_alert->close(); }, false},
-      {"confirmed", [](ExportDialog& d) { d.findChild<QPushButton*>("ConfirmButton")->click(); }, true},
   };
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dialog.reset();
@@ -339,7 +342,7 @@ TEST_F(ExportDialogTest, OverwriteAlertAnswers) {
     QTest::mouseClick(dialog->export_button, Qt::LeftButton);
     EXPECT_TRUE(asked.contains(written("art.png")));
     EXPECT_EQ(QImage(written("art.png")).size(), c.written ? QSize(4, 2) : QSize(1, 1));
-    EXPECT_EQ(dialog->isVisible(), !c.written);
+    EXPECT_EQ(dialog->isVisible(), c.dialog_open);
     EXPECT_FALSE(dialog->file_exists_alert->isVisible());
     EXPECT_FALSE(dialog->file_exists_label->text().contains(written("art.png")));
   }

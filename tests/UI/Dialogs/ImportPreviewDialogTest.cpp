@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,16 @@
 #include "UI/Dialogs/SmartSlicePreview.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
+
+// An extension's option scene: records what it was asked to import.
+class RecordingScene : public QWidget {
+  Q_OBJECT
+ public:
+  QStringList imported;
+  Q_INVOKABLE void initiate_import(const QString& path, const QImage& image) {
+    imported.append(QStringLiteral("%1 %2").arg(QFileInfo(path).fileName()).arg(image.width()));
+  }
+};
 
 namespace {
 
@@ -332,6 +343,33 @@ TEST_F(ImportPreviewDialogTest, CancelClosesTheBatchOnlyFromTheMainDialog) {
   EXPECT_EQ(Global::instance().projects.size(), 1);
 }
 
+TEST_F(ImportPreviewDialogTest, ExtensionOptionsGetTheirSceneAndImport) {
+  OpenSave& os = OpenSave::instance();
+  QPointer<RecordingScene> scene;
+  const int id = os.add_import_option("Slice into tiles", QVariant::fromValue(ImportSceneFactory([&scene] {
+                                        scene = new RecordingScene;
+                                        return scene.data();
+                                      })));
+  ImportPreviewDialog* first = open(solid({5, 5}, Qt::red), "one.png");
+  ImportPreviewDialog* d = open(solid({6, 6}, Qt::red), "two.png");
+  os.remove_import_option(id);
+  ASSERT_FALSE(scene.isNull());
+  EXPECT_EQ(d->import_option->itemText(11), "Slice into tiles");
+  EXPECT_EQ(scene->property("import_preview_dialog").value<QObject*>(), d);
+  EXPECT_EQ(scene->parentWidget(), d->import_options);
+  EXPECT_FALSE(scene->isVisible());
+  choose(d->import_option, id);
+  EXPECT_TRUE(scene->isVisible());
+  EXPECT_FALSE(d->apply_all->isEnabled());
+  ok(d);
+  EXPECT_EQ(scene->imported, QStringList{"two.png 6"});
+  // The option is gone for new dialogs: the first entry is chosen instead.
+  first->cancel_button->click();
+  ImportPreviewDialog* later = open(solid({2, 2}, Qt::red));
+  EXPECT_EQ(later->import_option->count(), 11);
+  EXPECT_EQ(later->current_import_option, OpenSave::NEW_TAB);
+}
+
 TEST_F(ImportPreviewDialogTest, HandleLoadingImageGoesThroughTheDialog) {
   OpenSave& os = OpenSave::instance();
   os.show_import_dialog = [this](const QString& path, const QImage& image) {
@@ -348,3 +386,5 @@ TEST_F(ImportPreviewDialogTest, HandleLoadingImageGoesThroughTheDialog) {
 }
 
 }  // namespace
+
+#include "ImportPreviewDialogTest.moc"
