@@ -355,7 +355,7 @@ void ImportPreviewDialog::_on_import_option_chosen(int id) {
   smart_slice = false;
   if (smart_slice_toggle->isChecked()) smart_slice_toggle->setChecked(false);
   apply_all->setEnabled(true);
-  at_frame_spinbox->setMaximum(std::max(1, at_frame_spinbox->property("frame_count").toInt()));
+  at_frame_spinbox->setMaximum(_frame_maximum);
   row_column_lines->hide();
   smart_slice_preview->hide();
   for (QObject* child : import_options->children())
@@ -414,8 +414,8 @@ void ImportPreviewDialog::_on_import_option_chosen(int id) {
       }
   }
   if (id == OpenSave::REPLACE_CEL || id == OpenSave::NEW_LAYER) {
-    at_frame_spinbox->setProperty("frame_count", frame_count);
-    at_frame_spinbox->setMaximum(std::max(1, frame_count));
+    _frame_maximum = std::max(1, frame_count);
+    at_frame_spinbox->setMaximum(_frame_maximum);
     at_frame_spinbox->setValue(project ? project->current_frame + 1 : 1);
   }
   // 4.

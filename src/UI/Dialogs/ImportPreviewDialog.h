@@ -163,5 +163,7 @@ class ImportPreviewDialog : public QDialog {
   void _update_ok();
   QString _layer_name() const;
   bool _quiet_hide = false;
+  // The frame count AtFrameSpinbox was last limited to.
+  int _frame_maximum = 1;
   quint64 _redraw_generation = 0;
 };
