@@ -78,14 +78,9 @@ TEST_F(OpenSaveOpenersTest, EachKindOfFileTakesItsRoute) {
   const QString apng_as_png = _write(
       dir.filePath("Run.PNG"), _apng({_filled({2, 2}, Qt::red), _filled({2, 2}, Qt::green)}, {0.1, 0.3}));
   const QString still = _write(dir.filePath("still.png"), _png(_filled({5, 4}, Qt::green)));
-  QByteArray damaged_apng = QFile(apng).exists() ? QByteArray() : QByteArray();
-  {
-    QFile f(apng);
-    f.open(QIODevice::ReadOnly);
-    damaged_apng = f.readAll();
-    damaged_apng[damaged_apng.size() - 20] =
-        char(damaged_apng[damaged_apng.size() - 20] ^ 0x55);  // last frame's CRC
-  }
+  // The last frame's data no longer matches its checksum.
+  QByteArray damaged_apng = _apng({_filled({3, 2}, Qt::red), _filled({3, 2}, Qt::blue)}, {0.25, 0.25});
+  damaged_apng[damaged_apng.size() - 20] = char(damaged_apng[damaged_apng.size() - 20] ^ 0x55);
   const QString broken_apng = _write(dir.filePath("broken.apng"), damaged_apng);
   QJsonObject layer{
       {"name", "L"},
@@ -211,7 +206,9 @@ TEST_F(OpenSaveOpenersTest, CorpusAnimationsAndOpenRasterFilesOpenAsProjects) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->name(), c.name);
     EXPECT_EQ(p->size(), c.size);
-    if (c.fps > 0) EXPECT_DOUBLE_EQ(p->fps(), c.fps);
+    if (c.fps > 0) {
+      EXPECT_DOUBLE_EQ(p->fps(), c.fps);
+    }
     ASSERT_EQ(p->frames.size(), c.durations.size());
     EXPECT_EQ(p->layers.size(), c.layers);
     for (int i = 0; i < c.durations.size(); ++i) {
