@@ -212,7 +212,14 @@ TEST_F(ProgramTest, CommandLineWritesAnimatedFilesAndVideo) {
   ASSERT_TRUE(identify.waitForFinished(30000));
   EXPECT_EQ(QString::fromLocal8Bit(identify.readAllStandardOutput()).trimmed(), "5 4\n5 4\n5 4");
 
-  // Into a folder that cannot be written: exit 1, the message on standard error, no file.
+  // A place taken by a folder, and a folder that cannot be written: exit 1, the message on standard
+  // error, no file.
+  ASSERT_TRUE(out.mkdir("taken.gif"));
+  r = run({"--headless", "--quit", project_path, "--export", "--output", out.filePath("taken.gif")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("File failed to save. Error code")) << r.err.toStdString();
+  EXPECT_TRUE(QFileInfo(out.filePath("taken.gif")).isDir());
+  EXPECT_TRUE(QDir(out.filePath("taken.gif")).isEmpty());
   if (geteuid() != 0) {
     ASSERT_TRUE(out.mkdir("locked"));
     QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
@@ -240,6 +247,9 @@ TEST_F(ProgramTest, CommandLineWritesAnimatedFilesAndVideo) {
                         "-of", "csv=p=0", "file:" + out.filePath("dir/out.mp4")});
   ASSERT_TRUE(probe.waitForFinished(30000));
   EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "5,4");
+  // Nothing is left beside the outputs.
+  EXPECT_EQ(QDir(out.filePath("dir")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"out.gif", "out.mp4"}));
 }
 
 }  // namespace
