@@ -101,8 +101,8 @@ void Export::_catch_up_progress() {
   }
 }
 
-void Export::_start_animated_export(ExportJob job, std::shared_ptr<FileExporter> writer,
-                                    QObject* export_dialog, bool content_uri, bool bookkeeping) {
+void Export::export_animated(ExportJob job, std::shared_ptr<FileExporter> writer, QObject* export_dialog,
+                             bool content_uri, bool bookkeeping) {
   wait_for_animated_export();
   const int run = ++_run_counter;
   export_progress_fraction = job.images.isEmpty() ? 100.0 : 100.0 / double(job.images.size());
@@ -458,7 +458,7 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
   }
   if (job.format == GIF || job.format == APNG) {
     // The success steps follow once the worker has written the file.
-    _start_animated_export(std::move(job), writer, export_dialog, content_uri, !custom);
+    export_animated(std::move(job), writer, export_dialog, content_uri, !custom);
     return true;
   }
   QString error;

@@ -141,6 +141,11 @@ class Export : public QObject {
   // Blocks until a running animated export has ended and its result is handled (reported, the
   // success steps done); its result, or true when none was running.
   bool wait_for_animated_export();
+  // Writes one animated file with `writer` on the worker, after a running export has ended: the
+  // popup opens, the bar moves once per frame, and when the file is written the popup closes and
+  // the success steps follow (with `bookkeeping`), or the failure is reported. Returns at once.
+  void export_animated(ExportJob job, std::shared_ptr<FileExporter> writer, QObject* export_dialog,
+                       bool content_uri = false, bool bookkeeping = true);
   // Whether the encoder program of ffmpeg_path answers "-version" with exit code 0.
   bool is_ffmpeg_installed() const;
 
@@ -208,8 +213,6 @@ class Export : public QObject {
   // Adds one frame's step to the progress and shows it.
   void _increase_export_progress(QObject* export_dialog);
   void _toggle_progress_popup(QObject* export_dialog, bool open);
-  void _start_animated_export(ExportJob job, std::shared_ptr<FileExporter> writer, QObject* export_dialog,
-                              bool content_uri, bool bookkeeping);
   // Step 10: notification, was_exported, menu text, remembered folder.
   void _export_succeeded(Project* project, const QStringList& paths, bool content_uri);
 
