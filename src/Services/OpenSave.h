@@ -134,6 +134,9 @@ class OpenSave : public QObject {
   bool handle_loading_aimg(const QString& path, const QList<OpenSaveReaders::AnimationFrame>& frames);
   // New projects in new tabs; false when the file gives none (the reason on the console).
   bool open_gif_file(const QString& path);
+  // A video through the external encoder: its frames as a new project, its sound track as an
+  // audio layer. False when the encoder is missing or gives no frame.
+  bool handle_loading_video(const QString& path);
   bool open_ora_file(const QString& path);
   bool open_piskel_file(const QString& path);
   // A sound into the current project's first empty audio layer, else into a new one ("Add Layer").

@@ -112,10 +112,16 @@ void OpenSave::register_formats() {
   // animated PNG first, so that only still pictures reach the image loader.
   formats.add_builtin_reader(std::make_shared<_AnimatedPngReader>(), {});
   formats.add_builtin_reader(std::make_shared<_StillImageReader>(), {});
-  // A GIF that the decoder refuses goes on to the next reader for "gif" (the video route), and
-  // to "Can't load file" when none takes it.
+  formats.add_builtin_reader(
+      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true),
+      {});
+  // A GIF that the decoder refuses goes on to the video route...
   formats.add_builtin_reader(
       std::make_shared<_Opener>([this](const QString& path) { return open_gif_file(path); }, false), {"gif"});
+  // ... and one that is no video either is refused with the error dialog, not in silence.
+  formats.add_builtin_reader(
+      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true),
+      {"gif"});
   formats.add_builtin_reader(
       std::make_shared<_Opener>([this](const QString& path) { return open_ora_file(path); }, true), {"ora"});
   formats.add_builtin_reader(

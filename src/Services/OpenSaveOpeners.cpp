@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTemporaryDir>
 
+#include "Classes/AnimationExporters/VideoImporter.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/OraParser.h"
 #include "Classes/SoftwareParsers/PiskelParser.h"
@@ -97,6 +99,28 @@ bool OpenSave::open_gif_file(const QString& path) {
     return false;
   }
   _open_new_project(project);
+  return true;
+}
+
+bool OpenSave::handle_loading_video(const QString& path) {
+  const VideoImporter::Result read = VideoImporter::import_video(path);
+  if (!read.project) {
+    qWarning().noquote() << "Not a video:" << path << read.error;
+    return false;
+  }
+  _open_new_project(read.project);
+  if (!read.audio.isEmpty()) {
+    // The audio opener reads a file; the track goes through a folder of this run's own.
+    QTemporaryDir folder;
+    QFile track(folder.filePath(QStringLiteral("audio.mp3")));
+    if (folder.isValid() && track.open(QIODevice::WriteOnly) &&
+        track.write(read.audio) == read.audio.size()) {
+      track.close();
+      open_audio_file(track.fileName());
+    } else {
+      qWarning().noquote() << "The sound track of" << path << "could not be kept.";
+    }
+  }
   return true;
 }
 

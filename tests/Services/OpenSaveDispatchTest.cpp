@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -353,3 +355,42 @@ TEST_F(OpenSaveDispatchTest, CorpusPalettesOpenThroughTheDispatcher) {
 }
 
 }  // namespace
+
+// A video goes through the fallback chain to the encoder: its frames become a new project and
+// its sound an audio layer; a GIF that is really a video takes the same route.
+TEST_F(OpenSaveDispatchTest, VideosOpenThroughTheEncoder) {
+  const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+  if (ffmpeg.isEmpty()) {
+    if (qEnvironmentVariable("CI") == "true") FAIL() << "ffmpeg is missing";
+    GTEST_SKIP() << "ffmpeg is missing";
+  }
+  Global& g = Global::instance();
+  const QString previous = g.ffmpeg_path;
+  g.ffmpeg_path = ffmpeg;
+  const QString video = dir.filePath("clip.mp4");
+  QProcess encode;
+  encode.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=24x16:rate=5", "-f", "lavfi",
+                        "-i", "sine=frequency=440:duration=1", "-frames:v", "3", "-pix_fmt", "yuv420p",
+                        "-shortest", "file:" + video});
+  ASSERT_TRUE(encode.waitForFinished(60000));
+  ASSERT_EQ(encode.exitCode(), 0) << encode.readAllStandardError().toStdString();
+  const QString disguised = write_file(dir.filePath("clip.gif"), [&] {
+    QFile f(video);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }());
+  for (const QString& path : {video, disguised}) {
+    open_fresh();
+    QSignalSpy errors(&g, &Global::error_popup_requested);
+    OpenSave::instance().handle_loading_file(path);
+    EXPECT_EQ(errors.count(), 0) << path.toStdString();
+    ASSERT_EQ(g.projects.size(), 2) << path.toStdString();
+    const Project& p = *g.projects.last();
+    EXPECT_EQ(p.size(), QSize(24, 16));
+    EXPECT_GE(p.frames.size(), 3);
+    bool has_audio = false;
+    for (const auto& layer : p.layers) has_audio |= bool(std::dynamic_pointer_cast<AudioLayer>(layer));
+    EXPECT_TRUE(has_audio) << path.toStdString();
+  }
+  g.ffmpeg_path = previous;
+}

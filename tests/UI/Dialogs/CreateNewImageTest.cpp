@@ -184,7 +184,9 @@ TEST_F(CreateNewImageTest, OkMakesTheProjectWithModeAndFill) {
     EXPECT_FALSE(p->has_changed());
     auto* cel = static_cast<PixelCel*>(p->frames[0]->cels[0].get());
     // An indexed fill takes the palette's colours, which this test has none of.
-    if (c.alpha >= 0) EXPECT_EQ(qAlpha(cel->image()->image.pixel(4, 2)), c.alpha);
+    if (c.alpha >= 0) {
+      EXPECT_EQ(qAlpha(cel->image()->image.pixel(4, 2)), c.alpha);
+    }
     dialog->show();
   }
 }
