@@ -33,39 +33,65 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
     return runs;
   if (start.x() < 0 || start.x() >= w || start.y() < first_row || start.y() > last_row) return runs;
 
-  const auto ok = [&](int x, int y) {
-    if (drawable && drawable->constScanLine(y)[x] == 0) return false;
-    return similar.matches(image.constScanLine(y) + 4 * x);
+  const uchar* bits = image.constBits();
+  const qsizetype stride = image.bytesPerLine();
+  const uchar* mask_bits = drawable ? drawable->constBits() : nullptr;
+  const qsizetype mask_stride = drawable ? drawable->bytesPerLine() : 0;
+  // One row's test, with the row pointers fetched once.
+  struct Row {
+    const uchar* pixels;
+    const uchar* mask;
   };
-  if (!ok(start.x(), start.y())) return runs;
+  const auto row_at = [&](int y) {
+    return Row{bits + y * stride, mask_bits ? mask_bits + y * mask_stride : nullptr};
+  };
+  const auto ok = [&similar](const Row& r, int x) {
+    return (!r.mask || r.mask[x] != 0) && similar.matches(r.pixels + 4 * x);
+  };
+  if (!ok(row_at(start.y()), start.x())) return runs;
 
   const int rows = last_row - first_row + 1;
   std::vector<uint8_t> done(size_t(w) * size_t(rows), 0);
-  std::vector<QPoint> work{start};
+  // A work item is a stretch of a row known to qualify; its run reaches past it only at the ends.
+  struct Item {
+    int y, x0, x1;
+  };
+  std::vector<Item> work{{start.y(), start.x(), start.x()}};
   while (!work.empty()) {
-    const QPoint seed = work.back();
+    const Item item = work.back();
     work.pop_back();
-    const int y = seed.y();
+    const int y = item.y;
     uint8_t* row_done = done.data() + size_t(y - first_row) * size_t(w);
-    if (row_done[seed.x()]) continue;
-    // Runs are maximal, so nothing beside a pixel that qualifies belongs to another run.
-    int left = seed.x();
-    while (left > 0 && ok(left - 1, y)) --left;
-    int right = seed.x();
-    while (right + 1 < w && ok(right + 1, y)) ++right;
+    // Runs are maximal, so a stretch that touches one lies inside it.
+    if (row_done[item.x0]) continue;
+    const Row r = row_at(y);
+    int left = item.x0;
+    while (left > 0 && ok(r, left - 1)) --left;
+    int right = item.x1;
+    while (right + 1 < w && ok(r, right + 1)) ++right;
     std::memset(row_done + left, 1, size_t(right - left + 1));
     runs.append({y, left, right});
     for (const int ny : {y - 1, y + 1}) {
       if (ny < first_row || ny > last_row) continue;
       const uint8_t* next_done = done.data() + size_t(ny - first_row) * size_t(w);
+      const Row nr = row_at(ny);
       int x = left;
       while (x <= right) {
-        if (next_done[x] || !ok(x, ny)) {
+        if (next_done[x]) {
+          // Stretches already flooded are skipped a word at a time.
+          const void* open = std::memchr(next_done + x, 0, size_t(right - x + 1));
+          if (!open) break;
+          x = int(static_cast<const uint8_t*>(open) - next_done);
+        }
+        if (!ok(nr, x)) {
           ++x;
           continue;
         }
-        work.push_back(QPoint(x, ny));
-        while (x <= right && ok(x, ny)) ++x;
+        // A qualifying pixel beside a flooded run would belong to it, so no stretch meets one.
+        const int x0 = x;
+        while (x + 1 <= right && ok(nr, x + 1)) ++x;
+        work.push_back({ny, x0, x});
+        x += 2;
       }
     }
   }
