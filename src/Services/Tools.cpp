@@ -24,13 +24,17 @@
 #include "Services/SteamManager.h"
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/BaseTool.h"
+#include "Tools/Bucket.h"
 #include "Tools/ColorPicker.h"
+#include "Tools/Crop.h"
 #include "Tools/CurveTool.h"
 #include "Tools/Eraser.h"
 #include "Tools/LineTool.h"
+#include "Tools/Move.h"
 #include "Tools/Pan.h"
 #include "Tools/Pencil.h"
 #include "Tools/Shading.h"
+#include "Tools/Text.h"
 #include "Tools/Zoom.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -192,6 +196,10 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("EllipseTool")) row.factory = [] { return new EllipseTool(); };
     if (row.name == QLatin1String("LineTool")) row.factory = [] { return new LineTool(); };
     if (row.name == QLatin1String("CurveTool")) row.factory = [] { return new CurveTool(); };
+    if (row.name == QLatin1String("Bucket")) row.factory = [] { return new Bucket(); };
+    if (row.name == QLatin1String("Crop")) row.factory = [] { return new Crop(); };
+    if (row.name == QLatin1String("Move")) row.factory = [] { return new Move(); };
+    if (row.name == QLatin1String("Text")) row.factory = [] { return new Text(); };
   }
   return t;
 }

@@ -1,0 +1,138 @@
+#include "Tools/Engine/FloodFill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+FloodFill::Similarity::Similarity(const uint8_t source[4], float tolerance) {
+  std::memcpy(&_source, source, 4);
+  const bool any = tolerance != 0.0f;
+  for (int c = 0; c < 4; ++c) {
+    const float s = float(source[c]) / 255.0f;
+    for (int v = 0; v < 256; ++v) {
+      const float d = std::fabs(float(v) / 255.0f - s);
+      _table[c][v] = (v == source[c] || (any && d <= tolerance)) ? 1 : 0;
+    }
+  }
+  // With tolerance 0 only equal colours match; the exact compare in matches() covers them and
+  // a single equal channel must not pass the table on its own.
+  if (!any) {
+    for (auto& t : _table) t.fill(0);
+  }
+}
+
+QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const Similarity& similar,
+                                       int first_row, int last_row, const QImage* drawable) {
+  QList<Run> runs;
+  const int w = image.width();
+  const int h = image.height();
+  if (image.format() != QImage::Format_RGBA8888 || w <= 0 || h <= 0) return runs;
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, h - 1);
+  if (drawable && (drawable->size() != image.size() || drawable->format() != QImage::Format_Grayscale8))
+    return runs;
+  if (start.x() < 0 || start.x() >= w || start.y() < first_row || start.y() > last_row) return runs;
+
+  const uchar* bits = image.constBits();
+  const qsizetype stride = image.bytesPerLine();
+  const uchar* mask_bits = drawable ? drawable->constBits() : nullptr;
+  const qsizetype mask_stride = drawable ? drawable->bytesPerLine() : 0;
+  // One row's test, with the row pointers fetched once.
+  struct Row {
+    const uchar* pixels;
+    const uchar* mask;
+  };
+  const auto row_at = [&](int y) {
+    return Row{bits + y * stride, mask_bits ? mask_bits + y * mask_stride : nullptr};
+  };
+  const auto ok = [&similar](const Row& r, int x) {
+    return (!r.mask || r.mask[x] != 0) && similar.matches(r.pixels + 4 * x);
+  };
+  if (!ok(row_at(start.y()), start.x())) return runs;
+
+  const int rows = last_row - first_row + 1;
+  std::vector<uint8_t> done(size_t(w) * size_t(rows), 0);
+  // A work item is a stretch of a row known to qualify; its run reaches past it only at the ends.
+  struct Item {
+    int y, x0, x1;
+  };
+  std::vector<Item> work{{start.y(), start.x(), start.x()}};
+  while (!work.empty()) {
+    const Item item = work.back();
+    work.pop_back();
+    const int y = item.y;
+    uint8_t* row_done = done.data() + size_t(y - first_row) * size_t(w);
+    // Runs are maximal, so a stretch that touches one lies inside it.
+    if (row_done[item.x0]) continue;
+    const Row r = row_at(y);
+    int left = item.x0;
+    while (left > 0 && ok(r, left - 1)) --left;
+    int right = item.x1;
+    while (right + 1 < w && ok(r, right + 1)) ++right;
+    std::memset(row_done + left, 1, size_t(right - left + 1));
+    runs.append({y, left, right});
+    for (const int ny : {y - 1, y + 1}) {
+      if (ny < first_row || ny > last_row) continue;
+      const uint8_t* next_done = done.data() + size_t(ny - first_row) * size_t(w);
+      const Row nr = row_at(ny);
+      int x = left;
+      while (x <= right) {
+        if (next_done[x]) {
+          // Stretches already flooded are skipped a word at a time.
+          const void* open = std::memchr(next_done + x, 0, size_t(right - x + 1));
+          if (!open) break;
+          x = int(static_cast<const uint8_t*>(open) - next_done);
+        }
+        if (!ok(nr, x)) {
+          ++x;
+          continue;
+        }
+        // A qualifying pixel beside a flooded run would belong to it, so no stretch meets one.
+        const int x0 = x;
+        while (x + 1 <= right && ok(nr, x + 1)) ++x;
+        work.push_back({ny, x0, x});
+        x += 2;
+      }
+    }
+  }
+  return runs;
+}
+
+void FloodFill::paint_color(QImage& image, const QList<Run>& runs, const Color& color) {
+  if (image.format() != QImage::Format_RGBA8888) return;
+  const uint8_t c[4] = {color.r8(), color.g8(), color.b8(), color.a8()};
+  uint32_t v;
+  std::memcpy(&v, c, 4);
+  for (const Run& run : runs) {
+    if (run.y < 0 || run.y >= image.height()) continue;
+    const int l = std::max(run.left, 0);
+    const int r = std::min(run.right, image.width() - 1);
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(run.y));
+    std::fill(row + l, row + r + 1, v);
+  }
+}
+
+const uint8_t* FloodFill::pattern_pixel(const QImage& pattern, int x, int y, QPoint offset) {
+  const int pw = pattern.width();
+  const int ph = pattern.height();
+  int px = (x + offset.x()) % pw;
+  int py = (y + offset.y()) % ph;
+  if (px < 0) px += pw;
+  if (py < 0) py += ph;
+  return pattern.constScanLine(py) + 4 * px;
+}
+
+void FloodFill::paint_pattern(QImage& image, const QList<Run>& runs, const QImage& pattern_in,
+                              QPoint offset) {
+  if (image.format() != QImage::Format_RGBA8888 || pattern_in.isNull() || pattern_in.width() <= 0 ||
+      pattern_in.height() <= 0)
+    return;
+  const QImage pattern = pattern_in.convertToFormat(QImage::Format_RGBA8888);
+  for (const Run& run : runs) {
+    if (run.y < 0 || run.y >= image.height()) continue;
+    uint8_t* row = image.scanLine(run.y);
+    const int r = std::min(run.right, image.width() - 1);
+    for (int x = std::max(run.left, 0); x <= r; ++x)
+      std::memcpy(row + 4 * x, pattern_pixel(pattern, x, run.y, offset), 4);
+  }
+}

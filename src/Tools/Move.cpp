@@ -1,0 +1,103 @@
+#include "Tools/Move.h"
+
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Classes/Grid.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Project.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "Services/GlobalEnums.h"
+#include "Tools/BaseDrawTool.h"
+#include "Tools/Engine/CelShift.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/Measurements.h"
+
+Move::Move(QWidget* parent) : BaseTool(parent) { column()->addStretch(); }
+
+bool Move::_can_move() const {
+  const Project* p = Tools::instance().project();
+  if (!p || p->current_layer < 0 || p->current_layer >= p->layers.size()) return false;
+  return CelShift::can_layer_get_moved(*p->layers[p->current_layer]);
+}
+
+QPoint Move::_snap(QPointF pos) const {
+  const Project* p = Tools::instance().project();
+  QPoint grid;
+  const auto& grids = Global::instance().grids;
+  if (_snap_to_grid && !grids.isEmpty() && grids.first()) grid = grids.first()->grid_size();
+  return CelShift::snap_position(pos, _start_pos.value_or(QPoint()),
+                                 BaseDrawTool::is_held("transform_snap_axis"), grid, p && p->has_selection);
+}
+
+void Move::_measure(int mode) {
+  Canvas* canvas = Tools::instance().canvas();
+  if (!canvas) return;
+  if (canvas->measurements) canvas->measurements->update_measurement(GlobalEnums::MeasurementMode(mode));
+  canvas->queue_redraw();
+}
+
+void Move::draw_start(QPoint pos) {
+  BaseTool::draw_start(pos);
+  if (!_can_move()) return;
+  _start_pos = pos;
+  _last_position = pos;
+  // With a selection the live transform of the selection node moves the content; it is not
+  // there yet, so only the shift of whole cels is driven here.
+  _measure(GlobalEnums::MOVE);
+}
+
+void Move::draw_move(QPoint pos) {
+  BaseTool::draw_move(pos);
+  if (!_can_move() || !_start_pos) return;
+  const QPoint p = _snap(pos);
+  const Project* project = Tools::instance().project();
+  if (Canvas* canvas = Tools::instance().canvas(); canvas && !(project && project->has_selection))
+    canvas->move_preview_location = p - *_start_pos;
+  _last_position = p;
+  _measure(GlobalEnums::MOVE);
+}
+
+void Move::draw_end(QPoint pos) {
+  if (!_can_move()) {
+    BaseTool::draw_end(pos);
+    return;
+  }
+  Project* project = Tools::instance().project();
+  if (_start_pos && project) {
+    const QPoint p = _snap(pos);
+    if (!project->has_selection) CelShift::apply(*project, p - *_start_pos, animation_playing);
+  }
+  _reset();
+  BaseTool::draw_end(pos);
+}
+
+void Move::cancel_tool() {
+  BaseTool::cancel_tool();
+  _reset();
+}
+
+void Move::_reset() {
+  if (Canvas* canvas = Tools::instance().canvas()) canvas->move_preview_location = QPoint();
+  _start_pos.reset();
+  _snap_to_grid = false;
+  _measure(GlobalEnums::NONE);
+}
+
+void Move::input(QEvent* event) {
+  ShortcutManager* m = Global::instance().shortcuts;
+  if (!m || !_start_pos) return;
+  if (m->is_action_pressed(QStringLiteral("transform_snap_grid"), event)) {
+    _snap_to_grid = true;
+    const auto& grids = Global::instance().grids;
+    if (!grids.isEmpty() && grids.first()) {
+      const QPoint g = grids.first()->grid_size();
+      if (g.x() > 0 && g.y() > 0)
+        _last_position = QPoint(int(std::round(double(_last_position.x()) / g.x()) * g.x()),
+                                int(std::round(double(_last_position.y()) / g.y()) * g.y()));
+    }
+  } else if (m->is_action_released(QStringLiteral("transform_snap_grid"), event)) {
+    _snap_to_grid = false;
+  }
+}

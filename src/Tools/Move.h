@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPoint>
+#include <optional>
+
+#include "Tools/BaseTool.h"
+
+// Drags content: without a selection it shifts whole cel images by the drag (previewed while
+// dragging, one "Draw" step on release); with one it drives the selection's live transform.
+class Move : public BaseTool {
+  Q_OBJECT
+ public:
+  explicit Move(QWidget* parent = nullptr);
+
+  std::optional<QPoint> _start_pos;
+  QPoint _last_position;
+  bool _snap_to_grid = false;
+  // The timeline's playback runs (set by whoever knows; the snapshot then covers every frame).
+  static inline bool animation_playing = false;
+
+  void draw_start(QPoint pos) override;
+  void draw_move(QPoint pos) override;
+  void draw_end(QPoint pos) override;
+  void cancel_tool() override;
+  void input(QEvent* event) override;
+
+ private:
+  bool _can_move() const;
+  QPoint _snap(QPointF pos) const;
+  void _reset();
+  void _measure(int mode);
+};

@@ -1,0 +1,172 @@
+#include <QMouseEvent>
+
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/ImageExtended.h"
+#include "Platform/UndoRedo.h"
+#include "Tools/Crop.h"
+#include "Tools/Move.h"
+#include "ToolsTestFixture.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CropRect.h"
+
+using tools_test::ToolsFixture;
+
+namespace {
+
+class CropMoveToolTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    project->current_layer = 0;
+    project->selected_cels = {QPoint(0, 0)};
+    canvas = std::make_unique<Canvas>();
+    Tools::Panels panels;
+    panels.left_panel = left.get();
+    panels.right_panel = right.get();
+    panels.tool_buttons = buttons.get();
+    panels.canvas = canvas.get();
+    Tools::instance().ready(panels);
+    drain();
+  }
+  void TearDown() override {
+    Tools::instance().shutdown();
+    drain();
+    canvas.reset();
+    ToolsFixture::TearDown();
+  }
+  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
+  void drag(const QList<QPoint>& points) {
+    Tools& t = Tools::instance();
+    const Qt::MouseButton b = Qt::LeftButton;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), b, b, Qt::NoModifier);
+    t.press(points.first(), &press);
+    for (int i = 1; i < points.size(); ++i) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, b, Qt::NoModifier);
+      t.motion(points[i], &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), b, Qt::NoButton,
+                        Qt::NoModifier);
+    t.release(points.last(), &release);
+  }
+  Crop* crop() {
+    Tools::instance().assign_tool("Crop", Tools::LEFT, true);
+    return dynamic_cast<Crop*>(Tools::instance().tool_node(Tools::LEFT));
+  }
+  std::unique_ptr<Canvas> canvas;
+};
+
+}  // namespace
+
+TEST_F(CropMoveToolTest, CropDrags) {
+  struct Case {
+    const char* name;
+    QList<QPoint> points;
+    bool ratio;
+    QPointF ratio_xy;
+    QRect expected;
+  };
+  const QList<Case> cases{
+      {"drag up-left", {{5, 5}, {2, 9}}, false, {1, 1}, QRect(2, 5, 3, 4)},
+      {"back on the start", {{5, 5}, {7, 7}, {5, 5}}, false, {1, 1}, QRect(5, 5, 1, 1)},
+      {"2 : 1 ratio", {{0, 0}, {9, 3}}, true, {2, 1}, QRect(0, 0, 8, 4)},
+      {"a ratio of 0 counts as 1", {{0, 0}, {4, 4}}, true, {0, 0}, QRect(0, 0, 4, 4)},
+      {"stops at 16384", {{0, 0}, {40000, 5}}, false, {1, 1}, QRect(0, 0, 16384, 5)},
+  };
+  for (const Case& c : cases) {
+    Crop* tool = crop();
+    ASSERT_NE(tool, nullptr);
+    CropRect* r = canvas->crop_rect;
+    r->mode = c.ratio ? CropRect::POSITION_SIZE : CropRect::MARGINS;
+    tool->_ratio_lock = c.ratio;
+    tool->_ratio = c.ratio_xy;
+    drag(c.points);
+    EXPECT_EQ(r->rect, c.expected) << c.name;
+  }
+  // A press and release without movement leaves the rectangle alone.
+  canvas->crop_rect->rect = QRect(1, 1, 3, 3);
+  drag({{6, 6}});
+  EXPECT_EQ(canvas->crop_rect->rect, QRect(1, 1, 3, 3));
+  // With the size locked the rectangle is dragged.
+  canvas->crop_rect->locked_size = true;
+  drag({{2, 2}, {4, 5}});
+  EXPECT_EQ(canvas->crop_rect->rect, QRect(3, 4, 3, 3));
+}
+
+TEST_F(CropMoveToolTest, CropFieldsAndApply) {
+  Crop* tool = crop();
+  ASSERT_NE(tool, nullptr);
+  CropRect* r = canvas->crop_rect;
+  EXPECT_TRUE(r->is_visible());
+  EXPECT_EQ(r->rect, QRect(0, 0, 8, 8));
+  tool->set_top(20);
+  EXPECT_EQ(r->rect.height(), 1) << "Top below the bottom keeps a height of 1";
+  r->rect = QRect(0, 0, 8, 8);
+  tool->set_bottom(-3);
+  EXPECT_EQ(r->rect, QRect(0, -4, 8, 1));
+  r->rect = QRect(0, 0, 8, 4);
+  tool->_ratio = QPointF(2, 1);
+  tool->set_ratio_y(0);
+  EXPECT_EQ(tool->_ratio.y(), 1.0) << "a ratio component is at least 1";
+  tool->set_size(QSize(0, 100000));
+  EXPECT_EQ(r->rect.size(), QSize(1, 16384));
+
+  // Apply resizes the canvas as one "Scale" step, which undoes and redoes.
+  r->rect = QRect(2, 1, 4, 5);
+  pixels().setPixelColor(2, 1, Qt::red);
+  tool->apply();
+  EXPECT_EQ(project->size(), QSize(4, 5));
+  EXPECT_EQ(pixels().pixelColor(0, 0), QColor(Qt::red));
+  UndoRedo& h = *project->undo_redo;
+  EXPECT_EQ(h.get_action_name(h.get_history_count() - 1), "Scale");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(h.undo());
+    EXPECT_EQ(project->size(), QSize(8, 8));
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(project->size(), QSize(4, 5));
+  }
+  // Two slots with the crop tool keep it shown until both leave.
+  Tools::instance().assign_tool("Crop", Tools::RIGHT, true);
+  Tools::instance().assign_tool("Pencil", Tools::LEFT, true);
+  EXPECT_TRUE(r->is_visible());
+  Tools::instance().assign_tool("Pencil", Tools::RIGHT, true);
+  EXPECT_FALSE(r->is_visible());
+}
+
+TEST_F(CropMoveToolTest, MoveShiftsTheCelOnRelease) {
+  Tools::instance().assign_tool("Move", Tools::LEFT, true);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) pixels().setPixelColor(x, y, QColor(x * 20, y * 20, 5));
+  const QImage before = pixels().copy();
+  // Previewed while dragging, written on release.
+  Tools& t = Tools::instance();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  t.press({4, 4}, &press);
+  QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  t.motion({7, 2}, &move);
+  EXPECT_EQ(canvas->move_preview_location, QPoint(3, -2));
+  EXPECT_EQ(pixels(), before);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  t.release({7, 2}, &release);
+  EXPECT_EQ(canvas->move_preview_location, QPoint());
+  EXPECT_EQ(pixels().pixelColor(3, 0), before.pixelColor(0, 2));
+  EXPECT_EQ(pixels().pixelColor(2, 0).alpha(), 0);
+  EXPECT_EQ(pixels().pixelColor(7, 7).alpha(), 0);
+  UndoRedo& h = *project->undo_redo;
+  ASSERT_EQ(h.get_history_count(), 1);
+  EXPECT_EQ(h.get_action_name(0), "Draw");
+  const QImage after = pixels().copy();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(h.undo());
+    EXPECT_EQ(pixels(), before);
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(pixels(), after);
+  }
+  // A locked current layer moves nothing and records nothing.
+  project->layers[0]->set_locked(true);
+  drag({{0, 0}, {2, 2}});
+  EXPECT_EQ(pixels(), after);
+  EXPECT_EQ(h.get_history_count(), 1);
+}

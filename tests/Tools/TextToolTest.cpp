@@ -1,0 +1,131 @@
+#include <QMouseEvent>
+
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/ImageExtended.h"
+#include "Platform/UndoRedo.h"
+#include "Tools/Engine/TextRaster.h"
+#include "Tools/Text.h"
+#include "Tools/TextToolEdit.h"
+#include "ToolsTestFixture.h"
+
+using tools_test::ToolsFixture;
+
+namespace {
+
+class TextToolTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    project = model_test::make_project(1, "p", QSize(64, 32));
+    Global::instance().projects = {project};
+    Global::instance().set_current_project(project);
+    project->current_layer = 0;
+    project->selected_cels = {QPoint(0, 0)};
+    make_ready();
+    Tools::instance().assign_tool("Text", Tools::LEFT, true);
+    text = dynamic_cast<Text*>(Tools::instance().tool_node(Tools::LEFT));
+    Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  }
+  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
+  void click(QPoint at) {
+    text->draw_start(at);
+    text->draw_end(at);
+  }
+  Text* text = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TextToolTest, EmptyBoxLeavesWithoutAStep) {
+  ASSERT_NE(text, nullptr);
+  click({4, 4});
+  ASSERT_NE(text->text_edit(), nullptr);
+  text->text_to_pixels();
+  EXPECT_EQ(text->text_edit(), nullptr);
+  EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+}
+
+TEST_F(TextToolTest, TextLandsOverHalfTransparentPixelsAndLeavesTheRest) {
+  pixels().fill(QColor(10, 20, 30, 128));
+  const QImage before = pixels().copy();
+  click({2, 12});
+  text->text_edit()->setPlainText(QStringLiteral("Hi"));
+  const TextRaster::Options options = text->options();
+  const QPointF pos = text->text_edit()->canvas_position;
+  const double width = text->text_edit()->canvas_size.width();
+  text->text_to_pixels();
+  EXPECT_EQ(text->text_edit(), nullptr);
+  const QImage alone = TextRaster::render(QStringLiteral("Hi"), options, pos, width, project->size());
+  int covered = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      if (alone.pixelColor(x, y).alpha() == 0) {
+        ASSERT_EQ(pixels().pixelColor(x, y), before.pixelColor(x, y)) << x << "," << y;
+      } else {
+        ++covered;
+        EXPECT_EQ(pixels().pixelColor(x, y), QColor(255, 0, 0)) << "no anti-aliasing: opaque text";
+      }
+    }
+  EXPECT_GT(covered, 10);
+  UndoRedo& h = *project->undo_redo;
+  ASSERT_EQ(h.get_history_count(), 1);
+  EXPECT_EQ(h.get_action_name(0), "Draw");
+  const QImage after = pixels().copy();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(h.undo());
+    EXPECT_EQ(pixels(), before);
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(pixels(), after);
+  }
+}
+
+TEST_F(TextToolTest, LockedLayerKeepsTheBoxOpen) {
+  project->layers[0]->set_locked(true);
+  click({2, 12});
+  text->text_edit()->setPlainText(QStringLiteral("Hi"));
+  const QImage before = pixels().copy();
+  text->text_to_pixels();
+  EXPECT_NE(text->text_edit(), nullptr);
+  EXPECT_EQ(pixels(), before);
+  EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+  // Unlocked again, the same box confirms.
+  project->layers[0]->set_locked(false);
+  text->text_to_pixels();
+  EXPECT_EQ(project->undo_redo->get_history_count(), 1);
+}
+
+TEST_F(TextToolTest, DraggingMovesTheBoxOnlyFromOutside) {
+  click({10, 10});
+  TextToolEdit* edit = text->text_edit();
+  const QPointF start = edit->canvas_position;
+  // Inside the box: it stays.
+  text->draw_start({12, 10});
+  text->draw_move({14, 11});
+  text->draw_end({14, 11});
+  EXPECT_EQ(edit->canvas_position, start);
+  // From outside it follows the pointer's movement.
+  text->draw_start({60, 30});
+  text->draw_move({58, 27});
+  text->draw_end({58, 27});
+  EXPECT_EQ(edit->canvas_position, start + QPointF(-2, -3));
+}
+
+TEST_F(TextToolTest, OptionsLoadCheckedAndSwitchingToolsRendersThePendingText) {
+  text->set_config({{"font_name", "No Such Font Anywhere"},
+                    {"text_size", 0},
+                    {"text_style", 9},
+                    {"horizontal_alignment", 4},
+                    {"antialiasing", -1}});
+  const QVariantMap config = text->get_config();
+  EXPECT_EQ(config.value("font_name").toString(), "Roboto");
+  EXPECT_EQ(config.value("text_size").toInt(), 16);
+  EXPECT_EQ(config.value("text_style").toInt(), 0);
+  EXPECT_EQ(config.value("horizontal_alignment").toInt(), 0);
+  EXPECT_EQ(config.value("antialiasing").toInt(), 0);
+
+  click({2, 12});
+  text->text_edit()->setPlainText(QStringLiteral("Ok"));
+  Tools::instance().assign_tool("Pencil", Tools::LEFT, true);
+  EXPECT_EQ(project->undo_redo->get_history_count(), 1);
+  EXPECT_EQ(project->undo_redo->get_action_name(0), "Draw");
+}
