@@ -19,6 +19,8 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
+#include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "Classes/SoftwareParsers/PhotoshopParser.h"
 #include "Platform/ShaderTranslator.h"
 #include "Platform/StillImageLoader.h"
 #include "Services/Global.h"
@@ -79,6 +81,8 @@ void OpenSave::register_formats() {
   // The fallback chain (built-ins are asked in the order registered, after any other reader).
   formats.add_builtin_reader(std::make_shared<_StillImageReader>(), {});
 
+  formats.add_builtin_reader(std::make_shared<AsepriteFileReader>(), {"ase", "aseprite"});
+  formats.add_builtin_reader(std::make_shared<PhotoshopFileReader>(), {"psd"});
   formats.add_builtin_reader(std::make_shared<_Taker>([](const QString& path) {
                                Palettes::instance().import_palette_from_path(path, true);
                              }),
