@@ -20,6 +20,7 @@
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
 #include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "Classes/SoftwareParsers/KritaParser.h"
 #include "Classes/SoftwareParsers/PhotoshopParser.h"
 #include "Platform/ShaderTranslator.h"
 #include "Platform/StillImageLoader.h"
@@ -83,6 +84,7 @@ void OpenSave::register_formats() {
 
   formats.add_builtin_reader(std::make_shared<AsepriteFileReader>(), {"ase", "aseprite"});
   formats.add_builtin_reader(std::make_shared<PhotoshopFileReader>(), {"psd"});
+  formats.add_builtin_reader(std::make_shared<KritaFileReader>(), {"kra"});
   formats.add_builtin_reader(std::make_shared<_Taker>([](const QString& path) {
                                Palettes::instance().import_palette_from_path(path, true);
                              }),

@@ -98,14 +98,27 @@ class PsdWriter {
     QList<QPair<QByteArray, QByteArray>> extra_blocks;
   };
 
+  // Runs of three or more equal bytes as repeat packets, the rest as literals; one no-op header
+  // in front to exercise readers.
   static QByteArray packbits_row(const QByteArray& row) {
-    // Literal runs of up to 128 bytes, plus one no-op header to exercise readers.
     QByteArray o;
     u8(o, 128);
-    for (qsizetype i = 0; i < row.size(); i += 128) {
-      const qsizetype n = qMin<qsizetype>(128, row.size() - i);
-      u8(o, int(n - 1));
-      o.append(row.mid(i, n));
+    qsizetype i = 0;
+    const qsizetype n = row.size();
+    while (i < n) {
+      qsizetype run = 1;
+      while (i + run < n && run < 128 && row[i + run] == row[i]) ++run;
+      if (run >= 3) {
+        u8(o, int(257 - run));
+        o.append(row[i]);
+        i += run;
+        continue;
+      }
+      qsizetype j = i;
+      while (j < n && j - i < 128 && !(j + 2 < n && row[j] == row[j + 1] && row[j] == row[j + 2])) ++j;
+      u8(o, int(j - i - 1));
+      o.append(row.mid(i, j - i));
+      i = j;
     }
     return o;
   }

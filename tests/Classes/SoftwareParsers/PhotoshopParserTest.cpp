@@ -215,6 +215,34 @@ TEST_F(PhotoshopParserTest, CorpusGuidesAndGroupsComeThrough) {
             Color::from_rgba32(0x0000FFFF).to_html(false));
 }
 
+// A layered RLE document written by ImageMagick (convert-im6, -compress RLE): white 6x6, red 3x3
+// at (1, 1), blue at half alpha 2x2 at (3, 3).
+TEST_F(PhotoshopParserTest, ImageMagickRleDocumentOpens) {
+  const auto result = PhotoshopParser::open_photoshop_file(kavlen_test::data_path("psd/imagemagick-rle.psd"));
+  ASSERT_TRUE(result.project) << result.error.toStdString();
+  Project& p = *result.project;
+  EXPECT_EQ(p.size(), QSize(6, 6));
+  QStringList names;
+  for (const auto& l : p.layers) names.append(l->name());
+  EXPECT_EQ(names, QStringList({"Base", "Red at 1,1", "Blue half at 3,3"}));
+  const QImage c = _composite(p, 0);
+  const struct {
+    int x, y;
+    QRgb expected;
+  } points[] = {{0, 0, qRgba(255, 255, 255, 255)},
+                {1, 1, qRgba(255, 0, 0, 255)},
+                {3, 3, qRgba(128, 0, 127, 255)},
+                {4, 4, qRgba(128, 128, 255, 255)}};
+  for (const auto& pt : points) {
+    const QRgb got = _at(c, pt.x, pt.y);
+    // ImageMagick stores half alpha as 127 or 128.
+    EXPECT_LE(qAbs(qRed(got) - qRed(pt.expected)) + qAbs(qGreen(got) - qGreen(pt.expected)) +
+                  qAbs(qBlue(got) - qBlue(pt.expected)),
+              3)
+        << pt.x << "," << pt.y << " " << _hex(got);
+  }
+}
+
 // ---- Files written here ----
 
 TEST_F(PhotoshopParserTest, AnimationFramesDelaysAndLayerStates) {
