@@ -28,7 +28,7 @@ struct PsdFixture {
 // Flat blocks with some noise, as drawn art has.
 QByteArray _plane(int side, int seed) {
   QByteArray out(qsizetype(side) * side, '\0');
-  QRandomGenerator rng(quint32(seed));
+  QRandomGenerator rng{quint32(seed)};
   for (int y = side / 8; y < side * 7 / 8; ++y)
     for (int x = (seed * 13) % (side / 2); x < side / 2 + (seed * 13) % (side / 2); ++x)
       out[qsizetype(y) * side + x] = char(rng.bounded(30) == 0 ? rng.bounded(256) : 100 + seed);

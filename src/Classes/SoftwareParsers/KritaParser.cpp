@@ -385,7 +385,7 @@ QImage KritaParser::read_krita_image(const QByteArray& data, QSize canvas, QPoin
       break;
     }
   }
-  if (tiles < 0 || tile_w < 1 || tile_h < 1 || tile_w > 4096 || tile_h > 4096) {
+  if (tiles < 0 || tile_w < 1 || tile_h < 1 || tile_w > 1024 || tile_h > 1024) {
     _note(messages, _tr("A pixel file has a bad header."));
     return {};
   }
@@ -422,6 +422,14 @@ QImage KritaParser::read_krita_image(const QByteArray& data, QSize canvas, QPoin
     }
     QByteArray bytes;
     if (flag == 1) {
+      // An LZF byte gives at most 132 (a three-byte reference of 264): a tile claiming more than its
+      // payload can give is refused before its buffer is made.
+      if (expected > (qint64(payload.size()) + 1) * 132) {
+        _note(messages, _tr("The data of the tile at (%1, %2) is far too short; it stays transparent.")
+                            .arg(left)
+                            .arg(top));
+        continue;
+      }
       QString why;
       bytes = lzf_decompress(payload, expected, &why);
       if (bytes.size() != expected) {

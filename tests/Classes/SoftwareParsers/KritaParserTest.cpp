@@ -398,15 +398,23 @@ TEST_F(KritaParserTest, PixelFilesPlaceAndCheckTheirTiles) {
   const QByteArray plain = W::pixel_file(src, {{0, 0}}, false);
   img = KritaParser::read_krita_image(plain, QSize(4, 4));
   EXPECT_EQ(_at(img, 3, 3), qRgba(10, 20, 30, 255));
+  // A literal and references of 264 bytes each: 63 of them ask for more than a 64 x 64 tile holds.
+  QByteArray over(
+      "\x00"
+      "a",
+      2);
+  for (int i = 0; i < 63; ++i) over.append(QByteArray("\xE0\xFF\x00", 3));
   struct Damaged {
     const char* name;
     QByteArray data;
     const char* message;
   } damaged[] = {
       {"LZF asking for more than a tile",
+       file("0,0,LZF," + QByteArray::number(over.size() + 1) + "\n\x01" + over), "Decompression failed"},
+      {"LZF far too short for a tile",
        file("0,0,LZF,5\n\x01\x1F"
             "abc"),
-       "Decompression failed"},
+       "far too short"},
       {"tile far beyond any canvas", file(moved(40000, 0)), "beyond"},
       {"size past the data", file("0,0,LZF,99999\n\x01"), "damaged"},
       {"fewer tiles than stated", file(moved(8, 8), 3), "ends after"},
