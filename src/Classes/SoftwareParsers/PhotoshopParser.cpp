@@ -278,10 +278,23 @@ class _Reader {
   // set for a compression this reader does not know.
   std::optional<QByteArray> _decode_channel(BinaryReader data, int width, int height, bool* unsupported,
                                             const QString& what) {
+    QByteArray out(qsizetype(qint64(width) * height), '\0');
+    const bool ok = _decode_channel_rows(
+        data, width, height, unsupported, what,
+        [&](int y, const uchar* row) { std::memcpy(out.data() + qsizetype(y) * width, row, size_t(width)); });
+    if (!ok) return std::nullopt;
+    return out;
+  }
+
+  // Decodes one channel row by row, handing each row of 8-bit samples to `row`; false when the
+  // channel cannot be used. Rows are decoded into one buffer, so no plane is ever held whole.
+  template <typename Sink>
+  bool _decode_channel_rows(BinaryReader data, int width, int height, bool* unsupported, const QString& what,
+                            Sink&& row) {
     const int compression = data.u16();
     if (!data.ok()) {
       _note(_tr("The channel data of %1 is missing.").arg(what));
-      return std::nullopt;
+      return false;
     }
     const qint64 row_bytes = qint64(width) * _sample_bytes();
     const qint64 needed = row_bytes * height;
@@ -289,54 +302,61 @@ class _Reader {
       qWarning().noquote() << QStringLiteral("Unsupported compression: %1").arg(compression);
       _doc.messages.append(QStringLiteral("Unsupported compression: %1").arg(compression));
       *unsupported = true;
-      return std::nullopt;
+      return false;
     }
     if (needed > (data.remaining() + 16) * kMaxPackBitsRatio) {
       _note(_tr("The channel data of %1 is far too short for its rectangle.").arg(what));
-      return std::nullopt;
+      return false;
     }
-    QByteArray samples(qsizetype(needed), '\0');
-    bool short_data = false;
-    if (compression == 0) {
-      const qint64 n = qMin(needed, data.remaining());
-      short_data = n < needed;
-      std::memcpy(samples.data(), data.read_bytes(n).constData(), size_t(n));
-    } else {
+    QList<qint64> counts;
+    if (compression == 1) {
       const int count_bytes = _psb ? 4 : 2;
       if (qint64(height) * count_bytes > data.remaining()) {
         _note(_tr("The row lengths of %1 are cut off.").arg(what));
-        return std::nullopt;
+        return false;
       }
-      QList<qint64> counts;
       counts.reserve(height);
       for (int y = 0; y < height; ++y) counts.append(_psb ? qint64(data.u32()) : qint64(data.u16()));
-      for (int y = 0; y < height; ++y) {
-        const qint64 available = qMin(counts[y], data.remaining());
+    }
+    // One copy of the data; each row is then unpacked from it in place.
+    const QByteArray bytes = data.read_bytes(data.remaining());
+    QByteArray buffer(qsizetype(row_bytes), '\0'), reduced(_depth == 16 ? qsizetype(width) : 0, '\0');
+    bool short_data = false;
+    qsizetype at = 0;
+    for (int y = 0; y < height; ++y) {
+      if (compression == 0) {
+        const qint64 available = qBound<qint64>(0, bytes.size() - at, row_bytes);
+        std::memcpy(buffer.data(), bytes.constData() + at, size_t(available));
+        if (available < row_bytes) {
+          std::memset(buffer.data() + available, 0, size_t(row_bytes - available));
+          short_data = true;
+        }
+        at += available;
+      } else {
+        const qint64 available = qMin(counts[y], qint64(bytes.size() - at));
         short_data |= available < counts[y];
-        const QByteArray packed = data.read_bytes(available);
-        if (_unpack_row(packed, samples.data() + y * row_bytes, row_bytes)) short_data = true;
+        if (_unpack_row(bytes.constData() + at, available, buffer.data(), row_bytes)) short_data = true;
+        at += available;
       }
+      const auto* samples = reinterpret_cast<const uchar*>(buffer.constData());
+      if (_depth == 16) {
+        // High byte first; rounded to the nearest 8-bit value.
+        auto* r8 = reinterpret_cast<uchar*>(reduced.data());
+        for (int x = 0; x < width; ++x)
+          r8[x] = uchar((((samples[x * 2] << 8) | samples[x * 2 + 1]) + 128) / 257);
+        samples = r8;
+      }
+      row(y, samples);
     }
     if (short_data)
       _note(_tr("The channel data of %1 is short; the missing samples are transparent black.").arg(what));
-    if (_depth == 16) {
-      // High byte first; rounded to the nearest 8-bit value.
-      QByteArray reduced(qsizetype(qint64(width) * height), '\0');
-      const auto* s = reinterpret_cast<const uchar*>(samples.constData());
-      for (qsizetype i = 0; i < reduced.size(); ++i) {
-        const int v = (s[i * 2] << 8) | s[i * 2 + 1];
-        reduced[i] = char((v + 128) / 257);
-      }
-      return reduced;
-    }
-    return samples;
+    return true;
   }
 
   // PackBits into out; true when the row ends short or holds a run cut off by its end.
-  static bool _unpack_row(const QByteArray& packed, char* out, qint64 length) {
+  static bool _unpack_row(const char* packed, qint64 n, char* out, qint64 length) {
     qint64 at = 0, i = 0;
-    const auto* p = reinterpret_cast<const uchar*>(packed.constData());
-    const qint64 n = packed.size();
+    const auto* p = reinterpret_cast<const uchar*>(packed);
     bool damaged = false;
     while (at < length && i < n) {
       const int header = p[i++];
@@ -359,33 +379,39 @@ class _Reader {
         at += take;
       }
     }
+    if (at < length) std::memset(out + at, 0, size_t(length - at));
     return damaged || at < length;
   }
 
   QImage _decode_layer(const PhotoshopLayer& layer) {
     if (layer.width <= 0 || layer.height <= 0) return {};
     if (qint64(layer.width) * layer.height * 4 > Project::max_document_image_bytes) return {};
-    QHash<int, QByteArray> planes;
-    bool unusable = false;
+    // Components without a channel read as 255.
+    QImage image = ImageOps::create(layer.width, layer.height);
+    if (image.isNull()) return {};
+    image.fill(0xFFFFFFFFu);
+    const bool grey = _mode == 1;
     for (const PhotoshopChannel& channel : layer.channels) {
       // Masks (-2, -3) have rectangles of their own and are not used.
-      const bool used = channel.id == -1 || (channel.id >= 0 && channel.id < (_mode == 1 ? 1 : 3));
+      const bool used = channel.id == -1 || (channel.id >= 0 && channel.id < (grey ? 1 : 3));
       if (!used) continue;
+      const int component = channel.id == -1 ? 3 : channel.id;
+      const int copies = grey && channel.id == 0 ? 3 : 1;
       bool unsupported = false;
-      const auto samples = _decode_channel(_info.sub_reader(channel.data_offset, channel.length), layer.width,
-                                           layer.height, &unsupported, _tr("layer \"%1\"").arg(layer.name));
-      if (!samples) {
-        unusable = true;
-        continue;
+      const bool ok = _decode_channel_rows(_info.sub_reader(channel.data_offset, channel.length), layer.width,
+                                           layer.height, &unsupported, _tr("layer \"%1\"").arg(layer.name),
+                                           [&](int y, const uchar* row) {
+                                             uchar* line = image.scanLine(y) + component;
+                                             for (int x = 0; x < layer.width; ++x)
+                                               for (int k = 0; k < copies; ++k) line[x * 4 + k] = row[x];
+                                           });
+      if (!ok) {
+        // An opaque box of made-up colour would hide what is below; the layer opens empty instead.
+        _note(_tr("Layer \"%1\" has channels that cannot be decoded and opens empty.").arg(layer.name));
+        return {};
       }
-      planes.insert(channel.id, *samples);
     }
-    if (unusable) {
-      // An opaque box of made-up colour would hide what is below; the layer opens empty instead.
-      _note(_tr("Layer \"%1\" has channels that cannot be decoded and opens empty.").arg(layer.name));
-      return {};
-    }
-    return _compose(planes, layer.width, layer.height);
+    return image;
   }
 
   QImage _compose(const QHash<int, QByteArray>& planes, int width, int height) const {
@@ -394,15 +420,17 @@ class _Reader {
     const bool grey = _mode == 1;
     const QByteArray r = planes.value(0), g = planes.value(grey ? 0 : 1), b = planes.value(grey ? 0 : 2),
                      a = planes.value(-1);
+    // A missing component reads as 255.
+    const QByteArray full(qsizetype(width), char(255));
+    const QByteArray* sources[4] = {&r, &g, &b, &a};
     for (int y = 0; y < height; ++y) {
       uchar* line = image.scanLine(y);
       const qsizetype row = qsizetype(y) * width;
-      for (int x = 0; x < width; ++x) {
-        const qsizetype i = row + x;
-        line[x * 4] = r.isEmpty() ? 255 : uchar(r[i]);
-        line[x * 4 + 1] = g.isEmpty() ? 255 : uchar(g[i]);
-        line[x * 4 + 2] = b.isEmpty() ? 255 : uchar(b[i]);
-        line[x * 4 + 3] = a.isEmpty() ? 255 : uchar(a[i]);
+      for (int c = 0; c < 4; ++c) {
+        const QByteArray& plane = *sources[c];
+        const auto* src =
+            reinterpret_cast<const uchar*>(plane.isEmpty() ? full.constData() : plane.constData() + row);
+        for (int x = 0; x < width; ++x) line[x * 4 + c] = src[x];
       }
     }
     return image;

@@ -89,7 +89,6 @@ QList<int> PhotoshopParser::get_layer_visibility_per_frame(const PhotoshopFrameT
 
 QImage PhotoshopParser::offset_cel_image(const QImage& image, const PhotoshopLayer& layer,
                                          const PhotoshopProject& psd, int frame_index) {
-  QImage out = ImageOps::create(psd.size.width(), psd.size.height());
   QPoint at(layer.left, layer.top);
   if (frame_index >= 0 && frame_index < psd.frames.size()) {
     const PhotoshopFrame& frame = psd.frames.frames()[frame_index];
@@ -105,6 +104,10 @@ QImage PhotoshopParser::offset_cel_image(const QImage& image, const PhotoshopLay
       at += QPoint(int(whole(offset.value("Hrzn"))), int(whole(offset.value("Vrtc"))));
     }
   }
+  // A layer that covers the canvas exactly is its own cel image (shared, not copied).
+  if (at == QPoint(0, 0) && image.size() == psd.size && image.format() == QImage::Format_RGBA8888)
+    return image;
+  QImage out = ImageOps::create(psd.size.width(), psd.size.height());
   ImageOps::blit_rect(out, image, image.rect(), at);
   return out;
 }
