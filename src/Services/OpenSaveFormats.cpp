@@ -19,6 +19,9 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
+#include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "Classes/SoftwareParsers/KritaParser.h"
+#include "Classes/SoftwareParsers/PhotoshopParser.h"
 #include "Platform/ShaderTranslator.h"
 #include "Platform/StillImageLoader.h"
 #include "Services/Global.h"
@@ -128,6 +131,9 @@ void OpenSave::register_formats() {
       std::make_shared<_Opener>([this](const QString& path) { return open_piskel_file(path); }, true),
       {"piskel"});
 
+  formats.add_builtin_reader(std::make_shared<AsepriteFileReader>(), {"ase", "aseprite"});
+  formats.add_builtin_reader(std::make_shared<PhotoshopFileReader>(), {"psd"});
+  formats.add_builtin_reader(std::make_shared<KritaFileReader>(), {"kra"});
   formats.add_builtin_reader(std::make_shared<_Taker>([](const QString& path) {
                                Palettes::instance().import_palette_from_path(path, true);
                              }),

@@ -1,0 +1,151 @@
+// Reading other editors' documents against the work their data needs at least: a layered RLE
+// Photoshop document against PackBits-decoding its channels, and an Aseprite file against
+// inflating its cel streams. Fixtures come from the test writers.
+#include <benchmark/benchmark.h>
+
+#include <QRandomGenerator>
+#include <cstring>
+
+#include "BenchSupport.h"
+#include "Classes/Project.h"
+#include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "Classes/SoftwareParsers/PhotoshopParser.h"
+#include "Platform/Zlib.h"
+#include "TestSupport/AsepriteWriter.h"
+#include "TestSupport/PsdWriter.h"
+
+namespace {
+
+using Ase = kavlen_test::AsepriteWriter;
+using Psd = kavlen_test::PsdWriter;
+
+struct PsdFixture {
+  QByteArray file;
+  QList<QByteArray> rows;  // every packed row of every channel
+  qint64 samples = 0;
+};
+
+// Flat blocks with some noise, as drawn art has.
+QByteArray _plane(int side, int seed) {
+  QByteArray out(qsizetype(side) * side, '\0');
+  QRandomGenerator rng{quint32(seed)};
+  for (int y = side / 8; y < side * 7 / 8; ++y)
+    for (int x = (seed * 13) % (side / 2); x < side / 2 + (seed * 13) % (side / 2); ++x)
+      out[qsizetype(y) * side + x] = char(rng.bounded(30) == 0 ? rng.bounded(256) : 100 + seed);
+  return out;
+}
+
+const PsdFixture& _psd() {
+  static const PsdFixture fixture = [] {
+    PsdFixture f;
+    const int side = kavlen_bench::size(2048), layers = kavlen_bench::size(24, 2);
+    QList<Psd::Layer> list;
+    for (int i = 0; i < layers; ++i) {
+      Psd::Layer l;
+      l.name = QString("layer %1").arg(i);
+      l.width = l.height = side;
+      for (int id : {-1, 0, 1, 2}) {
+        l.channels.append({id, _plane(side, i * 4 + id + 1)});
+        for (int y = 0; y < side; ++y)
+          f.rows.append(Psd::packbits_row(l.channels.last().samples.mid(qsizetype(y) * side, side)));
+        f.samples += qint64(side) * side;
+      }
+      list.append(l);
+    }
+    Psd w;
+    f.file = w.file(side, side, {}, w.layer_section(list));
+    return f;
+  }();
+  return fixture;
+}
+
+void BM_ReadPhotoshop(benchmark::State& state) {
+  const PsdFixture& f = _psd();
+  for (auto _ : state) {
+    auto result = PhotoshopParser::parse(f.file, "bench.psd");
+    if (!result.project) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(result.project.get());
+  }
+  state.SetBytesProcessed(state.iterations() * f.samples);
+}
+BENCHMARK(BM_ReadPhotoshop)->Unit(benchmark::kMillisecond);
+
+// The floor: PackBits over the same rows into one buffer.
+void BM_PackBitsChannels(benchmark::State& state) {
+  const PsdFixture& f = _psd();
+  const int side = kavlen_bench::size(2048);
+  QByteArray out(side, '\0');
+  for (auto _ : state) {
+    for (const QByteArray& row : f.rows) {
+      const auto* p = reinterpret_cast<const uchar*>(row.constData());
+      qsizetype i = 0, at = 0;
+      while (i < row.size() && at < side) {
+        const int h = p[i++];
+        if (h < 128) {
+          std::memcpy(out.data() + at, p + i, size_t(h + 1));
+          at += h + 1;
+          i += h + 1;
+        } else if (h > 128) {
+          std::memset(out.data() + at, p[i++], size_t(257 - h));
+          at += 257 - h;
+        }
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * f.samples);
+}
+BENCHMARK(BM_PackBitsChannels)->Unit(benchmark::kMillisecond);
+
+struct AseFixture {
+  QByteArray file;
+  QList<QByteArray> streams;
+  qint64 bytes = 0;
+};
+
+const AseFixture& _aseprite() {
+  static const AseFixture fixture = [] {
+    AseFixture f;
+    const int side = kavlen_bench::size(256), frames = kavlen_bench::size(300, 3),
+              layers = kavlen_bench::size(6, 2);
+    QList<Ase::Frame> list;
+    for (int fr = 0; fr < frames; ++fr) {
+      Ase::Frame frame;
+      for (int l = 0; fr == 0 && l < layers; ++l) frame.chunks.append(Ase::layer(QString("l%1").arg(l)));
+      for (int l = 0; l < layers; ++l) {
+        QByteArray pixels = _plane(side, fr * layers + l).repeated(4);
+        frame.chunks.append(Ase::image_cel(l, 0, 0, side, side, pixels));
+        f.streams.append(Zlib::deflate(pixels));
+        f.bytes += pixels.size();
+      }
+      list.append(frame);
+    }
+    f.file = Ase::file(side, side, 32, list);
+    return f;
+  }();
+  return fixture;
+}
+
+void BM_ReadAseprite(benchmark::State& state) {
+  const AseFixture& f = _aseprite();
+  for (auto _ : state) {
+    auto result = AsepriteParser::parse(f.file, "bench.aseprite");
+    if (!result.project) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(result.project.get());
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_ReadAseprite)->Unit(benchmark::kMillisecond);
+
+// The floor: inflating the cel streams alone.
+void BM_InflateCelStreams(benchmark::State& state) {
+  const AseFixture& f = _aseprite();
+  const qint64 each = f.bytes / qMax<qint64>(1, f.streams.size());
+  for (auto _ : state) {
+    for (const QByteArray& s : f.streams) benchmark::DoNotOptimize(Zlib::inflate_exact(s, each));
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_InflateCelStreams)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,682 @@
+#include "Classes/SoftwareParsers/PhotoshopParser.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "Classes/Project.h"
+#include "Platform/BinaryReader.h"
+#include "Platform/ImageOps.h"
+
+namespace {
+
+QString _tr(const char* text) { return QCoreApplication::translate("PhotoshopParser", text); }
+
+const QStringList kEightByteKeys = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn",
+                                    "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
+
+// PackBits expands at most 64 times (two bytes give 128); a claim beyond is a lie of the file.
+constexpr qint64 kMaxPackBitsRatio = 64;
+
+QString _key(BinaryReader& r) {
+  const QByteArray bytes = r.read_bytes(4);
+  return QString::fromLatin1(bytes);
+}
+
+class _Reader {
+ public:
+  _Reader(const QByteArray& bytes, const QString& path) : _file(bytes, BinaryReader::Endian::BIG) {
+    _doc.psd.path = path;
+  }
+
+  PhotoshopParser::Document run() {
+    if (!_read_header() || !_read_color_mode_data() || !_read_image_resources()) return _doc;
+    const bool has_records = _read_layer_and_mask_info();
+    if (!_doc.ok()) return _doc;
+    if (!has_records) _read_merged_image();
+    return _doc;
+  }
+
+ private:
+  void _note(const QString& message) {
+    qWarning().noquote() << QStringLiteral("Photoshop file %1:").arg(QFileInfo(_doc.psd.path).fileName())
+                         << message;
+    _doc.messages.append(message);
+  }
+  bool _fail(const QString& why) {
+    _doc.error = why;
+    return false;
+  }
+  int _sample_bytes() const { return _depth / 8; }
+  qint64 _long(BinaryReader& r) const { return _psb ? qint64(r.u64()) : qint64(r.u32()); }
+
+  bool _read_header() {
+    if (_file.read_bytes(4) != "8BPS") return _fail(_tr("Not a Photoshop document (bad signature)."));
+    const int version = _file.u16();
+    _file.skip(6);
+    _channels = _file.u16();
+    const qint64 height = _file.u32(), width = _file.u32();
+    _depth = _file.u16();
+    _mode = _file.u16();
+    if (!_file.ok()) return _fail(_tr("The file is too short for a Photoshop header."));
+    if (version != 1 && version != 2) return _fail(_tr("Unsupported Photoshop version %1.").arg(version));
+    _psb = version == 2;
+    if (width < 1 || height < 1 || width > PhotoshopParser::MAX_SIDE || height > PhotoshopParser::MAX_SIDE)
+      return _fail(_tr("Unsupported document size %1x%2.").arg(width).arg(height));
+    if (_depth != 8 && _depth != 16) return _fail(_tr("Unsupported bit depth %1.").arg(_depth));
+    if (_mode != 3 && _mode != 1) return _fail(_tr("Unsupported colour mode %1.").arg(_mode));
+    _doc.psd.size = QSize(int(width), int(height));
+    return true;
+  }
+
+  bool _read_color_mode_data() {
+    const qint64 length = _file.u32();
+    if (!_file.skip(length)) return _fail(_tr("The colour mode data runs past the end of the file."));
+    return true;
+  }
+
+  bool _read_image_resources() {
+    const qint64 length = _file.u32();
+    if (!_file.ok() || length > _file.remaining())
+      return _fail(_tr("The image resources run past the end of the file."));
+    BinaryReader section = _file.read_sub_reader(length);
+    while (section.remaining() > 0) {
+      if (section.read_bytes(4) != "8BIM") return _fail(_tr("An image resource has a bad signature."));
+      const int id = section.u16();
+      const int name_length = section.u8();
+      section.skip(name_length);
+      if ((name_length + 1) % 2 == 1) section.skip(1);
+      const qint64 size = section.u32();
+      if (!section.ok() || size > section.remaining()) {
+        _note(_tr("Image resource %1 is cut off; the resources after it are left out.").arg(id));
+        break;
+      }
+      BinaryReader data = section.read_sub_reader(size);
+      if (size % 2 == 1 && section.remaining() > 0) section.skip(1);
+      if (id == 1032) _read_guides(data);
+      if (id == 4000) _read_plugin_data(data);
+    }
+    return true;
+  }
+
+  void _read_guides(BinaryReader& data) {
+    data.skip(12);
+    const qint64 count = data.i32();
+    if (!data.ok() || count < 0 || count * 5 > data.remaining()) {
+      _note(_tr("The guide resource is damaged; its guides are left out."));
+      return;
+    }
+    for (qint64 i = 0; i < count; ++i) {
+      const double location = data.i32() / 32.0;
+      const int direction = data.u8();
+      _doc.psd.guides.append(QVariantMap{{"position", location}, {"direction", direction}});
+    }
+  }
+
+  void _read_plugin_data(BinaryReader& data) {
+    data.skip(12);
+    const QString signature = _key(data), key = _key(data);
+    if (!data.ok() || signature != "8BIM" || key != "AnDs") return;
+    data.skip(8);
+    const QVariantMap descriptor = PhotoshopParser::parse_descriptor(data, 0, &_doc.messages);
+    PhotoshopParser::read_animation_frames(descriptor, _doc.psd.frames);
+  }
+
+  // False when the document has no layer records.
+  bool _read_layer_and_mask_info() {
+    const qint64 length = _long(_file);
+    if (!_file.ok() || length == 0) return false;
+    BinaryReader section = _file.read_sub_reader(qMin(length, _file.remaining()));
+    if (length > section.size()) _note(_tr("The layer section runs past the end of the file."));
+    const qint64 info_length = _long(section);
+    if (!section.ok() || info_length == 0) return false;
+    _info = section.read_sub_reader(qMin(info_length, section.remaining()));
+    int count = qAbs(int(_info.i16()));
+    // A record takes at least 34 bytes.
+    if (!_info.ok() || qint64(count) * 34 > _info.remaining()) {
+      _note(_tr("The layer count %1 does not fit the layer section.").arg(count));
+      count = int(qMin<qint64>(count, _info.remaining() / 34));
+    }
+    if (count == 0) return false;
+    int level = 0;
+    for (int i = 0; i < count; ++i) {
+      PhotoshopLayer layer;
+      layer.index = i;
+      if (!_read_layer_record(layer, level)) {
+        if (!_doc.ok()) return true;
+        _note(_tr("Layer record %1 is cut off; it and the records after it are left out.").arg(i));
+        break;
+      }
+      _doc.psd.layers.append(layer);
+    }
+    // Channel data follows the records, in their order.
+    for (PhotoshopLayer& layer : _doc.psd.layers) {
+      for (PhotoshopChannel& channel : layer.channels) {
+        channel.data_offset = _info.position();
+        if (channel.length > _info.remaining()) {
+          _note(_tr("A channel of layer \"%1\" runs past the layer section.").arg(layer.name));
+          channel.length = _info.remaining();
+        }
+        _info.skip(channel.length);
+      }
+    }
+    for (PhotoshopLayer& layer : _doc.psd.layers) {
+      if (layer.group_type != QLatin1String("layer")) continue;
+      layer.image = _decode_layer(layer);
+    }
+    return !_doc.psd.layers.isEmpty();
+  }
+
+  bool _read_layer_record(PhotoshopLayer& layer, int& level) {
+    BinaryReader& r = _info;
+    layer.top = r.i32();
+    layer.left = r.i32();
+    layer.bottom = r.i32();
+    layer.right = r.i32();
+    const int channel_count = r.u16();
+    if (!r.ok() || qint64(channel_count) * (_psb ? 10 : 6) > r.remaining()) return false;
+    for (int c = 0; c < channel_count; ++c) {
+      PhotoshopChannel channel;
+      channel.id = r.i16();
+      channel.length = _long(r);
+      layer.channels.append(channel);
+    }
+    if (r.read_bytes(4) != "8BIM") {
+      if (r.ok()) _fail(_tr("Layer record %1 has a bad blend-mode signature.").arg(layer.index));
+      return false;
+    }
+    layer.blend_mode = _key(r);
+    layer.opacity = r.u8();
+    layer.clipping = r.u8() != 0;
+    const int flags = r.u8();
+    layer.visible = (flags & 2) == 0;
+    r.skip(1);
+    const qint64 extra_length = r.u32();
+    if (!r.ok() || extra_length > r.remaining()) return false;
+    BinaryReader extra = r.read_sub_reader(extra_length);
+    // Differences are in 64 bits: a rectangle from outside may span the whole 32-bit range.
+    const qint64 w = qint64(layer.right) - layer.left, h = qint64(layer.bottom) - layer.top;
+    if (w < 0 || h < 0 || w > 2 * PhotoshopParser::MAX_SIDE || h > 2 * PhotoshopParser::MAX_SIDE) {
+      _note(
+          _tr("Layer record %1 has the bad rectangle %2x%3 and opens empty.").arg(layer.index).arg(w).arg(h));
+      layer.width = layer.height = 0;
+    } else {
+      layer.width = int(w);
+      layer.height = int(h);
+    }
+    extra.skip(extra.u32());  // layer mask data
+    extra.skip(extra.u32());  // blending ranges
+    const int name_length = extra.u8();
+    const QByteArray name = extra.read_bytes((name_length + 4) / 4 * 4 - 1);
+    layer.name = QString::fromUtf8(name.left(name_length).split('\0').first());
+    if (!extra.ok()) _note(_tr("The extra data of layer record %1 is cut off.").arg(layer.index));
+    while (extra.ok() && extra.remaining() >= 12) {
+      extra.skip(4);
+      const QString key = _key(extra);
+      const qint64 length = _psb && kEightByteKeys.contains(key) ? qint64(extra.u64()) : qint64(extra.u32());
+      if (!extra.ok() || length > extra.remaining()) {
+        _note(_tr("Block \"%1\" of layer record %2 is cut off.").arg(key).arg(layer.index));
+        break;
+      }
+      BinaryReader content = extra.read_sub_reader(length);
+      if (length % 2 == 1 && extra.remaining() > 0) extra.skip(1);
+      _read_additional_info(key, content, length, layer, level);
+    }
+    layer.layer_child_level = level;
+    return true;
+  }
+
+  void _read_additional_info(const QString& key, BinaryReader& content, qint64 length, PhotoshopLayer& layer,
+                             int& level) {
+    if (key == QLatin1String("lsct")) {
+      const quint32 type = content.u32();
+      if (!content.ok()) return;
+      if (type == 1 || type == 2) {
+        layer.group_type = type == 1 ? QStringLiteral("start") : QStringLiteral("start_closed");
+        --level;
+      } else if (type == 3) {
+        layer.group_type = QStringLiteral("end");
+        ++level;
+      } else {
+        layer.group_type = QStringLiteral("layer");
+      }
+      if (length >= 12) {
+        content.skip(4);
+        const QString blend = _key(content);
+        if (content.ok()) layer.blend_mode = blend;
+      }
+    } else if (key == QLatin1String("luni")) {
+      const QString name = PhotoshopParser::parse_unicode_string(content);
+      if (content.ok()) layer.name = name;
+    } else if (key == QLatin1String("lclr")) {
+      const QByteArray bytes = content.read_bytes(8);
+      if (content.ok()) layer.color = PhotoshopParser::parse_lclr_block(bytes);
+    } else if (key == QLatin1String("shmd")) {
+      const qint64 count = content.u32();
+      if (!content.ok() || count * 16 > content.remaining()) return;
+      for (qint64 i = 0; i < count && content.ok(); ++i) {
+        content.skip(4);
+        const QString item_key = _key(content);
+        content.skip(4);
+        const qint64 data_length = content.u32();
+        if (!content.ok() || data_length > content.remaining()) break;
+        BinaryReader data = content.read_sub_reader(data_length);
+        if (data_length % 2 == 1 && content.remaining() > 0) content.skip(1);
+        if (item_key != QLatin1String("mlst")) continue;
+        data.skip(4);
+        const QVariantMap descriptor = PhotoshopParser::parse_descriptor(data, 0, &_doc.messages);
+        PhotoshopParser::read_layer_states(descriptor, layer, _doc.psd.frames);
+      }
+    }
+  }
+
+  // Samples of one channel, 8 bits each; nothing when the channel cannot be used. *unsupported is
+  // set for a compression this reader does not know.
+  std::optional<QByteArray> _decode_channel(BinaryReader data, int width, int height, bool* unsupported,
+                                            const QString& what) {
+    QByteArray out(qsizetype(qint64(width) * height), '\0');
+    const bool ok = _decode_channel_rows(
+        data, width, height, unsupported, what,
+        [&](int y, const uchar* row) { std::memcpy(out.data() + qsizetype(y) * width, row, size_t(width)); });
+    if (!ok) return std::nullopt;
+    return out;
+  }
+
+  // Decodes one channel row by row, handing each row of 8-bit samples to `row`; false when the
+  // channel cannot be used. Rows are decoded into one buffer, so no plane is ever held whole.
+  template <typename Sink>
+  bool _decode_channel_rows(BinaryReader data, int width, int height, bool* unsupported, const QString& what,
+                            Sink&& row) {
+    const int compression = data.u16();
+    if (!data.ok()) {
+      _note(_tr("The channel data of %1 is missing.").arg(what));
+      return false;
+    }
+    const qint64 row_bytes = qint64(width) * _sample_bytes();
+    const qint64 needed = row_bytes * height;
+    if (compression != 0 && compression != 1) {
+      qWarning().noquote() << QStringLiteral("Unsupported compression: %1").arg(compression);
+      _doc.messages.append(QStringLiteral("Unsupported compression: %1").arg(compression));
+      *unsupported = true;
+      return false;
+    }
+    if (needed > (data.remaining() + 16) * kMaxPackBitsRatio) {
+      _note(_tr("The channel data of %1 is far too short for its rectangle.").arg(what));
+      return false;
+    }
+    QList<qint64> counts;
+    if (compression == 1) {
+      const int count_bytes = _psb ? 4 : 2;
+      if (qint64(height) * count_bytes > data.remaining()) {
+        _note(_tr("The row lengths of %1 are cut off.").arg(what));
+        return false;
+      }
+      counts.reserve(height);
+      for (int y = 0; y < height; ++y) counts.append(_psb ? qint64(data.u32()) : qint64(data.u16()));
+    }
+    // One copy of the data; each row is then unpacked from it in place.
+    const QByteArray bytes = data.read_bytes(data.remaining());
+    QByteArray buffer(qsizetype(row_bytes), '\0'), reduced(_depth == 16 ? qsizetype(width) : 0, '\0');
+    bool short_data = false;
+    qsizetype at = 0;
+    for (int y = 0; y < height; ++y) {
+      if (compression == 0) {
+        const qint64 available = qBound<qint64>(0, bytes.size() - at, row_bytes);
+        std::memcpy(buffer.data(), bytes.constData() + at, size_t(available));
+        if (available < row_bytes) {
+          std::memset(buffer.data() + available, 0, size_t(row_bytes - available));
+          short_data = true;
+        }
+        at += available;
+      } else {
+        const qint64 available = qMin(counts[y], qint64(bytes.size() - at));
+        short_data |= available < counts[y];
+        if (_unpack_row(bytes.constData() + at, available, buffer.data(), row_bytes)) short_data = true;
+        at += available;
+      }
+      const auto* samples = reinterpret_cast<const uchar*>(buffer.constData());
+      if (_depth == 16) {
+        // High byte first; rounded to the nearest 8-bit value.
+        auto* r8 = reinterpret_cast<uchar*>(reduced.data());
+        for (int x = 0; x < width; ++x)
+          r8[x] = uchar((((samples[x * 2] << 8) | samples[x * 2 + 1]) + 128) / 257);
+        samples = r8;
+      }
+      row(y, samples);
+    }
+    if (short_data)
+      _note(_tr("The channel data of %1 is short; the missing samples are transparent black.").arg(what));
+    return true;
+  }
+
+  // PackBits into out; true when the row ends short or holds a run cut off by its end.
+  static bool _unpack_row(const char* packed, qint64 n, char* out, qint64 length) {
+    qint64 at = 0, i = 0;
+    const auto* p = reinterpret_cast<const uchar*>(packed);
+    bool damaged = false;
+    while (at < length && i < n) {
+      const int header = p[i++];
+      if (header < 128) {
+        const qint64 count = header + 1;
+        const qint64 take = std::min({count, n - i, length - at});
+        damaged |= take < count;
+        std::memcpy(out + at, p + i, size_t(take));
+        at += take;
+        i += count;
+      } else if (header > 128) {
+        const qint64 count = 257 - header;
+        if (i >= n) {
+          damaged = true;
+          break;
+        }
+        const qint64 take = qMin(count, length - at);
+        damaged |= take < count;
+        std::memset(out + at, p[i++], size_t(take));
+        at += take;
+      }
+    }
+    if (at < length) std::memset(out + at, 0, size_t(length - at));
+    return damaged || at < length;
+  }
+
+  QImage _decode_layer(const PhotoshopLayer& layer) {
+    if (layer.width <= 0 || layer.height <= 0) return {};
+    if (qint64(layer.width) * layer.height * 4 > Project::max_document_image_bytes) return {};
+    // Components without a channel read as 255.
+    QImage image = ImageOps::create(layer.width, layer.height);
+    if (image.isNull()) return {};
+    image.fill(0xFFFFFFFFu);
+    const bool grey = _mode == 1;
+    for (const PhotoshopChannel& channel : layer.channels) {
+      // Masks (-2, -3) have rectangles of their own and are not used.
+      const bool used = channel.id == -1 || (channel.id >= 0 && channel.id < (grey ? 1 : 3));
+      if (!used) continue;
+      const int component = channel.id == -1 ? 3 : channel.id;
+      const int copies = grey && channel.id == 0 ? 3 : 1;
+      bool unsupported = false;
+      const bool ok = _decode_channel_rows(_info.sub_reader(channel.data_offset, channel.length), layer.width,
+                                           layer.height, &unsupported, _tr("layer \"%1\"").arg(layer.name),
+                                           [&](int y, const uchar* row) {
+                                             uchar* line = image.scanLine(y) + component;
+                                             for (int x = 0; x < layer.width; ++x)
+                                               for (int k = 0; k < copies; ++k) line[x * 4 + k] = row[x];
+                                           });
+      if (!ok) {
+        // An opaque box of made-up colour would hide what is below; the layer opens empty instead.
+        _note(_tr("Layer \"%1\" has channels that cannot be decoded and opens empty.").arg(layer.name));
+        return {};
+      }
+    }
+    return image;
+  }
+
+  QImage _compose(const QHash<int, QByteArray>& planes, int width, int height) const {
+    QImage image = ImageOps::create(width, height);
+    if (image.isNull()) return {};
+    const bool grey = _mode == 1;
+    const QByteArray r = planes.value(0), g = planes.value(grey ? 0 : 1), b = planes.value(grey ? 0 : 2),
+                     a = planes.value(-1);
+    // A missing component reads as 255.
+    const QByteArray full(qsizetype(width), char(255));
+    const QByteArray* sources[4] = {&r, &g, &b, &a};
+    for (int y = 0; y < height; ++y) {
+      uchar* line = image.scanLine(y);
+      const qsizetype row = qsizetype(y) * width;
+      for (int c = 0; c < 4; ++c) {
+        const QByteArray& plane = *sources[c];
+        const auto* src =
+            reinterpret_cast<const uchar*>(plane.isEmpty() ? full.constData() : plane.constData() + row);
+        for (int x = 0; x < width; ++x) line[x * 4 + c] = src[x];
+      }
+    }
+    return image;
+  }
+
+  // A document without layer records opens its merged image as its one layer.
+  void _read_merged_image() {
+    const int width = _doc.psd.size.width(), height = _doc.psd.size.height();
+    PhotoshopLayer layer;
+    layer.right = width;
+    layer.bottom = height;
+    layer.width = width;
+    layer.height = height;
+    const int compression = _file.u16();
+    if (!_file.ok()) {
+      _note(_tr("The document has neither layers nor a merged image."));
+      _doc.psd.layers.append(layer);
+      return;
+    }
+    const int colours = _mode == 1 ? 1 : 3;
+    const int used = qMin(_channels, colours + 1);
+    QHash<int, QByteArray> planes;
+    const qint64 plane_bytes = qint64(width) * height * _sample_bytes();
+    if (compression == 0) {
+      qint64 at = _file.position();
+      for (int c = 0; c < used; ++c) {
+        // Each plane is decoded as a raw channel: a compression field in front of its samples.
+        const qint64 from = qMin(at, _file.size());
+        const qint64 take = qMin(plane_bytes, _file.size() - from);
+        const QByteArray block = QByteArray(2, '\0') + _file.sub_reader(from, take).read_bytes(take);
+        at += plane_bytes;
+        bool unsupported = false;
+        const auto samples = _decode_channel(BinaryReader(block, BinaryReader::Endian::BIG), width, height,
+                                             &unsupported, _tr("the merged image"));
+        if (samples) planes.insert(c == colours ? -1 : c, *samples);
+      }
+    } else if (compression == 1) {
+      const int count_bytes = _psb ? 4 : 2;
+      const qint64 counts_start = _file.position();
+      if (qint64(_channels) * height * count_bytes > _file.remaining()) {
+        _note(_tr("The merged image is cut off."));
+        _doc.psd.layers.append(layer);
+        return;
+      }
+      QList<qint64> totals(_channels, 0);
+      for (int c = 0; c < _channels; ++c)
+        for (int y = 0; y < height; ++y) totals[c] += _psb ? qint64(_file.u32()) : qint64(_file.u16());
+      qint64 data_at = _file.position();
+      for (int c = 0; c < used; ++c) {
+        // One channel as its own RLE block: compression, its row counts, its rows.
+        QByteArray block;
+        block.append('\0');
+        block.append('\1');
+        block +=
+            _file.sub_reader(counts_start + qint64(c) * height * count_bytes, qint64(height) * count_bytes)
+                .read_bytes(qint64(height) * count_bytes);
+        const qint64 take = qMax<qint64>(0, qMin(totals[c], _file.size() - data_at));
+        block += _file.sub_reader(qMin(data_at, _file.size()), take).read_bytes(take);
+        data_at += totals[c];
+        bool unsupported = false;
+        const auto samples = _decode_channel(BinaryReader(block, BinaryReader::Endian::BIG), width, height,
+                                             &unsupported, _tr("the merged image"));
+        if (samples) planes.insert(c == colours ? -1 : c, *samples);
+      }
+    } else {
+      _note(QStringLiteral("Unsupported compression: %1").arg(compression));
+      _doc.psd.layers.append(layer);
+      return;
+    }
+    layer.image = _compose(planes, width, height);
+    _doc.psd.layers.append(layer);
+  }
+
+  BinaryReader _file;
+  BinaryReader _info;
+  PhotoshopParser::Document _doc;
+  bool _psb = false;
+  int _channels = 0;
+  int _depth = 8;
+  int _mode = 3;
+};
+
+}  // namespace
+
+PhotoshopParser::Document PhotoshopParser::read_document(const QByteArray& bytes, const QString& path) {
+  return _Reader(bytes, path).run();
+}
+
+PhotoshopParser::Result PhotoshopParser::parse(const QByteArray& bytes, const QString& path) {
+  Document doc = read_document(bytes, path);
+  Result result;
+  result.messages = doc.messages;
+  if (!doc.ok()) {
+    result.error = doc.error;
+    return result;
+  }
+  result.project = psd_to_kvl_project(doc.psd, true, &result.messages, &result.error);
+  return result;
+}
+
+PhotoshopParser::Result PhotoshopParser::open_photoshop_file(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Result result;
+    result.error = _tr("The file cannot be opened.");
+    return result;
+  }
+  const qint64 size = file.size();
+  uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+  if (mapped) {
+    Result result =
+        parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)), path);
+    file.unmap(mapped);
+    return result;
+  }
+  return parse(file.readAll(), path);
+}
+
+Color PhotoshopParser::parse_lclr_block(const QByteArray& bytes) {
+  if (bytes.size() < 2) return Color(0, 0, 0, 0);
+  switch (uchar(bytes[1])) {
+    case 1:
+      return Color::from_rgba32(0xFF0000FF);
+    case 2:
+      return Color::from_rgba32(0xFFA500FF);
+    case 3:
+      return Color::from_rgba32(0xFFFF00FF);
+    case 4:
+      return Color::from_rgba32(0x00FF00FF);
+    case 5:
+      return Color::from_rgba32(0x0000FFFF);
+    case 6:
+      return Color::from_rgba32(0xEE82EEFF);
+    case 7:
+      return Color::from_rgba32(0xBEBEBEFF);
+    default:
+      return Color(0, 0, 0, 0);
+  }
+}
+
+QString PhotoshopParser::parse_unicode_string(BinaryReader& file) {
+  const qint64 count = file.u32();
+  if (!file.ok() || count * 2 > file.remaining()) {
+    file.skip(file.remaining() + 1);
+    return {};
+  }
+  QString text;
+  text.reserve(qsizetype(count));
+  for (qint64 i = 0; i < count; ++i) {
+    const char16_t unit = file.u16();
+    if (unit != 0) text.append(QChar(unit));
+  }
+  // Unpaired surrogates from a damaged file stay as they are; QString carries them.
+  return text;
+}
+
+QString PhotoshopParser::parse_class_id(BinaryReader& file) {
+  qint64 length = file.u32();
+  if (length == 0) length = 4;
+  if (!file.ok() || length > file.remaining()) {
+    file.skip(file.remaining() + 1);
+    return {};
+  }
+  const QByteArray bytes = file.read_bytes(length);
+  const qsizetype zero = bytes.indexOf('\0');
+  return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
+}
+
+QVariantMap PhotoshopParser::parse_unit(BinaryReader& file, bool is_double) {
+  const QString id = QString::fromLatin1(file.read_bytes(4));
+  const double value = is_double ? file.f64() : double(file.f32());
+  return {{"id", id}, {"value", value}};
+}
+
+QVariantMap PhotoshopParser::parse_descriptor(BinaryReader& file, int depth, QStringList* messages) {
+  QVariantMap out;
+  if (depth > MAX_DESCRIPTOR_DEPTH) {
+    if (messages) messages->append(QStringLiteral("Descriptors nest too deep."));
+    file.skip(file.remaining() + 1);
+    return out;
+  }
+  parse_unicode_string(file);
+  parse_class_id(file);
+  const qint64 count = file.u32();
+  // An item takes at least eight bytes (a key and a type).
+  if (!file.ok() || count * 8 > file.remaining()) {
+    file.skip(file.remaining() + 1);
+    return out;
+  }
+  for (qint64 i = 0; i < count && file.ok(); ++i) {
+    const QString key = parse_class_id(file);
+    const QString type = QString::fromLatin1(file.read_bytes(4));
+    if (!file.ok()) break;
+    const QVariant value = parse_descriptor_value(file, type, depth, messages);
+    if (!file.ok()) break;
+    out.insert(key, value);
+  }
+  return out;
+}
+
+QVariant PhotoshopParser::parse_descriptor_value(BinaryReader& file, const QString& type_key, int depth,
+                                                 QStringList* messages) {
+  if (type_key == QLatin1String("long")) return file.i32();
+  if (type_key == QLatin1String("comp")) return qlonglong(file.i64());
+  if (type_key == QLatin1String("doub")) return file.f64();
+  if (type_key == QLatin1String("bool")) return file.u8() != 0;
+  if (type_key == QLatin1String("TEXT")) return parse_unicode_string(file);
+  if (type_key == QLatin1String("enum")) {
+    const QString enum_type = parse_class_id(file);
+    const QString enum_value = parse_class_id(file);
+    return QVariantMap{{"enum_type", enum_type}, {"enum_value", enum_value}};
+  }
+  if (type_key == QLatin1String("Objc") || type_key == QLatin1String("GlbO"))
+    return parse_descriptor(file, depth + 1, messages);
+  if (type_key == QLatin1String("VlLs")) {
+    const qint64 count = file.u32();
+    if (!file.ok() || count * 4 > file.remaining() || depth + 1 > MAX_DESCRIPTOR_DEPTH) {
+      file.skip(file.remaining() + 1);
+      return {};
+    }
+    QVariantList list;
+    for (qint64 i = 0; i < count && file.ok(); ++i) {
+      const QString type = QString::fromLatin1(file.read_bytes(4));
+      const QVariant value = parse_descriptor_value(file, type, depth + 1, messages);
+      if (!file.ok()) break;
+      list.append(value);
+    }
+    return list;
+  }
+  if (type_key == QLatin1String("UntF")) return parse_unit(file, true);
+  if (type_key == QLatin1String("UnFl")) return parse_unit(file, false);
+  const QString line = QStringLiteral("Unknown descriptor type:") + type_key;
+  qWarning().noquote() << line;
+  if (messages) messages->append(line);
+  // The length of an unknown value cannot be told: nothing after it in this block can be trusted.
+  file.skip(file.remaining() + 1);
+  return {};
+}
+
+ReadResult PhotoshopFileReader::read(const ReadRequest& request) {
+  const PhotoshopParser::Result result = PhotoshopParser::open_photoshop_file(request.path);
+  if (!result.project) {
+    qWarning().noquote() << "Photoshop file" << request.path << "not opened:" << result.error;
+    return ReadResult::failed(QCoreApplication::translate("OpenSave", "Can't load file '%1'.")
+                                  .arg(QFileInfo(request.path).fileName()) +
+                              "\n" + result.error);
+  }
+  return ReadResult::of(result.project);
+}

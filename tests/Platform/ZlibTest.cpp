@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "Platform/Zlib.h"
+
+namespace {
+
+QByteArray _sample(qsizetype size) {
+  QByteArray out(size, Qt::Uninitialized);
+  QRandomGenerator rng(3);
+  // Runs with noise, so the stream is neither trivial nor incompressible.
+  for (qsizetype i = 0; i < size; ++i) out[i] = char(i % 97 < 60 ? 7 : rng.bounded(256));
+  return out;
+}
+
+TEST(ZlibTest, InflatesExactlyTheStatedLength) {
+  for (qsizetype n : {qsizetype(0), qsizetype(1), qsizetype(4096), qsizetype(300000)}) {
+    const QByteArray raw = _sample(n);
+    const auto out = Zlib::inflate_exact(Zlib::deflate(raw), n);
+    ASSERT_TRUE(out.has_value()) << n;
+    EXPECT_EQ(*out, raw);
+  }
+}
+
+TEST(ZlibTest, RefusesStreamsOfAnotherLengthOrDamaged) {
+  const QByteArray raw = _sample(5000);
+  const QByteArray packed = Zlib::deflate(raw);
+  QByteArray flipped = packed;
+  flipped[packed.size() / 2] = char(flipped[packed.size() / 2] ^ 0x55);
+  QByteArray bad_checksum = packed;
+  bad_checksum[packed.size() - 1] = char(bad_checksum[packed.size() - 1] ^ 1);
+  struct Case {
+    const char* name;
+    QByteArray stream;
+    qint64 expected;
+  } cases[] = {
+      {"longer than stated", packed, 4999},
+      {"shorter than stated", packed, 5001},
+      {"cut in the data", packed.left(packed.size() / 2), 5000},
+      {"cut before the checksum", packed.left(packed.size() - 2), 5000},
+      {"bad checksum", bad_checksum, 5000},
+      {"damaged data", flipped, 5000},
+      {"not zlib", QByteArray("hello world, not a stream"), 10},
+      {"empty input", QByteArray(), 1},
+      {"negative size", packed, -1},
+      // More than deflate can ever pack into so few bytes: refused before allocating.
+      {"impossible ratio", packed.left(8), qint64(8) * Zlib::MAX_RATIO + 1},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    EXPECT_FALSE(Zlib::inflate_exact(c.stream, c.expected, &error).has_value()) << c.name;
+    EXPECT_FALSE(error.isEmpty()) << c.name;
+  }
+}
+
+TEST(ZlibTest, IgnoresBytesAfterTheStreamAndWritesInPlace) {
+  const QByteArray raw = _sample(777);
+  const QByteArray padded = Zlib::deflate(raw) + QByteArray(16, '\xAB');
+  QByteArray dst(777, '\0');
+  ASSERT_TRUE(Zlib::inflate_into(padded.constData(), padded.size(), dst.data(), dst.size()));
+  EXPECT_EQ(dst, raw);
+}
+
+TEST(ZlibTest, PlausibleLengthsFollowTheDeflateBound) {
+  EXPECT_TRUE(Zlib::is_plausible(10, 10 * Zlib::MAX_RATIO));
+  EXPECT_FALSE(Zlib::is_plausible(10, 10 * Zlib::MAX_RATIO + 1));
+  EXPECT_FALSE(Zlib::is_plausible(-1, 0));
+  // The real bound holds: a long run of one byte still inflates.
+  const QByteArray zeros(1 << 20, '\0');
+  const QByteArray packed = Zlib::deflate(zeros, 9);
+  EXPECT_TRUE(Zlib::is_plausible(packed.size(), zeros.size()));
+  EXPECT_TRUE(Zlib::inflate_exact(packed, zeros.size()).has_value());
+}
+
+}  // namespace
