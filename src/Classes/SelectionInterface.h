@@ -69,6 +69,9 @@ class SelectionInterface {
   virtual QImage transformed_image() const = 0;
   // The project's mask with the live transform applied; the project's mask when none is open.
   virtual std::shared_ptr<SelectionMap> preview_selection_map() const = 0;
+  // The canvas position of the preview mask's top-left (the project's selection offset when no
+  // transform is open). Tools test canvas pixels against the preview with it.
+  virtual QPoint preview_selection_offset() const = 0;
   // Project::selection_map_changed calls this: the transform state ends, the outline follows.
   virtual void on_selection_map_changed(Project& project) = 0;
 

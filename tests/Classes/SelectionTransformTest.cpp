@@ -1,8 +1,8 @@
-#include "Classes/SelectionTransform.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "Classes/SelectionTransform.h"
 
 namespace st = SelectionTransform;
 
@@ -72,8 +72,8 @@ TEST(SelectionTransform, ScaleDragKeepsTheAnchorAndMirrorsPastIt) {
     EXPECT_NEAR(t.m22(), c.scale.y(), 1e-9);
     EXPECT_EQ(t.map(QPointF(0, 0)), QPointF(10, 20)) << "the top-left anchor moved";
   }
-  // Centre and aspect: with both held every handle follows sy.
-  const QTransform t = st::resize_handle(start, size, st::handles()[4], QPointF(18, 22), QPointF(8, 0), true, true);
+  // Centre and aspect: with both held every handle follows sy (here 2, while x alone gives 1.25).
+  const QTransform t = st::resize_handle(start, size, br, QPointF(18, 24), QPointF(2, 4), true, true);
   EXPECT_NEAR(t.m11(), 2, 1e-9);
   EXPECT_NEAR(t.m22(), 2, 1e-9);
   EXPECT_EQ(t.map(QPointF(4, 2)), QPointF(14, 22));

@@ -34,6 +34,7 @@ struct FakeSelection : SelectionInterface {
   void set_transformation_algorithm(int) override {}
   QImage transformed_image() const override { return {}; }
   std::shared_ptr<SelectionMap> preview_selection_map() const override { return nullptr; }
+  QPoint preview_selection_offset() const override { return {}; }
   void on_selection_map_changed(Project&) override {}
   void select_rect(const QRect&, SelectionOperation) override {}
   SelectionUndoRecord get_undo_data(bool) const override { return {}; }

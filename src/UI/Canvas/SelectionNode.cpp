@@ -9,9 +9,9 @@
 #include <QSet>
 #include <cmath>
 
-#include "Classes/ClipboardRecord.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/ClipboardRecord.h"
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/Grid.h"
@@ -50,7 +50,9 @@ void clear_unselected(QImage& image, const QImage& mask, QPoint mask_pos) {
   }
 }
 
-bool fully_transparent(const QImage& image) { return image.isNull() || ImageOps::get_used_rect(image).isEmpty(); }
+bool fully_transparent(const QImage& image) {
+  return image.isNull() || ImageOps::get_used_rect(image).isEmpty();
+}
 
 void reindex(ImageExtended& image) {
   if (image.is_indexed) image.convert_rgb_to_indexed();
@@ -71,7 +73,8 @@ SelectionNode::SelectionNode(Canvas* canvas) : CanvasOverlay(canvas), _canvas(ca
   transformation_handles = new TransformationHandles(this, canvas);
   Global& g = Global::instance();
   g.selection = this;
-  connect(transformation_handles, &TransformationHandles::preview_transform_changed, this, &SelectionNode::refresh);
+  connect(transformation_handles, &TransformationHandles::preview_transform_changed, this,
+          &SelectionNode::refresh);
   connect(transformation_handles, &CanvasOverlay::redraw_requested, this, &CanvasOverlay::redraw_requested);
   connect(&g, &Global::project_switched, this, [this] {
     refresh();
@@ -130,7 +133,8 @@ void SelectionNode::_redraw() {
 
 bool SelectionNode::is_transforming() const { return transformation_handles->is_transforming(); }
 
-void SelectionNode::begin_transform(const QImage& image, bool force_move_content, bool force_move_selection_only) {
+void SelectionNode::begin_transform(const QImage& image, bool force_move_content,
+                                    bool force_move_selection_only) {
   if (!current_layer_drawable() && image.isNull()) return;
   transformation_handles->begin_transform(image, _project(), force_move_content, force_move_selection_only);
 }
@@ -141,25 +145,47 @@ void SelectionNode::rotate_transform(double radians) { transformation_handles->r
 void SelectionNode::shear_transform(double radians) { transformation_handles->shear_transform(radians); }
 QTransform SelectionNode::preview_transform() const { return transformation_handles->preview_transform(); }
 bool SelectionNode::arrow_key_move() const { return transformation_handles->arrow_key_move; }
-bool SelectionNode::only_transforms_selection() const { return transformation_handles->only_transforms_selection; }
-int SelectionNode::transformation_algorithm() const { return transformation_handles->transformation_algorithm(); }
+bool SelectionNode::only_transforms_selection() const {
+  return transformation_handles->only_transforms_selection;
+}
+int SelectionNode::transformation_algorithm() const {
+  return transformation_handles->transformation_algorithm();
+}
 void SelectionNode::set_transformation_algorithm(int algorithm) {
   transformation_handles->set_transformation_algorithm(algorithm);
 }
 QImage SelectionNode::transformed_image() const { return transformation_handles->transformed_image; }
 
 std::shared_ptr<SelectionMap> SelectionNode::preview_selection_map() const {
-  if (_preview_selection_map) return _preview_selection_map;
   Project* project = _project();
-  return project ? project->selection_map : nullptr;
+  if (!project) return nullptr;
+  const TransformationHandles& h = *transformation_handles;
+  if (!h.transformed_selection_map || !h.is_transforming() || !project->selection_map) {
+    _preview_offset = project->selection_offset();
+    return project->selection_map;
+  }
+  if (_preview_dirty || !_preview_selection_map) {
+    auto preview = std::make_shared<SelectionMap>(*project->selection_map);
+    _preview_offset = h.bake_transform_to_selection(*project, *preview, false);
+    _preview_selection_map = preview;
+    _preview_dirty = false;
+  }
+  return _preview_selection_map;
+}
+
+QPoint SelectionNode::preview_selection_offset() const {
+  preview_selection_map();
+  return _preview_offset;
 }
 
 void SelectionNode::on_selection_map_changed(Project& project) {
   if (&project != _project()) return;
+  _outline_valid = false;
   if (project.has_selection && project.selection_map) {
     const QRect used = project.selection_map->get_used_rect();
     auto region = std::make_shared<SelectionMap>(project.selection_map->image().copy(used));
-    transformation_handles->set_selection(region, project.selection_map->get_selection_rect(project.selection_offset()));
+    transformation_handles->set_selection(
+        region, project.selection_map->get_selection_rect(project.selection_offset()));
   } else {
     transformation_handles->set_selection(nullptr, QRect());
   }
@@ -392,7 +418,8 @@ void SelectionNode::select_cel_rect() {
     if (dynamic_cast<PixelCel*>(cel.get())) {
       image = cel->get_image()->image;
     } else if (project->current_layer >= 0 && project->current_layer < project->layers.size()) {
-      image = DrawingAlgos::blend_layer_list(project, project->current_frame, {project->current_layer}, false);
+      image =
+          DrawingAlgos::blend_layer_list(project, project->current_frame, {project->current_layer}, false);
     }
   }
   if (!image.isNull()) map.select_rect(ImageOps::get_used_rect(image), true);
@@ -403,7 +430,8 @@ void SelectionNode::select_cel_rect() {
 void SelectionNode::select_cel_pixels(int layer, int frame) {
   Project* project = _project();
   if (!project || !project->selection_map) return;
-  if (frame < 0 || frame >= project->frames.size() || layer < 0 || layer >= project->frames[frame]->cels.size())
+  if (frame < 0 || frame >= project->frames.size() || layer < 0 ||
+      layer >= project->frames[frame]->cels.size())
     return;
   transform_content_confirm();
   const SelectionUndoRecord record = get_undo_data(false);
@@ -435,7 +463,8 @@ void SelectionNode::select_cel_pixels(int layer, int frame) {
 QImage SelectionNode::get_selected_image(const QImage& cel_image) const {
   Project* project = _project();
   if (!project || !project->selection_map) return QImage();
-  const SelectionMap mask = project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
+  const SelectionMap mask =
+      project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
   const QRect r = mask.get_used_rect();
   if (r.isEmpty()) return QImage();
   QImage out = cel_image.copy(r).convertToFormat(QImage::Format_RGBA8888);
@@ -612,9 +641,10 @@ bool SelectionNode::paste_record(const ClipboardRecord& record, bool in_place) {
     if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data())) center = camera->camera_screen_center();
     origin = center - QPointF(r.width(), r.height()) / 2;
     const QSize canvas = project->size();
-    origin.setX(r.width() > canvas.width() ? 0 : std::clamp(origin.x(), 0.0, double(canvas.width() - r.width())));
-    origin.setY(r.height() > canvas.height() ? 0
-                                             : std::clamp(origin.y(), 0.0, double(canvas.height() - r.height())));
+    origin.setX(r.width() > canvas.width() ? 0
+                                           : std::clamp(origin.x(), 0.0, double(canvas.width() - r.width())));
+    origin.setY(
+        r.height() > canvas.height() ? 0 : std::clamp(origin.y(), 0.0, double(canvas.height() - r.height())));
     origin = QPointF(std::floor(origin.x()), std::floor(origin.y()));
     origin = snap(origin);
     map.move_bitmap_values(project->size(), project->selection_offset(), false);
@@ -711,13 +741,8 @@ void SelectionNode::refresh() {
     queue_redraw();
     return;
   }
-  if (h.transformed_selection_map && h.is_transforming()) {
-    auto preview = std::make_shared<SelectionMap>(*project->selection_map);
-    h.bake_transform_to_selection(*project, *preview, false);
-    _preview_selection_map = preview;
-  } else {
-    _preview_selection_map.reset();
-  }
+  _preview_dirty = true;
+  _preview_selection_map.reset();
   // The outline is built once per mask change; a whole-pixel move only shifts it.
   if (h.transformed_selection_map && h.is_translation_only()) {
     const QTransform t = h.preview_transform();
@@ -732,7 +757,7 @@ void SelectionNode::refresh() {
     _outline = build_outline(map->image());
     _outline_linear = h.preview_transform();
     _outline_valid = true;
-    _outline_origin = QPointF(project->selection_offset());
+    _outline_origin = QPointF(preview_selection_offset());
   } else {
     _outline = QPainterPath();
     _outline_valid = false;

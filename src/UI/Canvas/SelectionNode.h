@@ -54,6 +54,7 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   void set_transformation_algorithm(int algorithm) override;
   QImage transformed_image() const override;
   std::shared_ptr<SelectionMap> preview_selection_map() const override;
+  QPoint preview_selection_offset() const override;
   void on_selection_map_changed(Project& project) override;
   void select_rect(const QRect& rect, SelectionOperation operation = ADD) override;
   SelectionUndoRecord get_undo_data(bool undo_image) const override;
@@ -109,7 +110,10 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
 
   Canvas* _canvas;
   bool _flag_tilemode = false;
-  std::shared_ptr<SelectionMap> _preview_selection_map;
+  // Built when asked for: a drag changes the transform far more often than anyone reads it.
+  mutable std::shared_ptr<SelectionMap> _preview_selection_map;
+  mutable QPoint _preview_offset;
+  mutable bool _preview_dirty = true;
   QPainterPath _outline;
   QPointF _outline_origin;
   // The translation the cached outline was built at (a move only shifts it).

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 #include <cmath>
 
 #include "Classes/Cels/BaseCel.h"
@@ -69,7 +70,8 @@ void blit_mask(QImage& dst, const QImage& src, QPoint at) {
 TransformationHandles::TransformationHandles(SelectionNode* node, Canvas* canvas)
     : CanvasOverlay(node), _node(node), _canvas(canvas) {
   setObjectName(QStringLiteral("TransformationHandles"));
-  connect(this, &TransformationHandles::preview_transform_changed, this, &TransformationHandles::_refresh_preview);
+  connect(this, &TransformationHandles::preview_transform_changed, this,
+          &TransformationHandles::_refresh_preview);
 }
 
 QSize TransformationHandles::mask_size() const {
@@ -101,7 +103,8 @@ void TransformationHandles::set_selection(std::shared_ptr<SelectionMap> map, con
   transformed_selection_map = std::move(map);
   transformed_image = QImage();
   pre_transformed_image = QImage();
-  _preview_transform = transformed_selection_map ? QTransform::fromTranslate(rect.x(), rect.y()) : QTransform();
+  _preview_transform =
+      transformed_selection_map ? QTransform::fromTranslate(rect.x(), rect.y()) : QTransform();
   original_selection_transform = _preview_transform;
   if (transformed_selection_map) {
     _pivot = QPointF(transformed_selection_map->width() / 2, transformed_selection_map->height() / 2);
@@ -142,7 +145,8 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
   }
   _node->undo_data = _node->get_undo_data(true);
   if (!project->selection_map) return;
-  const SelectionMap mask = project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
+  const SelectionMap mask =
+      project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
   const QRect r = mask.get_used_rect();
   if (r.isEmpty() || project->current_frame < 0 || project->current_frame >= project->frames.size()) return;
   QImage composite(project->size(), QImage::Format_RGBA8888);
@@ -193,7 +197,8 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
 
 void TransformationHandles::move_transform(QPointF offset) {
   const QTransform& t = _preview_transform;
-  set_preview_transform(QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() + offset.x(), t.dy() + offset.y()));
+  set_preview_transform(
+      QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() + offset.x(), t.dy() + offset.y()));
 }
 
 void TransformationHandles::resize_transform(QPointF delta) {
@@ -220,7 +225,8 @@ void TransformationHandles::reset_transform() {
     _pivot = QPointF(transformed_selection_map->width() / 2, transformed_selection_map->height() / 2);
   transformed_image = QImage();
   pre_transformed_image = QImage();
-  for (const std::shared_ptr<BaseCel>& cel : _node->get_selected_draw_cels()) cel->transformed_content = QImage();
+  for (const std::shared_ptr<BaseCel>& cel : _node->get_selected_draw_cels())
+    cel->transformed_content = QImage();
   emit preview_transform_changed();
   queue_redraw();
 }
@@ -252,20 +258,22 @@ void TransformationHandles::bake_transform_to_image(QImage& image, QRect used_re
   DrawingAlgos::transform_image_with_viewport(image, _preview_transform, _pivot, _algorithm, used_rect);
 }
 
-void TransformationHandles::bake_transform_to_selection(Project& project, SelectionMap& map,
-                                                        bool is_confirmed) const {
-  if (!transformed_selection_map) return;
+QPoint TransformationHandles::bake_transform_to_selection(Project& project, SelectionMap& map,
+                                                          bool is_confirmed) const {
+  if (!transformed_selection_map) return project.selection_offset();
   const QSizeF size(mask_size());
   const QRectF b = st::transformed_bounds(size, _preview_transform);
-  if (b.width() <= 0 || b.height() <= 0) return;
+  if (b.width() <= 0 || b.height() <= 0) return project.selection_offset();
   const QPoint top_left = get_transform_top_left();
-  const QSize bsize(std::max(1, int(std::ceil(b.width() - 1e-9))), std::max(1, int(std::ceil(b.height() - 1e-9))));
+  const QSize bsize(std::max(1, int(std::ceil(b.width() - 1e-9))),
+                    std::max(1, int(std::ceil(b.height() - 1e-9))));
   QImage copy;
   if (is_translation_only()) {
     copy = transformed_selection_map->image();
   } else {
     copy = mask_to_rgba(transformed_selection_map->image());
-    DrawingAlgos::transform_image_with_viewport(copy, _preview_transform, _pivot, 0, QRect(QPoint(0, 0), bsize));
+    DrawingAlgos::transform_image_with_viewport(copy, _preview_transform, _pivot, 0,
+                                                QRect(QPoint(0, 0), bsize));
     copy = rgba_to_mask(copy);
   }
   const QSize canvas = project.size();
@@ -275,7 +283,7 @@ void TransformationHandles::bake_transform_to_selection(Project& project, Select
     blit_mask(out, copy, top_left);
     map.set_image(out);
     project.set_selection_offset(QPoint(0, 0));
-    return;
+    return QPoint(0, 0);
   }
   // The preview reaches at most one canvas size past each edge: a far drag stays small.
   const QRect reach(-canvas.width(), -canvas.height(), 3 * canvas.width(), 3 * canvas.height());
@@ -291,7 +299,7 @@ void TransformationHandles::bake_transform_to_selection(Project& project, Select
   out.fill(0);
   blit_mask(out, copy, top_left - origin);
   map.set_image(out);
-  project.set_selection_offset(origin);
+  return origin;
 }
 
 void TransformationHandles::_refresh_preview() {
@@ -303,7 +311,8 @@ void TransformationHandles::_refresh_preview() {
     transformed_image = pre_transformed_image;
   } else {
     QImage preview = pre_transformed_image;
-    bake_transform_to_image(preview, QRect(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9))));
+    bake_transform_to_image(preview,
+                            QRect(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9))));
     transformed_image = preview;
   }
   queue_redraw();
@@ -399,7 +408,8 @@ bool TransformationHandles::_key_input(QEvent* event) {
       step = QPointF(gs.x(), gs.y());
     }
     double angle = 0;
-    if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) angle = camera->camera_angle();
+    if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data()))
+      angle = camera->camera_angle();
     const double snapped = std::round(angle / (PI / 2)) * (PI / 2);
     QPointF v(dir.x() * std::cos(snapped) - dir.y() * std::sin(snapped),
               dir.x() * std::sin(snapped) + dir.y() * std::cos(snapped));
@@ -435,8 +445,8 @@ bool TransformationHandles::input(QEvent* event, QPointF canvas_position) {
     const QSizeF size(mask_size());
     switch (h.type) {
       case TransformHandle::SCALE:
-        set_preview_transform(st::resize_handle(_start_transform, size, h, _drag_start, delta, held("shape_center"),
-                                                held("shape_perfect")));
+        set_preview_transform(st::resize_handle(_start_transform, size, h, _drag_start, delta,
+                                                held("shape_center"), held("shape_perfect")));
         break;
       case TransformHandle::ROTATE:
         if (!TileMapCelInterface::placing_tiles) {

@@ -59,9 +59,10 @@ class TransformationHandles : public CanvasOverlay {
   void reset_transform();
   QPoint get_transform_top_left(QSizeF size = QSizeF()) const;
   void bake_transform_to_image(QImage& image, QRect used_rect) const;
-  // Confirmed: the map ends canvas-sized at offset 0. Preview: it grows past the canvas (at most
-  // one canvas size beyond each edge), the negative part as the project's offset.
-  void bake_transform_to_selection(Project& project, SelectionMap& map, bool is_confirmed) const;
+  // Confirmed: the map ends canvas-sized and the project's offset 0. Preview: it grows past the
+  // canvas (at most one canvas size beyond each edge); returns the canvas position of its
+  // top-left (components 0 or below).
+  QPoint bake_transform_to_selection(Project& project, SelectionMap& map, bool is_confirmed) const;
   bool is_rotated_or_skewed() const;
   // A pure whole-pixel translation: the preview is the stash and the outline only moves.
   bool is_translation_only() const;

@@ -1,5 +1,3 @@
-#include "UI/Canvas/SelectionNode.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -11,6 +9,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
 #include "UI/Canvas/CanvasTestUtil.h"
+#include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TransformationHandles.h"
 
 using canvas_test::image_of;
@@ -85,9 +84,21 @@ TEST_F(SelectionNodeTest, SelectRectOperations) {
       {"add", {0, 0}, {2, 2, 4, 4}, SelectionInterface::ADD, {4, 4, 4, 4}, 28, {2, 2, 6, 6}},
       {"subtract", {0, 0}, {2, 2, 4, 4}, SelectionInterface::SUBTRACT, {4, 4, 4, 4}, 12, {2, 2, 4, 4}},
       {"intersect", {0, 0}, {2, 2, 4, 4}, SelectionInterface::INTERSECT, {4, 4, 4, 4}, 4, {4, 4, 2, 2}},
-      {"intersect outside the mask", {0, 0}, {2, 2, 4, 4}, SelectionInterface::INTERSECT, {40, 40, 4, 4}, 0, {}},
+      {"intersect outside the mask",
+       {0, 0},
+       {2, 2, 4, 4},
+       SelectionInterface::INTERSECT,
+       {40, 40, 4, 4},
+       0,
+       {}},
       // A mask reaching 3 pixels past the left edge: the rectangle lands at its canvas place.
-      {"add at a negative offset", {-3, 0}, {0, 0, 2, 2}, SelectionInterface::ADD, {4, 4, 1, 1}, 5, {-3, 0, 8, 5}},
+      {"add at a negative offset",
+       {-3, 0},
+       {0, 0, 2, 2},
+       SelectionInterface::ADD,
+       {4, 4, 1, 1},
+       5,
+       {-3, 0, 8, 5}},
   };
   for (const Case& c : cases) {
     SelectionMap& map = *project->selection_map;
@@ -115,7 +126,8 @@ TEST_F(SelectionNodeTest, ConfirmAndCancelWithNothingOpenDoNothing) {
 TEST_F(SelectionNodeTest, MoveOnTwoLayersRedoUndoRedo) {
   project->frames.append(project->new_empty_frame());
   // Layer 1 of frame 1 shows the same content as frame 0.
-  auto linked = std::make_shared<PixelCel>(std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[1])->image());
+  auto linked =
+      std::make_shared<PixelCel>(std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[1])->image());
   project->frames[1]->cels[1] = linked;
   project->selected_cels = {QPoint(0, 0), QPoint(0, 1)};
   canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 4, 4), Color(1, 0, 0, 1));
@@ -293,7 +305,7 @@ TEST_F(SelectionNodeTest, OutlineOfAHoledMask) {
   mask.fill(0);
   for (int y = 1; y < 6; ++y)
     for (int x = 1; x < 8; ++x) mask.scanLine(y)[x] = 255;
-  mask.scanLine(3)[4] = 0;  // a hole
+  mask.scanLine(3)[4] = 0;    // a hole
   mask.scanLine(0)[0] = 255;  // a corner pixel touching the border
   auto sel = [&](int x, int y) { return x >= 0 && y >= 0 && x < 9 && y < 7 && mask.constScanLine(y)[x]; };
   int edges = 0;
@@ -307,7 +319,7 @@ TEST_F(SelectionNodeTest, OutlineOfAHoledMask) {
   QPointF last;
   for (int i = 0; i < path.elementCount(); ++i) {
     const QPainterPath::Element e = path.elementAt(i);
-    if (e.isLineTo()) length += std::abs(e.x - last.x) + std::abs(e.y - last.y);
+    if (e.isLineTo()) length += std::abs(e.x - last.x()) + std::abs(e.y - last.y());
     last = QPointF(e.x, e.y);
   }
   EXPECT_EQ(int(length), edges);
