@@ -183,5 +183,6 @@ class Main : public QMainWindow {
   DropDownload* _drop_download = nullptr;
   std::unique_ptr<LayoutRestore> _layout_restore;
   QMenu* _edit_menu = nullptr;
+  QMenu* _select_menu = nullptr;
   HistoryCommands* _history_commands = nullptr;
 };

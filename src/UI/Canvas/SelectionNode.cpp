@@ -1,13 +1,17 @@
 #include "UI/Canvas/SelectionNode.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QSet>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -22,6 +26,7 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ImageOps.h"
 #include "Platform/ShortcutManager.h"
+#include "Services/Commands.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
@@ -31,6 +36,7 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/TransformationHandles.h"
+#include "UI/Dialogs/ModifySelection.h"
 
 namespace {
 // The selected pixels of `image` (RGBA8888) at their place; the others transparent.
@@ -87,12 +93,89 @@ SelectionNode::SelectionNode(Canvas* canvas) : CanvasOverlay(canvas), _canvas(ca
     canvas->add_input_handler(transformation_handles, 0);
     canvas->add_input_handler(this, 1);
     connect(this, &CanvasOverlay::redraw_requested, canvas, &Canvas::redraw_requested);
+    _register_commands();
   }
+  connect(&g, &Global::selection_presence_changed, this,
+          [] { Commands::instance().enabled_states_may_have_changed(); });
 }
 
 SelectionNode::~SelectionNode() {
   Global& g = Global::instance();
-  if (g.selection == this) g.selection = nullptr;
+  if (g.selection == this) {
+    g.selection = nullptr;
+    if (_commands_registered) {
+      for (const QString& name : command_names()) Commands::instance().unregister_command(name);
+    }
+  }
+  delete _modify_dialog;
+}
+
+const QStringList& SelectionNode::command_names() {
+  static const QStringList names = {"cut",
+                                    "copy",
+                                    "paste",
+                                    "paste_in_place",
+                                    "paste_from_clipboard",
+                                    "delete",
+                                    "new_brush",
+                                    "clear_selection",
+                                    "select_all",
+                                    "invert_selection",
+                                    "select_cel_area"};
+  return names;
+}
+
+void SelectionNode::_register_commands() {
+  Commands& c = Commands::instance();
+  auto has_project = [] { return Global::instance().current_project() != nullptr; };
+  auto has_selection = [] {
+    Project* p = Global::instance().current_project();
+    return p && p->has_selection;
+  };
+  c.register_command(
+      "cut", [this] { cut(); }, has_project);
+  c.register_command(
+      "copy", [this] { copy(); }, has_project);
+  c.register_command(
+      "paste", [this] { paste(false); }, has_project);
+  c.register_command(
+      "paste_in_place", [this] { paste(true); }, has_project);
+  c.register_command(
+      "paste_from_clipboard", [this] { paste_from_clipboard(); }, has_project);
+  c.register_command(
+      "delete", [this] { delete_selected(); }, has_project);
+  c.register_command(
+      "new_brush", [this] { new_brush(); }, has_selection);
+  c.register_command(
+      "clear_selection", [this] { clear_selection(true); }, has_selection);
+  c.register_command(
+      "select_all", [this] { select_all(); }, has_project);
+  c.register_command(
+      "invert_selection", [this] { invert(); }, has_project);
+  c.register_command(
+      "select_cel_area", [this] { select_cel_rect(); }, has_project);
+  _commands_registered = true;
+}
+
+void SelectionNode::add_select_menu_entries(QMenu* menu) {
+  if (!menu) return;
+  QMenu* modify = menu->addMenu(tr("Modify"));
+  modify->setObjectName(QStringLiteral("ModifyMenu"));
+  const QStringList labels = {tr("Expand"), tr("Shrink"), tr("Border"), tr("Center")};
+  for (int id = 0; id < labels.size(); ++id) {
+    QAction* action = modify->addAction(labels[id], this, [this, id] { open_modify_dialog(id); });
+    action->setData(id);
+  }
+  QAction* wrap = menu->addAction(tr("Wrap Strokes"));
+  wrap->setObjectName(QStringLiteral("WrapStrokes"));
+  wrap->setCheckable(true);
+  wrap->setChecked(_flag_tilemode);
+  connect(wrap, &QAction::toggled, this, [this](bool on) { set_flag_tilemode(on); });
+}
+
+void SelectionNode::open_modify_dialog(int type) {
+  if (!_modify_dialog) _modify_dialog = new ModifySelection(this, QApplication::activeWindow());
+  _modify_dialog->popup_with_type(ModifySelection::Types(std::clamp(type, 0, 3)));
 }
 
 QString SelectionNode::CLIPBOARD_FILE_PATH() {
@@ -694,14 +777,57 @@ void SelectionNode::paste_from_clipboard() {
 
 // --- Outline ---
 
+namespace {
+// The x positions in [0, w] where selectedness changes along a row (pixels outside count as
+// unselected). Runs of equal bytes are skipped eight at a time.
+void row_transitions(const uchar* row, int w, std::vector<int>& out) {
+  out.clear();
+  bool prev = false;
+  int x = 0;
+  while (x < w) {
+    if (x + 9 <= w) {
+      quint64 a, b;
+      std::memcpy(&a, row + x, 8);
+      std::memcpy(&b, row + x + 1, 8);
+      // Nine equal bytes: no change inside, and row[x] decides as before.
+      if (a == b && (row[x] != 0) == prev) {
+        x += 8;
+        continue;
+      }
+    }
+    const bool cur = row[x] != 0;
+    if (cur != prev) out.push_back(x);
+    prev = cur;
+    ++x;
+  }
+  if (prev) out.push_back(w);
+}
+
+bool rows_same_selection(const uchar* a, const uchar* b, int w) {
+  if (std::memcmp(a, b, size_t(w)) == 0) return true;
+  for (int x = 0; x < w; ++x) {
+    if ((a[x] != 0) != (b[x] != 0)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 QPainterPath SelectionNode::build_outline(const QImage& mask) {
   QPainterPath path;
   const int w = mask.width(), h = mask.height();
-  if (w == 0 || h == 0) return path;
-  // Horizontal edges: between row y-1 and row y, merged into runs.
+  if (w == 0 || h == 0 || mask.format() != QImage::Format_Grayscale8) return path;
+  // Horizontal edges between row y - 1 and row y, merged into runs; equal rows have none.
   for (int y = 0; y <= h; ++y) {
     const uchar* above = y > 0 ? mask.constScanLine(y - 1) : nullptr;
     const uchar* below = y < h ? mask.constScanLine(y) : nullptr;
+    if (above && below && rows_same_selection(above, below, w)) continue;
+    const uchar* only = above ? above : below;
+    if (!(above && below)) {
+      // The mask's top or bottom border: the row's selected runs.
+      bool any = false;
+      for (int x = 0; x < w && !any; ++x) any = only[x] != 0;
+      if (!any) continue;
+    }
     int start = -1;
     for (int x = 0; x <= w; ++x) {
       const bool edge = x < w && ((above && above[x]) != (below && below[x]));
@@ -713,21 +839,35 @@ QPainterPath SelectionNode::build_outline(const QImage& mask) {
       }
     }
   }
-  // Vertical edges: between column x-1 and column x, runs down each column.
-  std::vector<int> run_start(size_t(w + 1), -1);
+  // Vertical edges: the transitions of each row, continued down while the next row has the same
+  // transition (a merge of two sorted lists per row).
+  std::vector<int> prev, cur;
+  std::vector<int> prev_start, cur_start;
+  auto close = [&](int x, int from, int to) {
+    path.moveTo(x, from);
+    path.lineTo(x, to);
+  };
   for (int y = 0; y <= h; ++y) {
-    const uchar* row = y < h ? mask.constScanLine(y) : nullptr;
-    for (int x = 0; x <= w; ++x) {
-      bool edge = false;
-      if (row) edge = (x > 0 && row[x - 1]) != (x < w && row[x]);
-      int& s = run_start[size_t(x)];
-      if (edge && s < 0) s = y;
-      if (!edge && s >= 0) {
-        path.moveTo(x, s);
-        path.lineTo(x, y);
-        s = -1;
+    if (y < h)
+      row_transitions(mask.constScanLine(y), w, cur);
+    else
+      cur.clear();
+    cur_start.assign(cur.size(), y);
+    size_t i = 0, j = 0;
+    while (i < prev.size() || j < cur.size()) {
+      if (j == cur.size() || (i < prev.size() && prev[i] < cur[j])) {
+        close(prev[i], prev_start[i], y);
+        ++i;
+      } else if (i == prev.size() || cur[j] < prev[i]) {
+        ++j;
+      } else {
+        cur_start[j] = prev_start[i];
+        ++i;
+        ++j;
       }
     }
+    std::swap(prev, cur);
+    std::swap(prev_start, cur_start);
   }
   return path;
 }

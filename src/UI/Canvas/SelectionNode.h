@@ -10,7 +10,9 @@
 #include "UI/Canvas/CanvasOverlay.h"
 
 class Canvas;
-class ClipboardRecord;
+class ModifySelection;
+class QMenu;
+struct ClipboardRecord;
 class SelectionMap;
 class TransformationHandles;
 
@@ -83,6 +85,14 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   // Pastes a record as copy() wrote it; false when it holds nothing to paste.
   bool paste_record(const ClipboardRecord& record, bool in_place);
 
+  // The Select menu's own entries: the Modify submenu (ids 0-3 of ModifySelection::Types) and
+  // the Wrap Strokes toggle.
+  void add_select_menu_entries(QMenu* menu);
+  void open_modify_dialog(int type);
+  ModifySelection* modify_dialog() const { return _modify_dialog; }
+  // The commands this node runs, by action name.
+  static const QStringList& command_names();
+
   // Marching ants: the outline of the preview mask, cached per change.
   void refresh();
   const QPainterPath& outline_path() const { return _outline; }
@@ -107,6 +117,10 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   bool _current_layer_drawable() const;
   void _redraw();
   void _tick();
+  void _register_commands();
+
+  ModifySelection* _modify_dialog = nullptr;
+  bool _commands_registered = false;
 
   Canvas* _canvas;
   bool _flag_tilemode = false;

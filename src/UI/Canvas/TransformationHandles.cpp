@@ -501,6 +501,7 @@ void TransformationHandles::pointer_released() {
 }
 
 void TransformationHandles::paint(QPainter& painter, const View& view) {
+  if (view.camera_index == 0) zoom = view.scale;
   if (!transformed_selection_map || !view.project) return;
   const double factor = 10.0 / std::max(1e-6, view.scale);
   const Global& g = Global::instance();
