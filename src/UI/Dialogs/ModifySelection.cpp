@@ -79,6 +79,8 @@ void ModifySelection::set_type(Types type) {
 void ModifySelection::popup_with_type(Types type) {
   show();
   set_type(type);
+  // Without the frame queue (no main loop) the groups follow at once.
+  if (!FrameScheduler::instance()) _on_about_to_popup();
 }
 
 void ModifySelection::showEvent(QShowEvent* event) {
@@ -87,8 +89,6 @@ void ModifySelection::showEvent(QShowEvent* event) {
   // The type is set right after showing: the groups wait for the next drawn frame.
   if (FrameScheduler* scheduler = FrameScheduler::instance())
     scheduler->call_after_frame_drawn([this] { _on_about_to_popup(); }, this);
-  else
-    _on_about_to_popup();
 }
 
 void ModifySelection::hideEvent(QHideEvent* event) {
