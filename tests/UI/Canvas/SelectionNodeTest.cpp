@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "Classes/Frame.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
+#include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TransformationHandles.h"
@@ -323,4 +325,33 @@ TEST_F(SelectionNodeTest, OutlineOfAHoledMask) {
     last = QPointF(e.x, e.y);
   }
   EXPECT_EQ(int(length), edges);
+}
+
+// A handle drag whose release never comes (focus lost) gives the pointer back to the tools.
+TEST(SelectionHandles, DragEndedByFocusLossFreesTheTools) {
+  auto project = canvas_test::make_current(1, "p", QSize(16, 16));
+  Canvas canvas;
+  SelectionNode& node = *canvas.selection;
+  node.transformation_handles->zoom = 8;  // hit radius 1.25 canvas pixels
+  project->selection_map->select_rect(QRect(4, 4, 4, 4));
+  project->selection_map_changed();
+  const QPointF handle(8, 8);  // bottom-right
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  canvas.handle_input(&press, handle, true);
+  ASSERT_TRUE(node.is_transforming());
+  EXPECT_FALSE(Global::instance().can_draw);
+  EXPECT_EQ(node.transformation_handles->active_handle(), 5);
+  canvas.release_pointer();  // what the view does when it loses focus
+  EXPECT_TRUE(Global::instance().can_draw);
+  EXPECT_EQ(node.transformation_handles->active_handle(), -1);
+  EXPECT_FALSE(node.arrow_key_move());
+  // A press away from every handle is not the selection's.
+  node.transform_content_cancel();
+  QMouseEvent away(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  canvas.handle_input(&away, QPointF(2, 14), true);
+  EXPECT_FALSE(node.is_transforming());
+  EXPECT_TRUE(Global::instance().can_draw);
+  model_test::reset_global();
 }
