@@ -935,7 +935,6 @@ void SelectionNode::paint(QPainter& painter, const View& view) {
   const Global& g = Global::instance();
   if (g.mirror_view) painter.setTransform(QTransform(-1, 0, 0, 1, project->size().width(), 0), true);
   painter.translate(_outline_origin);
-  const double zoom = std::max(1e-6, view.scale);
   QPen back(g.selection_border_color_2.to_qcolor());
   back.setCosmetic(true);
   back.setWidth(1);
@@ -944,10 +943,7 @@ void SelectionNode::paint(QPainter& painter, const View& view) {
   QPen front(g.selection_border_color_1.to_qcolor());
   front.setCosmetic(true);
   front.setWidth(1);
-  // Dashes of about four screen pixels, marching with the time.
-  const double longer = std::max(project->selection_map->width(), project->selection_map->height());
-  const double frequency = zoom * 10.0 * longer / 64.0;
-  (void)frequency;
+  // Dashes of four screen pixels, marching with the time.
   front.setDashPattern({4.0, 4.0});
   if (g.selection_animated_borders) front.setDashOffset(std::fmod(_marching_ants_time_elapsed * 8.0, 8.0));
   painter.setPen(front);
