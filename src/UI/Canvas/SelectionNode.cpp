@@ -874,34 +874,16 @@ QPainterPath SelectionNode::build_outline(const QImage& mask) {
 
 void SelectionNode::refresh() {
   Project* project = _project();
-  TransformationHandles& h = *transformation_handles;
   if (!project || !project->selection_map) {
     _preview_selection_map.reset();
-    _outline = QPainterPath();
+    _outline_dirty = true;
     queue_redraw();
     return;
   }
   _preview_dirty = true;
   _preview_selection_map.reset();
-  // The outline is built once per mask change; a whole-pixel move only shifts it.
-  if (h.transformed_selection_map && h.is_translation_only()) {
-    const QTransform t = h.preview_transform();
-    if (!_outline_valid || _outline_linear != QTransform()) {
-      _outline = build_outline(h.transformed_selection_map->image());
-      _outline_linear = QTransform();
-      _outline_valid = true;
-    }
-    _outline_origin = QPointF(t.dx(), t.dy());
-  } else if (h.transformed_selection_map) {
-    const std::shared_ptr<SelectionMap> map = preview_selection_map();
-    _outline = build_outline(map->image());
-    _outline_linear = h.preview_transform();
-    _outline_valid = true;
-    _outline_origin = QPointF(preview_selection_offset());
-  } else {
-    _outline = QPainterPath();
-    _outline_valid = false;
-  }
+  // Built when drawn: a drag changes the transform more often than the view paints.
+  _outline_dirty = true;
   const bool animate = project->has_selection && Global::instance().selection_animated_borders;
   if (animate && !_animating) {
     _animating = true;
@@ -910,6 +892,44 @@ void SelectionNode::refresh() {
     _animating = false;
   }
   queue_redraw();
+}
+
+void SelectionNode::_update_outline() const {
+  if (!_outline_dirty) return;
+  _outline_dirty = false;
+  Project* project = _project();
+  const TransformationHandles& h = *transformation_handles;
+  if (!project || !project->selection_map || !h.transformed_selection_map) {
+    _outline = QPainterPath();
+    _outline_valid = false;
+    return;
+  }
+  // Built once per mask change; a whole-pixel move only shifts it.
+  if (h.is_translation_only()) {
+    const QTransform t = h.preview_transform();
+    if (!_outline_valid || _outline_linear != QTransform()) {
+      _outline = build_outline(h.transformed_selection_map->image());
+      _outline_linear = QTransform();
+      _outline_valid = true;
+    }
+    _outline_origin = QPointF(t.dx(), t.dy());
+    return;
+  }
+  const std::shared_ptr<SelectionMap> map = preview_selection_map();
+  _outline = build_outline(map->image());
+  _outline_linear = h.preview_transform();
+  _outline_valid = true;
+  _outline_origin = QPointF(preview_selection_offset());
+}
+
+const QPainterPath& SelectionNode::outline_path() const {
+  _update_outline();
+  return _outline;
+}
+
+QPointF SelectionNode::outline_origin() const {
+  _update_outline();
+  return _outline_origin;
 }
 
 void SelectionNode::_tick() {
@@ -931,7 +951,7 @@ void SelectionNode::advance_marching_ants(double seconds) {
 
 void SelectionNode::paint(QPainter& painter, const View& view) {
   Project* project = view.project;
-  if (!project || !project->has_selection || _outline.isEmpty()) return;
+  if (!project || !project->has_selection || outline_path().isEmpty()) return;
   const Global& g = Global::instance();
   if (g.mirror_view) painter.setTransform(QTransform(-1, 0, 0, 1, project->size().width(), 0), true);
   painter.translate(_outline_origin);

@@ -95,9 +95,9 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
 
   // Marching ants: the outline of the preview mask, cached per change.
   void refresh();
-  const QPainterPath& outline_path() const { return _outline; }
+  const QPainterPath& outline_path() const;
   // Mask pixels -> canvas pixels of the outline path.
-  QPointF outline_origin() const { return _outline_origin; }
+  QPointF outline_origin() const;
   double marching_ants_time() const { return _marching_ants_time_elapsed; }
   void advance_marching_ants(double seconds);
 
@@ -128,11 +128,13 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   mutable std::shared_ptr<SelectionMap> _preview_selection_map;
   mutable QPoint _preview_offset;
   mutable bool _preview_dirty = true;
-  QPainterPath _outline;
-  QPointF _outline_origin;
+  void _update_outline() const;
+  mutable QPainterPath _outline;
+  mutable QPointF _outline_origin;
+  mutable bool _outline_dirty = true;
   // The translation the cached outline was built at (a move only shifts it).
-  QTransform _outline_linear;
-  bool _outline_valid = false;
+  mutable QTransform _outline_linear;
+  mutable bool _outline_valid = false;
   double _marching_ants_time_elapsed = 0.0;
   bool _animating = false;
 };
