@@ -19,6 +19,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
@@ -176,8 +177,8 @@ void Project::remove() {
 void Project::commit_undo() {
   if (!can_undo) return;
   Global& g = Global::instance();
-  if (g.selection_is_transforming && g.selection_is_transforming()) {
-    if (g.selection_transform_cancel) g.selection_transform_cancel();
+  if (g.selection && g.selection->is_transforming()) {
+    g.selection->transform_content_cancel();
     return;
   }
   if (undo_redo) undo_redo->undo();
@@ -227,7 +228,9 @@ std::shared_ptr<BaseCel> Project::get_current_cel() const {
 
 void Project::selection_map_changed() {
   has_selection = selection_map && !selection_map->is_empty();
-  emit Global::instance().selection_presence_changed(has_selection);
+  Global& g = Global::instance();
+  if (g.selection) g.selection->on_selection_map_changed(*this);
+  emit g.selection_presence_changed(has_selection);
 }
 
 void Project::_select_palette_in_cels(const QString& name) {
@@ -276,7 +279,7 @@ void Project::change_cel(int new_frame, int new_layer) {
   if (new_frame < 0) new_frame = current_frame;
   if (new_layer < 0) new_layer = current_layer;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   if (selected_cels.isEmpty()) selected_cels.append(QPoint(new_frame, new_layer));
   current_frame = new_frame;
   current_layer = new_layer;

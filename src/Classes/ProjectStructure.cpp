@@ -6,6 +6,7 @@
 #include "Classes/Frame.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Classes/TimelineHooks.h"
 #include "Services/Global.h"
 
@@ -17,7 +18,7 @@ TimelineHooks* Project::_timeline_hooks() const {
 
 void Project::_begin_structural_edit(bool clear_selected_cels) {
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   if (clear_selected_cels) selected_cels.clear();
 }
 

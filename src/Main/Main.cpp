@@ -54,6 +54,7 @@
 #include "Tools/Engine/BrushRegistry.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/SelectionNode.h"
 #include "UI/ColorPickers/ColorPickers.h"
 #include "UI/Dialogs/ImportPreviewDialog.h"
 #include "UI/Dialogs/TileModeOffsetsDialog.h"
@@ -333,6 +334,8 @@ void Main::_build_menu() {
   // added once the hub has made the shortcut manager.
   _edit_menu = bar->addMenu(tr("Edit"));
   _edit_menu->setObjectName(QStringLiteral("EditMenu"));
+  _select_menu = bar->addMenu(tr("Select"));
+  _select_menu->setObjectName(QStringLiteral("SelectMenu"));
   top_menu_container = bar;
 }
 
@@ -345,6 +348,14 @@ void Main::_fill_edit_menu() {
     QAction* action = shortcuts->get_qaction(name);
     if (action && group.contains(name)) _edit_menu->addAction(action);
   }
+  if (!_select_menu) return;
+  _select_menu->clear();
+  const QStringList select_group = shortcuts->get_actions_in_group(QStringLiteral("Select menu"));
+  for (const QString& name : Commands::instance().command_names()) {
+    QAction* action = shortcuts->get_qaction(name);
+    if (action && select_group.contains(name)) _select_menu->addAction(action);
+  }
+  if (canvas && canvas->selection) canvas->selection->add_select_menu_entries(_select_menu);
 }
 
 void Main::_build_dialogs() {

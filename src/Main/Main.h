@@ -190,6 +190,7 @@ class Main : public QMainWindow {
   std::unique_ptr<LayoutRestore> _layout_restore;
   QMenu* _edit_menu = nullptr;
   QMenu* _file_menu = nullptr;
+  QMenu* _select_menu = nullptr;
   HistoryCommands* _history_commands = nullptr;
   class FileCommands* _file_commands = nullptr;
   // Where start-up's brushes and patterns go until the popups that show them exist.

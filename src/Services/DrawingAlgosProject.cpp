@@ -8,6 +8,7 @@
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
@@ -24,7 +25,7 @@ Project* _project_or_current(Project* project) {
 }
 
 void _confirm_transform() {
-  if (Global::instance().selection_transform_confirm) Global::instance().selection_transform_confirm();
+  if (Global::instance().selection) Global::instance().selection->transform_content_confirm();
 }
 
 // A new transparent image of `size` into which `rect` of src is alpha-blended at `to` (clipped).

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 
 Global& Global::instance() {
   static Global hub;
@@ -19,7 +20,7 @@ void Global::set_current_project(const std::shared_ptr<Project>& project) {
 
 void Global::set_current_project_index(int index) {
   if (index < 0 || index >= projects.size()) return;
-  if (selection_transform_confirm) selection_transform_confirm();
+  if (selection) selection->transform_content_confirm();
   emit project_about_to_switch();
   _current_project_index = index;
   set_current_project(projects[index]);

@@ -22,6 +22,7 @@
 
 class PoTranslator;
 class Project;
+class SelectionInterface;
 class QTimer;
 class ShortcutManager;
 class TimelineHooks;
@@ -87,12 +88,9 @@ class Global : public QObject, public GlobalPreferenceValues {
   // --- Hooks the panels install; each is optional and the model works without it ---
   // The timeline's incremental updates after structural edits.
   TimelineHooks* timeline_hooks = nullptr;
-  // The selection node's live transform of selected content.
-  std::function<void()> selection_transform_confirm;
-  std::function<void()> selection_transform_cancel;
-  std::function<bool()> selection_is_transforming;
-  // The selection node selects the opaque pixels of the cel at (layer, frame).
-  std::function<void(int layer, int frame)> select_cel_pixels;
+  // The selection (the canvas's selection node registers itself): commands, undo records and
+  // the live transform of selected content. Null without a canvas.
+  SelectionInterface* selection = nullptr;
   // The browser page's unsaved-changes hook (browser build only).
   std::function<void(const QString&)> browser_eval;
   // The main window's redo flag.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "TestSupport/FakeSelection.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
@@ -16,9 +17,7 @@ inline void reset_global() {
   Global& g = Global::instance();
   g.projects.clear();
   g.set_current_project(nullptr);
-  g.selection_transform_confirm = nullptr;
-  g.selection_transform_cancel = nullptr;
-  g.selection_is_transforming = nullptr;
+  kavlen_test::reset_fake_selection();
   g.browser_eval = nullptr;
   g.timeline_hooks = nullptr;
   g.show_notification_label = true;

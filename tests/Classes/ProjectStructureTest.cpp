@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "TestSupport/FakeSelection.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/TimelineHooks.h"
 #include "ModelTestUtil.h"
@@ -29,7 +30,7 @@ class ProjectStructureTest : public ::testing::Test {
   void SetUp() override {
     model_test::reset_global();
     Global::instance().timeline_hooks = &hooks;
-    Global::instance().selection_transform_confirm = [this] { ++confirms; };
+    kavlen_test::install_fake_selection().confirm = [this] { ++confirms; };
   }
   void TearDown() override { model_test::reset_global(); }
 

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "TestSupport/FakeSelection.h"
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
@@ -110,7 +111,7 @@ TEST_F(ProjectTest, ChangeCelKeepsNegativesAndEmits) {
   Global::instance().projects.append(p);
   QSignalSpy switched(&Global::instance(), &Global::cel_switched);
   int confirmed = 0;
-  Global::instance().selection_transform_confirm = [&] { ++confirmed; };
+  kavlen_test::install_fake_selection().confirm = [&] { ++confirmed; };
   p->change_cel(2, 1);
   EXPECT_EQ(p->current_frame, 2);
   EXPECT_EQ(p->current_layer, 1);
@@ -254,12 +255,12 @@ TEST_F(ProjectTest, CommitUndoRespectsCanUndoAndLiveTransforms) {
   EXPECT_EQ(value, 1);
   p.can_undo = true;
   int cancelled = 0;
-  Global::instance().selection_is_transforming = [] { return true; };
-  Global::instance().selection_transform_cancel = [&] { ++cancelled; };
+  kavlen_test::install_fake_selection().transforming = [] { return true; };
+  kavlen_test::install_fake_selection().cancel = [&] { ++cancelled; };
   p.commit_undo();
   EXPECT_EQ(value, 1);
   EXPECT_EQ(cancelled, 1);
-  Global::instance().selection_is_transforming = nullptr;
+  kavlen_test::install_fake_selection().transforming = nullptr;
   p.commit_undo();
   EXPECT_EQ(value, 0);
   bool redone_seen = false;

@@ -112,7 +112,15 @@ TEST_F(MainEditMenuTest, EntriesComeFromTheRegistryAndFollowTheHistory) {
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   QAction* undo = shortcuts->get_qaction(QStringLiteral("undo"));
   QAction* redo = shortcuts->get_qaction(QStringLiteral("redo"));
-  EXPECT_EQ(menu->actions(), (QList<QAction*>{undo, redo}));
+  // The Edit group's registered commands, in registry order: the history's and the selection's.
+  QList<QAction*> expected;
+  const QStringList group = shortcuts->get_actions_in_group(QStringLiteral("Edit menu"));
+  for (const QString& name : Commands::instance().command_names()) {
+    if (group.contains(name)) expected << shortcuts->get_qaction(name);
+  }
+  EXPECT_EQ(menu->actions(), expected);
+  for (const char* name : {"undo", "redo", "copy", "paste", "delete"})
+    EXPECT_TRUE(menu->actions().contains(shortcuts->get_qaction(name))) << name;
   EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
 
   Project* first = Global::instance().current_project();

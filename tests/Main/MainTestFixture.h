@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "TestSupport/FakeSelection.h"
 #include "../Classes/FileFormatsTestUtil.h"
 #include "../Classes/ModelTestUtil.h"
 #include "Main/Main.h"
@@ -20,8 +21,7 @@ inline void reset_hub() {
   Global& g = Global::instance();
   g.projects.clear();
   g.set_current_project(nullptr);
-  g.selection_transform_confirm = nullptr;
-  g.selection_is_transforming = nullptr;
+  kavlen_test::reset_fake_selection();
   g.layouts.clear();
   Export::instance().reset_settings();
 }

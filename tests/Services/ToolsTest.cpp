@@ -7,7 +7,6 @@
 #include "Classes/Palettes.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
-#include "UI/Canvas/SelectionNode.h"
 
 // The stroke's button decides which selected slot an indexed write takes.
 TEST(ToolsSeam, ActiveButtonPicksTheSelectedSlot) {
@@ -31,34 +30,3 @@ TEST(ToolsSeam, ActiveButtonPicksTheSelectedSlot) {
   Palettes::instance().select_palette(nullptr);
 }
 
-namespace {
-// A node with a live transform, as the live-transform code will start one.
-struct TransformingNode : SelectionNode {
-  void start() { _transforming = true; }
-};
-}  // namespace
-
-TEST(SelectionSeam, HooksConfirmOrCancelTheLiveTransformOnce) {
-  {
-    TransformingNode node;
-    Global& g = Global::instance();
-    ASSERT_TRUE(g.selection_transform_confirm);
-    QSignalSpy confirmed(&node, &SelectionNode::transformation_confirmed);
-    g.selection_transform_confirm();  // no live transform: nothing
-    EXPECT_EQ(confirmed.count(), 0);
-
-    node.start();
-    EXPECT_TRUE(g.selection_is_transforming());
-    g.selection_transform_confirm();
-    EXPECT_EQ(confirmed.count(), 1);
-    EXPECT_FALSE(g.selection_is_transforming());
-    g.selection_transform_confirm();
-    EXPECT_EQ(confirmed.count(), 1) << "a confirmed transform is not confirmed twice";
-
-    node.start();
-    g.selection_transform_cancel();
-    EXPECT_FALSE(node.is_transforming());
-    EXPECT_EQ(confirmed.count(), 1) << "a cancel confirms nothing";
-  }
-  EXPECT_FALSE(Global::instance().selection_transform_confirm);
-}

@@ -24,6 +24,7 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/Layer3D.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
@@ -660,7 +661,7 @@ void AnimationTimeline::go_to_layer(int step) {
   Project* project = _project();
   if (!project || project->layers.isEmpty()) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   project->selected_cels.clear();
   const int count = int(project->layers.size());
   const int layer = ((project->current_layer + step) % count + count) % count;
@@ -686,7 +687,7 @@ void AnimationTimeline::go_to_frame_with_same_tag(bool forward) {
   Project* project = _project();
   if (!project || project->frames.isEmpty()) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   project->selected_cels.clear();
   const auto [first, last] = same_tag_range();
   int frame = project->current_frame + (forward ? 1 : -1);

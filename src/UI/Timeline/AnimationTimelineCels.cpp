@@ -14,6 +14,7 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -135,7 +136,7 @@ void AnimationTimeline::cel_menu_id_pressed(int frame, int layer, int id) {
       return;
     }
     case CelButton::SELECT_PIXELS:
-      if (Global::instance().select_cel_pixels) Global::instance().select_cel_pixels(layer, frame);
+      if (Global::instance().selection) Global::instance().selection->select_cel_pixels(layer, frame);
       return;
     case CelButton::DELETE: {
       StructureEdit edit(*p, QStringLiteral("Draw"));

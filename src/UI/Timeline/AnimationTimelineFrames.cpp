@@ -8,6 +8,7 @@
 #include "Classes/Frame.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -178,7 +179,7 @@ void AnimationTimeline::copy_frames(QList<int> indices, int destination, bool se
   Project* p = _project();
   if (!p) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   indices = indices.isEmpty() ? selected_frames(*p) : clean_frames(indices, int(p->frames.size()));
   if (indices.isEmpty()) return;
   const int n = int(indices.size());

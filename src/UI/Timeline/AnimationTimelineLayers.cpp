@@ -18,6 +18,7 @@
 #include "Classes/Layers/Layer3D.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -136,7 +137,7 @@ void AnimationTimeline::_on_CloneLayer_pressed() {
   Project* p = _project();
   if (!p || p->layers.isEmpty()) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   const int current = p->current_layer;
   if (current < 0 || current >= p->layers.size()) return;
   const int descendants = p->layers[current]->get_child_count(true);

@@ -8,6 +8,7 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Services/Global.h"
 #include "UI/Timeline/AnimationTimeline.h"
 
@@ -61,7 +62,7 @@ CelButton::AudioMarker CelButton::audio_marker() const {
 void CelButton::press(Qt::KeyboardModifiers modifiers) {
   if (!_project) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   QList<QPoint>& selected = _project->selected_cels;
   const QPoint here(frame, layer);
   if (modifiers & Qt::ShiftModifier) {

@@ -6,6 +6,7 @@
 
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Services/Global.h"
 #include "UI/Timeline/AnimationTimeline.h"
 
@@ -24,7 +25,7 @@ QString FrameButton::tooltip() const {
 void FrameButton::press(Qt::KeyboardModifiers modifiers) {
   if (!_project) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   const int p = _project->current_frame;
   const int layers = int(_project->layers.size());
   QList<QPoint>& selected = _project->selected_cels;

@@ -19,6 +19,7 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Main/Main.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
@@ -349,7 +350,7 @@ void LayerButton::_on_layer_main_button_pressed() {
   Project* project = _layer ? _layer->project.data() : nullptr;
   if (!project) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   const Qt::KeyboardModifiers mods = main_button->click_modifiers;
   const int frames = int(project->frames.size());
   if (mods & Qt::ShiftModifier) {
@@ -414,7 +415,7 @@ void LayerButton::_on_visibility_button_pressed(Qt::KeyboardModifiers modifiers)
   Project* project = _layer ? _layer->project.data() : nullptr;
   if (!project) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   // New (visible, hidden_by_other_layer) per layer.
   struct Change {
     std::shared_ptr<BaseLayer> layer;
@@ -462,7 +463,7 @@ void LayerButton::_on_lock_button_pressed() {
   Project* project = _layer ? _layer->project.data() : nullptr;
   if (!project) return;
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   std::shared_ptr<BaseLayer> layer;
   for (const auto& l : project->layers) {
     if (l.get() == _layer) layer = l;
@@ -484,7 +485,7 @@ void LayerButton::_on_lock_button_pressed() {
 
 void LayerButton::_on_link_button_pressed() {
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   if (!qobject_cast<PixelLayer*>(_layer)) return;
   _layer->new_cels_linked = !_layer->new_cels_linked;
   update_buttons();

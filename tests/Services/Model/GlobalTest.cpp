@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QSignalSpy>
 
+#include "TestSupport/FakeSelection.h"
 #include "../../Classes/ModelTestUtil.h"
 #include "Classes/AnimationTag.h"
 
@@ -37,7 +38,7 @@ class GlobalTest : public ::testing::Test {
 
 TEST_F(GlobalTest, SwitchRunsInOrderWithTheProjectsRefreshLast) {
   QStringList log;
-  g.selection_transform_confirm = [&] { log << "confirm"; };
+  kavlen_test::install_fake_selection().confirm = [&] { log << "confirm"; };
   QObject::connect(&g, &Global::project_about_to_switch, [&] {
     log << QString("about:%1").arg(g.current_project() == g.projects[2].get() ? "new" : "old");
   });
@@ -68,7 +69,7 @@ TEST_F(GlobalTest, IndicesOutsideTheListDoNothing) {
   QSignalSpy switched(&g, &Global::project_switched);
   QSignalSpy cel(&g, &Global::cel_switched);
   int confirmed = 0;
-  g.selection_transform_confirm = [&] { ++confirmed; };
+  kavlen_test::install_fake_selection().confirm = [&] { ++confirmed; };
   for (int bad : {3, 4, -1, -100}) {
     g.set_current_project_index(bad);
     EXPECT_EQ(g.current_project_index(), 1) << bad;

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "TestSupport/FakeSelection.h"
 #include "../../Classes/ModelTestUtil.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/PixelEdit.h"
@@ -403,8 +404,8 @@ TEST_F(GlobalUndoTest, UndoDuringLiveTransformCancelsIt) {
   Global& g = Global::instance();
   bool transforming = true;
   int cancelled = 0;
-  g.selection_is_transforming = [&] { return transforming; };
-  g.selection_transform_cancel = [&] {
+  kavlen_test::install_fake_selection().transforming = [&] { return transforming; };
+  kavlen_test::install_fake_selection().cancel = [&] {
     ++cancelled;
     transforming = false;
   };

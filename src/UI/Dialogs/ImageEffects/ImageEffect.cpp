@@ -18,6 +18,7 @@
 #include "Classes/Frame.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/UndoRedo.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
@@ -174,7 +175,7 @@ void ImageEffect::done(int result) {
 void ImageEffect::_about_to_popup() {
   has_been_confirmed = false;
   Global& global = Global::instance();
-  if (global.selection_transform_confirm) global.selection_transform_confirm();
+  if (global.selection) global.selection->transform_content_confirm();
   Project* project = global.current_project();
   if (!project) return;
   prepare_animator(project);

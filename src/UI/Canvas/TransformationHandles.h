@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QTransform>
+#include <memory>
+
+#include "Classes/SelectionMap.h"
+#include "Classes/SelectionTransform.h"
+#include "UI/Canvas/CanvasOverlay.h"
+
+class Canvas;
+class Project;
+class SelectionNode;
+
+// The live transform of the selection and its content: a stash of the selected pixels, a
+// preview transform from mask pixels to canvas pixels, and the 17 handles that edit it. Paints
+// the previewed content and the handles in the selection layer; its input handler takes the
+// pointer for a handle drag. The selection node bakes it into the cels on confirm.
+class TransformationHandles : public CanvasOverlay {
+  Q_OBJECT
+ public:
+  using TransformHandle = SelectionTransform::TransformHandle;
+  static inline const QStringList KEY_MOVE_ACTION_NAMES = {"ui_up", "ui_down", "ui_left", "ui_right"};
+
+  TransformationHandles(SelectionNode* node, Canvas* canvas);
+
+  bool is_transforming() const { return currently_transforming; }
+  bool currently_transforming = false;
+  bool arrow_key_move = false;
+  bool only_transforms_selection = false;
+
+  // The mask cut to its used rectangle; null without a selection.
+  std::shared_ptr<SelectionMap> transformed_selection_map;
+  QImage transformed_image;
+  QImage pre_transformed_image;
+  QPoint pre_transform_selection_offset;
+
+  QTransform preview_transform() const { return _preview_transform; }
+  // Clamped first; a transform that is refused leaves the present one. Emits
+  // preview_transform_changed when taken.
+  bool set_preview_transform(const QTransform& t);
+  QTransform original_selection_transform;
+  int transformation_algorithm() const { return _algorithm; }
+  void set_transformation_algorithm(int algorithm);
+  int active_handle() const { return _active_handle; }
+  void set_active_handle(int index);
+  QPointF pivot() const { return _pivot; }
+  void set_pivot(QPointF pivot) { _pivot = pivot; }
+  QSize mask_size() const;
+
+  void set_selection(std::shared_ptr<SelectionMap> map, const QRect& rect);
+  void begin_transform(const QImage& image, Project* project, bool force_move_content,
+                       bool force_move_selection_only);
+  void move_transform(QPointF offset);
+  void resize_transform(QPointF delta);
+  void rotate_transform(double angle);
+  void shear_transform(double angle);
+  void reset_transform();
+  QPoint get_transform_top_left(QSizeF size = QSizeF()) const;
+  void bake_transform_to_image(QImage& image, QRect used_rect) const;
+  // Confirmed: the map ends canvas-sized and the project's offset 0. Preview: it grows past the
+  // canvas (at most one canvas size beyond each edge); returns the canvas position of its
+  // top-left (components 0 or below).
+  QPoint bake_transform_to_selection(Project& project, SelectionMap& map, bool is_confirmed) const;
+  bool is_rotated_or_skewed() const;
+  // A pure whole-pixel translation: the preview is the stash and the outline only moves.
+  bool is_translation_only() const;
+
+  // CanvasOverlay
+  void paint(QPainter& painter, const View& view) override;
+  bool input(QEvent* event, QPointF canvas_position) override;
+  void pointer_released() override;
+
+  // Zoom of the main view, for handle sizes and hit radii.
+  double zoom = 1.0;
+
+ signals:
+  void preview_transform_changed();
+
+ private:
+  void _refresh_preview();
+  bool _key_input(QEvent* event);
+  int _hovered_handle(QPointF pos) const;
+  void _update_cursor(int handle);
+
+  SelectionNode* _node;
+  Canvas* _canvas;
+  QTransform _preview_transform;
+  int _algorithm = 0;
+  int _active_handle = -1;
+  QPointF _pivot;
+  QPointF _drag_start;
+  QTransform _start_transform;
+  int _cursor = -2;
+};
