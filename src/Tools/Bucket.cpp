@@ -12,6 +12,7 @@
 
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
@@ -221,8 +222,7 @@ void Bucket::draw_start(QPoint pos) {
     return;
   }
   Global& g = Global::instance();
-  if (g.selection_transform_confirm && g.selection_is_transforming && g.selection_is_transforming())
-    g.selection_transform_confirm();
+  if (g.selection && g.selection->is_transforming()) g.selection->transform_content_confirm();
   _fill.prepare(pos);
   _fill_at(pos);
 }

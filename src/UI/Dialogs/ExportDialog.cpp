@@ -29,6 +29,7 @@
 #include "Classes/AnimationTag.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/BrowserBridge.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -363,7 +364,7 @@ void ExportDialog::popup() {
   if (!project) return;
   // 1.
   export_button->setText(tr("Export"));
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   // 2.
   if (is_browser()) project->export_directory_path = Global::user_data_dir();
   if (project->export_directory_path.isEmpty()) {

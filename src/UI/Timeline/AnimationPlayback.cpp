@@ -12,6 +12,7 @@
 #include "Classes/AnimationTag.h"
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
@@ -347,7 +348,7 @@ void AnimationPlayback::_on_animation_timer_timeout() {
     return;
   }
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   if (project->current_frame != animation_canon_frame) calculate_start_end(project);
   // A range that shrank to one frame, or a frame count that fell below it, ends at this tick.
   if (first_frame == last_frame || last_frame < 0) {
@@ -385,7 +386,7 @@ void AnimationPlayback::_on_loop_anim_pressed() {
 namespace {
 void navigate(Project* project, int frame) {
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection) g.selection->transform_content_confirm();
   project->selected_cels.clear();
   project->change_cel(frame, -1);
 }

@@ -401,7 +401,6 @@ TEST_F(GlobalUndoTest, StepLimitChangesOnLiveHistories) {
 }
 
 TEST_F(GlobalUndoTest, UndoDuringLiveTransformCancelsIt) {
-  Global& g = Global::instance();
   bool transforming = true;
   int cancelled = 0;
   kavlen_test::install_fake_selection().transforming = [&] { return transforming; };
