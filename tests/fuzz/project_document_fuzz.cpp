@@ -8,6 +8,7 @@
 
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
+#include "FuzzSupport.h"
 #include "Platform/ZipArchive.h"
 
 namespace {
@@ -23,12 +24,7 @@ std::optional<QVariantMap> read_back(const QByteArray& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "project_document_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-  }
+  fuzz_support::ensure_application("project_document_fuzz");
   // Keep every input's images small, so the fuzzer explores structure rather than memory.
   Project::max_document_image_bytes = qint64(1) << 22;
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));

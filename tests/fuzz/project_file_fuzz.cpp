@@ -11,14 +11,10 @@
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
 #include "Classes/ProjectFileWriter.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "project_file_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-  }
+  fuzz_support::ensure_application("project_file_fuzz");
   // Keep every input's images small, so the fuzzer explores structure rather than memory.
   Project::max_document_image_bytes = qint64(1) << 22;
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
