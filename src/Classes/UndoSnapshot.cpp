@@ -1,8 +1,10 @@
 #include "Classes/UndoSnapshot.h"
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/UndoRedo.h"
 
 bool UndoSnapshot::Target::operator==(const Target& other) const {
   return image == other.image && indices == other.indices && selection == other.selection &&
@@ -76,4 +78,26 @@ QList<std::shared_ptr<BaseCel>> UndoSnapshot::tilemap_cels() const {
     if (entry.target.tilemap_cel) cels.append(entry.target.tilemap_cel);
   }
   return cels;
+}
+
+QRect UndoSnapshot::restore_cels() const {
+  QRect restored;
+  for (const Entry& entry : _entries) {
+    if (entry.target.image) {
+      ImageExtended& image = *entry.target.image;
+      if (entry.target.indices)
+        image.indices_image = entry.data;
+      else
+        image.image = entry.data;
+      image.mark_changed();
+      restored |= entry.data.rect();
+    } else if (auto* tilemap = dynamic_cast<TileMapCelInterface*>(entry.target.tilemap_cel.get())) {
+      // The cel restores only through an action's steps: run one that is never kept.
+      UndoRedo scratch;
+      scratch.create_action(QStringLiteral("Cancel"));
+      tilemap->deserialize_undo_data(entry.record, scratch, false);
+      scratch.commit_action(true);
+    }
+  }
+  return restored;
 }

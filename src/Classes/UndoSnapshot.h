@@ -56,6 +56,9 @@ class UndoSnapshot {
   const Entry* find(const Target& target) const;
   // The tilemap cels that are keys, in order.
   QList<std::shared_ptr<BaseCel>> tilemap_cels() const;
+  // Puts the cel images and tilemap cels back as held here, outside any history (a cancelled
+  // stroke or fill); selection entries are left. Gives the rectangle of the restored images.
+  QRect restore_cels() const;
 
  private:
   struct _Key {

@@ -258,23 +258,7 @@ bool BucketFill::commit() {
 
 void BucketFill::cancel() {
   if (!_prepared) return;
-  for (const UndoSnapshot::Entry& entry : _before.entries()) {
-    if (entry.target.image) {
-      ImageExtended& image = *entry.target.image;
-      if (entry.target.indices)
-        image.indices_image = entry.data;
-      else
-        image.image = entry.data;
-      image.mark_changed();
-      _dirty |= entry.data.rect();
-    } else if (auto* tilemap = dynamic_cast<TileMapCelInterface*>(entry.target.tilemap_cel.get())) {
-      // The cel restores only through an action's steps: run one that is never kept.
-      UndoRedo scratch;
-      scratch.create_action(QStringLiteral("Cancel"));
-      tilemap->deserialize_undo_data(entry.record, scratch, false);
-      scratch.commit_action(true);
-    }
-  }
+  _dirty |= _before.restore_cels();
   _samples.clear();
   _before = UndoSnapshot();
   _cels.clear();

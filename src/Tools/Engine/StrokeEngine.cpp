@@ -305,24 +305,7 @@ void StrokeEngine::manage_undo_redo_palettes(PixelEdit& edit) {
 
 void StrokeEngine::cancel_stroke() {
   if (!_has_undo_data) return;
-  QRect changed;
-  for (const UndoSnapshot::Entry& entry : _undo_data.entries()) {
-    if (entry.target.image) {
-      ImageExtended& image = *entry.target.image;
-      if (entry.target.indices)
-        image.indices_image = entry.data;
-      else
-        image.image = entry.data;
-      image.mark_changed();
-      changed |= entry.data.rect();
-    } else if (auto* tilemap = dynamic_cast<TileMapCelInterface*>(entry.target.tilemap_cel.get())) {
-      // The cel only knows how to restore through an action's steps: run one that is never kept.
-      UndoRedo scratch;
-      scratch.create_action(QStringLiteral("Cancel"));
-      tilemap->deserialize_undo_data(entry.record, scratch, false);
-      scratch.commit_action(true);
-    }
-  }
+  const QRect changed = _undo_data.restore_cels();
   _note_dirty(changed);
   _undo_data = UndoSnapshot();
   _undo_cels.clear();
