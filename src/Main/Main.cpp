@@ -48,6 +48,8 @@
 #include "Services/OpenSave.h"
 #include "Services/SteamManager.h"
 #include "Services/Tools.h"
+#include "Tools/BrushesPopup.h"
+#include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/ColorPickers/ColorPickers.h"
@@ -161,6 +163,9 @@ void Main::_construct() {
   Global& g = Global::instance();
   if (g.current_version.isEmpty()) g.current_version = QStringLiteral(KAVLEN_VERSION);
   g.control = this;
+  // The pickers live for the whole run; tools restore their brush from them.
+  if (!g.brushes_popup) new BrushesPopup(this);
+  if (!g.patterns_popup) new PatternsPopup(this);
   _build_interface();
   _build_dialogs();
 

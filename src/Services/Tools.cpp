@@ -27,6 +27,7 @@
 #include "Tools/ColorPicker.h"
 #include "Tools/CurveTool.h"
 #include "Tools/Eraser.h"
+#include "Tools/IsometricBoxTool.h"
 #include "Tools/LineTool.h"
 #include "Tools/Pan.h"
 #include "Tools/Pencil.h"
@@ -192,6 +193,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("EllipseTool")) row.factory = [] { return new EllipseTool(); };
     if (row.name == QLatin1String("LineTool")) row.factory = [] { return new LineTool(); };
     if (row.name == QLatin1String("CurveTool")) row.factory = [] { return new CurveTool(); };
+    if (row.name == QLatin1String("IsometricBoxTool")) row.factory = [] { return new IsometricBoxTool(); };
   }
   return t;
 }
