@@ -165,7 +165,11 @@ void BaseDrawTool::input(QEvent* event) {
   } else {
     d = int(m->get_action_distance(name, move));
   }
-  if (d != 0) _size_box->setValue(_size_box->value() + d);
+  // From the size in effect, which the box may not show yet after options were loaded.
+  if (d == 0) return;
+  _engine->set_brush_size(std::clamp(_engine->_brush_size + d, 1, MAX_BRUSH_SIZE));
+  update_config();
+  save_config();
 }
 
 void BaseDrawTool::update_brush() {

@@ -1,3 +1,4 @@
+#include <QEnterEvent>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +29,7 @@ class BrushesPopupTest : public ToolsFixture {
     project->brushes = {square({2, 2}, Qt::red), square({3, 3}, Qt::blue)};
     project->change_project();
     make_ready();
+    left->show();
     pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
     ASSERT_NE(pencil, nullptr);
   }
@@ -89,7 +91,13 @@ TEST_F(BrushesPopupTest, DeletingProjectBrushesAndSwitchingProjects) {
   // The last one through its delete button: the category hides, undo brings both back.
   QToolButton* last = popup->button_of(r.get_brush(Brush::CUSTOM, 0));
   ASSERT_NE(last, nullptr);
-  QTest::mouseClick(last->findChild<QToolButton*>("DeleteButton"), Qt::LeftButton);
+  auto* delete_button = last->findChild<QToolButton*>("DeleteButton");
+  ASSERT_NE(delete_button, nullptr);
+  EXPECT_TRUE(delete_button->isHidden()) << "shown only under the pointer";
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(last, &enter);
+  EXPECT_FALSE(delete_button->isHidden());
+  delete_button->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(project->brushes.isEmpty());
   EXPECT_FALSE(popup->project_category_shown());

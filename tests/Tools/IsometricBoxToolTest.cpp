@@ -108,7 +108,10 @@ TEST_F(IsometricBoxToolTest, FilledBoxesThatCannotBeDrawnAreAbandonedWithoutASte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Tools::instance().assign_color(c.color, Tools::LEFT);
+    project->undo_redo->clear_history();
+    pixels().fill(Qt::transparent);
+    Tools::instance().assign_color(c.color, Tools::LEFT, false);
+    ASSERT_EQ(Tools::instance().get_assigned_color(Tools::LEFT), c.color);
     for (const QPoint& p : c.points) click(p);
     EXPECT_FALSE(box->_drawing);
     EXPECT_EQ(project->undo_redo->get_history_count(), 0);

@@ -267,22 +267,27 @@ TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded
   struct Case {
     const char* name;
     Qt::MouseButton button;
-    QColor fill;
+    QColor fill, stroke;
   };
-  for (const Case& c :
-       {Case{"pencil", Qt::LeftButton, Qt::transparent}, Case{"eraser", Qt::RightButton, Qt::green}}) {
+  const Case cases[] = {{"pencil", Qt::LeftButton, Qt::transparent, Qt::red},
+                        {"eraser", Qt::RightButton, Qt::green, Qt::transparent}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pixels().fill(c.fill);
-    const QImage before = pixels().copy();
     stroke(c.button, {{0, 0}, {2, 0}});
-    const QImage after_first = pixels().copy();
-    // The second stroke's first motion must not join (2, 0) to the new press at (6, 6).
-    stroke(c.button, {{6, 6}, {7, 6}});
-    QImage want = after_first;
-    for (QPoint q : {QPoint(6, 6), QPoint(7, 6)})
-      want.setPixelColor(q, c.button == Qt::LeftButton ? QColor(Qt::red) : QColor(Qt::transparent));
+    QImage want = pixels().copy();
+    // A pen put down with no hover before it: the press, then its first motion straight back to
+    // where the last stroke ended. That motion is the new stroke's first segment.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), c.button, c.button,
+                      Qt::NoModifier);
+    t.press({6, 4}, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, c.button, Qt::NoModifier);
+    t.motion({2, 0}, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), c.button, Qt::NoButton,
+                        Qt::NoModifier);
+    t.release({2, 0}, &release);
+    paint(want, Geometry::get_line_points({6, 4}, {2, 0}), c.stroke);
     EXPECT_EQ(pixels(), want);
-    EXPECT_NE(after_first, before);
   }
 }
 
@@ -375,6 +380,37 @@ TEST_F(PencilEraserTest, AStrokeWhilePlayingIsUndoneInEveryFrame) {
     EXPECT_EQ(frame_pixels(0).pixelColor(1, 1), QColor(Qt::transparent));
   }
   Global::instance().animation_timeline = nullptr;
+}
+
+TEST_F(PencilEraserTest, DraggingUnderTheSizeActionResizesEachSlotApart) {
+  auto* pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* eraser = dynamic_cast<Eraser*>(Tools::instance().tool_node(Tools::RIGHT));
+  ASSERT_TRUE(pencil && eraser);
+  ShortcutManager* m = Global::instance().shortcuts;
+  m->add_profile("drag");
+  ASSERT_TRUE(m->select_profile("drag"));
+  ASSERT_TRUE(
+      m->set_bindings("mm_change_brush_size", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_M))}));
+  const auto move_to = [](BaseTool* tool, int x) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, 0), QPointF(x, 0), QPointF(x, 0), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    tool->input(&e);
+  };
+  pencil->set_config({{"brush_size", 2}});
+  eraser->set_config({{"brush_size", 2}});
+  move_to(pencil, 0);
+  move_to(pencil, 5);
+  EXPECT_EQ(pencil->engine()._brush_size, 2) << "nothing while the action is not held";
+  key(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+  for (int x : {10, 13, 17}) move_to(pencil, x);
+  EXPECT_EQ(pencil->engine()._brush_size, 9) << "one size per pixel along the drag";
+  // The right slot counts from its own first position, not from where the left one stopped.
+  move_to(eraser, 200);
+  EXPECT_EQ(eraser->engine()._brush_size, 2);
+  move_to(eraser, 203);
+  EXPECT_EQ(eraser->engine()._brush_size, 5);
+  key(QEvent::KeyRelease, Qt::Key_M, Qt::NoModifier);
+  m->select_profile(ShortcutManager::DEFAULT_PROFILE);
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ TEST_F(ShadingToolTest, ColorReplaceStepsAlongTheSelectedSwatchRun) {
   for (int i : {0, 1, 2, 4, 5}) palette->add_color(Color::from_qcolor(swatches[i < 3 ? i : i - 1]), i);
   Palettes& palettes = Palettes::instance();
   palettes.current_palette = palette;
+  // Writable, so a stroke's palette step keeps this palette current instead of a project copy.
+  Global::instance().global_palettes_readonly = false;
   shading->palette_changed();
   shading->set_config({{"shading_mode", int(Shading::COLOR_REPLACE)}, {"colors_right", 3}});
   auto* label = shading->findChild<QLabel*>("NoSwatchLabel");
@@ -192,6 +194,7 @@ TEST_F(ShadingToolTest, ColorReplaceStepsAlongTheSelectedSwatchRun) {
   drain();
   EXPECT_TRUE(shading->op().color_array.contains(Color::from_qcolor(QColor(99, 0, 0)).to_html()));
   palettes.current_palette = nullptr;
+  Global::instance().global_palettes_readonly = true;
 }
 
 }  // namespace
