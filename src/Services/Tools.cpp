@@ -627,9 +627,9 @@ void Tools::handle_draw(QPoint position, QEvent* event, PointerKind kind) {
       return;
     }
   }
-  // 5. One stroke at a time. A press without a motion before it (a pen or touch without hover)
-  // is where the next motion is measured from, not the previous stroke's end.
-  if (kind == PointerKind::PRESS) _last_position = position;
+  // 5. One stroke at a time. A new stroke hands on its first motion wherever it goes: after a
+  // pen or touch put down without hover it may go back to the previous stroke's last pixel.
+  if (kind == PointerKind::PRESS && active_button == NO_BUTTON) _last_position = QPoint(INT_MIN, INT_MIN);
   if (kind == PointerKind::PRESS || kind == PointerKind::RELEASE) {
     const bool left_press = is_activate("activate_left_tool", event, true);
     const bool left_release = is_activate("activate_left_tool", event, false);

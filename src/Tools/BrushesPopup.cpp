@@ -86,6 +86,7 @@ BrushesPopup::BrushesPopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
     c.grid = new QGridLayout(c.grid_widget);
     c.grid->setContentsMargins(0, 0, 0, 0);
     c.grid->setSpacing(2);
+    c.grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(c.heading);
     column->addWidget(c.grid_widget);
   }
@@ -121,7 +122,7 @@ BrushesPopup* BrushesPopup::instance() {
 QImage BrushesPopup::shape_icon(int type) {
   if (type == Brush::PIXEL) {
     QImage one(1, 1, QImage::Format_RGBA8888);
-    one.fill(Qt::white);
+    one.fill(QColor(40, 40, 40));
     return one.scaled(9, 9);
   }
   QImage out(9, 9, QImage::Format_RGBA8888);
@@ -129,7 +130,7 @@ QImage BrushesPopup::shape_icon(int type) {
   StrokeEngine engine;
   engine._brush_size_dynamics = 9;
   for (const QPoint& p : engine._compute_draw_tool_circle(QPoint(4, 4), type == Brush::FILLED_CIRCLE))
-    if (out.rect().contains(p)) out.setPixelColor(p, Qt::white);
+    if (out.rect().contains(p)) out.setPixelColor(p, QColor(40, 40, 40));
   return out;
 }
 

@@ -31,7 +31,8 @@ class BrushesPopup : public QFrame {
   static BrushesPopup* instance();
   BrushRegistry& registry() { return _registry; }
 
-  // The preview of a built-in shape brush (a pixel, a 9 x 9 circle outline or filled circle).
+  // The preview of a built-in shape brush (a pixel, a 9 x 9 circle outline or filled circle), dark
+  // on transparent.
   static QImage shape_icon(int type);
 
   // Opens as a popup at a global position with the given size, every grid `columns` wide.
