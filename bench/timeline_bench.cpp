@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <functional>
 
 #include "BenchSupport.h"
@@ -9,6 +11,7 @@
 #include "Classes/Project.h"
 #include "Services/Global.h"
 #include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/CelVBox.h"
 
 // Timeline edits with their undo on a shown timeline, against a full rebuild of the grid
 // (project_changed) on the same project. Arguments: layers, frames.
@@ -22,7 +25,7 @@ struct Scene {
     Global& g = Global::instance();
     g.projects.clear();
     g.set_current_project(nullptr);
-    project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(8, 8));
+    project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(64, 64));
     for (int i = 0; i < layers; ++i) {
       auto layer = std::make_shared<PixelLayer>(project.get());
       layer->index = i;
@@ -37,7 +40,7 @@ struct Scene {
     g.projects.append(project);
     g.set_current_project(project);
     timeline = std::make_unique<AnimationTimeline>();
-    timeline->resize(1200, 600);
+    timeline->resize(1600, 600);
     timeline->show();
     timeline->project_changed();
     QApplication::processEvents();
@@ -96,9 +99,82 @@ void BM_TimelineFrameDrop(benchmark::State& state) {
            [](Scene& s) { s.timeline->drop_frames({0}, int(s.project->frames.size()) - 1, true, false); });
 }
 
+// The panel painted as the window system asks for it: the first paint after a rebuild makes
+// every thumbnail in view, a repaint after a wheel step over the cels only the newly shown ones.
+void paint_panel(Scene& scene) { scene.timeline->repaint(); }
+
+void BM_TimelineFirstPaint(benchmark::State& state) {
+  Scene scene(layers_of(state), frames_of(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.timeline->project_changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    state.ResumeTiming();
+    paint_panel(scene);
+  }
+}
+
+void BM_TimelineWheelRepaint(benchmark::State& state) {
+  Scene scene(layers_of(state), frames_of(state));
+  paint_panel(scene);
+  CelVBox* cels = scene.timeline->cel_vbox;
+  int direction = -120;
+  int steps = 0;
+  for (auto _ : state) {
+    // Down the rows and back up, so every step shows rows the last paint did not.
+    if (++steps % 8 == 0) direction = -direction;
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, cels->mapToGlobal(at), QPoint(), QPoint(0, direction), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cels, &wheel);
+    QApplication::processEvents();
+    paint_panel(scene);
+  }
+}
+
+// A cel switch between two frames and layers, with the repaint it causes.
+void BM_TimelineCelSwitch(benchmark::State& state) {
+  Scene scene(layers_of(state), frames_of(state));
+  const int layers = int(scene.project->layers.size()), frames = int(scene.project->frames.size());
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    scene.project->selected_cels = {QPoint(step % frames, step % layers)};
+    scene.project->change_cel(step % frames, step % layers);
+    QApplication::processEvents();
+    paint_panel(scene);
+  }
+}
+
+// A Shift-click from the current cel on layer 0 to the top row of the same frame.
+void BM_TimelineShiftClick(benchmark::State& state) {
+  Scene scene(layers_of(state), frames_of(state));
+  CelVBox* cels = scene.timeline->cel_vbox;
+  const int top = int(scene.project->layers.size()) - 1, frame = int(scene.project->frames.size()) / 2;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.project->selected_cels = {QPoint(frame, 0)};
+    scene.project->change_cel(frame, 0);
+    QApplication::processEvents();
+    const QPointF at = QRectF(cels->cel_rect(frame, top)).center();
+    state.ResumeTiming();
+    QMouseEvent press(QEvent::MouseButtonPress, at, cels->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cels->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QApplication::sendEvent(cels, &press);
+    QApplication::sendEvent(cels, &release);
+    QApplication::processEvents();
+    if (scene.project->selected_cels.size() != top + 1)
+      state.SkipWithError("the Shift-click selected a different range");
+  }
+}
+
 }  // namespace
 
-#define TIMELINE_BENCH(fn) BENCHMARK(fn)->Args({200, 60})->Args({10, 60})->Unit(benchmark::kMillisecond)
+#define TIMELINE_BENCH(fn) \
+  BENCHMARK(fn)->Args({200, 60})->Args({20, 50})->Args({10, 60})->Unit(benchmark::kMillisecond)
 TIMELINE_BENCH(BM_TimelineProjectChanged);
 TIMELINE_BENCH(BM_TimelineAddFrame);
 TIMELINE_BENCH(BM_TimelineCloneFrame);
@@ -106,3 +182,7 @@ TIMELINE_BENCH(BM_TimelineCloneLayer);
 TIMELINE_BENCH(BM_TimelineRemoveLayer);
 TIMELINE_BENCH(BM_TimelineLayerDrop);
 TIMELINE_BENCH(BM_TimelineFrameDrop);
+TIMELINE_BENCH(BM_TimelineFirstPaint);
+TIMELINE_BENCH(BM_TimelineWheelRepaint);
+TIMELINE_BENCH(BM_TimelineCelSwitch);
+TIMELINE_BENCH(BM_TimelineShiftClick);

@@ -29,6 +29,7 @@ src/Services                      lib
 src/Services/Global*              model
 src/Services/DrawingAlgos*        model
 src/Services/BlendModes*          model
+src/Services/OpenSaveReaders*     model
 src/Services/ExtensionsApi*       extensions
 src/Tools/Engine                  tools
 src/Tools                         lib

@@ -15,6 +15,7 @@ PACKAGES=(
   gettext
   imagemagick
   libopenexr-dev
+  ffmpeg
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "Classes/FileFormats.h"
 
+#include "Classes/AnimationExporters/AnimatedFileExporter.h"
+#include "Classes/AnimationExporters/VideoExporter.h"
 #include "Classes/KvlFile.h"
 #include "Classes/StillImageExporter.h"
 
@@ -28,6 +30,10 @@ FileFormats::FileFormats() {
   add_writer(std::make_shared<KvlFile::Writer>(), {KvlFile::EXTENSION});
   add_exporter(std::make_shared<StillImageExporter>(), {StillImageExporter::PNG, StillImageExporter::WEBP,
                                                         StillImageExporter::JPEG, StillImageExporter::EXR});
+  add_exporter(std::make_shared<AnimatedFileExporter>(),
+               {AnimatedFileExporter::GIF, AnimatedFileExporter::APNG});
+  add_exporter(std::make_shared<VideoExporter>(), {VideoExporter::MP4, VideoExporter::AVI, VideoExporter::OGV,
+                                                   VideoExporter::MKV, VideoExporter::WEBM});
 }
 
 QString FileFormats::normalized_extension(const QString& extension) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class Project;
@@ -77,6 +78,8 @@ struct ExportJob {
   QList<double> durations;
   // Lossy formats: 0 to 1.
   double save_quality = 0.75;
+  // Called once per image written (animated formats), from whatever thread writes; may be empty.
+  std::function<void()> frame_done;
 };
 
 // Writes exported images in one format; registered by the export format's id.
@@ -90,8 +93,8 @@ class FileExporter {
 // format id, and the readers of decoded images. Several may register for one key: the latest
 // registration is asked first, so a later one (an extension, a test) stands before the built-in
 // one, and removing it brings the earlier one back. Extensions are compared without a leading
-// dot and in lower case. The native ".kvl" reader and writer and the still-image exporters (PNG,
-// WebP, JPEG, EXR) are registered from the start.
+// dot and in lower case. The native ".kvl" reader and writer and the exporters of every built-in
+// export format (still images, GIF and animated PNG, video) are registered from the start.
 // Main thread only.
 class FileFormats {
  public:

@@ -51,6 +51,13 @@ Project::~Project() = default;
 void Project::set_name(const QString& value) {
   if (_name == value) return;
   _name = value;
+  _imported_source.clear();
+  emit name_changed();
+}
+
+void Project::set_imported_source(const QString& file_name) {
+  if (_imported_source == file_name) return;
+  _imported_source = file_name;
   emit name_changed();
 }
 
@@ -257,7 +264,10 @@ bool Project::is_save_file_unchanged() const {
 }
 
 QString Project::window_title() const {
-  QString title = QString("%1 - Kavlen %2").arg(_name, Global::instance().current_version);
+  QString title = _imported_source.isEmpty()
+                      ? QString("%1 - Kavlen %2").arg(_name, Global::instance().current_version)
+                      : QString("%1 (%2) - Kavlen %3")
+                            .arg(_imported_source, tr("imported"), Global::instance().current_version);
   if (_has_changed) title += "(*)";
   return title;
 }

@@ -176,8 +176,12 @@ class Project : public QObject {
   void add_tileset(const std::shared_ptr<TileSetCustom>& tileset) { tilesets.append(tileset); }
   void initialize_author_data();
   void clear_author_data();
-  // The window title for this project: "%s - Kavlen %s", "(*)" appended when changed.
+  // The window title for this project: "%s - Kavlen %s", "(*)" appended when changed; for an
+  // imported picture not yet saved or renamed, its source's file name and " (imported)".
   QString window_title() const;
+  QString imported_source() const { return _imported_source; }
+  // Emits name_changed (the title follows); a new name or a save clears it.
+  void set_imported_source(const QString& file_name);
 
   // --- Structural edits (ProjectStructure.cpp) ---
   // Each confirms a live selection transform first and, except reverse_frames, empties
@@ -289,6 +293,7 @@ class Project : public QObject {
 
  private:
   QString _name;
+  QString _imported_source;
   QSize _size;
   int _color_mode = QImage::Format_RGBA8888;
   bool _has_changed = false;

@@ -30,6 +30,7 @@
 #include "Classes/Project.h"
 #include "Classes/ShaderLoader.h"
 #include "Main/CLI.h"
+#include "Main/FileCommands.h"
 #include "Main/LayoutRestore.h"
 #include "Main/QuitSequence.h"
 #include "Main/ViewMenu.h"
@@ -46,6 +47,7 @@
 #include "Services/Html5FileExchange.h"
 #include "Services/Import.h"
 #include "Services/OpenSave.h"
+#include "Services/RegistryImportTargets.h"
 #include "Services/SteamManager.h"
 #include "Services/Tools.h"
 #include "Tools/BrushesPopup.h"
@@ -53,12 +55,14 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/ColorPickers/ColorPickers.h"
+#include "UI/Dialogs/ImportPreviewDialog.h"
 #include "UI/Dialogs/TileModeOffsetsDialog.h"
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
 #include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
 #include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/TimelineDialogs.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
@@ -138,6 +142,24 @@ Main::~Main() {
   // The history commands go first: removing them rebuilds menus, which needs this window whole.
   disconnect(&Commands::instance(), nullptr, this, nullptr);
   delete _history_commands;
+  delete _file_commands;
+  OpenSave& open_save = OpenSave::instance();
+  open_save.show_import_dialog = nullptr;
+  Import& import = Import::instance();
+  if (import.brushes_target == _import_targets.get()) import.brushes_target = nullptr;
+  if (import.patterns_target == _import_targets.get()) import.patterns_target = nullptr;
+}
+
+void Main::_install_import_targets() {
+  Import& import = Import::instance();
+  if (import.brushes_target || import.patterns_target) return;
+  // The pickers made at construction hold the registries that imports fill.
+  BrushesPopup* brushes = BrushesPopup::instance();
+  PatternsPopup* patterns = PatternsPopup::instance();
+  _import_targets = std::make_unique<RegistryImportTargets>(brushes ? &brushes->registry() : nullptr,
+                                                            patterns ? &patterns->registry() : nullptr);
+  import.brushes_target = _import_targets.get();
+  import.patterns_target = _import_targets.get();
 }
 
 void Main::_follow_project_title() {
@@ -217,6 +239,8 @@ void Main::_build_interface() {
   tabs = new Tabs(central);
   box->addWidget(tabs);
   canvas = new Canvas(this);
+  // Before the timeline, which connects to the layer dialog as it is made.
+  TimelineDialogs::create(this);
   ui = new UI(central, canvas);
   box->addWidget(ui, 1);
   animation_timeline = ui->animation_timeline;
@@ -286,6 +310,8 @@ void Main::_build_menu() {
   bar->setObjectName(QStringLiteral("TopMenuContainer"));
   bar->setNativeMenuBar(false);
   QMenu* file = bar->addMenu(tr("File"));
+  file->setObjectName(QStringLiteral("FileMenu"));
+  _file_menu = file;
   file->addAction(tr("Open..."), QKeySequence::Open, this, [this] {
     opensprite_file_selected = false;
     open_sprite_dialog->open();
@@ -406,6 +432,10 @@ void Main::ready() {
   ValueSlider::use_shortcut_manager(g.shortcuts);
   Commands::instance().use_shortcut_manager(g.shortcuts);
   if (!_history_commands) _history_commands = new HistoryCommands(this);
+  if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
+  OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
+    ImportPreviewDialog::open_for(path, image, this);
+  };
   _fill_edit_menu();
   connect(&Commands::instance(), &Commands::command_registered, this, &Main::_fill_edit_menu,
           Qt::UniqueConnection);
@@ -429,6 +459,7 @@ void Main::ready() {
   animation_timeline->project_changed();
   tabs->sync_with_projects();
   // 4. Brushes and patterns from every data folder, in order.
+  _install_import_targets();
   Import::instance().import_brushes(Global::path_join_array(g.data_directories, QStringLiteral("Brushes")));
   Import::instance().import_patterns(Global::path_join_array(g.data_directories, QStringLiteral("Patterns")));
   // 5. The extra button of the quit-and-save dialog.

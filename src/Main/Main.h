@@ -14,6 +14,7 @@ class AnimationTimeline;
 class Canvas;
 class DockableContainer;
 class DockableLayout;
+class FileCommands;
 class FrameScheduler;
 class HistoryCommands;
 class LayoutRestore;
@@ -157,6 +158,11 @@ class Main : public QMainWindow {
   void _build_dialogs();
   void _build_menu();
   void _fill_edit_menu();
+
+ public:
+  FileCommands* file_commands() const { return _file_commands; }
+
+ private:
   void _handle_command_line();
   void _continue_after_first_frame();
   void _setup_window();
@@ -183,5 +189,10 @@ class Main : public QMainWindow {
   DropDownload* _drop_download = nullptr;
   std::unique_ptr<LayoutRestore> _layout_restore;
   QMenu* _edit_menu = nullptr;
+  QMenu* _file_menu = nullptr;
   HistoryCommands* _history_commands = nullptr;
+  class FileCommands* _file_commands = nullptr;
+  // Where start-up's brushes and patterns go until the popups that show them exist.
+  void _install_import_targets();
+  std::unique_ptr<class RegistryImportTargets> _import_targets;
 };

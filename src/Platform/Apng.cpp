@@ -202,6 +202,74 @@ struct FrameControl {
   QByteArray data;
 };
 
+// How the samples of one file are laid out, from IHDR, PLTE and tRNS.
+struct PixelFormat {
+  int depth = 8, color_type = 6;
+  bool interlaced = false;
+  int channels = 4;
+  uchar palette[256][4] = {};
+  int palette_size = 0;
+  // tRNS of grey and RGB images: the one sample value (at the file's depth) that is transparent.
+  bool has_key = false;
+  quint16 key[3] = {0, 0, 0};
+
+  int bits_per_pixel() const { return depth * channels; }
+  // The distance the filters look back: a whole pixel, at least one byte.
+  int filter_step() const { return qMax(1, bits_per_pixel() / 8); }
+  qint64 row_bytes(int width) const { return (qint64(width) * bits_per_pixel() + 7) / 8; }
+};
+
+bool _valid_depth(int color_type, int depth) {
+  switch (color_type) {
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
+  }
+}
+
+int _channels(int color_type) {
+  switch (color_type) {
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+// The sub-images of one frame: the whole frame, or Adam7's seven passes (empty ones skipped).
+struct Pass {
+  int x0, y0, dx, dy, width, height;
+};
+
+QList<Pass> _passes(int width, int height, bool interlaced) {
+  if (!interlaced) return {Pass{0, 0, 1, 1, width, height}};
+  static constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  QList<Pass> passes;
+  for (const auto& p : kAdam7) {
+    const int w = (width - p[0] + p[2] - 1) / p[2], h = (height - p[1] + p[3] - 1) / p[3];
+    if (w > 0 && h > 0) passes.append(Pass{p[0], p[1], p[2], p[3], w, h});
+  }
+  return passes;
+}
+
+qint64 _raw_size(const QList<Pass>& passes, const PixelFormat& format) {
+  qint64 total = 0;
+  for (const Pass& p : passes) total += qint64(p.height) * (format.row_bytes(p.width) + 1);
+  return total;
+}
+
 // Inflates exactly expected bytes; more, fewer or a damaged stream fail.
 bool _inflate_exact(const QByteArray& packed, uchar* dst, qint64 expected) {
   z_stream z{};
@@ -225,8 +293,8 @@ bool _inflate_exact(const QByteArray& packed, uchar* dst, qint64 expected) {
   return ok;
 }
 
-bool _unfilter(uchar* raw, int width, int height) {
-  const int stride = width * 4;
+// Undoes the row filters of one sub-image in place: rows of 1 filter byte and `stride` bytes.
+bool _unfilter(uchar* raw, qint64 stride, int height, int step) {
   std::vector<uchar> zero(size_t(stride), 0);
   const uchar* up = zero.data();
   for (int y = 0; y < height; ++y) {
@@ -234,8 +302,8 @@ bool _unfilter(uchar* raw, int width, int height) {
     const int filter = row[0];
     uchar* p = row + 1;
     if (filter > 4) return false;
-    for (int i = 0; i < stride; ++i) {
-      const int a = i >= 4 ? p[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
+    for (qint64 i = 0; i < stride; ++i) {
+      const int a = i >= step ? p[i - step] : 0, b = up[i], c = i >= step ? up[i - step] : 0;
       int predictor = 0;
       switch (filter) {
         case 1:
@@ -260,6 +328,89 @@ bool _unfilter(uchar* raw, int width, int height) {
   return true;
 }
 
+// Sample n of an unfiltered row at the file's depth.
+inline quint16 _sample(const uchar* row, qint64 n, int depth) {
+  switch (depth) {
+    case 16:
+      return quint16((row[2 * n] << 8) | row[2 * n + 1]);
+    case 8:
+      return row[n];
+    default: {
+      const qint64 bit = n * depth;
+      const int shift = 8 - depth - int(bit % 8);
+      return quint16((row[bit / 8] >> shift) & ((1 << depth) - 1));
+    }
+  }
+}
+
+inline uchar _to8(quint16 v, int depth) {
+  if (depth == 8) return uchar(v);
+  if (depth == 16) return uchar((quint32(v) * 255 + 32767) / 65535);
+  return uchar(v * 255 / ((1 << depth) - 1));
+}
+
+// One unfiltered row of `count` pixels into straight RGBA bytes, every `step` pixels apart.
+void _convert_row(const uchar* row, int count, const PixelFormat& f, uchar* dst, int step) {
+  const int d = f.depth;
+  for (int x = 0; x < count; ++x, dst += qsizetype(step) * 4) {
+    switch (f.color_type) {
+      case 0: {
+        const quint16 g = _sample(row, x, d);
+        dst[0] = dst[1] = dst[2] = _to8(g, d);
+        dst[3] = f.has_key && g == f.key[0] ? 0 : 255;
+        break;
+      }
+      case 2: {
+        const quint16 r = _sample(row, qint64(x) * 3, d), g = _sample(row, qint64(x) * 3 + 1, d),
+                      b = _sample(row, qint64(x) * 3 + 2, d);
+        dst[0] = _to8(r, d), dst[1] = _to8(g, d), dst[2] = _to8(b, d);
+        dst[3] = f.has_key && r == f.key[0] && g == f.key[1] && b == f.key[2] ? 0 : 255;
+        break;
+      }
+      case 3: {
+        const int index = _sample(row, x, d);
+        // An index beyond the palette names no colour: it stays clear.
+        if (index < f.palette_size)
+          std::memcpy(dst, f.palette[index], 4);
+        else
+          std::memset(dst, 0, 4);
+        break;
+      }
+      case 4: {
+        dst[0] = dst[1] = dst[2] = _to8(_sample(row, qint64(x) * 2, d), d);
+        dst[3] = _to8(_sample(row, qint64(x) * 2 + 1, d), d);
+        break;
+      }
+      default:
+        for (int c = 0; c < 4; ++c) dst[c] = _to8(_sample(row, qint64(x) * 4 + c, d), d);
+        break;
+    }
+  }
+}
+
+// One frame's compressed data as straight RGBA bytes of width x height (rows of width * 4).
+bool _decode_frame(const QByteArray& packed, int width, int height, const PixelFormat& format,
+                   std::vector<uchar>& raw, std::vector<uchar>& rgba) {
+  const QList<Pass> passes = _passes(width, height, format.interlaced);
+  const qint64 expected = _raw_size(passes, format);
+  if (expected > packed.size() * kMaxInflateRatio + 1024) return false;
+  raw.resize(size_t(expected));
+  if (!_inflate_exact(packed, raw.data(), expected)) return false;
+  rgba.assign(size_t(width) * size_t(height) * 4, 0);
+  uchar* at = raw.data();
+  for (const Pass& p : passes) {
+    const qint64 stride = format.row_bytes(p.width);
+    if (!_unfilter(at, stride, p.height, format.filter_step())) return false;
+    for (int y = 0; y < p.height; ++y) {
+      const uchar* row = at + qint64(y) * (stride + 1) + 1;
+      uchar* dst = rgba.data() + (qint64(p.y0 + y * p.dy) * width + p.x0) * 4;
+      _convert_row(row, p.width, format, dst, p.dx);
+    }
+    at += qint64(p.height) * (stride + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* error) {
@@ -272,7 +423,8 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
   const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
   const qint64 size = bytes.size();
   int width = 0, height = 0;
-  bool animated = false, ended = false;
+  PixelFormat format;
+  bool animated = false, ended = false, palette_seen = false;
   int announced = 0, plays = 0;
   quint32 sequence = 0;
   QByteArray idat;
@@ -297,8 +449,33 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
       height = int(qMin<quint32>(_get32(data + 4), 1u << 30));
       if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return fail(QStringLiteral("Invalid PNG size"));
-      if (data[8] != 8 || data[9] != 6 || data[10] != 0 || data[11] != 0 || data[12] != 0)
-        return fail(QStringLiteral("Only non-interlaced 8-bit RGBA PNG is supported"));
+      format.depth = data[8];
+      format.color_type = data[9];
+      format.channels = _channels(format.color_type);
+      if (!_valid_depth(format.color_type, format.depth) || data[10] != 0 || data[11] != 0 || data[12] > 1)
+        return fail(QStringLiteral("Damaged PNG header"));
+      format.interlaced = data[12] == 1;
+    } else if (name == "PLTE") {
+      if (palette_seen || idat_seen || length % 3 != 0 || length == 0 || length > 256 * 3)
+        return fail(QStringLiteral("Damaged PNG palette"));
+      palette_seen = true;
+      format.palette_size = int(length / 3);
+      for (int i = 0; i < format.palette_size; ++i) {
+        std::memcpy(format.palette[i], data + 3 * i, 3);
+        format.palette[i][3] = 255;
+      }
+    } else if (name == "tRNS") {
+      // Only before the image data; a malformed one is ignored, as the picture is still whole.
+      if (idat_seen) continue;
+      if (format.color_type == 3 && palette_seen) {
+        for (quint32 i = 0; i < length && int(i) < format.palette_size; ++i) format.palette[i][3] = data[i];
+      } else if (format.color_type == 0 && length == 2) {
+        format.has_key = true;
+        format.key[0] = _get16(data);
+      } else if (format.color_type == 2 && length == 6) {
+        format.has_key = true;
+        for (int c = 0; c < 3; ++c) format.key[c] = _get16(data + 2 * c);
+      }
     } else if (name == "acTL") {
       if (length != 8 || animated || idat_seen) return fail(QStringLiteral("Damaged animation header"));
       animated = true;
@@ -328,6 +505,7 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
       }
       frames.append(f);
     } else if (name == "IDAT") {
+      if (format.color_type == 3 && !palette_seen) return fail(QStringLiteral("PNG palette missing"));
       idat_seen = true;
       idat.append(reinterpret_cast<const char*>(data), qsizetype(length));
     } else if (name == "fdAT") {
@@ -341,9 +519,11 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
   }
   if (!idat_seen) return fail(QStringLiteral("PNG image data missing"));
   const qint64 canvas_bytes = qint64(width) * height * 4;
-  const qint64 full_raw = qint64(height) * (qint64(width) * 4 + 1);
-  if (full_raw > idat.size() * kMaxInflateRatio + 1024) return fail(QStringLiteral("Damaged PNG image data"));
+  if (_raw_size(_passes(width, height, format.interlaced), format) > idat.size() * kMaxInflateRatio + 1024)
+    return fail(QStringLiteral("Damaged PNG image data"));
   if (idat_in_animation) frames.first().data = idat;
+  // An acTL without any fcTL is a still picture to readers that know animations too.
+  if (frames.isEmpty()) animated = false;
   if (!animated) {
     frames.clear();
     FrameControl only;
@@ -352,22 +532,19 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
     frames.append(only);
   }
   if (animated && frames.size() > announced) frames.resize(announced);
-  if (frames.isEmpty()) return fail(QStringLiteral("The animation holds no frame"));
   if (canvas_bytes * frames.size() > kMaxOutputBytes) return fail(QStringLiteral("The PNG is too large"));
 
   ApngAnimation out;
   out.size = QSize(width, height);
   out.loop_count = plays;
+  out.animated = animated;
   QImage canvas(width, height, QImage::Format_RGBA8888);
   canvas.fill(Qt::transparent);
   QImage saved;
-  std::vector<uchar> raw;
+  std::vector<uchar> raw, pixels;
   const FrameControl* previous = nullptr;
   for (const FrameControl& f : frames) {
-    const qint64 expected = qint64(f.height) * (qint64(f.width) * 4 + 1);
-    if (expected > f.data.size() * kMaxInflateRatio + 1024) return fail(QStringLiteral("Damaged frame data"));
-    raw.resize(size_t(expected));
-    if (!_inflate_exact(f.data, raw.data(), expected) || !_unfilter(raw.data(), f.width, f.height))
+    if (!_decode_frame(f.data, f.width, f.height, format, raw, pixels))
       return fail(QStringLiteral("Damaged frame data"));
     if (previous && previous->dispose == 1) {
       for (int y = previous->y; y < previous->y + previous->height; ++y)
@@ -377,7 +554,7 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
     }
     saved = f.dispose == 2 ? canvas.copy() : QImage();
     for (int y = 0; y < f.height; ++y) {
-      const uchar* src = raw.data() + qint64(y) * (qint64(f.width) * 4 + 1) + 1;
+      const uchar* src = pixels.data() + qint64(y) * f.width * 4;
       uchar* dst = canvas.scanLine(f.y + y) + f.x * 4;
       if (f.blend == 0) {
         std::memcpy(dst, src, size_t(f.width) * 4);
@@ -399,4 +576,18 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
     previous = &f;
   }
   return out;
+}
+
+bool ApngReader::announces_animation(const QByteArray& bytes) {
+  if (bytes.size() < 8 || std::memcmp(bytes.constData(), kSignature, 8) != 0) return false;
+  const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+  for (qint64 at = 8; bytes.size() - at >= 12;) {
+    const quint32 length = _get32(base + at);
+    const uchar* type = base + at + 4;
+    if (std::memcmp(type, "acTL", 4) == 0) return true;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
+    if (length > quint32(bytes.size() - at - 12)) return false;
+    at += 12 + qint64(length);
+  }
+  return false;
 }

@@ -43,15 +43,21 @@ struct ApngAnimation {
   };
   QSize size;
   int loop_count = 0;
+  // False for a still PNG (no acTL, or no fcTL): then frames holds its one image.
+  bool animated = false;
   QList<Frame> frames;
 };
 
-// Reads RGBA 8-bit (colour type 6) animated or plain PNG from untrusted bytes: chunk lengths, CRCs, sequence
-// numbers and frame rectangles are checked, sides are at most 16384, each inflate yields exactly the expected
-// bytes and never more than the compressed size could hold, and the composed frames stay within
-// kMaxOutputBytes.
+// Reads animated or plain PNG of every colour type and bit depth (palette with tRNS, grey, grey and alpha,
+// RGB, RGBA; 1 to 16 bits; Adam7 interlacing) from untrusted bytes, each frame as straight 8-bit RGBA
+// (16-bit samples rounded). Chunk lengths, CRCs, sequence numbers and frame rectangles are checked, sides
+// are at most 16384, each inflate yields exactly the expected bytes and never more than the compressed size
+// could hold, and the composed frames stay within kMaxOutputBytes.
 class ApngReader {
  public:
   static constexpr qint64 kMaxOutputBytes = qint64(512) << 20;
   static std::optional<ApngAnimation> read(const QByteArray& bytes, QString* error = nullptr);
+  // True when the bytes are a PNG whose animation header comes before its image data: an animated PNG,
+  // whether or not the rest reads. Walks the chunk headers only.
+  static bool announces_animation(const QByteArray& bytes);
 };

@@ -208,9 +208,11 @@ std::optional<GifAnimation> GifDecoder::decode(const QByteArray& bytes, QString*
           break;
         }
         const GifImageDesc& desc = gif->Image;
-        const QRect rect(desc.Left, desc.Top, desc.Width, desc.Height);
-        if (desc.Width < 1 || desc.Height < 1 || !QRect(0, 0, sw, sh).contains(rect)) {
-          damage = QStringLiteral("A GIF image lies outside the screen");
+        // Writers do put images partly beyond the screen: the part inside is kept.
+        const QRect rect =
+            QRect(desc.Left, desc.Top, desc.Width, desc.Height).intersected(QRect(0, 0, sw, sh));
+        if (desc.Width < 1 || desc.Height < 1 || qint64(desc.Width) * desc.Height > kMaxOutputBytes / 4) {
+          damage = QStringLiteral("Damaged GIF image size");
           done = true;
           break;
         }
@@ -248,8 +250,10 @@ std::optional<GifAnimation> GifDecoder::decode(const QByteArray& bytes, QString*
             ok = false;
             break;
           }
-          uchar* dst = canvas.scanLine(desc.Top + y) + desc.Left * 4;
-          for (int x = 0; x < desc.Width; ++x, dst += 4) {
+          const int row = desc.Top + y;
+          if (row < rect.top() || row > rect.bottom()) continue;
+          uchar* dst = canvas.scanLine(row) + rect.left() * 4;
+          for (int x = rect.left() - desc.Left; x <= rect.right() - desc.Left; ++x, dst += 4) {
             const int index = line[size_t(x)];
             if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
             const GifColorType& c = map->Colors[index];

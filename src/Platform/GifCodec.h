@@ -65,7 +65,7 @@ struct GifAnimation {
   bool global_palette = false;
 };
 
-// Reads a GIF from untrusted bytes: sides at most 16384, every image inside the screen, bounded output; a
+// Reads a GIF from untrusted bytes: sides at most 16384, images clipped to the screen, bounded output; a
 // damaged file fails with a message.
 class GifDecoder {
  public:

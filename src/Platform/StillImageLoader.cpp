@@ -42,6 +42,24 @@ StillImageLoader::Result _read_with(QImageReader& reader) {
   return {image, QString()};
 }
 
+// Qt's TGA plugin reads only files that end in the version 2 footer. Older files are the same
+// picture without it, so they read once the footer (no extension, no developer area) is added.
+QByteArray _with_tga_footer(const QByteArray& bytes) {
+  static const char kFooter[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
+                                   'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', '\0'};
+  if (bytes.size() < 18 || bytes.endsWith(QByteArray(kFooter + 8, 18))) return QByteArray();
+  return bytes + QByteArray(kFooter, 26);
+}
+
+StillImageLoader::Result _read_tga(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "TGA");
+  reader.setDecideFormatFromContent(false);
+  return _read_with(reader);
+}
+
 // The bytes as an OpenEXR stream, so that a file is read once and the size check sees it all.
 class _MemoryStream : public Imf::IStream {
  public:
@@ -114,6 +132,12 @@ StillImageLoader::Result StillImageLoader::load_from_data(const QByteArray& byte
   if (name == "EXR") {
     return _read_exr(bytes);
   }
+  if (name == "TGA") {
+    const Result plain = _read_tga(bytes);
+    if (plain.ok()) return plain;
+    const QByteArray footed = _with_tga_footer(bytes);
+    return footed.isEmpty() ? plain : _read_tga(footed);
+  }
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -134,5 +158,11 @@ StillImageLoader::Result StillImageLoader::load(const QString& path) {
   // The extension's plugin first, then the content: a truecolour TGA starts like a cursor file,
   // which the icon plugin would take by content alone.
   QImageReader reader(path);
-  return _read_with(reader);
+  const Result result = _read_with(reader);
+  if (result.ok() || extension != QLatin1String("tga")) return result;
+  // A TGA without the version 2 footer (the header's sides were checked above if Qt read them).
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(kAllocationLimitMb) << 20) return result;
+  const QByteArray footed = _with_tga_footer(file.readAll());
+  return footed.isEmpty() ? result : _read_tga(footed);
 }

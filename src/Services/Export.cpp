@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "Classes/AnimationExporters/Ffmpeg.h"
 #include "Classes/AnimationTag.h"
 #include "Classes/FileFormats.h"
 #include "Classes/Layers/BaseLayer.h"
@@ -38,6 +40,8 @@ QString tag_folder_name(const QString& name) {
   return out;
 }
 
+QPointer<Project> project_pointer(Project* project) { return QPointer<Project>(project); }
+
 bool has_method(QObject* object, const char* signature) {
   return object && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
 }
@@ -55,9 +59,103 @@ Export::Export() {
   spritesheet_exports = {PNG, WEBP, JPEG, EXR};
   animated_formats = {GIF, APNG, MP4, AVI, OGV, MKV, WEBM};
   ffmpeg_formats = {MP4, AVI, OGV, MKV, WEBM};
+  connect(&gif_export_thread, &QFutureWatcherBase::finished, this, &Export::_finish_animated_export);
+  // Emitted on the worker; the slot runs on the main thread.
+  connect(this, &Export::_frame_written, this, &Export::_on_frame_written, Qt::QueuedConnection);
+  // The program ends only after a running export has written its file.
+  if (QCoreApplication::instance()) {
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { wait_for_animated_export(); });
+  }
 }
 
-Export::~Export() = default;
+Export::~Export() {
+  // Too late for the success steps; the file is still finished.
+  if (_animated) gif_export_thread.waitForFinished();
+}
+
+bool Export::is_ffmpeg_installed() const { return Ffmpeg::is_installed(Ffmpeg::program()); }
+
+void Export::_toggle_progress_popup(QObject* export_dialog, bool open) {
+  if (has_method(export_dialog, "toggle_export_progress_popup(bool)"))
+    QMetaObject::invokeMethod(export_dialog, "toggle_export_progress_popup", Q_ARG(bool, open));
+  emit export_progress_popup_toggled(open);
+}
+
+void Export::_increase_export_progress(QObject* export_dialog) {
+  export_progress = std::min(100.0, export_progress + export_progress_fraction);
+  if (has_method(export_dialog, "set_export_progress_bar(double)"))
+    QMetaObject::invokeMethod(export_dialog, "set_export_progress_bar", Q_ARG(double, export_progress));
+  emit export_progress_changed(export_progress);
+}
+
+void Export::_on_frame_written(int run) {
+  // A late frame of an earlier run does not move the bar of the next one.
+  if (_animated && _animated->run == run) _catch_up_progress();
+}
+
+void Export::_catch_up_progress() {
+  while (_animated && _animated->shown < _animated->written->load()) {
+    ++_animated->shown;
+    _increase_export_progress(_animated->export_dialog);
+  }
+}
+
+void Export::export_animated(ExportJob job, std::shared_ptr<FileExporter> writer, QObject* export_dialog,
+                             bool content_uri, bool bookkeeping) {
+  wait_for_animated_export();
+  const int run = ++_run_counter;
+  export_progress_fraction = job.images.isEmpty() ? 100.0 : 100.0 / double(job.images.size());
+  export_progress = 0.0;
+  auto written = std::make_shared<std::atomic<int>>(0);
+  _animated = AnimatedRun{
+      run, project_pointer(job.project), export_dialog, job.paths, content_uri, bookkeeping, written, 0};
+  if (has_method(export_dialog, "set_export_progress_bar(double)"))
+    QMetaObject::invokeMethod(export_dialog, "set_export_progress_bar", Q_ARG(double, 0.0));
+  emit export_progress_changed(0.0);
+  _toggle_progress_popup(export_dialog, true);
+  // The worker gets its own copy of the images and never touches the project or the interface.
+  job.project = nullptr;
+  job.frame_done = [this, run, written] {
+    written->fetch_add(1);
+    emit _frame_written(run);
+  };
+  const auto write = [job = std::move(job), writer = std::move(writer)] {
+    QString error;
+    const bool ok = writer->write(job, &error);
+    return std::make_pair(ok, error);
+  };
+  // The page's download bridge lives on the main thread.
+  if (BrowserBridge::instance().is_active()) {
+    gif_export_thread.setFuture(QtFuture::makeReadyFuture(write()));
+    return;
+  }
+  gif_export_thread.setFuture(QtConcurrent::run(write));
+}
+
+void Export::_finish_animated_export() {
+  // The future, not the watcher: the watcher learns of the end only through an event.
+  if (!_animated || !gif_export_thread.future().isFinished()) return;
+  _catch_up_progress();
+  const AnimatedRun finished = *_animated;
+  _animated.reset();
+  const auto [ok, error] = gif_export_thread.future().result();
+  _last_animated_result = ok;
+  _toggle_progress_popup(finished.export_dialog, false);
+  if (!ok) {
+    Global::instance().popup_error(error.isEmpty() ? tr("File failed to save.") : error);
+  } else if (finished.project && finished.bookkeeping) {
+    _export_succeeded(finished.project, finished.paths, finished.content_uri);
+  }
+  emit animated_export_finished(ok);
+}
+
+bool Export::wait_for_animated_export() {
+  if (!_animated) return true;
+  gif_export_thread.waitForFinished();
+  _finish_animated_export();
+  return _last_animated_result;
+}
 
 const QStringList& Export::file_format_extensions() {
   static const QStringList extensions{".png", ".webp", ".jpg", ".exr", ".gif", ".apng",
@@ -336,6 +434,8 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
   if (custom) {
     QObject* exporter = custom_exporter_generators.value(project->file_format).first;
     if (has_method(exporter, "override_export(QVariantMap)")) {
+      // Its script objects live on the main thread: it runs here once a running export ended.
+      wait_for_animated_export();
       QVariantList list;
       for (const ProcessedImage& p : images) list.append(QVariant::fromValue(p));
       QVariantMap details{{QStringLiteral("processed_images"), list},
@@ -356,6 +456,11 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
     g.popup_error(tr("%1 export is not available in this build.").arg(file_format_description(job.format)));
     return false;
   }
+  if (job.format == GIF || job.format == APNG) {
+    // The success steps follow once the worker has written the file.
+    export_animated(std::move(job), writer, export_dialog, content_uri, !custom);
+    return true;
+  }
   QString error;
   if (!writer->write(job, &error)) {
     if (is_using_ffmpeg(job.format) && error.isEmpty()) {
@@ -365,6 +470,12 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
     return false;
   }
   if (custom) return true;
+  _export_succeeded(project, paths, content_uri);
+  return true;
+}
+
+void Export::_export_succeeded(Project* project, const QStringList& paths, bool content_uri) {
+  Global& g = Global::instance();
   // 10. The bookkeeping.
   g.notification_label(QStringLiteral("File(s) exported"));
   project->was_exported = true;
@@ -376,14 +487,15 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
   }
   g.config_cache.set_value(QStringLiteral("data"), QStringLiteral("current_dir"),
                            project->export_directory_path);
-  return true;
 }
 
 bool Export::external_export(Project* project) {
   if (!project) return false;
   cache_blended_frames(project);
   process_data(project);
-  return export_processed_images(true, Global::instance().export_dialog, project);
+  const bool started = export_processed_images(true, Global::instance().export_dialog, project);
+  // The command line ends only when the file is written; its exit code is the worker's result.
+  return started && wait_for_animated_export();
 }
 
 void Export::reset_settings() {

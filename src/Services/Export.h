@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -10,8 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "Classes/FileFormats.h"
 #include "Platform/ImageOps.h"
 
 class Frame;
@@ -36,8 +41,16 @@ Q_DECLARE_METATYPE(ProcessedImage)
 // layers they choose, the composites and the processed images built from them, the naming of
 // the outputs and their writing. Every operation works on the project it is given, never on
 // the current one, and composites through DrawingAlgos::blend_layers, the one compositor.
-// Still images are written by the exporters FileFormats holds for the format id; animated and
-// video formats likewise, once their writers register. Main thread only.
+// Every format is written by the exporter FileFormats holds for its id. GIF and animated PNG run on
+// the one export worker (gif_export_thread) with their own copy of the images, so the caller goes
+// on at once; a new animated export, an extension's exporter and the teardown wait for a running
+// one, and the success steps (notification, menu text, remembered folder) come once the file is
+// written. Video runs on the main thread until the encoder ends. Everything else: main thread only.
+//
+// Progress of an animated export, for the export dialog's popup: the signals
+// export_progress_popup_toggled(open), export_progress_changed(percent) and
+// animated_export_finished(succeeded), all on the main thread; a dialog that has
+// toggle_export_progress_popup(bool) and set_export_progress_bar(double) is also called by name.
 //
 // The export dialog is reached as a plain object: it is asked for
 // open_path_validation_alert_popup(int) and open_file_exists_alert_popup(QString) by name and
@@ -118,6 +131,24 @@ class Export : public QObject {
   // Draws the composite of one frame for the current layer choice onto `image` at `origin`.
   void _blend_layers(QImage& image, const Frame* frame, QPoint origin, Project* project);
 
+  // --- The animated export worker ---
+  // Percent per written frame, and the running value.
+  double export_progress_fraction = 0.0;
+  double export_progress = 0.0;
+  // The one worker: watches the run of the animated exporter on the thread pool.
+  QFutureWatcher<std::pair<bool, QString>> gif_export_thread;
+  bool is_animated_export_running() const { return _animated.has_value(); }
+  // Blocks until a running animated export has ended and its result is handled (reported, the
+  // success steps done); its result, or true when none was running.
+  bool wait_for_animated_export();
+  // Writes one animated file with `writer` on the worker, after a running export has ended: the
+  // popup opens, the bar moves once per frame, and when the file is written the popup closes and
+  // the success steps follow (with `bookkeeping`), or the failure is reported. Returns at once.
+  void export_animated(ExportJob job, std::shared_ptr<FileExporter> writer, QObject* export_dialog,
+                       bool content_uri = false, bool bookkeeping = true);
+  // Whether the encoder program of ffmpeg_path answers "-version" with exit code 0.
+  bool is_ffmpeg_installed() const;
+
   // --- The outputs ---
   // Checks the folder and the name, makes the paths, asks about existing files (unless
   // ignore_overwrites) and writes processed_images; true when written or handed over.
@@ -152,9 +183,19 @@ class Export : public QObject {
  signals:
   // The File menu's Export item after a successful export: "Export name.png" or "Overwrite ...".
   void export_menu_text_changed(const QString& text);
+  // The progress popup of an animated export opens (true) or closes (false).
+  void export_progress_popup_toggled(bool open);
+  // 0 to 100, once per written frame.
+  void export_progress_changed(double percent);
+  // An animated export ended; failures are already reported.
+  void animated_export_finished(bool succeeded);
+  // From the worker: one frame of run `run` is written (queued to the main thread).
+  void _frame_written(int run);
 
  private slots:
   void _on_resume_export();
+  void _on_frame_written(int run);
+  void _finish_animated_export();
 
  private:
   Export();
@@ -169,6 +210,30 @@ class Export : public QObject {
   void _path_alert(QObject* dialog, int path_or_name);
   bool _ask_overwrite(QObject* dialog, const QStringList& existing);
   bool _write_json(Project* project, QString* error);
+  // Adds one frame's step to the progress and shows it.
+  void _increase_export_progress(QObject* export_dialog);
+  void _toggle_progress_popup(QObject* export_dialog, bool open);
+  // Step 10: notification, was_exported, menu text, remembered folder.
+  void _export_succeeded(Project* project, const QStringList& paths, bool content_uri);
+
+  // The animated export in flight.
+  struct AnimatedRun {
+    int run = 0;
+    QPointer<Project> project;
+    QPointer<QObject> export_dialog;
+    QStringList paths;
+    bool content_uri = false;
+    // Extension formats get no success steps.
+    bool bookkeeping = true;
+    // Frames the worker has written, and those the bar shows.
+    std::shared_ptr<std::atomic<int>> written;
+    int shown = 0;
+  };
+  // Moves the bar up to the frames written so far.
+  void _catch_up_progress();
+  std::optional<AnimatedRun> _animated;
+  int _run_counter = 0;
+  bool _last_animated_result = true;
 
   // The overwrite question waits here for resume_export_function.
   QEventLoop* _resume_loop = nullptr;

@@ -148,8 +148,9 @@ void Export::_blend_layers(QImage& image, const Frame* frame, QPoint origin, Pro
 void Export::cache_blended_frames(Project* project) {
   blended_frames.clear();
   if (!project) return;
-  // Each frame once, also when the list repeats it. The compositor already spreads the rows of
-  // every frame over the thread pool.
+  // Each frame once, also when the list repeats it. Frames go one after another: the compositor
+  // reorders the project's layers and fills group caches while it works, and it already spreads
+  // the rows of every frame over the thread pool.
   for (const auto& frame : _calculate_frames(project)) {
     if (blended_frames.contains(frame.get())) continue;
     QImage image = project->new_empty_image();
@@ -184,6 +185,10 @@ void Export::process_animation(Project* project) {
     mask = project->selection_map->return_cropped_copy(project->selection_offset(), canvas).image();
   }
   const QHash<const Frame*, int> positions = frame_positions(*project);
+  // One file holds every frame: they are cut to the union of their used rectangles, so they keep one
+  // size and their places.
+  const bool single_file = is_single_file_format(project);
+  const qsizetype first_output = processed_images.size();
   for (const auto& frame : _calculate_frames(project)) {
     const int frame_index = positions.value(frame.get(), -1);
     const double duration = frame->get_duration_in_seconds(project->fps());
@@ -200,12 +205,22 @@ void Export::process_animation(Project* project) {
       ImageOps::blit_rect_mask(clipped, image, mask, image.rect(), QPoint(0, 0));
       image = clipped;
     }
-    if (trim_images) {
+    if (trim_images && !single_file) {
       const QRect used = ImageOps::get_used_rect(image);
       // Nothing visible: one transparent pixel, so every writer still gets an image.
       image = used.isEmpty() ? ImageOps::create(1, 1) : image.copy(used);
     }
     processed_images.append(ProcessedImage(image, frame_index, duration));
+  }
+  if (trim_images && single_file && !split_layers) {
+    QRect used;
+    for (qsizetype i = first_output; i < processed_images.size(); ++i)
+      used |= ImageOps::get_used_rect(processed_images[i].image);
+    for (qsizetype i = first_output; i < processed_images.size(); ++i) {
+      ProcessedImage& p = processed_images[i];
+      // Nothing visible in any frame: one transparent pixel each.
+      p.image = used.isEmpty() ? ImageOps::create(1, 1) : p.image.copy(used);
+    }
   }
 }
 

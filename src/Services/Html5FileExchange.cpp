@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "Classes/Project.h"
+#include "Platform/Apng.h"
 #include "Platform/BrowserBridge.h"
 #include "Platform/StillImageLoader.h"
 #include "Services/Global.h"
@@ -156,7 +157,13 @@ void Html5FileExchange::_deliver(const QByteArray& data, bool load_directly) {
     open_save.recent_projects.removeAll(file.fileName());
     return;
   }
-  // The animated-PNG reader is not built yet: every PNG is decoded as a still image.
+  if (load_directly && qstrcmp(format, "PNG") == 0) {
+    const std::optional<ApngAnimation> animation = ApngReader::read(data);
+    if (animation && animation->animated) {
+      OpenSave::instance().handle_loading_aimg(name, OpenSaveReaders::frames_of(*animation));
+      return;
+    }
+  }
   const StillImageLoader::Result decoded = StillImageLoader::load_from_data(data, format);
   if (!decoded.ok()) {
     qInfo().noquote() << "An error occurred while trying to display the image.";

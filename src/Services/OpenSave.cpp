@@ -14,6 +14,7 @@
 #include "Classes/KvlFile.h"
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
+#include "Platform/StillImageLoader.h"
 #include "Services/Global.h"
 
 namespace {
@@ -49,9 +50,10 @@ QString OpenSave::backups_directory() const {
 }
 
 QImage OpenSave::load_image_from_buffer(const QByteArray& buffer) {
+  // The still-image loader checks the sides before decoding and reads TGA files without a footer.
   for (const char* format : {"PNG", "JPEG", "WEBP", "TGA", "BMP"}) {
-    QImage image;
-    if (image.loadFromData(buffer, format) && !image.isNull()) return image;
+    StillImageLoader::Result loaded = StillImageLoader::load_from_data(buffer, format);
+    if (loaded.ok()) return loaded.image;
   }
   return QImage();
 }
@@ -176,6 +178,7 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
   }
   project->save_path = path;
   project->remember_save_file();
+  project->set_imported_source(QString());
   project->set_has_changed(false);
   g.notification_label(QStringLiteral("File saved"));
   _remember_folder(path);

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "Classes/FileFormats.h"
+#include "Services/OpenSaveReaders.h"
 
 class Project;
 class QFont;
@@ -120,6 +121,21 @@ class OpenSave : public QObject {
   void set_new_imported_tab(const std::shared_ptr<Project>& project, const QString& path);
 
   // --- Other openers ---
+  // What the animated-PNG reader of the fallback chain answers: not ours (any still PNG, anything
+  // else: the chain goes on), or ours with the frames, or ours with a text for the console.
+  struct AimgAnswer {
+    bool is_animated_png = false;
+    QList<OpenSaveReaders::AnimationFrame> frames;
+    QString error;
+  };
+  static AimgAnswer read_animated_png(const QString& path);
+  // A new project of animated-PNG frames through set_new_imported_tab; false (with a console line)
+  // when the frames make none.
+  bool handle_loading_aimg(const QString& path, const QList<OpenSaveReaders::AnimationFrame>& frames);
+  // New projects in new tabs; false when the file gives none (the reason on the console).
+  bool open_gif_file(const QString& path);
+  bool open_ora_file(const QString& path);
+  bool open_piskel_file(const QString& path);
   // A sound into the current project's first empty audio layer, else into a new one ("Add Layer").
   void open_audio_file(const QString& path);
   // The font of an outline font file; nullopt when its data is empty (bitmap fonts have none here).
@@ -160,6 +176,8 @@ class OpenSave : public QObject {
   void _open_read_result(const ReadResult& result, const std::shared_ptr<Project>& reused,
                          const QString& path, bool is_backup, bool force_import_dialog_on_images);
   void _open_in_tab(const std::shared_ptr<Project>& project, bool reused);
+  // Appends a freshly read project, selects its tab and fits the view.
+  void _open_new_project(const std::shared_ptr<Project>& project);
   void _after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path, bool is_backup);
   void _remember_folder(const QString& path);
   // Closes a project that a new one replaces (the untouched tab).

@@ -41,6 +41,38 @@ class _Taker : public FileReader {
   std::function<void(const QString&)> _take;
 };
 
+// An opener that makes its project itself; when it makes none, the file is either not its own
+// (the next reader is asked) or ends in "Can't load file".
+class _Opener : public FileReader {
+ public:
+  _Opener(std::function<bool(const QString&)> open, bool final) : _open(std::move(open)), _final(final) {}
+  ReadResult read(const ReadRequest& request) override {
+    if (_open(request.path)) return ReadResult::done();
+    if (!_final) return ReadResult::not_mine();
+    return ReadResult::failed(OpenSave::tr("Can't load file '%1'.").arg(_decoded(request.path)));
+  }
+
+ private:
+  std::function<bool(const QString&)> _open;
+  bool _final;
+};
+
+// The head of the fallback chain: animated PNG files, whatever their extension.
+class _AnimatedPngReader : public FileReader {
+ public:
+  ReadResult read(const ReadRequest& request) override {
+    if (!QFileInfo(request.path).isFile()) return ReadResult::not_mine();
+    const OpenSave::AimgAnswer answer = OpenSave::read_animated_png(request.path);
+    if (!answer.is_animated_png) return ReadResult::not_mine();
+    if (answer.frames.isEmpty()) {
+      qWarning().noquote() << answer.error;
+      return ReadResult::failed(QString());
+    }
+    OpenSave::instance().handle_loading_aimg(request.path, answer.frames);
+    return ReadResult::done();
+  }
+};
+
 // The end of the fallback chain for pictures: Qt's image plugins, OpenEXR, Radiance.
 class _StillImageReader : public FileReader {
  public:
@@ -76,8 +108,19 @@ void OpenSave::register_formats() {
   _formats_registered = true;
   FileFormats& formats = FileFormats::instance();
   formats.add_builtin_image_reader(std::make_shared<_NewProjectImageReader>());
-  // The fallback chain (built-ins are asked in the order registered, after any other reader).
+  // The fallback chain (built-ins are asked in the order registered, after any other reader): an
+  // animated PNG first, so that only still pictures reach the image loader.
+  formats.add_builtin_reader(std::make_shared<_AnimatedPngReader>(), {});
   formats.add_builtin_reader(std::make_shared<_StillImageReader>(), {});
+  // A GIF that the decoder refuses goes on to the next reader for "gif" (the video route), and
+  // to "Can't load file" when none takes it.
+  formats.add_builtin_reader(
+      std::make_shared<_Opener>([this](const QString& path) { return open_gif_file(path); }, false), {"gif"});
+  formats.add_builtin_reader(
+      std::make_shared<_Opener>([this](const QString& path) { return open_ora_file(path); }, true), {"ora"});
+  formats.add_builtin_reader(
+      std::make_shared<_Opener>([this](const QString& path) { return open_piskel_file(path); }, true),
+      {"piskel"});
 
   formats.add_builtin_reader(std::make_shared<_Taker>([](const QString& path) {
                                Palettes::instance().import_palette_from_path(path, true);

@@ -83,6 +83,7 @@ void OpenSave::set_new_imported_tab(const std::shared_ptr<Project>& project, con
   project->export_directory_path = source.absolutePath();
   project->file_name = Project::safe_base_name(QFileInfo(decoded).completeBaseName());
   project->was_exported = true;
+  project->set_imported_source(decoded);
   // Export then writes at once over the source PNG.
   if (source.suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
     project->export_overwrite = true;

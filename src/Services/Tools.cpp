@@ -310,6 +310,9 @@ void Tools::ready(const Panels& given) {
   if (g.shortcuts) {
     _global_connections << connect(g.shortcuts, &ShortcutManager::bindings_changed, this,
                                    [this](const QString&) { update_hint_tooltips(); });
+    // A new interface language re-reads the shortcut texts, then the hints are made again.
+    _global_connections << connect(g.shortcuts, &ShortcutManager::translations_changed, this,
+                                   &Tools::update_hint_tooltips);
   }
   // 3.
   _slots[LEFT] = Slot{QStringLiteral("Left tool"), kLeft, nullptr, LEFT, Color(0, 0, 0, 1)};
@@ -838,10 +841,26 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Leave) _ignore_shortcuts = true;
   }
   const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
-  if (!key && t != QEvent::MouseButtonDblClick) return false;
+  if (!key && t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove) return false;
   // An event reaches the filter once per object it is offered to; the window gets it first, so
   // acting there acts once.
   if (!watched->isWindowType()) return false;
+  if (t == QEvent::MouseMove) {
+    // The brush-size drag and the shape displacement follow the pointer anywhere in the window,
+    // except while an overlay owns a press on the canvas.
+    const auto* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data());
+    if (canvas && canvas->pointer_owner()) return false;
+    for (int button : {LEFT, RIGHT}) {
+      if (BaseTool* tool = tool_node(button)) tool->input(event);
+    }
+    return false;
+  }
+  // Over a canvas the overlays see a double click first; the canvas hands on what they leave.
+  if (t == QEvent::MouseButtonDblClick) {
+    const QWidget* under =
+        QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (under && under->inherits("CanvasView")) return false;
+  }
   if (ShortcutManager* m = Global::instance().shortcuts) {
     m->handle_event(event);
     if (t == QEvent::KeyPress && m->is_action_pressed(QStringLiteral("swap_tools"), event)) {
@@ -858,6 +877,12 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (BaseTool* tool = tool_node(button)) tool->input(event);
   }
   return false;
+}
+
+void Tools::double_click(QPoint, QEvent* event) {
+  for (int button : {LEFT, RIGHT}) {
+    if (BaseTool* tool = tool_node(button)) tool->input(event);
+  }
 }
 
 void Tools::set_achievement(const QString& achievement_name) const {

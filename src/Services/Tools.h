@@ -135,6 +135,8 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
   void press(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::PRESS); }
   void motion(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::MOTION); }
   void release(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::RELEASE); }
+  // Both slot tools hear a double click over the canvas that no overlay took.
+  void double_click(QPoint pixel, QEvent* event) override;
   void draw_indicator(QPainter& painter, double line_width) override;
   void draw_preview(QPainter& painter, double line_width) override;
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "Classes/AnimationExporters/AnimatedFileExporter.h"
+#include "Classes/AnimationExporters/VideoExporter.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/FileFormats.h"
 #include "Classes/Frame.h"
@@ -80,14 +82,19 @@ TEST(FileFormatsTest, ExportersAndWritersAreFoundByTheirKeys) {
     ASSERT_TRUE(formats.exporter_for(3));
     EXPECT_TRUE(formats.exporter_for(3)->write({}, nullptr));
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(formats.exporter_for(4));
+    EXPECT_FALSE(formats.exporter_for(99));
     file_formats_test::Writer writer({"kvl"}, [](Project&, const QString&, QString*) { return false; });
     EXPECT_NE(dynamic_cast<file_formats_test::Writer*>(formats.writer_for("KVL").get()), nullptr);
   }
   // The built-in still-image writer is back for its formats once the test's one is gone.
   EXPECT_NE(dynamic_cast<StillImageExporter*>(formats.exporter_for(3).get()), nullptr);
   EXPECT_NE(dynamic_cast<StillImageExporter*>(formats.exporter_for(0).get()), nullptr);
-  EXPECT_FALSE(formats.exporter_for(4));
+  // Every built-in format has its writer; other ids have none.
+  for (int format : {4, 5})
+    EXPECT_NE(dynamic_cast<AnimatedFileExporter*>(formats.exporter_for(format).get()), nullptr);
+  for (int format = 6; format <= 10; ++format)
+    EXPECT_NE(dynamic_cast<VideoExporter*>(formats.exporter_for(format).get()), nullptr) << format;
+  EXPECT_FALSE(formats.exporter_for(99));
   // The native writer is back once the test's one is gone.
   EXPECT_NE(dynamic_cast<KvlFile::Writer*>(formats.writer_for("kvl").get()), nullptr);
 }

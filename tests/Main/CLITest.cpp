@@ -236,7 +236,8 @@ TEST_F(CLITest, ExportRequestsAndFlags) {
 
   // Without a registered exporter the export fails instead of pretending.
   exporter.reset();
-  p->file_format = Export::GIF;
+  // Every built-in format has its writer now: an id that nobody registered.
+  p->file_format = Export::CUSTOM_FORMATS_START + 50;
   r = run({"-e"}, p.get());
   EXPECT_FALSE(r.export_succeeded);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "Classes/Cels/PixelCel.h"
@@ -193,6 +195,61 @@ TEST_F(ProgramTest, CommandLineExportFailureIsReportedWithoutPartialFiles) {
   EXPECT_TRUE(r.err.contains("File failed to save. Error code")) << r.err.toStdString();
   EXPECT_EQ(out.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
             (QStringList{"proj.kvl", "y_0001.png", "y_0002.png"}));
+}
+
+TEST_F(ProgramTest, CommandLineWritesAnimatedFilesAndVideo) {
+  if (QProcess::execute("identify", {"-version"}) != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  QTemporaryDir work;
+  const QString project_path = QDir(work.path()).filePath("anim.kvl");
+  write_project(project_path);
+  const QDir out(work.path());
+  ASSERT_TRUE(out.mkdir("dir"));
+  // The program waits for the worker: the file is complete when it exits.
+  Run r = run({"--headless", "--quit", project_path, "--export", "--output", out.filePath("dir/out.gif")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QProcess identify;
+  identify.start("identify", {"-format", "%w %h\n", out.filePath("dir/out.gif")});
+  ASSERT_TRUE(identify.waitForFinished(30000));
+  EXPECT_EQ(QString::fromLocal8Bit(identify.readAllStandardOutput()).trimmed(), "5 4\n5 4\n5 4");
+
+  // A place taken by a folder, and a folder that cannot be written: exit 1, the message on standard
+  // error, no file.
+  ASSERT_TRUE(out.mkdir("taken.gif"));
+  r = run({"--headless", "--quit", project_path, "--export", "--output", out.filePath("taken.gif")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("File failed to save. Error code")) << r.err.toStdString();
+  EXPECT_TRUE(QFileInfo(out.filePath("taken.gif")).isDir());
+  EXPECT_TRUE(QDir(out.filePath("taken.gif")).isEmpty());
+  if (geteuid() != 0) {
+    ASSERT_TRUE(out.mkdir("locked"));
+    QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    r = run({"--headless", "--quit", project_path, "--export", "--output", out.filePath("locked/out.gif")});
+    QFile::setPermissions(out.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("File failed to save. Error code")) << r.err.toStdString();
+    EXPECT_TRUE(QDir(out.filePath("locked")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
+
+  const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+  if (ffmpeg.isEmpty() || ffprobe.isEmpty()) {
+    if (qEnvironmentVariable("CI") == "true") FAIL() << "ffmpeg or ffprobe is missing";
+    GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  QFile config(QDir(data_dir.path()).filePath("config.ini"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write("[preferences]\nffmpeg_path=\"" + ffmpeg.toUtf8() + "\"\n");
+  config.close();
+  r = run({"--headless", "--quit", project_path, "--export", "--output", out.filePath("dir/out.mp4")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QProcess probe;
+  probe.start(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                        "-of", "csv=p=0", "file:" + out.filePath("dir/out.mp4")});
+  ASSERT_TRUE(probe.waitForFinished(30000));
+  EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "5,4");
+  // Nothing is left beside the outputs.
+  EXPECT_EQ(QDir(out.filePath("dir")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"out.gif", "out.mp4"}));
 }
 
 }  // namespace

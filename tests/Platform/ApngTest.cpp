@@ -2,10 +2,15 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <vector>
 
 #include "Platform/Apng.h"
+#include "TestSupport/TestPaths.h"
 
 namespace {
 
@@ -212,4 +217,233 @@ TEST(Apng, InflateTakesExactlyTheFrameSize) {
                                      _chunk("IDAT", packed) + _chunk("IEND", QByteArray()));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->frames.size(), 1);
+}
+
+namespace {
+
+// A PNG of the given layout with random samples, written sample by sample (and pass by pass when
+// interlaced) as the format lays them out, each row under a random filter.
+struct Layout {
+  int color_type, depth;
+  bool interlaced;
+  bool transparency;  // tRNS: a key colour, or palette alphas
+};
+
+quint16 _max_sample(int depth) { return quint16((1u << depth) - 1); }
+
+QByteArray _png_of(const Layout& l, int w, int h, quint32 seed, std::vector<bool>* keyed = nullptr) {
+  QRandomGenerator rng(seed);
+  const int channels = l.color_type == 2 ? 3 : l.color_type == 4 ? 2 : l.color_type == 6 ? 4 : 1;
+  const int palette_size = l.color_type == 3 ? qMin(1 << l.depth, 5) : 0;
+  // Samples of the whole image; the palette indices stay inside the palette.
+  std::vector<quint16> samples(size_t(w) * h * channels);
+  for (auto& s : samples)
+    s = quint16(l.color_type == 3 ? rng.bounded(palette_size) : rng.bounded(int(_max_sample(l.depth)) + 1));
+  // The key colour appears at least at (0, 0).
+  QByteArray trns;
+  if (l.transparency && l.color_type == 0) {
+    trns = QByteArray(2, '\0');
+    trns[0] = char(samples[0] >> 8), trns[1] = char(samples[0]);
+  } else if (l.transparency && l.color_type == 2) {
+    for (int c = 0; c < 3; ++c) trns.append(char(samples[size_t(c)] >> 8)).append(char(samples[size_t(c)]));
+  } else if (l.transparency && l.color_type == 3) {
+    for (int i = 0; i < palette_size - 1; ++i) trns.append(char(i * 60));  // the last entry stays opaque
+  }
+  struct P {
+    int x0, y0, dx, dy;
+  };
+  QList<P> passes = {{0, 0, 1, 1}};
+  if (l.interlaced)
+    passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  const int bpp = channels * l.depth, step = qMax(1, bpp / 8);
+  QByteArray raw;
+  for (const P& p : passes) {
+    const int pw = (w - p.x0 + p.dx - 1) / p.dx, ph = (h - p.y0 + p.dy - 1) / p.dy;
+    if (pw <= 0 || ph <= 0) continue;
+    const int stride = (pw * bpp + 7) / 8;
+    QByteArray up(stride, '\0');
+    for (int j = 0; j < ph; ++j) {
+      QByteArray row(stride, '\0');
+      for (int i = 0; i < pw; ++i) {
+        const size_t at = (size_t(p.y0 + j * p.dy) * w + size_t(p.x0 + i * p.dx)) * channels;
+        for (int c = 0; c < channels; ++c) {
+          const quint16 v = samples[at + size_t(c)];
+          const int n = i * channels + c;
+          if (l.depth == 16) {
+            row[2 * n] = char(v >> 8), row[2 * n + 1] = char(v);
+          } else if (l.depth == 8) {
+            row[n] = char(v);
+          } else {
+            const int bit = n * l.depth;
+            row[bit / 8] = char(uchar(row[bit / 8]) | (v << (8 - l.depth - bit % 8)));
+          }
+        }
+      }
+      const int filter = rng.bounded(5);
+      QByteArray out(stride, '\0');
+      for (int i = 0; i < stride; ++i) {
+        const int a = i >= step ? uchar(row[i - step]) : 0, b = uchar(up[i]),
+                  c = i >= step ? uchar(up[i - step]) : 0;
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        const int predictor = filter == 1   ? a
+                              : filter == 2 ? b
+                              : filter == 3 ? (a + b) / 2
+                              : filter == 4 ? paeth
+                                            : 0;
+        out[i] = char(uchar(row[i]) - predictor);
+      }
+      raw.append(char(filter)).append(out);
+      up = row;
+    }
+  }
+  QByteArray packed(qsizetype(compressBound(uLong(raw.size()))), '\0');
+  uLongf size = uLongf(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+           uLong(raw.size()));
+  packed.resize(qsizetype(size));
+  QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                   _chunk("IHDR", _be32s({quint32(w), quint32(h)}) + QByteArray(1, char(l.depth)) +
+                                      QByteArray(1, char(l.color_type)) + QByteArray(2, '\0') +
+                                      QByteArray(1, char(l.interlaced ? 1 : 0)));
+  if (l.color_type == 3) {
+    QByteArray plte;
+    for (int i = 0; i < palette_size; ++i)
+      plte.append(char(40 * i + 7)).append(char(255 - 30 * i)).append(char(i * i));
+    png += _chunk("PLTE", plte);
+  }
+  if (!trns.isEmpty()) png += _chunk("tRNS", trns);
+  // The pixels whose samples are the key colour: clear by the format's rule.
+  if (keyed) {
+    keyed->assign(size_t(w) * h, false);
+    if (l.transparency && (l.color_type == 0 || l.color_type == 2))
+      for (size_t i = 0; i < keyed->size(); ++i)
+        (*keyed)[i] = std::equal(samples.begin() + long(i * channels),
+                                 samples.begin() + long((i + 1) * channels), samples.begin());
+  }
+  return png + _chunk("IDAT", packed) + _chunk("IEND", QByteArray());
+}
+
+}  // namespace
+
+// Every colour type and depth PNG allows, plain and interlaced, with and without transparency,
+// reads to the same straight RGBA as Qt's own PNG decoder.
+TEST(Apng, EveryColourTypeAndDepthReadsAsQtReadsIt) {
+  QList<Layout> layouts;
+  const QList<QPair<int, QList<int>>> allowed = {
+      {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+  for (const auto& [type, depths] : allowed)
+    for (int depth : depths)
+      for (bool interlaced : {false, true})
+        for (bool transparency : {false, true}) {
+          if (transparency && (type == 4 || type == 6)) continue;
+          layouts.append({type, depth, interlaced, transparency});
+        }
+  quint32 seed = 1;
+  for (const Layout& l : layouts) {
+    for (const QSize size : {QSize(13, 11), QSize(1, 1), QSize(3, 9)}) {
+      std::vector<bool> keyed;
+      const QByteArray png = _png_of(l, size.width(), size.height(), seed++, &keyed);
+      const std::string what = "type " + std::to_string(l.color_type) + " depth " + std::to_string(l.depth) +
+                               (l.interlaced ? " interlaced" : "") + (l.transparency ? " tRNS" : "") + " " +
+                               std::to_string(size.width()) + "x" + std::to_string(size.height());
+      QString error;
+      const auto read = ApngReader::read(png, &error);
+      ASSERT_TRUE(read) << what << ": " << error.toStdString();
+      EXPECT_FALSE(read->animated) << what;
+      ASSERT_EQ(read->frames.size(), 1) << what;
+      const QImage ours = read->frames.first().image;
+      // Qt misreads 16-bit samples under a key colour: the same samples without the key stand in.
+      const bool qt_misreads = l.transparency && l.depth == 16 && l.color_type != 3;
+      const QByteArray oracle = qt_misreads ? _png_of({l.color_type, l.depth, l.interlaced, false},
+                                                      size.width(), size.height(), seed - 1)
+                                            : png;
+      const QImage qt = QImage::fromData(oracle, "PNG").convertToFormat(QImage::Format_RGBA8888);
+      ASSERT_EQ(qt.size(), size) << what;
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+          const QRgb a = _at(ours, x, y), b = _at(qt, x, y);
+          // Fully clear pixels may differ in the colour they hide.
+          // Qt does not clear a 16-bit key colour; the format says it is clear.
+          if (keyed[size_t(y) * size.width() + x]) {
+            ASSERT_EQ(qAlpha(a), 0) << what << " at " << x << "," << y;
+            continue;
+          }
+          if (qAlpha(a) == 0 && qAlpha(b) == 0) continue;
+          ASSERT_EQ(a, b) << what << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
+// The animated PNG files of other programs open with the frames, delays, loops and composed colours
+// their manifest states.
+TEST(Apng, CorpusFilesReadAsTheirManifestStates) {
+  const QString dir = kavlen_test::corpus_dir("apng");
+  if (dir.isEmpty()) {
+    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
+    GTEST_SKIP() << "no shared corpus beside the sources";
+  }
+  struct Point {
+    int x, y;
+  };
+  struct Case {
+    const char* file;
+    QSize size;
+    int loop;
+    QList<QPair<int, int>> delays;
+    QList<Point> points;
+    QList<QList<QRgb>> colours;  // per frame, per point
+  };
+  const QRgb clear = qRgba(0, 0, 0, 0), red = qRgb(255, 0, 0), white = qRgb(255, 255, 255),
+             black = qRgb(0, 0, 0), blue = qRgb(0, 0, 255), green127 = qRgba(0, 255, 0, 127),
+             blue64 = qRgba(0, 0, 255, 64);
+  const QList<QList<QRgb>> four = {{red, clear, clear, clear},
+                                   {red, green127, clear, clear},
+                                   {blue64, blue64, blue, blue},
+                                   {white, white, white, black}};
+  const Case cases[] = {
+      {"ffmpeg-rgba-4f.apng",
+       {12, 12},
+       0,
+       {{1, 4}, {1, 4}, {1, 4}, {1, 4}},
+       {{0, 0}, {7, 1}, {7, 7}, {11, 11}},
+       four},
+      {"ffmpeg-vfr.apng",
+       {12, 12},
+       2,
+       {{3, 25}, {12, 25}, {6, 25}, {1, 1}, {1, 1}},
+       {{0, 0}, {7, 1}, {7, 7}, {11, 11}},
+       four + QList<QList<QRgb>>{four.last()}},
+      {"ffmpeg-pal8.apng",
+       {8, 8},
+       3,
+       {{1, 2}, {1, 2}, {1, 2}},
+       {{0, 0}, {3, 0}, {5, 0}, {7, 0}, {7, 1}},
+       {{red, clear, clear, clear, clear}, {red, red, clear, clear, clear}, {red, red, red, clear, clear}}},
+  };
+  for (const Case& c : cases) {
+    QFile file(QDir(dir).filePath(c.file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+    QString error;
+    const auto read = ApngReader::read(file.readAll(), &error);
+    ASSERT_TRUE(read) << c.file << ": " << error.toStdString();
+    EXPECT_TRUE(read->animated) << c.file;
+    EXPECT_EQ(read->size, c.size) << c.file;
+    EXPECT_EQ(read->loop_count, c.loop) << c.file;
+    ASSERT_EQ(read->frames.size(), c.delays.size()) << c.file;
+    for (int f = 0; f < read->frames.size(); ++f) {
+      const auto& frame = read->frames[f];
+      EXPECT_EQ(frame.delay_num, c.delays[f].first) << c.file << " frame " << f;
+      EXPECT_EQ(frame.delay_den, c.delays[f].second) << c.file << " frame " << f;
+      for (int p = 0; p < c.points.size(); ++p) {
+        const QRgb got = _at(frame.image, c.points[p].x, c.points[p].y), want = c.colours[f][p];
+        if (qAlpha(want) == 0)
+          EXPECT_EQ(qAlpha(got), 0) << c.file << " frame " << f << " point " << p;
+        else
+          EXPECT_EQ(got, want) << c.file << " frame " << f << " point " << p << std::hex << " got " << got;
+      }
+    }
+  }
 }

@@ -1,6 +1,9 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -9,6 +12,7 @@
 
 #include "Platform/GifCodec.h"
 #include "Platform/GifQuantizer.h"
+#include "TestSupport/TestPaths.h"
 
 namespace {
 
@@ -281,4 +285,167 @@ TEST(GifCodec, CachedLookUpPicksTheNearestColour) {
       for (int i = 0; i < q.transparent_index; ++i) best = std::min(best, distance(q.palette[i], p));
       ASSERT_EQ(distance(q.palette[index], p), best) << x << "," << y;
     }
+}
+
+namespace {
+
+int _output(GifFileType* gif, const GifByteType* data, int length) {
+  return int(static_cast<QBuffer*>(gif->UserData)->write(reinterpret_cast<const char*>(data), length));
+}
+
+// One image record of a hand-made GIF: its rectangle (which may reach beyond the screen), its
+// index rows from the top, and how it is stored.
+struct Record {
+  QRect rect;
+  std::function<int(int, int)> index;  // at (x, y) inside the image
+  bool interlaced = false;
+  int disposal = DISPOSAL_UNSPECIFIED;
+  int transparent = NO_TRANSPARENT_COLOR;
+};
+
+// A GIF written record by record with giflib, the rows of an interlaced image in its pass order.
+QByteArray _gif_of(QSize screen, const QList<Record>& records) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  int error = 0;
+  GifFileType* gif = EGifOpen(&buffer, _output, &error);
+  EXPECT_TRUE(gif);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, screen.width(), screen.height(), 2, 0, map), GIF_OK);
+  for (const Record& r : records) {
+    GraphicsControlBlock gcb{r.disposal, false, 7, r.transparent};
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext), GIF_OK);
+    EXPECT_EQ(
+        EGifPutImageDesc(gif, r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), r.interlaced, nullptr),
+        GIF_OK);
+    std::vector<int> rows;
+    if (r.interlaced) {
+      for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = start; y < r.rect.height(); y += step) rows.push_back(y);
+    } else {
+      for (int y = 0; y < r.rect.height(); ++y) rows.push_back(y);
+    }
+    for (int y : rows) {
+      std::vector<GifPixelType> line(size_t(r.rect.width()));
+      for (int x = 0; x < r.rect.width(); ++x) line[size_t(x)] = GifPixelType(r.index(x, y));
+      EXPECT_EQ(EGifPutLine(gif, line.data(), r.rect.width()), GIF_OK);
+    }
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return buffer.data();
+}
+
+QRgb _px(const QImage& image, int x, int y) {
+  const uchar* p = image.constScanLine(y) + x * 4;
+  return qRgba(p[0], p[1], p[2], p[3]);
+}
+
+}  // namespace
+
+// Interlaced images come back in row order, and images reaching beyond the screen keep the part
+// inside it; the disposal of each record applies before the next one is drawn.
+TEST(GifCodec, InterlacedAndOverhangingImagesAreComposedOnTheScreen) {
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255),
+             clear = qRgba(0, 0, 0, 0);
+  // Row y of the interlaced image has index y % 3: any pass order mistake shows as a wrong row.
+  const QByteArray bytes = _gif_of(
+      {6, 11}, {{QRect(0, 0, 6, 11), [](int, int y) { return y % 3; }, true, DISPOSE_BACKGROUND},
+                {QRect(4, 9, 5, 5), [](int x, int) { return x == 0 ? 3 : 1; }, false, DISPOSE_DO_NOT, 3},
+                {QRect(0, 0, 1, 1), [](int, int) { return 2; }, true}});
+  QString error;
+  const auto decoded = GifDecoder::decode(bytes, &error);
+  ASSERT_TRUE(decoded) << error.toStdString();
+  ASSERT_EQ(decoded->frames.size(), 3);
+  EXPECT_EQ(decoded->frames[0].delay_cs, 7);
+  const QRgb by_row[3] = {red, green, blue};
+  for (int y = 0; y < 11; ++y) EXPECT_EQ(_px(decoded->frames[0].image, 2, y), by_row[y % 3]) << "row " << y;
+  struct Expect {
+    int frame, x, y;
+    QRgb colour;
+  };
+  const Expect cases[] = {
+      {1, 0, 0, clear},  // the first image was disposed to the background (clear)
+      {1, 5, 9, green},  {1, 5, 10, green},
+      {1, 4, 10, clear},  // the transparent column shows the clear canvas
+      {2, 0, 0, blue},   {2, 5, 10, green},
+  };
+  for (const Expect& e : cases)
+    EXPECT_EQ(_px(decoded->frames[e.frame].image, e.x, e.y), e.colour) << e.frame << " " << e.x << "," << e.y;
+}
+
+// The GIF files of other programs open with the frames, delays, loops and composed colours their
+// manifest states; "restore to background" clears to transparent, as browsers show it.
+TEST(GifCodec, CorpusFilesDecodeAsTheirManifestStates) {
+  const QString dir = kavlen_test::corpus_dir("gif");
+  if (dir.isEmpty()) {
+    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
+    GTEST_SKIP() << "no shared corpus beside the sources";
+  }
+  const QRgb T = qRgba(0, 0, 0, 0), R = qRgb(255, 0, 0), W = qRgb(255, 255, 255), G = qRgb(0, 255, 0),
+             B = qRgb(0, 0, 255), K = qRgb(0, 0, 0), Y = qRgb(255, 255, 0), M = qRgb(255, 0, 255),
+             teal = qRgb(0, 0x80, 0x80);
+  struct Case {
+    const char* file;
+    QSize size;
+    int loop;
+    QList<int> delays;
+    QList<QPoint> points;
+    QList<QList<QRgb>> colours;  // per frame, per point
+  };
+  const Case cases[] = {
+      {"im-anim.gif",
+       {16, 16},
+       0,
+       {10, 20, 30, 40, 50, 100},
+       {{0, 0}, {9, 1}, {9, 9}, {1, 9}, {3, 11}, {0, 15}, {15, 15}, {6, 6}},
+       {{R, W, W, W, W, W, W, R},
+        {R, G, W, W, W, W, W, R},
+        {R, G, B, W, W, W, B, R},
+        {R, G, T, Y, W, Y, T, R},
+        {R, G, T, W, W, K, K, R},
+        {M, M, T, M, M, M, M, R}}},
+      {"gifsicle-anim.gif",
+       {12, 12},
+       3,
+       {5, 15, 25, 75},
+       {{0, 0}, {5, 5}, {9, 1}, {8, 0}, {0, 11}, {11, 5}},
+       {{teal, W, teal, teal, teal, teal},
+        {R, W, teal, teal, teal, teal},
+        {T, W, G, teal, teal, teal},
+        {T, W, teal, teal, B, teal}}},
+      {"gimp-anim.gif",
+       {16, 16},
+       0,
+       {10, 20, 30, 5},
+       {{0, 0}, {9, 9}, {13, 1}, {6, 6}, {7, 7}, {5, 5}},
+       {{K, W, W, W, W, W}, {K, B, W, W, W, W}, {K, T, G, W, W, W}, {K, T, G, R, R, W}}},
+      {"im-static.gif", {16, 16}, -1, {0}, {{0, 0}, {8, 0}, {0, 8}, {15, 15}, {8, 8}}, {{R, G, B, W, T}}},
+  };
+  for (const Case& c : cases) {
+    QFile file(QDir(dir).filePath(c.file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+    QString error;
+    const auto decoded = GifDecoder::decode(file.readAll(), &error);
+    ASSERT_TRUE(decoded) << c.file << ": " << error.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << c.file << ": " << error.toStdString();
+    EXPECT_EQ(decoded->size, c.size) << c.file;
+    EXPECT_EQ(decoded->loop_count, c.loop) << c.file;
+    ASSERT_EQ(decoded->frames.size(), c.delays.size()) << c.file;
+    for (int f = 0; f < c.delays.size(); ++f) {
+      EXPECT_EQ(decoded->frames[f].delay_cs, c.delays[f]) << c.file << " frame " << f;
+      for (int p = 0; p < c.points.size(); ++p) {
+        const QRgb got = _px(decoded->frames[f].image, c.points[p].x(), c.points[p].y()),
+                   want = c.colours[f][p];
+        if (qAlpha(want) == 0)
+          EXPECT_EQ(qAlpha(got), 0) << c.file << " frame " << f << " point " << p;
+        else
+          EXPECT_EQ(got, want) << c.file << " frame " << f << " point " << p << std::hex << " got " << got;
+      }
+    }
+  }
 }

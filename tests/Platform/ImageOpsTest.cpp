@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Platform/ImageOps.h"
@@ -481,4 +482,30 @@ TEST(ImageOps, ThreadedResultsMatchOneThread) {
       ImageOps::fill(expected, Color::from_rgba8(10, 200, 30, 153));
       EXPECT_TRUE(out == expected) << int(f) << " " << s.width() << "x" << s.height();
     }
+}
+
+// The word-at-a-time scan against a plain one, on widths around its eight-pixel steps, with
+// opaque colour in every pixel and alpha only where set.
+TEST(ImageOps, UsedRectMatchesAPlainScanAtEveryWidth) {
+  std::mt19937 random(7);
+  for (int w = 1; w <= 41; ++w) {
+    for (int trial = 0; trial < 20; ++trial) {
+      const int h = 1 + int(random() % 12);
+      QImage img = ImageOps::create(w, h, QImage::Format_RGBA8888);
+      QImage gray = ImageOps::create(w, h, QImage::Format_Grayscale8);
+      for (int y = 0; y < h; ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < w; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 0xff;
+      }
+      QRect expected;
+      for (int n = int(random() % 4); n > 0; --n) {
+        const QPoint p(int(random() % w), int(random() % h));
+        img.scanLine(p.y())[4 * p.x() + 3] = uchar(1 + random() % 255);
+        gray.scanLine(p.y())[p.x()] = 1;
+        expected |= QRect(p, QSize(1, 1));
+      }
+      ASSERT_EQ(ImageOps::get_used_rect(img), expected) << w << "x" << h;
+      ASSERT_EQ(ImageOps::get_used_rect(gray), expected) << w << "x" << h;
+    }
+  }
 }

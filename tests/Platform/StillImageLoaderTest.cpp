@@ -126,6 +126,7 @@ TEST(StillImageLoaderTest, EveryFormatDecodesByContentAndExtension) {
       {"a.png", encoded(image, "png"), true},
       {"a.bmp", encoded(image.convertToFormat(QImage::Format_RGB32), "bmp"), false},
       {"a.tga", tga_of(image), true},
+      {"old.tga", tga_of(image).chopped(26), true},  // written before the footer existed
       {"a.webp", encoded(solid, "webp"), false},
       {"a.jpg", encoded(solid, "jpeg"), false},
       {"png named .jpg", encoded(image, "png"), true},
@@ -156,6 +157,10 @@ TEST(StillImageLoaderTest, EveryFormatDecodesByContentAndExtension) {
       EXPECT_EQ(got, image);
     }
   }
+  // From bytes too, as buffers and the browser bridge give them.
+  const StillImageLoader::Result old = StillImageLoader::load_from_data(tga_of(image).chopped(26), "TGA");
+  ASSERT_TRUE(old.ok()) << old.error.toStdString();
+  EXPECT_EQ(old.image.convertToFormat(QImage::Format_RGBA8888), image);
 }
 
 TEST(StillImageLoaderTest, OversizedAndDamagedPicturesAreRefusedWithAReason) {

@@ -769,20 +769,6 @@ TEST_F(ExportTest, WriteFailuresAreReportedAndLeaveNoPartialFile) {
   }
 }
 
-TEST_F(ExportTest, AnimatedFormatsFailUntilTheirWriterComes) {
-  QStringList errors;
-  QObject::connect(&Global::instance(), &Global::error_popup_requested,
-                   [&](const QString& text) { errors.append(text); });
-  auto p = numbered(2);
-  for (int format : {int(Export::GIF), int(Export::APNG), int(Export::MP4)}) {
-    target(*p, "x", format);
-    errors.clear();
-    EXPECT_FALSE(Export::instance().external_export(p.get()));
-    EXPECT_EQ(errors.size(), 1);
-  }
-  EXPECT_TRUE(files_in(dir.path()).isEmpty());
-}
-
 TEST_F(ExportTest, ExtensionExportersAndTheirContract) {
   Export& ex = Export::instance();
   ExtensionExporter with;

@@ -8,6 +8,7 @@
 
 #include "../Classes/ModelTestUtil.h"
 #include "Classes/ProjectFileWriter.h"
+#include "Platform/Apng.h"
 #include "Platform/BrowserBridge.h"
 #include "Services/Global.h"
 #include "Services/Html5FileExchange.h"
@@ -93,6 +94,16 @@ TEST_F(Html5FileExchangeTest, PicksOpenByTypeAndReportOnlyOnTheConsole) {
   const QByteArray kvl_bytes = kvl.readAll();
   kvl.close();
   QFile::remove(kvl_path);
+  QByteArray apng;
+  {
+    QBuffer buffer(&apng);
+    buffer.open(QIODevice::WriteOnly);
+    ApngWriter writer(&buffer, 3, 2, 2);
+    QImage frame(3, 2, QImage::Format_RGBA8888);
+    frame.fill(Qt::red);
+    for (int i = 0; i < 2; ++i) writer.add_frame(frame, 0.2);
+    ASSERT_TRUE(writer.finish());
+  }
   struct Case {
     const char* what;
     QString type, name;
@@ -107,6 +118,7 @@ TEST_F(Html5FileExchangeTest, PicksOpenByTypeAndReportOnlyOnTheConsole) {
       {"project file", "", "walk.kvl", kvl_bytes, true, 2, {3, 3}, 0, ""},
       {"still PNG", "image/png", "a.png", png({5, 4}), true, 1, {5, 4}, 1, ""},
       {"only announced", "image/png", "a.png", png({5, 4}), false, 1, {64, 64}, 1, ""},
+      {"animated PNG", "image/png", "walk.png", apng, true, 2, {3, 2}, 0, ""},
       {"type not offered", "image/gif", "a.gif", "GIF89a", true, 1, {64, 64}, 0, "Invalid type: image/gif"},
       {"damaged image",
        "image/jpeg",

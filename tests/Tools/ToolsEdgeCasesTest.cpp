@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -12,6 +13,7 @@
 #include "Tools/ColorPicker.h"
 #include "Tools/Zoom.h"
 #include "ToolsTestFixture.h"
+#include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/ToolsPanel/ToolButton.h"
 
@@ -249,4 +251,71 @@ TEST_F(ToolsEdgeCases, IndexedPickTakesThePaletteIndex) {
     EXPECT_EQ(changed.last()[0].toMap()["index"].toInt(), c.index) << c.mode << " " << c.pos.x();
     EXPECT_EQ(t.get_assigned_color(1).to_qcolor(), c.want) << c.mode << " " << c.pos.x();
   }
+}
+
+// In tile mode a pick on a tile copy takes the canvas pixel under it; past the copies, on an axis
+// that does not repeat, or without tile mode nothing is picked.
+TEST_F(ToolsEdgeCases, PickInATileCopyTakesTheCanvasPixel) {
+  project->frames[0]->cels[0]->get_image()->image.setPixelColor(1, 2, QColor(90, 80, 70, 255));
+  project->current_layer = 0;
+  make_ready();
+  Tools& t = Tools::instance();
+  t.assign_tool("ColorPicker", 1);
+  auto* picker = dynamic_cast<ColorPicker*>(t.tool_node(1));
+  ASSERT_TRUE(picker);
+  picker->set_config({{"mode", ColorPicker::TOP_COLOR}, {"color_slot", 0}});
+  QSignalSpy changed(&t, &Tools::color_changed);
+  struct Case {
+    Tiles::MODE mode;
+    QPoint pos;
+    bool picks;
+  };
+  for (const Case& c :
+       {Case{Tiles::BOTH, {9, 2}, true}, Case{Tiles::BOTH, {9, 10}, true}, Case{Tiles::BOTH, {-7, 2}, true},
+        Case{Tiles::BOTH, {17, 2}, false}, Case{Tiles::X_AXIS, {9, 2}, true},
+        Case{Tiles::X_AXIS, {1, 10}, false}, Case{Tiles::NONE, {9, 2}, false}}) {
+    project->tiles.mode = c.mode;
+    t.assign_color(Color(0, 0, 0, 1), 1);
+    changed.clear();
+    picker->draw_start(c.pos);
+    picker->draw_end(c.pos);
+    const bool picked = t.get_assigned_color(1).to_qcolor() == QColor(90, 80, 70, 255);
+    EXPECT_EQ(picked, c.picks) << c.mode << " " << c.pos.x() << "," << c.pos.y();
+  }
+  project->tiles.mode = Tiles::NONE;
+}
+
+// The brush-size drag reaches the slot tools on pointer moves anywhere in the window, once per
+// move, but not while an overlay owns a press on the canvas.
+TEST_F(ToolsEdgeCases, BrushSizeDragFollowsPointerMovesInTheWindow) {
+  ready_with_keys();
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(
+      m->set_bindings("mm_change_brush_size", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_J))}));
+  Tools& t = Tools::instance();
+  t.assign_tool("LineTool", 1);
+  ASSERT_TRUE(t.tool_node(1));
+  t.tool_node(1)->set_config({{"thickness", 3}});
+  t.tool_node(1)->update_config();
+  const auto thickness = [&] { return t.tool_node(1)->get_config().value("thickness").toInt(); };
+  const auto move = [&](int x) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, 5), QPointF(x, 5), QPointF(x, 5), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &e);
+  };
+  key(Qt::Key_J, true);
+  move(10);
+  move(14);
+  EXPECT_EQ(thickness(), 7);
+  Canvas canvas;
+  struct Owner : CanvasOverlay {
+    void paint(QPainter&, const View&) override {}
+  } owner;
+  canvas.take_pointer(&owner);
+  move(20);
+  EXPECT_EQ(thickness(), 7) << "an overlay owns the press";
+  canvas.release_pointer();
+  key(Qt::Key_J, false);
+  move(30);
+  EXPECT_EQ(thickness(), 7);
 }

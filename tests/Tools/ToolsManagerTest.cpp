@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -426,4 +427,23 @@ TEST_F(LayerPickFixture, AutomaticLayerChangePicksTheTopVisiblePixel) {
   EXPECT_EQ(recorder(1)->calls, (QStringList{"start 2,2", "end 2,2"}));
   EXPECT_EQ(project->current_layer, 1);
   m->select_profile(ShortcutManager::DEFAULT_PROFILE);
+}
+
+// The tool buttons' hints follow a change of the interface language.
+TEST_F(ToolsFixture, HintsFollowTheInterfaceLanguage) {
+  make_ready();
+  struct Upper : QTranslator {
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      return QByteArray(context) == "Tools" ? QString::fromUtf8(source).toUpper() : QString();
+    }
+    bool isEmpty() const override { return false; }
+  } upper;
+  Tools::Tool* pencil = Tools::instance().find_tool("Pencil");
+  ASSERT_TRUE(pencil && pencil->button_node);
+  ASSERT_TRUE(pencil->button_node->toolTip().startsWith("Pencil"));
+  QCoreApplication::installTranslator(&upper);
+  emit Global::instance().shortcuts->translations_changed();
+  QCoreApplication::removeTranslator(&upper);
+  EXPECT_TRUE(pencil->button_node->toolTip().startsWith("PENCIL"))
+      << pencil->button_node->toolTip().toStdString();
 }

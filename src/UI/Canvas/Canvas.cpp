@@ -577,6 +577,13 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
   }
   if (owned_before && press_ended) release_pointer();
   if (consumed || owned_before || _pointer_owner) return QPointF();
+  if (type == QEvent::MouseButtonDblClick) {
+    if (_tool && Global::instance().can_draw) {
+      _tool->double_click(QPoint(int(std::floor(canvas_position.x())), int(std::floor(canvas_position.y()))),
+                          event);
+    }
+    return QPointF();
+  }
   const bool motion = type == QEvent::MouseMove || type == QEvent::TabletMove ||
                       type == QEvent::NativeGesture || type == QEvent::Gesture || type == QEvent::TouchUpdate;
   // The two activate actions are pointer buttons (or keys bound to them by the input map).

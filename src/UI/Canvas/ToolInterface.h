@@ -17,6 +17,11 @@ class ToolInterface {
   virtual void press(QPoint pixel, QEvent* event) = 0;
   virtual void motion(QPoint pixel, QEvent* event) = 0;
   virtual void release(QPoint pixel, QEvent* event) = 0;
+  // A double click over the canvas that no overlay took.
+  virtual void double_click(QPoint pixel, QEvent* event) {
+    (void)pixel;
+    (void)event;
+  }
   // Painted in canvas pixels over the frame while drawing is allowed; line_width keeps outlines
   // one screen pixel wide. Previews are painted below the indicators.
   virtual void draw_indicator(QPainter& painter, double line_width) {

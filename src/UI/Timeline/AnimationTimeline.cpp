@@ -29,11 +29,15 @@
 #include "Services/Commands.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/AnimationPlayback.h"
 #include "UI/Timeline/CelButton.h"
 #include "UI/Timeline/CelVBox.h"
 #include "UI/Timeline/FrameHBox.h"
 #include "UI/Timeline/FrameScrollContainer.h"
 #include "UI/Timeline/LayerButton.h"
+#include "UI/Timeline/LayerProperties.h"
+#include "UI/Timeline/TagBar.h"
+#include "UI/Timeline/TimelineDialogs.h"
 #include "UI/Timeline/TimelineIcons.h"
 
 namespace {
@@ -97,7 +101,12 @@ AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   _watch_current_project();
 
   _register_commands();
+  _command_names << playback->command_names();
   _connect_toolbar();
+  // The layer dialog's changes refresh the toolbar's blend mode and opacity.
+  if (LayerProperties* dialog = TimelineDialogs::layer_properties())
+    connect(dialog, &LayerProperties::layer_property_changed, this,
+            &AnimationTimeline::_fill_blend_modes_option_button);
   qApp->installEventFilter(this);
 }
 
@@ -179,6 +188,8 @@ void AnimationTimeline::_build() {
     _save_cel_size();
   });
   root->addWidget(toolbar);
+  playback = new AnimationPlayback(this, this);
+  root->addWidget(playback);
 
   layer_frame_header_h_split = new QSplitter(Qt::Horizontal, this);
   layer_frame_header_h_split->setObjectName(QStringLiteral("LayerFrameHeaderHSplit"));
@@ -195,10 +206,19 @@ void AnimationTimeline::_build() {
           &AnimationTimeline::_on_global_visibility_pressed);
   connect(global_lock_button, &QToolButton::clicked, this, &AnimationTimeline::_on_global_lock_pressed);
   connect(global_expand_button, &QToolButton::clicked, this, &AnimationTimeline::_on_global_expand_pressed);
-  frame_hbox = new FrameHBox(this, layer_frame_header_h_split);
+  // The tag bars stand above the frame header and scroll with it.
+  auto* frame_column = new QWidget(layer_frame_header_h_split);
+  frame_column->setObjectName(QStringLiteral("FrameHeaderColumn"));
+  auto* frame_column_box = new QVBoxLayout(frame_column);
+  frame_column_box->setContentsMargins(0, 0, 0, 0);
+  frame_column_box->setSpacing(0);
+  tag_container = new TagBarContainer(this, frame_column);
+  frame_hbox = new FrameHBox(this, frame_column);
   frame_hbox->relayout();
+  frame_column_box->addWidget(tag_container);
+  frame_column_box->addWidget(frame_hbox);
   layer_frame_header_h_split->addWidget(header);
-  layer_frame_header_h_split->addWidget(frame_hbox);
+  layer_frame_header_h_split->addWidget(frame_column);
   layer_frame_header_h_split->setStretchFactor(1, 1);
   root->addWidget(layer_frame_header_h_split);
 
@@ -242,9 +262,12 @@ void AnimationTimeline::_build() {
   drag_highlight->setPalette(highlight);
   drag_highlight->hide();
   frame_scroll_container->set_h_scroll_bar(frame_scroll_bar);
-  connect(frame_scroll_bar, &QScrollBar::valueChanged, this,
-          [this](int v) { frame_hbox->set_scroll_offset(v - FrameScrollContainer::PADDING); });
+  connect(frame_scroll_bar, &QScrollBar::valueChanged, this, [this](int v) {
+    frame_hbox->set_scroll_offset(v - FrameScrollContainer::PADDING);
+    tag_container->set_scroll_offset(v - FrameScrollContainer::PADDING);
+  });
   frame_hbox->set_scroll_offset(-FrameScrollContainer::PADDING);
+  tag_container->set_scroll_offset(-FrameScrollContainer::PADDING);
 
   // Both splits keep one offset; the offset is stored when a drag of it ends.
   auto sync = [this](QSplitter* from, QSplitter* to) {
@@ -276,6 +299,7 @@ void AnimationTimeline::set_cel_size(int value) {
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
   frame_hbox->update();
+  tag_container->relayout();
   emit cel_size_changed(cel_size);
 }
 
@@ -295,7 +319,7 @@ void AnimationTimeline::_update_minimum_size() {
 
 void AnimationTimeline::reset_settings() {
   set_cel_size(36);
-  // The onion-skin settings are reset with the playback settings.
+  playback->reset_settings();
 }
 
 // --- Project and change signals ---
@@ -327,8 +351,10 @@ void AnimationTimeline::_watch_current_project() {
                                   &AnimationTimeline::_update_layer_ui);
   _project_connections << connect(project, &Project::frames_updated, this,
                                   &AnimationTimeline::_update_frame_ui);
-  _project_connections << connect(project, &Project::tags_changed, this,
-                                  &AnimationTimeline::set_timeline_first_and_last_frames);
+  _project_connections << connect(project, &Project::tags_changed, this, [this] {
+    tag_container->rebuild();
+    set_timeline_first_and_last_frames();
+  });
 }
 
 void AnimationTimeline::_retire_row(LayerButton* button) {
@@ -354,6 +380,7 @@ void AnimationTimeline::project_changed() {
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
   frame_hbox->update();
+  tag_container->rebuild();
   _on_cel_switched();
   if (FrameScheduler* s = FrameScheduler::instance()) {
     QPointer<Project> wanted = project;
@@ -439,7 +466,7 @@ void AnimationTimeline::update_cel_button_ui(int layer) {
 }
 
 void AnimationTimeline::set_timeline_first_and_last_frames() {
-  // The play range belongs to playback.
+  playback->calculate_start_end(_project());
   frame_hbox->update();
 }
 

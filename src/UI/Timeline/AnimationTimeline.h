@@ -13,7 +13,9 @@
 #include "Classes/TimelineHooks.h"
 #include "UI/Timeline/TimelineDragData.h"
 
+class AnimationPlayback;
 class AnimationTag;
+class TagBarContainer;
 class BaseLayer;
 class Frame;
 class QComboBox;
@@ -206,6 +208,8 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   QToolButton* reverse_frames_button = nullptr;
   QComboBox* blend_modes_button = nullptr;
   ValueSlider* opacity_slider = nullptr;
+  AnimationPlayback* playback = nullptr;
+  TagBarContainer* tag_container = nullptr;
 
  signals:
   void cel_size_changed(int size);

@@ -18,7 +18,12 @@
 #include "Services/Global.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/CelButton.h"
+#include "UI/Timeline/CelProperties.h"
 #include "UI/Timeline/FrameButton.h"
+#include "UI/Timeline/FrameProperties.h"
+#include "UI/Timeline/ImportTagDialog.h"
+#include "UI/Timeline/TagProperties.h"
+#include "UI/Timeline/TimelineDialogs.h"
 
 namespace {
 std::shared_ptr<BaseCel> cel_at(const Project& p, int frame, int layer) {
@@ -92,9 +97,7 @@ void AnimationTimeline::popup_cel_menu(int frame, int layer, QPoint global_pos) 
             [this, frame, layer, id] { cel_menu_id_pressed(frame, layer, id); });
     return a;
   };
-  QAction* properties = add(tr("Properties"), CelButton::PROPERTIES);
-  // The cel properties dialog comes with the property dialogs.
-  properties->setEnabled(false);
+  add(tr("Properties"), CelButton::PROPERTIES);
   if (audio) {
     add(tr("Play audio here"), CelButton::PLAY_AUDIO);
   } else {
@@ -116,6 +119,12 @@ void AnimationTimeline::cel_menu_id_pressed(int frame, int layer, int id) {
   BaseLayer* this_layer = p->layers[layer].get();
   const QList<QPoint> targets = cel_targets(frame, layer);
   switch (id) {
+    case CelButton::PROPERTIES:
+      if (CelProperties* dialog = TimelineDialogs::cel_properties()) {
+        dialog->cel_indices = targets;
+        TimelineDialogs::popup_centered(dialog);
+      }
+      return;
     case CelButton::PLAY_AUDIO: {
       auto* audio = qobject_cast<AudioLayer*>(this_layer);
       if (!audio || audio->playback_frame() == frame) return;
@@ -295,9 +304,6 @@ void AnimationTimeline::popup_frame_menu(int frame, QPoint global_pos) {
   actions[FrameButton::REVERSE]->setEnabled(!single && p->selected_cels.size() > 1);
   actions[FrameButton::MOVE_LEFT]->setEnabled(!single && frame != 0);
   actions[FrameButton::MOVE_RIGHT]->setEnabled(!single && frame != p->frames.size() - 1);
-  // Properties, New Tag and Import Tag come with their dialogs.
-  for (int id : {int(FrameButton::PROPERTIES), int(FrameButton::NEW_TAG), int(FrameButton::IMPORT_TAG)})
-    actions[id]->setEnabled(false);
   frame_menu->popup(global_pos);
 }
 
@@ -323,6 +329,19 @@ void AnimationTimeline::frame_menu_id_pressed(int frame, int id) {
       break;
     case FrameButton::CENTER:
       DrawingAlgos::center(targets, p);
+      break;
+    case FrameButton::PROPERTIES:
+      if (FrameProperties* dialog = TimelineDialogs::frame_properties()) {
+        dialog->frame_indices = targets;
+        TimelineDialogs::popup_centered(dialog);
+      }
+      break;
+    case FrameButton::NEW_TAG:
+      if (TagProperties* dialog = TimelineDialogs::tag_properties())
+        dialog->show_dialog(QRect(), int(p->animation_tags().size()), false, targets);
+      break;
+    case FrameButton::IMPORT_TAG:
+      if (ImportTagDialog* dialog = TimelineDialogs::import_tag_dialog()) dialog->prepare_and_show(frame);
       break;
     default:
       break;

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "Classes/Edits/PropertyEdit.h"
+#include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
@@ -24,6 +25,9 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/AudioRowPlayer.h"
+#include "UI/Timeline/LayerProperties.h"
+#include "UI/Timeline/TimelineDialogs.h"
 #include "UI/Timeline/TimelineIcons.h"
 
 namespace {
@@ -232,7 +236,7 @@ LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
 
   popup_menu = new QMenu(this);
   // Entries in MenuOptions order: an entry's position is its id.
-  popup_menu->addAction(tr("Properties"))->setEnabled(false);  // the dialog comes with its issue
+  popup_menu->addAction(tr("Properties"));
   QAction* clipping = popup_menu->addAction(tr("Clipping mask"));
   clipping->setCheckable(true);
   popup_menu->addAction(tr("Flatten"));
@@ -279,6 +283,10 @@ void LayerButton::set_layer(BaseLayer* layer) {
     fx_icon->setVisible(!_layer->effects.isEmpty());
     hierarchy_spacer->setFixedWidth(_layer->get_hierarchy_depth() * HIERARCHY_DEPTH_PIXEL_SHIFT);
   }
+  delete audio_row;
+  audio_row = nullptr;
+  if (auto* audio = qobject_cast<AudioLayer*>(_layer))
+    audio_row = new AudioRowPlayer(audio, _timeline ? _timeline->playback : nullptr, this);
   _update_ui_color();
   update_buttons();
 }
@@ -508,8 +516,14 @@ void LayerButton::_on_popup_menu_id_pressed(int id) {
     }
     return;
   }
+  if (id == PROPERTIES) {
+    if (LayerProperties* dialog = TimelineDialogs::layer_properties()) {
+      dialog->layer_indices = _get_layer_indices();
+      TimelineDialogs::popup_centered(dialog);
+    }
+    return;
+  }
   if (id != CLIPPING_MASK || !_layer) return;
-  // Properties come with the property dialogs.
   _layer->clipping_mask = !_layer->clipping_mask;
   update_buttons();
   if (Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data()))

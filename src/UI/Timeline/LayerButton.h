@@ -8,6 +8,7 @@
 #include "Classes/Layers/BaseLayer.h"
 
 class AnimationTimeline;
+class AudioRowPlayer;
 class BaseLayer;
 class QLabel;
 class QLineEdit;
@@ -112,6 +113,8 @@ class LayerButton : public QWidget {
   QLabel* clipping_mask_icon = nullptr;
   QWidget* ui_color_strip = nullptr;
   QMenu* popup_menu = nullptr;
+  // The sound of an audio layer's row; null for other kinds.
+  AudioRowPlayer* audio_row = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -99,6 +99,31 @@ class FakeTileMapCel : public PixelCel, public TileMapCelInterface {
 
 // --- The seam: input handlers before the tool, pointer ownership ---
 
+// A double click over the canvas reaches the tool only when no overlay takes it (a handle's
+// double click must not also close a polygon).
+TEST(CanvasOverlays, ADoubleClickReachesTheToolOnlyPastTheOverlays) {
+  GlobalGuard guard;
+  auto project = canvas_test::make_current(1, "p");
+  Canvas canvas;
+  canvas_test::RecordingTool tool;
+  canvas.set_tool(&tool);
+  struct Taker : CanvasOverlay {
+    bool take = false;
+    void paint(QPainter&, const View&) override {}
+    bool input(QEvent* event, QPointF) override {
+      return take && event->type() == QEvent::MouseButtonDblClick;
+    }
+  } taker;
+  canvas.add_input_handler(&taker, 0);
+  auto twice = mouse(QEvent::MouseButtonDblClick);
+  canvas.handle_input(&twice, QPointF(2.5, 3.5), true);
+  EXPECT_EQ(tool.kinds, "d");
+  EXPECT_EQ(tool.pixels, QList<QPoint>{QPoint(2, 3)});
+  taker.take = true;
+  canvas.handle_input(&twice, QPointF(2.5, 3.5), true);
+  EXPECT_EQ(tool.kinds, "d");
+}
+
 TEST(CanvasOverlays, AnOverlayThatTakesThePressKeepsTheToolOutUntilThePressEnds) {
   GlobalGuard guard;
   auto project = canvas_test::make_current(1, "p");

@@ -49,6 +49,7 @@ struct RecordingTool : ToolInterface {
   void press(QPoint pixel, QEvent*) override { _take('p', pixel); }
   void motion(QPoint pixel, QEvent*) override { _take('m', pixel); }
   void release(QPoint pixel, QEvent*) override { _take('r', pixel); }
+  void double_click(QPoint pixel, QEvent*) override { _take('d', pixel); }
 };
 
 inline QRgb rgba_at(const QImage& image, int x, int y) {

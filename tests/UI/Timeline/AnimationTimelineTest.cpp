@@ -15,6 +15,7 @@
 #include "Classes/ModelTestUtil.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/CelButton.h"
@@ -318,6 +319,35 @@ TEST(LayerButton, RowTogglesRenameAndSolo) {
   EXPECT_EQ(p.undo_redo->get_current_action_name(), "Rename Layer");
   p.undo_redo->undo();
   EXPECT_EQ(top->label->text(), "L2");
+}
+
+// A rename by the shortcut keeps the camera from taking the focus while it lasts and gives the
+// flag back as it was; a rename by double click leaves the flag alone.
+TEST(LayerButton, RenameRestoresTheCameraFocusFlag) {
+  Fixture fx(1, "pp");
+  CanvasCamera camera;
+  Global& g = Global::instance();
+  const QPointer<QObject> previous = g.camera;
+  g.camera = &camera;
+  LayerButton* top = fx.timeline->layer_button_for(1);
+  fx.project->change_cel(0, 1);
+  for (const bool before : {true, false}) {
+    camera.auto_release_gui_focus = before;
+    ASSERT_TRUE(fx.timeline->run_command("rename_layer"));
+    EXPECT_FALSE(camera.auto_release_gui_focus);
+    QTest::keyClick(top->line_edit, Qt::Key_Escape);
+    EXPECT_EQ(camera.auto_release_gui_focus, before);
+  }
+  camera.auto_release_gui_focus = true;
+  QTest::mouseDClick(top->main_button, Qt::LeftButton);
+  ASSERT_TRUE(top->is_renaming());
+  EXPECT_TRUE(camera.auto_release_gui_focus);
+  top->line_edit->setText("twice");
+  QTest::keyClick(top->line_edit, Qt::Key_Return);
+  EXPECT_FALSE(top->is_renaming());
+  EXPECT_EQ(fx.project->layers[1]->name(), "twice");
+  EXPECT_TRUE(camera.auto_release_gui_focus);
+  g.camera = previous;
 }
 
 TEST(FrameButton, CaptionTooltipAndAlignment) {

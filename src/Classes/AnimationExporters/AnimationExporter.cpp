@@ -1,0 +1,22 @@
+#include "Classes/AnimationExporters/AnimationExporter.h"
+
+#include "Platform/ImageOps.h"
+
+QList<QImage> AnimationExporter::uniform_frames(const QList<AnimationFrameRecord>& frames) {
+  QList<QImage> out;
+  if (frames.isEmpty()) return out;
+  const QSize size = frames.first().image.size();
+  out.reserve(frames.size());
+  for (const AnimationFrameRecord& record : frames) {
+    QImage image = record.image.format() == QImage::Format_RGBA8888
+                       ? record.image
+                       : ImageOps::convert(record.image, QImage::Format_RGBA8888);
+    if (image.size() != size) {
+      QImage placed = ImageOps::create(size.width(), size.height());
+      if (!image.isNull()) ImageOps::blit_rect(placed, image, image.rect(), QPoint(0, 0));
+      image = placed;
+    }
+    out.append(image);
+  }
+  return out;
+}

@@ -1,0 +1,117 @@
+// The openers of animated pictures and of other editors' simple formats: animated PNG, GIF,
+// OpenRaster and Piskel files become new projects in new tabs.
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include "Classes/Project.h"
+#include "Classes/SoftwareParsers/OraParser.h"
+#include "Classes/SoftwareParsers/PiskelParser.h"
+#include "Platform/Apng.h"
+#include "Platform/GifCodec.h"
+#include "Services/Global.h"
+#include "Services/OpenSave.h"
+
+namespace {
+
+// Bounds what one file from outside may make us read into memory at once.
+constexpr qint64 kMaxAnimationFileBytes = qint64(1) << 30;
+
+std::optional<QByteArray> _read_all(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = file.errorString();
+    return std::nullopt;
+  }
+  if (file.size() > kMaxAnimationFileBytes) {
+    *error = QStringLiteral("the file is too large");
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+void _to_console(const QStringList& messages) {
+  for (const QString& m : messages) qWarning().noquote() << m;
+}
+
+}  // namespace
+
+void OpenSave::_open_new_project(const std::shared_ptr<Project>& project) {
+  Global& g = Global::instance();
+  g.projects.append(project);
+  g.set_current_project_index(int(g.projects.size()) - 1);
+  if (g.canvas) QMetaObject::invokeMethod(g.canvas, "camera_zoom");
+}
+
+bool OpenSave::handle_loading_aimg(const QString& path,
+                                   const QList<OpenSaveReaders::AnimationFrame>& frames) {
+  QString error;
+  const std::shared_ptr<Project> project = OpenSaveReaders::aimg_project(path, frames, &error);
+  if (!project) {
+    qWarning().noquote() << "The animated picture cannot be opened:" << error;
+    return false;
+  }
+  set_new_imported_tab(project, path);
+  return true;
+}
+
+OpenSave::AimgAnswer OpenSave::read_animated_png(const QString& path) {
+  // Only a PNG that announces an animation is ours: every still PNG goes on to the image loader.
+  static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.peek(8) != kSignature)
+      return {false, {}, QStringLiteral("not a PNG")};
+  }
+  QString error;
+  const std::optional<QByteArray> bytes = _read_all(path, &error);
+  if (!bytes) return {false, {}, error};
+  if (!ApngReader::announces_animation(*bytes)) return {false, {}, QStringLiteral("not animated")};
+  const std::optional<ApngAnimation> read = ApngReader::read(*bytes, &error);
+  // A damaged file that did announce an animation is an animated PNG we cannot read.
+  if (!read) return {true, {}, QStringLiteral("The animated PNG cannot be read: ") + error};
+  // An animation header without any frame: the still picture it also is.
+  if (!read->animated) return {false, {}, QStringLiteral("not animated")};
+  return {true, OpenSaveReaders::frames_of(*read), {}};
+}
+
+bool OpenSave::open_gif_file(const QString& path) {
+  QString error;
+  const std::optional<QByteArray> bytes = _read_all(path, &error);
+  std::optional<GifAnimation> decoded;
+  if (bytes) decoded = GifDecoder::decode(*bytes, &error);
+  if (!decoded) {
+    qWarning().noquote() << "An error has occurred while importing:" << error;
+    return false;
+  }
+  if (!error.isEmpty())
+    qWarning().noquote() << "The GIF is damaged after its frame" << decoded->frames.size() << ":" << error;
+  if (decoded->frames.isEmpty()) {
+    qWarning().noquote() << "An error has occurred while importing the gif";
+    return false;
+  }
+  const std::shared_ptr<Project> project = OpenSaveReaders::gif_project(path, *decoded, &error);
+  if (!project) {
+    qWarning().noquote() << "An error has occurred while importing:" << error;
+    return false;
+  }
+  _open_new_project(project);
+  return true;
+}
+
+bool OpenSave::open_ora_file(const QString& path) {
+  const OraParser::Result read = OraParser::read_file(path);
+  _to_console(read.messages);
+  if (!read.project) return false;
+  _open_new_project(read.project);
+  return true;
+}
+
+bool OpenSave::open_piskel_file(const QString& path) {
+  const PiskelParser::Result read = PiskelParser::read_file(path);
+  _to_console(read.messages);
+  if (!read.project) return false;
+  _open_new_project(read.project);
+  return true;
+}

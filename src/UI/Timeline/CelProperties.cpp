@@ -1,0 +1,189 @@
+#include "UI/Timeline/CelProperties.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "Classes/Cels/AudioCel.h"
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Edits/PropertyEdit.h"
+#include "Classes/Frame.h"
+#include "Classes/Layers/AudioLayer.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/Project.h"
+#include "Platform/Widgets/ColorPicker.h"
+#include "Services/Global.h"
+#include "UI/Nodes/ValueSlider.h"
+
+CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("CelProperties"));
+  setWindowTitle(tr("Cel properties"));
+  auto* box = new QVBoxLayout(this);
+  auto* head = new QFormLayout;
+  frame_num = new QLabel(this);
+  frame_num->setObjectName(QStringLiteral("FrameNum"));
+  layer_num = new QLabel(this);
+  layer_num->setObjectName(QStringLiteral("LayerNum"));
+  head->addRow(tr("Frame:"), frame_num);
+  head->addRow(tr("Layer:"), layer_num);
+  box->addLayout(head);
+  visual_cels = new QWidget(this);
+  visual_cels->setObjectName(QStringLiteral("VisualCels"));
+  auto* visual = new QFormLayout(visual_cels);
+  visual->setContentsMargins(0, 0, 0, 0);
+  opacity_slider = new ValueSlider(visual_cels);
+  opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
+  opacity_slider->set_min_value(0);
+  opacity_slider->set_max_value(100);
+  opacity_slider->set_step(1);
+  z_index_slider = new ValueSlider(visual_cels);
+  z_index_slider->setObjectName(QStringLiteral("ZIndexSlider"));
+  z_index_slider->set_min_value(-64);
+  z_index_slider->set_max_value(64);
+  z_index_slider->set_step(1);
+  visual->addRow(tr("Opacity:"), opacity_slider);
+  visual->addRow(tr("Z-Index:"), z_index_slider);
+  box->addWidget(visual_cels);
+  auto* rest = new QFormLayout;
+  user_data_text_edit = new QPlainTextEdit(this);
+  user_data_text_edit->setObjectName(QStringLiteral("UserDataTextEdit"));
+  user_data_text_edit->setMaximumHeight(80);
+  ui_color_picker_button = new widgets::ColorPickerButton(this);
+  ui_color_picker_button->setObjectName(QStringLiteral("UIColorPickerButton"));
+  ui_color_picker_button->setMinimumWidth(64);
+  ui_color_picker_button->setFixedHeight(20);
+  rest->addRow(tr("User data:"), user_data_text_edit);
+  rest->addRow(tr("Color:"), ui_color_picker_button);
+  box->addLayout(rest);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  box->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+  connect(opacity_slider, &ValueSlider::value_changed, this,
+          &CelProperties::_on_opacity_slider_value_changed);
+  connect(z_index_slider, &ValueSlider::value_changed, this,
+          &CelProperties::_on_z_index_slider_value_changed);
+  connect(user_data_text_edit, &QPlainTextEdit::textChanged, this,
+          &CelProperties::_on_user_data_text_edit_text_changed);
+  connect(ui_color_picker_button, &widgets::ColorPickerButton::color_changed, this,
+          &CelProperties::_on_ui_color_picker_button_color_changed);
+}
+
+void CelProperties::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  _targets.clear();
+  auto project = Global::instance().current_project_shared();
+  _project = project;
+  if (cel_indices.isEmpty() || !project) return;
+  Global::instance().dialog_open(true);
+  for (const QPoint& p : cel_indices) {
+    if (p.x() < 0 || p.x() >= project->frames.size()) continue;
+    const auto& frame = project->frames[p.x()];
+    if (p.y() < 0 || p.y() >= frame->cels.size()) continue;
+    _targets.append({frame, frame->cels[p.y()]});
+  }
+  if (_targets.isEmpty()) return;
+  auto layer_name = [&](int l) {
+    return l >= 0 && l < project->layers.size() ? project->layers[l]->name() : QString();
+  };
+  const QPoint first = cel_indices.first(), last = cel_indices.last();
+  if (cel_indices.size() == 1) {
+    frame_num->setText(QString::number(first.x() + 1));
+    layer_num->setText(layer_name(first.y()));
+  } else {
+    frame_num->setText(QStringLiteral("[%1...%2]").arg(first.x() + 1).arg(last.x() + 1));
+    layer_num->setText(QStringLiteral("[%1...%2]").arg(layer_name(first.y()), layer_name(last.y())));
+  }
+  // Filling runs no handler: opening changes nothing.
+  _filling = true;
+  const auto& cel = _targets.first().cel;
+  opacity_slider->set_value_no_signal_update_display(cel->opacity * 100.0);
+  z_index_slider->set_value_no_signal_update_display(cel->z_index());
+  user_data_text_edit->setPlainText(cel->user_data);
+  ui_color_picker_button->set_color(cel->ui_color());
+  const bool audio = first.y() >= 0 && first.y() < project->layers.size() &&
+                     qobject_cast<AudioLayer*>(project->layers[first.y()].get());
+  visual_cels->setVisible(!audio);
+  _filling = false;
+  _opacity_cels.clear();
+}
+
+void CelProperties::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (cel_indices.isEmpty()) return;
+  Global::instance().dialog_open(false);
+  cel_indices.clear();
+  _targets.clear();
+}
+
+QList<std::shared_ptr<BaseCel>> CelProperties::_live_cels() const {
+  QList<std::shared_ptr<BaseCel>> out;
+  auto project = _project.lock();
+  if (!project || cel_indices.isEmpty()) return out;
+  for (const Target& t : _targets) {
+    // An undo may have taken the frame or the cel away since the dialog opened.
+    const auto frame = t.frame.lock();
+    if (!frame || !project->frames.contains(frame) || !frame->cels.contains(t.cel)) continue;
+    out.append(t.cel);
+  }
+  return out;
+}
+
+void CelProperties::_changed_without_undo(int what) {
+  auto project = _project.lock();
+  if (!project) return;
+  emit project->properties_changed(what);
+  project->set_has_changed(true);
+}
+
+void CelProperties::_on_opacity_slider_value_changed(double value) {
+  if (_filling) return;
+  const auto cels = _live_cels();
+  auto project = _project.lock();
+  if (cels.isEmpty() || !project) return;
+  const double opacity = value / 100.0;
+  if (!Global::instance().cel_opacity_undoable || !project->undo_redo) {
+    for (const auto& c : cels) c->opacity = opacity;
+    _changed_without_undo(Project::CEL_PROPERTIES);
+    return;
+  }
+  QList<const BaseCel*> keys;
+  for (const auto& c : cels) keys.append(c.get());
+  // A drag merges into one step, but only over the same cels.
+  const bool same = keys == _opacity_cels && project->undo_redo->get_version() == _opacity_version &&
+                    project->undo_redo->get_current_action_name() == QStringLiteral("Change Cel Opacity");
+  PropertyEdit edit(*project, QStringLiteral("Change Cel Opacity"), Project::CEL_PROPERTIES,
+                    same ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  for (const auto& c : cels) edit.set(c, &BaseCel::opacity, opacity);
+  if (!edit.commit()) return;
+  _opacity_cels = keys;
+  _opacity_version = project->undo_redo->get_version();
+}
+
+void CelProperties::_on_z_index_slider_value_changed(double value) {
+  if (_filling) return;
+  const auto cels = _live_cels();
+  auto project = _project.lock();
+  if (cels.isEmpty() || !project) return;
+  for (const auto& c : cels) c->set_z_index(int(value));
+  project->order_layers();
+  _changed_without_undo(Project::CEL_PROPERTIES);
+}
+
+void CelProperties::_on_user_data_text_edit_text_changed() {
+  if (_filling) return;
+  const auto cels = _live_cels();
+  if (cels.isEmpty()) return;
+  const QString text = user_data_text_edit->toPlainText();
+  for (const auto& c : cels) c->user_data = text;
+  _changed_without_undo(Project::CEL_PROPERTIES);
+}
+
+void CelProperties::_on_ui_color_picker_button_color_changed(const Color& color) {
+  if (_filling) return;
+  const auto cels = _live_cels();
+  if (cels.isEmpty()) return;
+  for (const auto& c : cels) c->set_ui_color(color);
+  _changed_without_undo(Project::CEL_PROPERTIES);
+}

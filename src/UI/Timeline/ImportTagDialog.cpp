@@ -1,0 +1,327 @@
+#include "UI/Timeline/ImportTagDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Classes/AnimationTag.h"
+#include "Classes/Cels/AudioCel.h"
+#include "Classes/Cels/Cel3D.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/StructureEdit.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/AudioLayer.h"
+#include "Classes/Layers/GroupLayer.h"
+#include "Classes/Layers/Layer3D.h"
+#include "Classes/Layers/PixelLayer.h"
+#include "Classes/Project.h"
+#include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
+#include "UI/Timeline/AnimationTimeline.h"
+#include "UI/Timeline/TimelineDialogs.h"
+
+namespace {
+using Tags = QList<std::shared_ptr<AnimationTag>>;
+
+constexpr int PIXEL_TYPE = 0;
+constexpr int TILEMAP_TYPE = 3;
+
+// Tilemap sources come in as pixel layers until tilesets can travel between projects.
+int import_type(const BaseLayer& layer) {
+  const int type = layer.get_layer_type();
+  return type == TILEMAP_TYPE ? PIXEL_TYPE : type;
+}
+
+std::shared_ptr<BaseLayer> new_layer_like(const BaseLayer& source, Project* p) {
+  std::shared_ptr<BaseLayer> layer;
+  switch (import_type(source)) {
+    case 1:
+      layer = std::make_shared<GroupLayer>(p);
+      break;
+    case 2:
+      layer = std::make_shared<Layer3D>(p);
+      break;
+    case 4: {
+      auto audio = std::make_shared<AudioLayer>(p);
+      audio->set_audio(static_cast<const AudioLayer&>(source).audio());
+      audio->set_playback_frame(static_cast<const AudioLayer&>(source).playback_frame());
+      layer = audio;
+      break;
+    }
+    default:
+      layer = std::make_shared<PixelLayer>(p);
+      break;
+  }
+  layer->set_name(source.name());
+  return layer;
+}
+
+// A pixel cel of the destination's size and colour mode, the source's pixels at the top left.
+std::shared_ptr<BaseCel> converted_pixel_cel(BaseCel& source, Project* p) {
+  QImage canvas(p->size(), QImage::Format_RGBA8888);
+  canvas.fill(Qt::transparent);
+  if (const auto image = source.get_image(); image && !image->image.isNull()) {
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, image->image);
+  }
+  auto cel = std::make_shared<PixelCel>(std::make_shared<ImageExtended>(canvas), source.opacity);
+  cel->set_z_index(source.z_index());
+  cel->user_data = source.user_data;
+  cel->set_ui_color(source.ui_color());
+  if (p->is_indexed()) cel->set_indexed_mode(true);
+  return cel;
+}
+}  // namespace
+
+ImportTagDialog::ImportTagDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("ImportTagDialog"));
+  setWindowTitle(tr("Import Tag"));
+  auto* box = new QVBoxLayout(this);
+  from_project_list = new QComboBox(this);
+  from_project_list->setObjectName(QStringLiteral("ProjectList"));
+  create_tags = new QCheckBox(tr("Create new tags"), this);
+  create_tags->setObjectName(QStringLiteral("CreateTags"));
+  animation_tags_list = new QListWidget(this);
+  animation_tags_list->setObjectName(QStringLiteral("TagList"));
+  animation_tags_list->setViewMode(QListView::IconMode);
+  animation_tags_list->setIconSize(QSize(64, 64));
+  animation_tags_list->setResizeMode(QListView::Adjust);
+  animation_tags_list->setMinimumSize(320, 200);
+  animation_tags_list->viewport()->installEventFilter(this);
+  box->addWidget(from_project_list);
+  box->addWidget(animation_tags_list, 1);
+  box->addWidget(create_tags);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  ok_button = buttons->button(QDialogButtonBox::Ok);
+  box->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    _on_ok_pressed();
+    hide();
+  });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+  connect(from_project_list, qOverload<int>(&QComboBox::activated), this,
+          &ImportTagDialog::_on_from_project_list_item_selected);
+  connect(animation_tags_list, &QListWidget::currentRowChanged, this,
+          &ImportTagDialog::_on_tag_list_item_selected);
+  connect(create_tags, &QCheckBox::toggled, this, [this](bool on) { create_new_tags = on; });
+}
+
+bool ImportTagDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == animation_tags_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!animation_tags_list->itemAt(mouse->position().toPoint())) {
+      _on_tag_list_empty_clicked();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ImportTagDialog::prepare_and_show(int frame_no) {
+  Global& g = Global::instance();
+  frame = frame_no;
+  auto source = from_project.lock();
+  if (!source || !g.projects.contains(source)) from_project = source = g.current_project_shared();
+  from_project_list->clear();
+  for (const auto& p : g.projects) from_project_list->addItem(p->name());
+  from_project_list->setCurrentIndex(int(g.projects.indexOf(source)));
+  refresh_tag_list();
+  setWindowTitle(tr("Import Tag (After Frame %1)").arg(frame + 1));
+  TimelineDialogs::popup_centered(this);
+}
+
+void ImportTagDialog::refresh_tag_list() {
+  const QSignalBlocker blocker(animation_tags_list);
+  animation_tags_list->clear();
+  ok_button->setEnabled(false);
+  tag_id = -1;
+  auto source = from_project.lock();
+  if (!source) return;
+  for (const auto& tag : source->animation_tags()) {
+    QImage icon(source->size(), QImage::Format_RGBA8888);
+    icon.fill(Qt::transparent);
+    const int f = tag->from - 1;
+    if (f >= 0 && f < source->frames.size())
+      DrawingAlgos::blend_layers(icon, source->frames[f].get(), QPoint(0, 0), source.get());
+    auto* item = new QListWidgetItem(
+        QIcon(QPixmap::fromImage(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::FastTransformation))),
+        tag->name.isEmpty() ? tr("(Untitled)") : tag->name);
+    item->setForeground(QColor::fromRgbF(tag->color.r, tag->color.g, tag->color.b, tag->color.a));
+    animation_tags_list->addItem(item);
+  }
+  animation_tags_list->setCurrentRow(-1);
+}
+
+void ImportTagDialog::_on_from_project_list_item_selected(int index) {
+  Global& g = Global::instance();
+  if (index < 0 || index >= g.projects.size()) return;
+  from_project = g.projects[index];
+  refresh_tag_list();
+}
+
+void ImportTagDialog::_on_tag_list_item_selected(int row) {
+  tag_id = row;
+  ok_button->setEnabled(row >= 0);
+}
+
+void ImportTagDialog::_on_tag_list_empty_clicked() {
+  animation_tags_list->clearSelection();
+  animation_tags_list->setCurrentRow(-1);
+  tag_id = -1;
+  ok_button->setEnabled(false);
+}
+
+void ImportTagDialog::_on_ok_pressed() {
+  Global& g = Global::instance();
+  auto source = from_project.lock();
+  // The source may have been closed while the dialog was open.
+  if (!source || !g.projects.contains(source)) return;
+  const Tags tags = source->animation_tags();
+  if (tag_id < 0 || tag_id >= tags.size()) return;
+  const auto& tag = tags[tag_id];
+  QList<int> frames;
+  for (int f = tag->from - 1; f <= tag->to - 1; ++f) frames.append(f);
+  add_animation(frames, frame, create_new_tags ? tag : nullptr);
+}
+
+void ImportTagDialog::add_animation(const QList<int>& indices_in, int destination,
+                                    const std::shared_ptr<AnimationTag>& from_tag) {
+  Global& g = Global::instance();
+  Project* p = g.current_project();
+  auto source = from_project.lock();
+  if (!p || !source) return;
+  // Frames the source does not hold are skipped.
+  QList<int> indices;
+  for (int f : indices_in) {
+    if (f >= 0 && f < source->frames.size()) indices.append(f);
+  }
+  if (indices.isEmpty()) return;
+  destination = qBound(-1, destination, int(p->frames.size()) - 1);
+  if (source.get() == p) {
+    if (auto* timeline = qobject_cast<AnimationTimeline*>(g.animation_timeline.data()))
+      timeline->copy_frames(indices, destination, true, from_tag);
+    return;
+  }
+  Project* s = source.get();
+  Tags new_tags;
+  for (const auto& t : p->animation_tags()) new_tags.append(t->duplicate());
+  const Tags old_tags = p->animation_tags();
+  const int n = int(indices.size());
+
+  // Each source layer takes the lowest free destination layer of its name and kind.
+  const int s_count = int(s->layers.size());
+  QList<int> target(s_count, -1);
+  {
+    QHash<QString, QList<int>> free_by_key;
+    for (int l = 0; l < p->layers.size(); ++l) {
+      const auto& layer = p->layers[l];
+      free_by_key[layer->name() + QChar(0) + QString::number(layer->get_layer_type())].append(l);
+    }
+    for (int i = 0; i < s_count; ++i) {
+      const auto& layer = s->layers[i];
+      auto it = free_by_key.find(layer->name() + QChar(0) + QString::number(import_type(*layer)));
+      if (it != free_by_key.end() && !it->isEmpty()) target[i] = it->takeFirst();
+    }
+  }
+  // Unmatched source layers become new layers on top, in ascending order.
+  QList<std::shared_ptr<BaseLayer>> combined = p->layers;
+  QList<std::shared_ptr<BaseLayer>> new_layers;
+  QList<int> new_layer_indices;
+  QList<QList<std::shared_ptr<BaseCel>>> new_layer_cels;
+  QHash<int, int> created_for;  // source layer -> index in combined
+  for (int i = 0; i < s_count; ++i) {
+    if (target[i] >= 0) continue;
+    auto layer = new_layer_like(*s->layers[i], p);
+    QList<std::shared_ptr<BaseCel>> cels;
+    for (int f = 0; f < p->frames.size(); ++f) cels.append(layer->new_empty_cel());
+    const int index = int(combined.size());
+    combined.append(layer);
+    new_layers.append(layer);
+    new_layer_indices.append(index);
+    new_layer_cels.append(cels);
+    target[i] = index;
+    created_for.insert(i, index);
+  }
+  // Children of a new group keep it as their parent; the rest stay at the top level.
+  QHash<const BaseLayer*, int> source_index;
+  for (int i = 0; i < s_count; ++i) source_index.insert(s->layers[i].get(), i);
+  for (auto it = created_for.cbegin(); it != created_for.cend(); ++it) {
+    const BaseLayer* src_parent = s->layers[it.key()]->parent;
+    const int si = src_parent ? source_index.value(src_parent, -1) : -1;
+    if (si >= 0 && created_for.contains(si)) combined[it.value()]->parent = combined[created_for[si]].get();
+  }
+  QHash<int, int> source_of;  // combined layer -> source layer
+  for (int i = 0; i < s_count; ++i) source_of.insert(target[i], i);
+
+  QList<std::shared_ptr<Frame>> frames;
+  QList<int> frame_indices;
+  const int at = destination + 1;
+  for (int k = 0; k < n; ++k) {
+    const auto& src_frame = s->frames[indices[k]];
+    auto frame_copy = std::make_shared<Frame>(QList<std::shared_ptr<BaseCel>>{}, src_frame->duration);
+    for (int l = 0; l < combined.size(); ++l) {
+      const auto& layer = combined[l];
+      const auto found = source_of.constFind(l);
+      const auto src_cel = found != source_of.constEnd() && *found < src_frame->cels.size()
+                               ? src_frame->cels[*found]
+                               : nullptr;
+      if (!src_cel) {
+        frame_copy->cels.append(layer->new_empty_cel());
+        continue;
+      }
+      std::shared_ptr<BaseCel> cel;
+      if (dynamic_cast<PixelCel*>(src_cel.get())) {
+        cel = converted_pixel_cel(*src_cel, p);
+      } else {
+        cel = src_cel->duplicate_cel();
+        if (auto* cel3d = dynamic_cast<Cel3D*>(cel.get())) cel3d->size_changed(p->size());
+      }
+      frame_copy->cels.append(cel);
+    }
+    frames.append(frame_copy);
+    frame_indices.append(at + k);
+    for (const auto& t : new_tags) {
+      if (t->from <= at && at <= t->to) {
+        ++t->to;
+      } else if (at < t->from) {
+        ++t->from;
+        ++t->to;
+      }
+    }
+  }
+  if (from_tag)
+    new_tags.append(std::make_shared<AnimationTag>(from_tag->name, from_tag->color, destination + 2,
+                                                   destination + n + 1));
+  QList<QPoint> new_selection;
+  for (int k = n - 1; k >= 0; --k) {
+    for (int l = 0; l < combined.size(); ++l) new_selection.append(QPoint(at + k, l));
+  }
+  const QList<QPoint> old_selection = p->selected_cels;
+  const int old_frame = p->current_frame, old_layer = p->current_layer;
+
+  StructureEdit edit(*p, QStringLiteral("Import Tag"));
+  // Undo runs these in reverse: the old selection and cel come back last.
+  edit.add_step([] {},
+                [p, old_selection, old_frame, old_layer] {
+                  p->selected_cels = old_selection;
+                  p->change_cel(old_frame, old_layer);
+                });
+  if (!new_layers.isEmpty()) edit.add_layers(new_layers, new_layer_indices, new_layer_cels);
+  edit.add_frames(frames, frame_indices);
+  edit.add_step(
+      [p, new_selection, at] {
+        p->selected_cels = new_selection;
+        p->change_cel(at, -1);
+      },
+      [] {});
+  edit.add_step([p, new_tags] { p->set_animation_tags(new_tags); },
+                [p, old_tags] { p->set_animation_tags(old_tags); });
+  edit.commit();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "Platform/Color.h"
+
+class BaseLayer;
+class PropertyEdit;
+class Project;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class ValueSlider;
+namespace widgets {
+class ColorPickerButton;
+}
+
+// Properties of one or several layers at once; every change applies as the control changes,
+// to every listed layer, and (except the two audio settings) as one named undo action.
+class LayerProperties : public QDialog {
+  Q_OBJECT
+ public:
+  explicit LayerProperties(QWidget* parent = nullptr);
+
+  // Ascending layer indices; the first is the one whose values the controls show. Emptied when
+  // the dialog hides.
+  QList<int> layer_indices;
+
+  void _fill_blend_modes_option_button();
+  void _on_name_line_edit_text_changed(const QString& text);
+  void _on_opacity_slider_value_changed(double value);
+  void _on_blend_mode_option_button_item_selected(int index);
+  void _on_onion_ignore_button_toggled(bool on);
+  void _on_user_data_text_edit_text_changed();
+  void _on_ui_color_picker_button_color_changed(const Color& color);
+  void _on_play_at_frame_slider_value_changed(double value);
+  // The chosen sound file; a file that is not WAV or MP3 or cannot be read changes nothing.
+  void _on_audio_file_dialog_file_selected(const QString& path);
+
+  QLineEdit* name_line_edit = nullptr;
+  ValueSlider* opacity_slider = nullptr;
+  QComboBox* blend_mode_option_button = nullptr;
+  QCheckBox* onion_ignore_button = nullptr;
+  QPlainTextEdit* user_data_text_edit = nullptr;
+  widgets::ColorPickerButton* ui_color_picker_button = nullptr;
+  ValueSlider* play_at_frame_slider = nullptr;
+  QPushButton* audio_file_button = nullptr;
+  QFileDialog* audio_file_dialog = nullptr;
+  QWidget* visual_layers = nullptr;
+  QWidget* tilemap_layers = nullptr;
+  QWidget* audio_layers = nullptr;
+  QWidget* tilemap_layers_place_only = nullptr;
+
+ signals:
+  void layer_property_changed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  using Layers = QList<std::shared_ptr<BaseLayer>>;
+  // The listed layers still in the project, resolved when the dialog opened.
+  Layers _live_layers() const;
+  // ENDS when the last action is `name` over the same layers, committed by this dialog.
+  bool _merges(const QString& name, const Layers& layers) const;
+  void _merged(const Layers& layers);
+  void _changed_without_undo();
+  void _add_signal_steps(PropertyEdit& edit, bool undo_side);
+  std::weak_ptr<Project> _project;
+  QList<std::weak_ptr<BaseLayer>> _layers;
+  bool _filling = false;
+  QList<const BaseLayer*> _merge_layers;
+  quint64 _merge_version = 0;
+};

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "Platform/AudioPlayer.h"
+#include "TestSupport/WavFixture.h"
+
+TEST(AudioPlayer, DecodesWavAndRefusesWhatIsNotSound) {
+  const QByteArray mono = timeline_test::make_wav(0.5, 8000, 1);
+  const QByteArray stereo = timeline_test::make_wav(0.25, 16000, 2);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool ok;
+    int channels;
+    double seconds;
+  };
+  const QList<Case> cases = {
+      {"mono", mono, true, 1, 0.5},
+      {"stereo", stereo, true, 2, 0.25},
+      {"empty", QByteArray(), false, 0, 0},
+      {"text", QByteArray("not a sound at all, just words"), false, 0, 0},
+      {"header only", mono.left(20), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pcm = AudioPlayer::decode(c.bytes);
+    ASSERT_EQ(pcm.has_value(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(pcm->channels, c.channels);
+    EXPECT_NEAR(pcm->length_seconds(), c.seconds, 1e-6);
+  }
+}
+
+TEST(AudioPlayer, PlaysOnlyInsideTheSound) {
+  AudioPlayer player;
+  EXPECT_DOUBLE_EQ(player.length(), -1.0);
+  player.play(0.0);
+  EXPECT_FALSE(player.is_playing());
+  player.set_stream(timeline_test::make_wav(1.0));
+  EXPECT_NEAR(player.length(), 1.0, 1e-6);
+  for (double at : {-0.1, 1.0, 5.0}) {
+    player.play(at);
+    EXPECT_FALSE(player.is_playing()) << at;
+  }
+  player.play(0.5);
+  EXPECT_TRUE(player.is_playing());
+  EXPECT_DOUBLE_EQ(player.start_position(), 0.5);
+  player.stop();
+  EXPECT_FALSE(player.is_playing());
+}

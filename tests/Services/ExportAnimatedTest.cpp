@@ -1,0 +1,574 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+
+#include "Classes/AnimationExporters/VideoExporter.h"
+#include "Classes/AnimationExporters/VideoImporter.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/AudioLayer.h"
+#include "Classes/ModelTestUtil.h"
+#include "Platform/Apng.h"
+#include "Platform/GifCodec.h"
+#include "Services/Export.h"
+#include "Services/Global.h"
+
+using model_test::make_project;
+
+namespace {
+
+QImage solid(QSize size, QRgb rgba) {
+  QImage img(size, QImage::Format_RGBA8888);
+  img.fill(QColor::fromRgba(rgba));
+  return img;
+}
+
+void set_cel(Project& p, int frame, int layer, const QImage& img) {
+  auto* cel = static_cast<PixelCel*>(p.frames[frame]->cels[layer].get());
+  cel->image()->image = img;
+  cel->image()->mark_changed();
+}
+
+// Frame f's only layer is one opaque colour that names it: red = f + 1.
+std::shared_ptr<Project> numbered(int frames, QSize size = QSize(2, 2), const char* kinds = "p") {
+  auto p = make_project(frames, kinds, size);
+  for (int f = 0; f < frames; ++f) set_cel(*p, f, 0, solid(size, qRgba(f + 1, 7, 9, 255)));
+  return p;
+}
+
+QByteArray read_all(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A mono 16-bit WAV of the given length.
+QByteArray wav(double seconds, int rate = 8000) {
+  const qint32 samples = qint32(seconds * rate);
+  QByteArray data(samples * 2, '\0');
+  for (int i = 0; i < samples; ++i) {
+    const qint16 v = qint16((i % 40 < 20) ? 8000 : -8000);
+    std::memcpy(data.data() + i * 2, &v, 2);
+  }
+  QByteArray out;
+  const auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  out += "RIFF";
+  u32(quint32(36 + data.size()));
+  out += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(quint32(rate)), u32(quint32(rate * 2)), u16(2), u16(16);
+  out += "data";
+  u32(quint32(data.size()));
+  return out + data;
+}
+
+std::shared_ptr<AudioLayer> add_sound(Project& p, const QByteArray& bytes, int playback_frame) {
+  auto layer = std::make_shared<AudioLayer>(&p);
+  layer->index = int(p.layers.size());
+  EXPECT_TRUE(layer->set_audio(bytes));
+  layer->set_playback_frame(playback_frame);
+  p.layers.append(layer);
+  for (const auto& frame : p.frames) frame->cels.append(layer->new_empty_cel());
+  return layer;
+}
+
+// The export dialog's progress popup as Export reaches it.
+class ProgressDialog : public QObject {
+  Q_OBJECT
+ public:
+  QList<bool> popups;
+  QList<double> bars;
+  Q_INVOKABLE void toggle_export_progress_popup(bool open) { popups.append(open); }
+  Q_INVOKABLE void set_export_progress_bar(double value) { bars.append(value); }
+};
+
+// An encoder that records each run's arguments, writes "run N" into the file it is asked to make and
+// ends with the exit codes listed in "codes" (one a line, per run; 0 beyond them).
+class FakeEncoder {
+ public:
+  FakeEncoder() {
+    script = QDir(dir.path()).filePath("ffmpeg");
+    QFile file(script);
+    file.open(QIODevice::WriteOnly);
+    // clang-format off
+    file.write(R"SH(#!/bin/bash
+here="$(dirname "$0")"
+echo "--- run" >> "$here/runs.log"
+for a in "$@"; do echo "$a" >> "$here/runs.log"; done
+n=$(grep -c '^--- run' "$here/runs.log")
+for a in "$@"; do
+  case "$a" in
+    file:*input.txt) cp "${a#file:}" "$here/input.txt" ;;
+  esac
+done
+last="${@: -1}"
+case "$last" in
+  file:*) echo "run $n" > "${last#file:}" ;;
+esac
+code=$(sed -n "${n}p" "$here/codes" 2>/dev/null)
+exit ${code:-0}
+)SH");
+    // clang-format on
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void set_codes(const QStringList& codes) {
+    QFile file(QDir(dir.path()).filePath("codes"));
+    file.open(QIODevice::WriteOnly);
+    file.write(codes.join('\n').toUtf8() + '\n');
+  }
+  QList<QStringList> runs() const {
+    QList<QStringList> out;
+    for (const QString& line :
+         QString::fromUtf8(read_all(QDir(dir.path()).filePath("runs.log"))).split('\n')) {
+      if (line == "--- run") {
+        out.append(QStringList());
+      } else if (!out.isEmpty() && !line.isEmpty()) {
+        out.last().append(line);
+      }
+    }
+    return out;
+  }
+  QString list_file() const { return QString::fromUtf8(read_all(QDir(dir.path()).filePath("input.txt"))); }
+  void clear() {
+    QFile::remove(QDir(dir.path()).filePath("runs.log"));
+    QFile::remove(QDir(dir.path()).filePath("codes"));
+    QFile::remove(QDir(dir.path()).filePath("input.txt"));
+  }
+
+  QTemporaryDir dir;
+  QString script;
+};
+
+// The real encoder, or a skip (a failure under CI).
+QString real_ffmpeg(bool* skip) {
+  const QString program = QStandardPaths::findExecutable("ffmpeg");
+  *skip = program.isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty();
+  return program;
+}
+
+#define REQUIRE_FFMPEG(program)                                                         \
+  bool skip_ = false;                                                                   \
+  const QString program = real_ffmpeg(&skip_);                                          \
+  if (skip_) {                                                                          \
+    if (qEnvironmentVariable("CI") == "true") FAIL() << "ffmpeg or ffprobe is missing"; \
+    GTEST_SKIP() << "ffmpeg or ffprobe is not installed";                               \
+  }
+
+// ffprobe's answer for the entries of a stream kind, as "key=value" lines.
+QString probe(const QString& path, const QString& stream, const QString& entries) {
+  QProcess process;
+  process.start(QStandardPaths::findExecutable("ffprobe"),
+                {"-v", "error", "-select_streams", stream, "-show_entries", entries, "-of",
+                 "default=noprint_wrappers=1", "file:" + path});
+  if (!process.waitForFinished(60000)) return {};
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class ExportAnimatedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_test::reset_global();
+    Export::instance().reset_settings();
+    ASSERT_TRUE(dir.isValid());
+    QObject::connect(&Global::instance(), &Global::error_popup_requested,
+                     [this](const QString& text) { errors.append(text); });
+  }
+  void TearDown() override {
+    Export::instance().wait_for_animated_export();
+    Export::instance().reset_settings();
+    Global::instance().ffmpeg_path.clear();
+    model_test::reset_global();
+  }
+  void target(Project& p, const QString& name, int format) {
+    p.export_directory_path = dir.path();
+    p.file_name = name;
+    p.file_format = format;
+  }
+  // Builds the images and hands them over as the dialog's Export button does.
+  bool export_from_dialog(Project& p, QObject* dialog) {
+    Export& ex = Export::instance();
+    ex.cache_blended_frames(&p);
+    ex.process_data(&p);
+    return ex.export_processed_images(true, dialog, &p);
+  }
+  QString at(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QStringList files() const {
+    return QDir(dir.path())
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  }
+
+  QTemporaryDir dir;
+  QStringList errors;
+};
+
+// ---------------------------------------------------------------- the worker
+
+TEST_F(ExportAnimatedTest, AnimatedExportRunsOnTheWorkerAndReportsWhenWritten) {
+  Export& ex = Export::instance();
+  ProgressDialog dialog;
+  QList<double> signalled;
+  QList<bool> finished;
+  QObject listener;
+  QObject::connect(&ex, &Export::export_progress_changed, &listener, [&](double v) { signalled.append(v); });
+  QObject::connect(&ex, &Export::animated_export_finished, &listener, [&](bool ok) { finished.append(ok); });
+  QStringList menu;
+  QObject::connect(&ex, &Export::export_menu_text_changed, &listener,
+                   [&](const QString& t) { menu.append(t); });
+  for (int format : {int(Export::GIF), int(Export::APNG)}) {
+    SCOPED_TRACE(format);
+    auto p = numbered(4);
+    target(*p, "anim", format);
+    dialog.popups.clear(), dialog.bars.clear(), signalled.clear(), finished.clear();
+    ASSERT_TRUE(export_from_dialog(*p, &dialog));
+    // Nothing is claimed before the file is written.
+    EXPECT_FALSE(p->was_exported);
+    EXPECT_EQ(dialog.popups, QList<bool>{true});
+    // Closing the dialog empties the shared list and the user may draw on: the run has its own copy.
+    ex.processed_images.clear();
+    set_cel(*p, 0, 0, solid(QSize(2, 2), qRgba(99, 99, 99, 255)));
+    EXPECT_TRUE(ex.wait_for_animated_export());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->was_exported);
+    EXPECT_EQ(menu.last(), "Export anim" + ex.file_format_string(format));
+    EXPECT_EQ(finished, QList<bool>{true});
+    EXPECT_EQ(dialog.popups, (QList<bool>{true, false}));
+    ASSERT_FALSE(dialog.bars.isEmpty());
+    EXPECT_EQ(dialog.bars.first(), 0.0);
+    EXPECT_DOUBLE_EQ(dialog.bars.last(), 100.0);
+    EXPECT_EQ(dialog.bars.size(), 5);
+    EXPECT_EQ(signalled, dialog.bars);
+    const QByteArray bytes = read_all(at("anim" + ex.file_format_string(format)));
+    QList<QImage> frames;
+    if (format == Export::GIF) {
+      const auto gif = GifDecoder::decode(bytes);
+      ASSERT_TRUE(gif);
+      for (const auto& f : gif->frames) frames.append(f.image);
+    } else {
+      const auto apng = ApngReader::read(bytes);
+      ASSERT_TRUE(apng);
+      for (const auto& f : apng->frames) frames.append(f.image);
+    }
+    ASSERT_EQ(frames.size(), 4);
+    EXPECT_EQ(frames[0].pixelColor(0, 0), QColor(1, 7, 9));
+    EXPECT_EQ(frames[3].pixelColor(1, 1), QColor(4, 7, 9));
+  }
+}
+
+TEST_F(ExportAnimatedTest, ANewExportWaitsForTheRunningOne) {
+  Export& ex = Export::instance();
+  auto first = numbered(30, QSize(64, 64));
+  auto second = numbered(2);
+  target(*first, "first", Export::GIF);
+  target(*second, "second", Export::APNG);
+  ProgressDialog dialog;
+  ASSERT_TRUE(export_from_dialog(*first, &dialog));
+  ASSERT_TRUE(export_from_dialog(*second, &dialog));
+  // The first run was finished and reported before the second started.
+  EXPECT_TRUE(first->was_exported);
+  EXPECT_EQ(GifDecoder::decode(read_all(at("first.gif")))->frames.size(), 30);
+  EXPECT_TRUE(ex.is_animated_export_running() || second->was_exported);
+  EXPECT_TRUE(ex.wait_for_animated_export());
+  EXPECT_TRUE(second->was_exported);
+  EXPECT_EQ(dialog.popups, (QList<bool>{true, false, true, false}));
+}
+
+TEST_F(ExportAnimatedTest, AFailedAnimatedExportIsReportedAndLeavesNoFile) {
+  auto p = numbered(2);
+  target(*p, "anim", Export::GIF);
+  // The file's place is taken by a folder.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("anim.gif"));
+  EXPECT_FALSE(Export::instance().external_export(p.get()));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].startsWith("File failed to save. Error code")) << errors[0].toStdString();
+  EXPECT_FALSE(p->was_exported);
+  EXPECT_EQ(files(), QStringList{"anim.gif"});
+  EXPECT_TRUE(QFileInfo(at("anim.gif")).isDir());
+}
+
+TEST_F(ExportAnimatedTest, TrimmedFramesOfOneFileShareTheUnionOfTheirUsedRectangles) {
+  auto p = make_project(2, "p", QSize(8, 8));
+  QImage a = solid(QSize(8, 8), 0), b = a;
+  a.setPixelColor(1, 2, QColor(255, 0, 0));
+  b.setPixelColor(5, 6, QColor(0, 255, 0));
+  set_cel(*p, 0, 0, a);
+  set_cel(*p, 1, 0, b);
+  Export& ex = Export::instance();
+  ex.trim_images = true;
+  struct Case {
+    int format;
+    QList<QSize> sizes;
+  };
+  for (const Case& t : QList<Case>{{Export::GIF, {QSize(5, 5), QSize(5, 5)}},
+                                   {Export::MP4, {QSize(5, 5), QSize(5, 5)}},
+                                   {Export::PNG, {QSize(1, 1), QSize(1, 1)}}}) {
+    SCOPED_TRACE(t.format);
+    p->file_format = t.format;
+    ex.cache_blended_frames(p.get());
+    ex.process_data(p.get());
+    ASSERT_EQ(ex.processed_images.size(), 2);
+    EXPECT_EQ(ex.processed_images[0].image.size(), t.sizes[0]);
+    EXPECT_EQ(ex.processed_images[1].image.size(), t.sizes[1]);
+  }
+  // Each keeps its place within the shared rectangle.
+  p->file_format = Export::GIF;
+  ex.process_data(p.get());
+  EXPECT_EQ(ex.processed_images[0].image.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(ex.processed_images[1].image.pixelColor(4, 4), QColor(0, 255, 0));
+}
+
+TEST_F(ExportAnimatedTest, AnAnimatedExtensionFormatWithoutItsOwnWriterWritesGif) {
+  Export& ex = Export::instance();
+  QObject exporter;
+  const int id = ex.add_custom_file_format("MY_ANIM", ".anim", &exporter, Export::IMAGE, true);
+  auto p = numbered(3);
+  target(*p, "x", id);
+  EXPECT_TRUE(ex.external_export(p.get()));
+  const auto gif = GifDecoder::decode(read_all(at("x.anim")));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames.size(), 3);
+  ex.remove_custom_file_format(id);
+}
+
+// ---------------------------------------------------------------- video with a recording encoder
+
+TEST_F(ExportAnimatedTest, VideoArgumentListsAndTheListFile) {
+  FakeEncoder encoder;
+  Global::instance().ffmpeg_path = encoder.script;
+  Export& ex = Export::instance();
+  const QString out = QFileInfo(at("v.mp4")).absoluteFilePath();
+  const auto file_arg_of = [](const QString& arg) { return arg.mid(5); };
+
+  // One frame: its file twice, one duration between; one run; the list goes as "file:".
+  auto one = numbered(1);
+  one->set_fps(2);
+  target(*one, "v", Export::MP4);
+  ASSERT_TRUE(ex.external_export(one.get())) << errors.join('\n').toStdString();
+  auto runs = encoder.runs();
+  ASSERT_EQ(runs.size(), 1);
+  ASSERT_EQ(runs[0].size(), 10);
+  EXPECT_EQ(runs[0].mid(0, 6), (QStringList{"-y", "-f", "concat", "-safe", "0", "-i"}));
+  EXPECT_TRUE(runs[0][6].startsWith("file:/") && runs[0][6].endsWith("/input.txt"))
+      << runs[0][6].toStdString();
+  EXPECT_EQ(runs[0].mid(7, 2), (QStringList{"-fps_mode", "passthrough"}));
+  // Written beside the output, then renamed over it.
+  EXPECT_TRUE(runs[0][9].startsWith("file:" + dir.path() + "/.") && runs[0][9].endsWith(".mp4"));
+  EXPECT_EQ(encoder.list_file(), "file '0001.png'\nduration 0.5\nfile '0001.png'\n");
+  EXPECT_EQ(read_all(out), "run 1\n");
+  EXPECT_EQ(files(), QStringList{"v.mp4"});
+  // The temporary folder is gone.
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(file_arg_of(runs[0][6])).absolutePath()));
+  EXPECT_TRUE(one->was_exported);
+
+  // Sixths of a second stay reals.
+  encoder.clear();
+  auto three = numbered(3);
+  three->set_fps(6);
+  target(*three, "v", Export::WEBM);
+  ASSERT_TRUE(ex.external_export(three.get()));
+  EXPECT_EQ(encoder.list_file(),
+            "file '0001.png'\nduration 0.166666666666667\nfile '0002.png'\nduration 0.166666666666667\n"
+            "file '0003.png'\nduration 0.166666666666667\nfile '0003.png'\n");
+
+  // Sounds: two at 0 and 500 ms, one starting 500 ms before the first frame; longer than the video.
+  struct Case {
+    const char* what;
+    QList<int> playback_frames;
+    double seconds;
+    QString filter;
+    bool shortest;
+  };
+  const QList<Case> cases{
+      {"two", {0, 3}, 2.0, "[0]adelay=0:all=1[0a];[1]adelay=500:all=1[1a];[0a][1a]amix=inputs=2[a]", true},
+      {"before the start",
+       {-3},
+       0.1,
+       "[0]atrim=start=0.5,asetpts=PTS-STARTPTS,adelay=0:all=1[0a];[0a]amix=inputs=1[a]",
+       false},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    encoder.clear();
+    auto p = numbered(4);
+    p->set_fps(6);
+    for (int frame : t.playback_frames) add_sound(*p, wav(t.seconds), frame);
+    target(*p, "v", Export::MKV);
+    QFile::remove(at("v.mp4"));
+    QFile::remove(at("v.webm"));
+    ASSERT_TRUE(ex.external_export(p.get()));
+    runs = encoder.runs();
+    ASSERT_EQ(runs.size(), 3);
+    QStringList mix{"-y"};
+    for (int n = 0; n < t.playback_frames.size(); ++n) {
+      mix << "-i" << runs[1][2 + n * 2];
+      EXPECT_TRUE(runs[1][2 + n * 2].startsWith("file:/"));
+      EXPECT_TRUE(runs[1][2 + n * 2].endsWith(QString("/000%1.wav").arg(n + 1)));
+    }
+    mix << "-filter_complex" << t.filter << "-map"
+        << "[a]" << runs[1].last();
+    EXPECT_EQ(runs[1], mix);
+    EXPECT_TRUE(runs[1].last().startsWith("file:/") && runs[1].last().endsWith("/audio.mp3"));
+    QStringList mux{"-y", "-i", runs[2][2], "-i", runs[1].last()};
+    if (t.shortest) mux << "-shortest";
+    mux << "-c:v"
+        << "copy"
+        << "-map"
+        << "0:v:0"
+        << "-map"
+        << "1:a:0" << runs[2].last();
+    EXPECT_EQ(runs[2], mux);
+    EXPECT_TRUE(runs[2][2].endsWith("/video.mkv"));
+    EXPECT_TRUE(runs[2].last().startsWith("file:" + dir.path() + "/."));
+    EXPECT_EQ(read_all(at("v.mkv")), "run 3\n");
+    EXPECT_EQ(files(), QStringList{"v.mkv"});
+  }
+}
+
+TEST_F(ExportAnimatedTest, VideoFailuresKeepWhatWasThere) {
+  FakeEncoder encoder;
+  Global::instance().ffmpeg_path = encoder.script;
+  Export& ex = Export::instance();
+  auto p = numbered(2);
+  add_sound(*p, wav(0.2), 0);
+  target(*p, "v", Export::AVI);
+  struct Case {
+    const char* what;
+    QStringList codes;
+    bool result;
+    int runs;
+    QByteArray file;  // the output afterwards ("" none)
+  };
+  const QList<Case> cases{
+      {"the encoder fails on the frames", {"1"}, false, 1, ""},
+      {"the encoder does not start", {"-"}, false, 1, ""},
+      {"the mix fails", {"0", "1"}, true, 2, "run 1\n"},
+      {"the mux fails", {"0", "0", "1"}, true, 3, "run 1\n"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    encoder.clear();
+    QFile::remove(at("v.avi"));
+    errors.clear();
+    if (t.codes.first() == "-") {
+      Global::instance().ffmpeg_path = at("no-such-program");
+    } else {
+      Global::instance().ffmpeg_path = encoder.script;
+      encoder.set_codes(t.codes);
+    }
+    EXPECT_EQ(ex.external_export(p.get()), t.result);
+    if (t.codes.first() != "-") {
+      EXPECT_EQ(encoder.runs().size(), t.runs);
+    }
+    if (!t.result) {
+      ASSERT_EQ(errors.size(), 1);
+      EXPECT_EQ(errors[0], "Video failed to export. Ensure that FFMPEG is installed correctly.");
+      EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+    } else {
+      EXPECT_TRUE(errors.isEmpty());
+      EXPECT_EQ(read_all(at("v.avi")), t.file);
+      EXPECT_EQ(files(), QStringList{"v.avi"});
+    }
+  }
+}
+
+TEST_F(ExportAnimatedTest, TheInstallationCheckAsksForTheVersion) {
+  FakeEncoder encoder;
+  Export& ex = Export::instance();
+  Global& g = Global::instance();
+  g.ffmpeg_path.clear();
+  EXPECT_FALSE(ex.is_ffmpeg_installed());
+  g.ffmpeg_path = encoder.script;
+  EXPECT_TRUE(ex.is_ffmpeg_installed());
+  EXPECT_EQ(encoder.runs(), QList<QStringList>{QStringList{"-version"}});
+  encoder.clear();
+  encoder.set_codes({"1"});
+  EXPECT_FALSE(ex.is_ffmpeg_installed());
+  g.ffmpeg_path = at("no-such-program");
+  EXPECT_FALSE(ex.is_ffmpeg_installed());
+}
+
+// ---------------------------------------------------------------- video with the real encoder
+
+TEST_F(ExportAnimatedTest, RealVideoInEveryFormat) {
+  REQUIRE_FFMPEG(program);
+  Global::instance().ffmpeg_path = program;
+  Export& ex = Export::instance();
+  auto p = numbered(12, QSize(33, 17));
+  p->set_fps(12);
+  for (int format :
+       {int(Export::MP4), int(Export::AVI), int(Export::OGV), int(Export::MKV), int(Export::WEBM)}) {
+    const QString name = "clip" + ex.file_format_string(format);
+    SCOPED_TRACE(name.toStdString());
+    target(*p, "clip", format);
+    ASSERT_TRUE(ex.external_export(p.get())) << errors.join('\n').toStdString();
+    EXPECT_EQ(probe(at(name), "v:0", "stream=width,height"), "width=33\nheight=17");
+    const double duration = probe(at(name), "v:0", "format=duration").section('=', 1).toDouble();
+    // The list's repeated last line may add one frame.
+    EXPECT_GE(duration, 1.0 - 1.0 / 12 - 0.01);
+    EXPECT_LE(duration, 1.0 + 1.0 / 12 + 0.01);
+  }
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ExportAnimatedTest, RealVideoCarriesTheSoundAndOpensAgain) {
+  REQUIRE_FFMPEG(program);
+  Global::instance().ffmpeg_path = program;
+  auto p = numbered(6, QSize(16, 8));
+  p->set_fps(6);
+  add_sound(*p, wav(0.5), 2);
+  target(*p, "talk", Export::MP4);
+  ASSERT_TRUE(Export::instance().external_export(p.get())) << errors.join('\n').toStdString();
+  EXPECT_EQ(probe(at("talk.mp4"), "a:0", "stream=codec_type"), "codec_type=audio");
+
+  const VideoImporter::Result opened = VideoImporter::import_video(at("talk.mp4"));
+  ASSERT_TRUE(opened.project) << opened.error.toStdString();
+  EXPECT_EQ(opened.project->name(), "talk");
+  EXPECT_EQ(opened.project->size(), QSize(16, 8));
+  // The encoder decides how many pictures the clip's timing gives; at least one per frame.
+  EXPECT_GE(opened.project->frames.size(), 6);
+  EXPECT_FALSE(opened.audio.isEmpty());
+
+  // Without sound, and a file that is no video.
+  p = numbered(3, QSize(16, 8));
+  target(*p, "silent", Export::WEBM);
+  ASSERT_TRUE(Export::instance().external_export(p.get()));
+  const VideoImporter::Result silent = VideoImporter::import_video(at("silent.webm"));
+  ASSERT_TRUE(silent.project) << silent.error.toStdString();
+  EXPECT_TRUE(silent.audio.isEmpty());
+  QFile junk(at("junk.mp4"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a video");
+  junk.close();
+  const VideoImporter::Result broken = VideoImporter::import_video(at("junk.mp4"));
+  EXPECT_FALSE(broken.project);
+  EXPECT_FALSE(broken.error.isEmpty());
+}
+
+TEST_F(ExportAnimatedTest, VideoImportWithARecordingEncoder) {
+  FakeEncoder encoder;
+  Global::instance().ffmpeg_path = encoder.script;
+  encoder.set_codes({"1"});
+  const VideoImporter::Result failed = VideoImporter::import_video(at("clip.mp4"));
+  EXPECT_FALSE(failed.project);
+  const auto runs = encoder.runs();
+  ASSERT_EQ(runs.size(), 1);
+  ASSERT_EQ(runs[0].size(), 4);
+  EXPECT_EQ(runs[0].mid(0, 2), (QStringList{"-y", "-i"}));
+  EXPECT_EQ(runs[0][2], "file:" + QFileInfo(at("clip.mp4")).absoluteFilePath());
+  EXPECT_TRUE(runs[0][3].startsWith("file:/") && runs[0][3].endsWith("/%04d.png"));
+  // The folder it was given is gone again.
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(runs[0][3].mid(5)).absolutePath()));
+}
+
+}  // namespace
+
+#include "ExportAnimatedTest.moc"
