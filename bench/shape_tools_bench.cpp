@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Tools/Engine/IsoBoxRaster.h"
 #include "Tools/Engine/ShapeRaster.h"
 
 namespace {
@@ -46,3 +47,32 @@ static void BM_ShapePreviewMemcpy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShapePreviewMemcpy)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A filled isometric box whose base sides run `side` pixels across, with a height of `side`.
+QImage iso_box(int side) {
+  const Color c(0.3f, 0.6f, 0.9f, 1), l(0.15f, 0.3f, 0.45f, 1), r(0.65f, 0.8f, 0.95f, 1);
+  return IsoBoxRaster::generate_isometric_box(QPoint(side, side / 2), QPoint(0, 0), QPoint(side, -side / 2),
+                                              side, c, l, r, IsoBoxRaster::BLEND_INTERFACE, 1, c);
+}
+
+}  // namespace
+
+// The filled box's aim: within 10 times a copy of its image's bytes (the next benchmark).
+static void BM_IsometricBoxFilled(benchmark::State& state) {
+  const int side = kavlen_bench::size(1024);
+  for (auto _ : state) benchmark::DoNotOptimize(iso_box(side).constBits());
+}
+BENCHMARK(BM_IsometricBoxFilled)->Unit(benchmark::kMillisecond);
+
+static void BM_IsometricBoxMemcpy(benchmark::State& state) {
+  const QImage box = iso_box(kavlen_bench::size(1024));
+  const size_t bytes = size_t(box.sizeInBytes());
+  std::vector<char> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+  }
+}
+BENCHMARK(BM_IsometricBoxMemcpy)->Unit(benchmark::kMillisecond);

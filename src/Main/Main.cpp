@@ -50,8 +50,8 @@
 #include "Services/RegistryImportTargets.h"
 #include "Services/SteamManager.h"
 #include "Services/Tools.h"
-#include "Tools/BaseDrawTool.h"
-#include "Tools/Engine/BrushRegistry.h"
+#include "Tools/BrushesPopup.h"
+#include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/SelectionNode.h"
@@ -149,21 +149,16 @@ Main::~Main() {
   Import& import = Import::instance();
   if (import.brushes_target == _import_targets.get()) import.brushes_target = nullptr;
   if (import.patterns_target == _import_targets.get()) import.patterns_target = nullptr;
-  if (_brush_registry && BaseDrawTool::brushes_popup == _brush_registry)
-    BaseDrawTool::brushes_popup = nullptr;
 }
 
 void Main::_install_import_targets() {
   Import& import = Import::instance();
   if (import.brushes_target || import.patterns_target) return;
-  if (!BaseDrawTool::brushes_popup) {
-    _brush_registry = new BrushRegistry;
-    _brush_registry->setParent(this);
-    BaseDrawTool::brushes_popup = _brush_registry;
-  }
-  _pattern_registry = new PatternRegistry;
-  _pattern_registry->setParent(this);
-  _import_targets = std::make_unique<RegistryImportTargets>(BaseDrawTool::brushes_popup, _pattern_registry);
+  // The pickers made at construction hold the registries that imports fill.
+  BrushesPopup* brushes = BrushesPopup::instance();
+  PatternsPopup* patterns = PatternsPopup::instance();
+  _import_targets = std::make_unique<RegistryImportTargets>(brushes ? &brushes->registry() : nullptr,
+                                                            patterns ? &patterns->registry() : nullptr);
   import.brushes_target = _import_targets.get();
   import.patterns_target = _import_targets.get();
 }
@@ -191,6 +186,9 @@ void Main::_construct() {
   Global& g = Global::instance();
   if (g.current_version.isEmpty()) g.current_version = QStringLiteral(KAVLEN_VERSION);
   g.control = this;
+  // The pickers live for the whole run; tools restore their brush from them.
+  if (!g.brushes_popup) new BrushesPopup(this);
+  if (!g.patterns_popup) new PatternsPopup(this);
   _build_interface();
   _build_dialogs();
 

@@ -195,7 +195,5 @@ class Main : public QMainWindow {
   class FileCommands* _file_commands = nullptr;
   // Where start-up's brushes and patterns go until the popups that show them exist.
   void _install_import_targets();
-  class BrushRegistry* _brush_registry = nullptr;
-  class PatternRegistry* _pattern_registry = nullptr;
   std::unique_ptr<class RegistryImportTargets> _import_targets;
 };

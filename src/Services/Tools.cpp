@@ -29,6 +29,7 @@
 #include "Tools/Crop.h"
 #include "Tools/CurveTool.h"
 #include "Tools/Eraser.h"
+#include "Tools/IsometricBoxTool.h"
 #include "Tools/LineTool.h"
 #include "Tools/Move.h"
 #include "Tools/Pan.h"
@@ -200,6 +201,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("Crop")) row.factory = [] { return new Crop(); };
     if (row.name == QLatin1String("Move")) row.factory = [] { return new Move(); };
     if (row.name == QLatin1String("Text")) row.factory = [] { return new Text(); };
+    if (row.name == QLatin1String("IsometricBoxTool")) row.factory = [] { return new IsometricBoxTool(); };
   }
   return t;
 }
@@ -636,7 +638,9 @@ void Tools::handle_draw(QPoint position, QEvent* event, PointerKind kind) {
       return;
     }
   }
-  // 5. One stroke at a time.
+  // 5. One stroke at a time. A new stroke hands on its first motion wherever it goes: after a
+  // pen or touch put down without hover it may go back to the previous stroke's last pixel.
+  if (kind == PointerKind::PRESS && active_button == NO_BUTTON) _last_position = QPoint(INT_MIN, INT_MIN);
   if (kind == PointerKind::PRESS || kind == PointerKind::RELEASE) {
     const bool left_press = is_activate("activate_left_tool", event, true);
     const bool left_release = is_activate("activate_left_tool", event, false);

@@ -1,16 +1,38 @@
 #include "Tools/BaseDrawTool.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/MouseMovementAction.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/Engine/ToolGeometry.h"
 #include "UI/Canvas/Canvas.h"
 
-BrushRegistry* BaseDrawTool::brushes_popup = nullptr;
+BrushesPopup* BaseDrawTool::brushes_popup = nullptr;
+
+namespace {
+
+// What the brush button shows: the shape icons drawn here, an image brush's own picture.
+QPixmap brush_icon(const StrokeEngine& e) {
+  const int type = e._brush ? e._brush->type : Brush::PIXEL;
+  if (Brush::is_image_brush(type) && !e._brush_image.isNull())
+    return QPixmap::fromImage(
+        e._brush_image.scaled(QSize(32, 32), Qt::KeepAspectRatio, Qt::FastTransformation));
+  return QPixmap::fromImage(BrushesPopup::shape_icon(type));
+}
+
+}  // namespace
 
 class BaseDrawTool::Engine : public StrokeEngine {
  public:
@@ -27,17 +49,264 @@ class BaseDrawTool::Engine : public StrokeEngine {
 };
 
 BaseDrawTool::BaseDrawTool(QWidget* parent) : BaseTool(parent), _engine(std::make_unique<Engine>(*this)) {
-  auto* form = new QFormLayout();
+  _build_brush_controls();
+  Global& g = Global::instance();
+  connect(&g, &Global::cel_switched, this, [this] { update_brush(); });
+  connect(&g, &Global::dynamics_changed, this, [this] { _engine->_reset_dynamics(); });
+  connect(&Tools::instance(), &Tools::color_changed, this, [this] {
+    sync_engine();
+    update_brush();
+  });
+  if (ShortcutManager* m = g.shortcuts) {
+    connect(m, &ShortcutManager::bindings_changed, this,
+            [this](const QString& name) { _update_mm_action(name); });
+    connect(m, &ShortcutManager::profile_changed, this,
+            [this] { _update_mm_action(QStringLiteral("mm_change_brush_size")); });
+  }
+  if (brushes_popup) {
+    connect(&brushes_popup->registry(), &BrushRegistry::brush_removed, this,
+            [this](std::shared_ptr<Brush> brush) { _on_Brush_removed(brush); });
+  }
+}
+
+void BaseDrawTool::_build_brush_controls() {
+  auto* brush_row = new QHBoxLayout();
+  _brush_button = new QToolButton(this);
+  _brush_button->setObjectName(QStringLiteral("BrushType"));
+  _brush_button->setToolTip(tr("Select a brush"));
+  _brush_button->setIconSize(QSize(24, 24));
   _size_box = new QSpinBox(this);
   _size_box->setObjectName(QStringLiteral("BrushSize"));
   _size_box->setRange(1, MAX_BRUSH_SIZE);
-  form->addRow(tr("Size:"), _size_box);
-  column()->addLayout(form);
+  _size_box->setSuffix(QStringLiteral("px"));
+  brush_row->addWidget(_brush_button);
+  brush_row->addWidget(_size_box, 1);
+  column()->addLayout(brush_row);
+  connect(_brush_button, &QToolButton::clicked, this, &BaseDrawTool::_on_BrushType_pressed);
   connect(_size_box, &QSpinBox::valueChanged, this, [this](int v) {
     if (v == _engine->_brush_size) return;
     _engine->set_brush_size(v);
+    update_config();
     save_config();
   });
+
+  // Percent rows: a caption and a box, the row hidden or shown with the brush type.
+  auto percent_row = [this](const QString& caption, const char* name, QSpinBox*& box) {
+    auto* row = new QWidget(this);
+    auto* layout = new QFormLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box = new QSpinBox(row);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(0, 100);
+    box->setSuffix(QStringLiteral("%"));
+    layout->addRow(caption, box);
+    column()->addWidget(row);
+    return row;
+  };
+  _density_row = percent_row(tr("Density:"), "DensitySlider", _density_box);
+  _interpolate_row = percent_row(tr("Color interpolation:"), "InterpolateFactor", _interpolate_box);
+  connect(_density_box, &QSpinBox::valueChanged, this, [this](int v) {
+    _engine->set_density(v);
+    update_config();
+    save_config();
+  });
+  connect(_interpolate_box, &QSpinBox::valueChanged, this, [this](int v) {
+    _engine->set_interpolate(v);
+    update_config();
+    save_config();
+  });
+
+  _transform_row = new QWidget(this);
+  _transform_row->setObjectName(QStringLiteral("BrushTransform"));
+  auto* buttons = new QHBoxLayout(_transform_row);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  auto add_button = [this, buttons](const char* name, const QString& tip, const QString& text) {
+    auto* b = new QToolButton(_transform_row);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setText(text);
+    buttons->addWidget(b);
+    return b;
+  };
+  connect(add_button("FlipHorizontal", tr("Flip horizontally"), QStringLiteral("\u2194")),
+          &QToolButton::clicked, this, &BaseDrawTool::_on_flip_horizontal_button_pressed);
+  connect(add_button("FlipVertical", tr("Flip vertically"), QStringLiteral("\u2195")), &QToolButton::clicked,
+          this, &BaseDrawTool::_on_flip_vertical_button_pressed);
+  connect(add_button("RotateClockwise", tr("Rotate clockwise"), QStringLiteral("\u21bb")),
+          &QToolButton::clicked, this, [this] { _on_rotate_pressed(true); });
+  connect(add_button("RotateCounterClockwise", tr("Rotate counter-clockwise"), QStringLiteral("\u21ba")),
+          &QToolButton::clicked, this, [this] { _on_rotate_pressed(false); });
+  buttons->addStretch();
+  column()->addWidget(_transform_row);
+  update_brush();
+}
+
+void BaseDrawTool::_update_mm_action(const QString& action_name) {
+  if (action_name != QLatin1String("mm_change_brush_size")) return;
+  // Made again on the next drag from the shared action's direction and sensitivity.
+  _mm_action.reset();
+}
+
+void BaseDrawTool::input(QEvent* event) {
+  ShortcutManager* m = Global::instance().shortcuts;
+  if (!m || event->type() != QEvent::MouseMove) return;
+  if (m->is_action_held(QStringLiteral("undo")) || m->is_action_held(QStringLiteral("redo"))) return;
+  const QString name = QStringLiteral("mm_change_brush_size");
+  const auto& move = *static_cast<QMouseEvent*>(event);
+  int d = 0;
+  if (button() == Tools::RIGHT) {
+    if (Global::instance().share_options_between_tools) return;
+    if (!_mm_action) {
+      const MouseMovementAction* shared = m->get_mouse_movement_action(name);
+      if (!shared) return;
+      _mm_action = std::make_unique<MouseMovementAction>(name, shared->mouse_dir, shared->sensitivity);
+    }
+    d = _mm_action->get_action_distance_int(move, m->is_action_held(name));
+  } else {
+    d = int(m->get_action_distance(name, move));
+  }
+  // From the size in effect, which the box may not show yet after options were loaded.
+  if (d == 0) return;
+  _engine->set_brush_size(std::clamp(_engine->_brush_size + d, 1, MAX_BRUSH_SIZE));
+  update_config();
+  save_config();
+}
+
+void BaseDrawTool::update_brush() {
+  StrokeEngine& e = *_engine;
+  e.update_brush();
+  const bool image = e._brush && Brush::is_image_brush(e._brush->type);
+  {
+    const QSignalBlocker block(_size_box);
+    _size_box->setSuffix(image ? QStringLiteral("00 %") : QStringLiteral("px"));
+  }
+  _brush_button->setIcon(QIcon(brush_icon(e)));
+  _density_row->setVisible(!image);
+  _interpolate_row->setVisible(image);
+  _transform_row->setVisible(image);
+  if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw();
+}
+
+void BaseDrawTool::_on_BrushType_pressed() {
+  if (!brushes_popup) return;
+  if (!_selected_connection) {
+    // One choice per opening: the next selection goes to this tool only.
+    _selected_connection = connect(&brushes_popup->registry(), &BrushRegistry::brush_selected, this,
+                                   [this](std::shared_ptr<Brush> brush) {
+                                     disconnect(_selected_connection);
+                                     _selected_connection = {};
+                                     _on_Brush_selected(brush);
+                                   });
+  }
+  // As wide as the options container (two levels up), down to its bottom.
+  QWidget* container =
+      parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget() : this;
+  const QPoint below = _brush_button->mapToGlobal(QPoint(0, _brush_button->height()));
+  const int bottom = container->mapToGlobal(QPoint(0, container->height())).y();
+  const QSize size(std::max(container->width(), 120), std::max(bottom - below.y(), 120));
+  brushes_popup->popup_at(QPoint(container->mapToGlobal(QPoint(0, 0)).x(), below.y()), size,
+                          std::max(1, size.width() / 36 - 1));
+  emit Tools::instance().flip_rotated(_engine->_brush_flip_x, _engine->_brush_flip_y,
+                                      _engine->_brush_transposed);
+}
+
+void BaseDrawTool::_on_Brush_selected(const std::shared_ptr<Brush>& brush) {
+  sync_engine();
+  _engine->set_brush(brush);
+  update_brush();
+  save_config();
+}
+
+void BaseDrawTool::_on_Brush_removed(const std::shared_ptr<Brush>& brush) {
+  if (!brush || brush != _engine->_brush) return;
+  _engine->set_brush(BrushRegistry::get_default_brush());
+  update_brush();
+  save_config();
+}
+
+void BaseDrawTool::_on_flip_horizontal_button_pressed() {
+  _engine->_brush_flip_x = !_engine->_brush_flip_x;
+  update_brush();
+  save_config();
+}
+
+void BaseDrawTool::_on_flip_vertical_button_pressed() {
+  _engine->_brush_flip_y = !_engine->_brush_flip_y;
+  update_brush();
+  save_config();
+}
+
+void BaseDrawTool::_on_rotate_pressed(bool clockwise) {
+  _engine->rotate(clockwise);
+  update_brush();
+  save_config();
+}
+
+void BaseDrawTool::confirm_selection_transform() {
+  Global& g = Global::instance();
+  if (g.selection_transform_confirm) g.selection_transform_confirm();
+}
+
+bool BaseDrawTool::animation_playing() {
+  QObject* timeline = Global::instance().animation_timeline;
+  if (!timeline) return false;
+  auto* timer = timeline->findChild<QTimer*>(QStringLiteral("AnimationTimer"));
+  return timer && timer->isActive();
+}
+
+const QList<QList<QPoint>>& BaseDrawTool::_outline(const QImage& bitmap, qint64& key,
+                                                   QList<QList<QPoint>>& lines) const {
+  if (bitmap.cacheKey() != key) {
+    key = bitmap.cacheKey();
+    lines = bitmap.isNull() ? QList<QList<QPoint>>() : ToolGeometry::create_polylines(bitmap);
+  }
+  return lines;
+}
+
+void BaseDrawTool::draw_indicator(QPainter& painter, double line_width, bool left) {
+  const Global& g = Global::instance();
+  const QColor color = (left ? g.left_tool_color : g.right_tool_color).to_qcolor();
+  const QPoint pos = _cursor;
+  draw_indicator_at(painter, pos, QPoint(0, 0), color, line_width);
+  const Project* p = _engine->project ? _engine->project : Tools::instance().project();
+  if (!p) return;
+  const QPoint probe = _draw_line ? _line_start : pos;
+  if (p->has_selection && p->tiles.mode == Tiles::NONE && p->selection_map) {
+    const QPoint offset = p->selection_map->get_nearest_position(probe, _engine->wrap_strokes, p->size());
+    if (offset != QPoint(0, 0)) draw_indicator_at(painter, pos, offset, Qt::green, line_width);
+    return;
+  }
+  if (p->tiles.mode != Tiles::NONE && p->tiles.has_point(pos)) {
+    const QPoint offset = p->tiles.get_nearest_tile(probe).topLeft();
+    if (offset != QPoint(0, 0)) draw_indicator_at(painter, pos, offset, Qt::green, line_width);
+  }
+}
+
+void BaseDrawTool::draw_indicator_at(QPainter& painter, QPoint pos, QPoint offset, const QColor& color,
+                                     double line_width) {
+  const StrokeEngine& e = *_engine;
+  const bool image = e._brush && Brush::is_image_brush(e._brush->type) && !e._brush_image.isNull();
+  painter.save();
+  if (image && !_draw_line) {
+    const QPoint corner = pos - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
+    painter.drawImage(corner, e._brush_image);
+    painter.restore();
+    return;
+  }
+  const QImage& bitmap = _draw_line && !e._line_indicator.isNull() ? e._line_indicator : e._indicator;
+  const auto& lines = _draw_line && !e._line_indicator.isNull()
+                          ? _outline(bitmap, _line_polylines_key, _line_polylines)
+                          : _outline(bitmap, _polylines_key, _polylines);
+  if (_draw_line)
+    pos = QPoint(std::min(_line_start.x(), _line_end.x()), std::min(_line_start.y(), _line_end.y()));
+  const QPoint corner = pos - QPoint(e._indicator.width() / 2, e._indicator.height() / 2) - offset;
+  QPen pen(color);
+  pen.setWidthF(line_width);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.translate(corner);
+  for (const QList<QPoint>& line : lines) painter.drawPolyline(line.constData(), int(line.size()));
+  painter.restore();
 }
 
 BaseDrawTool::~BaseDrawTool() = default;
@@ -70,7 +339,8 @@ void BaseDrawTool::set_config(const QVariantMap& config) {
   const auto type = int_in(config, "brush_type", Brush::PIXEL, Brush::CUSTOM);
   const auto index = int_in(config, "brush_index", 0, INT_MAX);
   if (type && index) {
-    e.set_brush(brushes_popup ? brushes_popup->get_brush(*type, *index) : BrushRegistry::get_default_brush());
+    e.set_brush(brushes_popup ? brushes_popup->registry().get_brush(*type, *index)
+                              : BrushRegistry::get_default_brush());
   }
   if (auto v = int_in(config, "brush_size", 1, MAX_BRUSH_SIZE)) e.set_brush_size(*v);
   if (auto v = int_in(config, "brush_density", 0, 100)) e.set_density(*v);
@@ -78,9 +348,11 @@ void BaseDrawTool::set_config(const QVariantMap& config) {
 }
 
 void BaseDrawTool::update_config() {
-  const QSignalBlocker block(_size_box);
+  const QSignalBlocker b1(_size_box), b2(_density_box), b3(_interpolate_box);
   _size_box->setValue(_engine->_brush_size);
-  _engine->update_brush();
+  _density_box->setValue(_engine->_brush_density);
+  _interpolate_box->setValue(_engine->_brush_interpolate);
+  update_brush();
 }
 
 bool BaseDrawTool::is_held(const char* action) {
@@ -95,6 +367,7 @@ void BaseDrawTool::sync_engine() {
   e.project = tools.project();
   e.color = tools.get_assigned_color(button());
   e.mirror_view = Global::instance().mirror_view;
+  e.animation_playing = animation_playing();
   e._spacing_mode = _spacing_mode;
 }
 

@@ -9,7 +9,10 @@
 #include "Tools/Engine/StrokeEngine.h"
 
 class BrushRegistry;
+class MouseMovementAction;
+class BrushesPopup;
 class QSpinBox;
+class QToolButton;
 
 // A tool that paints with a brush: the brush options, their persistence, and a StrokeEngine that
 // does the stamping and records each stroke as one "Draw" step. The concrete tool sets the
@@ -18,7 +21,7 @@ class BaseDrawTool : public BaseTool {
   Q_OBJECT
  public:
   // Where the brushes come from; null: the built-in shapes only.
-  static BrushRegistry* brushes_popup;
+  static BrushesPopup* brushes_popup;
 
   explicit BaseDrawTool(QWidget* parent = nullptr);
   ~BaseDrawTool() override;
@@ -36,6 +39,28 @@ class BaseDrawTool : public BaseTool {
   void update_config() override;
   void draw_end(QPoint pos) override;
   void cancel_tool() override;
+  // Drags under "mm_change_brush_size" change the brush size (derived tools call this first).
+  void input(QEvent* event) override;
+  // The footprint's outline (or an image brush's picture) under the cursor, and its green copy
+  // in the nearest tiled-selection or tile-mode repetition.
+  void draw_indicator(QPainter& painter, double line_width, bool left) override;
+  void draw_indicator_at(QPainter& painter, QPoint pos, QPoint offset, const QColor& color,
+                         double line_width);
+
+  // Rebuilds the brush in the engine and shows it in the controls.
+  virtual void update_brush();
+  // The option handlers; each rebuilds the brush and saves the options.
+  void _on_BrushType_pressed();
+  void _on_Brush_selected(const std::shared_ptr<Brush>& brush);
+  void _on_Brush_removed(const std::shared_ptr<Brush>& brush);
+  void _on_flip_horizontal_button_pressed();
+  void _on_flip_vertical_button_pressed();
+  void _on_rotate_pressed(bool clockwise);
+
+  // The press's hooks into panels: a pending selection transform is confirmed first.
+  static void confirm_selection_transform();
+  // The timeline's playback timer runs; false before the timeline exists.
+  static bool animation_playing();
 
   // Fills in the engine's environment (project, slot colour, view) before a stroke's work.
   void sync_engine();
@@ -62,8 +87,23 @@ class BaseDrawTool : public BaseTool {
   // The largest brush size a slider offers.
   static constexpr int MAX_BRUSH_SIZE = 100;
   QSpinBox* _size_box = nullptr;
+  QToolButton* _brush_button = nullptr;
+  QSpinBox* _density_box = nullptr;
+  QSpinBox* _interpolate_box = nullptr;
+  QWidget* _density_row = nullptr;
+  QWidget* _interpolate_row = nullptr;
+  QWidget* _transform_row = nullptr;
 
  private:
   class Engine;
+  void _build_brush_controls();
+  // The right slot's own copy of the drag action, so both slots accumulate apart.
+  void _update_mm_action(const QString& action_name);
+  std::unique_ptr<MouseMovementAction> _mm_action;
+  const QList<QList<QPoint>>& _outline(const QImage& bitmap, qint64& key, QList<QList<QPoint>>& lines) const;
   std::unique_ptr<StrokeEngine> _engine;
+  QMetaObject::Connection _selected_connection;
+  // The outlines of the footprint and of the line footprint, remade when their bitmap changes.
+  mutable qint64 _polylines_key = 0, _line_polylines_key = 0;
+  mutable QList<QList<QPoint>> _polylines, _line_polylines;
 };

@@ -56,6 +56,11 @@ void Eraser::update_config() {
   _opacity->setValue(int(std::lround(engine()._strength * 255.0)));
 }
 
+void Eraser::update_brush() {
+  BaseDrawTool::update_brush();
+  _interpolate_row->hide();
+}
+
 void Eraser::draw_start(QPoint pos) {
   pos = to_pixel(snap_position(pos));
   BaseTool::draw_start(pos);
@@ -67,6 +72,7 @@ void Eraser::draw_start(QPoint pos) {
     return;
   }
   e._picking_color = false;
+  confirm_selection_transform();
   e.prepare_undo();
   e.update_mask(e._strength == 1.0);
   _changed = false;

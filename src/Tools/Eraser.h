@@ -21,6 +21,8 @@ class Eraser : public BaseDrawTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
+  // The eraser has no colour to pull an image brush toward.
+  void update_brush() override;
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void draw_end(QPoint pos) override;

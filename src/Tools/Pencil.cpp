@@ -101,6 +101,7 @@ void Pencil::update_config() {
 }
 
 void Pencil::input(QEvent* event) {
+  BaseDrawTool::input(event);
   ShortcutManager* m = Global::instance().shortcuts;
   if (!m) return;
   // Overwrite flips while change_tool_mode is held; the box shows it without saving.
@@ -133,6 +134,7 @@ void Pencil::draw_start(QPoint pos) {
     return;
   }
   e._picking_color = false;
+  confirm_selection_transform();
   e.prepare_undo();
   e.update_mask(!(e.color.a < 1.0f && !_overwrite));
   _changed = false;
@@ -239,7 +241,7 @@ void Pencil::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoin
         const QPoint d = dst + QPoint(x, y);
         if (!brush.rect().contains(s) || !pixels.rect().contains(d)) continue;
         // A copied region would also clear the unselected pixels under it.
-        if (p && p->has_selection && !p->can_pixel_get_drawn(d)) continue;
+        if (p && !p->can_pixel_get_drawn(d)) continue;
         const Color under = Drawer::read_pixel(*target, d);
         if (alpha_lock && under.a8() == 0) continue;
         const uchar* b = brush.constScanLine(s.y()) + s.x() * 4;

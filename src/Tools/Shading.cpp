@@ -94,6 +94,7 @@ Shading::Shading(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<L
   settings->addRow(_preview_row);
   replace->addWidget(_replace_settings);
   _no_swatch_label = new QLabel(tr("Select a swatch of the palette for this tool's button."), _replace_group);
+  _no_swatch_label->setObjectName(QStringLiteral("NoSwatchLabel"));
   _no_swatch_label->setWordWrap(true);
   replace->addWidget(_no_swatch_label);
   column()->addWidget(_replace_group);
@@ -248,6 +249,7 @@ void Shading::palette_changed() {
 }
 
 void Shading::input(QEvent* event) {
+  BaseDrawTool::input(event);
   ShortcutManager* m = Global::instance().shortcuts;
   if (!m) return;
   // Lighten and darken swap while change_tool_mode is held; the choice shows it without saving.
@@ -285,6 +287,7 @@ void Shading::draw_start(QPoint pos) {
   e.update_mask(false);
   _changed = false;
   _op->changed = false;
+  confirm_selection_transform();
   e.prepare_undo();
   e._drawer.reset();
   _draw_line = is_held("draw_create_line");

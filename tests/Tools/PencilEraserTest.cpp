@@ -1,14 +1,20 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <cmath>
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Classes/Tiles.h"
 #include "Platform/GameStoreClient.h"
 #include "Platform/Geometry.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/SteamManager.h"
+#include "Tools/Engine/Brush.h"
 #include "Tools/Eraser.h"
 #include "Tools/Pencil.h"
 #include "ToolsTestFixture.h"
@@ -109,8 +115,9 @@ TEST_F(PencilEraserTest, EraserClearsByStrengthAndReportsEveryStroke) {
     double strength;
     int alpha_after_one, alpha_after_two;
   };
-  // 128 of 255 less half is a hair above 0: one 8-bit step is left.
-  for (const Case& c : {Case{1.0, 0, 0}, Case{0.5, 128, 1}}) {
+  // Half strength twice clears: 128 of 255 less half is below one 8-bit step, no remnant of 1.
+  // A quarter leaves 191, then 127: each stroke takes its share once from the stored byte.
+  for (const Case& c : {Case{1.0, 0, 0}, Case{0.5, 128, 0}, Case{0.25, 191, 127}}) {
     SCOPED_TRACE(c.strength);
     project->undo_redo->clear_history();
     pixels().fill(Qt::green);
@@ -128,6 +135,9 @@ TEST_F(PencilEraserTest, EraserClearsByStrengthAndReportsEveryStroke) {
     expect_one_draw_step(before);
     stroke(Qt::RightButton, {{2, 1}, {2, 6}});
     EXPECT_EQ(qAlpha(pixels().pixel(2, 3)), c.alpha_after_two);
+    if (c.alpha_after_two == 0) {
+      EXPECT_EQ(pixels().pixel(2, 3), 0u) << "cleared to transparent black";
+    }
   }
   // A stroke that erases nothing also reports.
   SteamManager::reset();
@@ -246,6 +256,161 @@ TEST_F(PencilEraserTest, OptionsOutOfRangeAreRejected) {
   auto* fresh = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->get_config(), saved_config);
+}
+
+TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded) {
+  Tools& t = Tools::instance();
+  t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  auto* eraser = dynamic_cast<Eraser*>(t.tool_node(Tools::RIGHT));
+  ASSERT_NE(eraser, nullptr);
+  eraser->set_config({{"strength", 1.0}});
+  struct Case {
+    const char* name;
+    Qt::MouseButton button;
+    QColor fill, stroke;
+  };
+  const Case cases[] = {{"pencil", Qt::LeftButton, Qt::transparent, Qt::red},
+                        {"eraser", Qt::RightButton, Qt::green, Qt::transparent}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pixels().fill(c.fill);
+    stroke(c.button, {{0, 0}, {2, 0}});
+    QImage want = pixels().copy();
+    // A pen put down with no hover before it: the press, then its first motion straight back to
+    // where the last stroke ended. That motion is the new stroke's first segment.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), c.button, c.button,
+                      Qt::NoModifier);
+    t.press({6, 4}, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, c.button, Qt::NoModifier);
+    t.motion({2, 0}, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), c.button, Qt::NoButton,
+                        Qt::NoModifier);
+    t.release({2, 0}, &release);
+    paint(want, Geometry::get_line_points({6, 4}, {2, 0}), c.stroke);
+    EXPECT_EQ(pixels(), want);
+  }
+}
+
+TEST_F(PencilEraserTest, OverwritingImageBrushSkipsPixelsThatCannotBeDrawn) {
+  auto* pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  ASSERT_NE(pencil, nullptr);
+  // A 3 x 3 brush, red with a transparent centre: overwrite writes the centre transparent too.
+  auto brush = std::make_shared<Brush>();
+  brush->type = Brush::FILE;
+  brush->image = QImage(3, 3, QImage::Format_RGBA8888);
+  brush->image.fill(Qt::red);
+  brush->image.setPixelColor(1, 1, Qt::transparent);
+  brush->random = {brush->image};
+  pencil->set_config({{"overwrite", true}});
+  pencil->engine().set_brush(brush);
+  enum Limit { NONE, SELECTION, TILE_MASK };
+  for (Limit limit : {NONE, SELECTION, TILE_MASK}) {
+    SCOPED_TRACE(int(limit));
+    pixels().fill(Qt::green);
+    project->has_selection = false;
+    project->tiles.mode = Tiles::NONE;
+    // The left column of the stamp and its centre are out of reach.
+    QImage reach(project->size(), QImage::Format_Grayscale8);
+    reach.fill(255);
+    for (int y = 3; y <= 5; ++y) reach.scanLine(y)[3] = 0;
+    reach.scanLine(4)[4] = 0;
+    if (limit == SELECTION) {
+      project->selection_map = std::make_shared<SelectionMap>(project->size());
+      project->selection_map->set_image(reach);
+      project->has_selection = true;
+    } else if (limit == TILE_MASK) {
+      project->tiles.mode = Tiles::BOTH;
+      project->tiles.tile_mask = reach.convertToFormat(QImage::Format_RGBA8888);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          project->tiles.tile_mask.setPixelColor(x, y, QColor(255, 255, 255, reach.scanLine(y)[x]));
+      project->tiles.has_mask = true;
+    }
+    stroke(Qt::LeftButton, {{4, 4}});
+    for (int y = 3; y <= 5; ++y) {
+      for (int x = 3; x <= 5; ++x) {
+        QColor want = Qt::red;
+        if (x == 4 && y == 4) want = limit == NONE ? QColor(Qt::transparent) : QColor(Qt::green);
+        if (x == 3 && limit != NONE) want = Qt::green;
+        EXPECT_EQ(pixels().pixelColor(x, y), want) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(pixels().pixelColor(2, 4), QColor(Qt::green)) << "outside the stamp";
+  }
+  project->has_selection = false;
+  project->tiles.mode = Tiles::NONE;
+}
+
+TEST_F(PencilEraserTest, AStrokeWhilePlayingIsUndoneInEveryFrame) {
+  auto three = model_test::make_project(3, "p", QSize(8, 8));
+  Global::instance().projects = {three};
+  Global::instance().set_current_project(three);
+  project = three;
+  Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  // The timeline's playback timer; the playhead moves on during the stroke.
+  QObject timeline;
+  QTimer timer(&timeline);
+  timer.setObjectName("AnimationTimer");
+  Global::instance().animation_timeline = &timeline;
+  const auto frame_pixels = [&](int f) { return three->frames[f]->cels[0]->get_image()->image; };
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing);
+    three->undo_redo->clear_history();
+    for (int f = 0; f < 3; ++f) three->frames[f]->cels[0]->get_image()->image.fill(Qt::transparent);
+    if (playing) timer.start(100000);
+    three->current_frame = 0;
+    three->selected_cels = {QPoint(0, 0)};
+    Tools& t = Tools::instance();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    t.press({1, 1}, &press);
+    three->current_frame = 1;
+    three->selected_cels = {QPoint(1, 0)};
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    t.motion({4, 1}, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    t.release({4, 1}, &release);
+    timer.stop();
+    ASSERT_NE(frame_pixels(1).pixelColor(3, 1), QColor(Qt::transparent)) << "drawn on the next frame";
+    ASSERT_TRUE(three->undo_redo->undo());
+    // Stopped, the snapshot holds the selected cel only; playing, the layer in every frame.
+    EXPECT_EQ(frame_pixels(1).pixelColor(3, 1) == QColor(Qt::transparent), playing);
+    EXPECT_EQ(frame_pixels(0).pixelColor(1, 1), QColor(Qt::transparent));
+  }
+  Global::instance().animation_timeline = nullptr;
+}
+
+TEST_F(PencilEraserTest, DraggingUnderTheSizeActionResizesEachSlotApart) {
+  auto* pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* eraser = dynamic_cast<Eraser*>(Tools::instance().tool_node(Tools::RIGHT));
+  ASSERT_TRUE(pencil && eraser);
+  ShortcutManager* m = Global::instance().shortcuts;
+  m->add_profile("drag");
+  ASSERT_TRUE(m->select_profile("drag"));
+  ASSERT_TRUE(
+      m->set_bindings("mm_change_brush_size", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_M))}));
+  const auto move_to = [](BaseTool* tool, int x) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, 0), QPointF(x, 0), QPointF(x, 0), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    tool->input(&e);
+  };
+  pencil->set_config({{"brush_size", 2}});
+  eraser->set_config({{"brush_size", 2}});
+  move_to(pencil, 0);
+  move_to(pencil, 5);
+  EXPECT_EQ(pencil->engine()._brush_size, 2) << "nothing while the action is not held";
+  key(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+  for (int x : {10, 13, 17}) move_to(pencil, x);
+  EXPECT_EQ(pencil->engine()._brush_size, 9) << "one size per pixel along the drag";
+  // The right slot counts from its own first position, not from where the left one stopped.
+  move_to(eraser, 200);
+  EXPECT_EQ(eraser->engine()._brush_size, 2);
+  move_to(eraser, 203);
+  EXPECT_EQ(eraser->engine()._brush_size, 5);
+  key(QEvent::KeyRelease, Qt::Key_M, Qt::NoModifier);
+  m->select_profile(ShortcutManager::DEFAULT_PROFILE);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ std::shared_ptr<Brush> BrushRegistry::add_file_brush(const QList<QImage>& images
   auto& list = _category(brush->type);
   brush->index = int(list.size());
   list.append(brush);
+  emit brush_added(brush);
   return brush;
 }
 
@@ -62,6 +63,7 @@ std::shared_ptr<Brush> BrushRegistry::add_project_brush(const QImage& image, con
   brush->hint = hint;
   brush->index = int(_project.size());
   _project.append(brush);
+  emit brush_added(brush);
   emit project_brushes_changed();
   return brush;
 }
@@ -133,7 +135,14 @@ std::shared_ptr<Pattern> PatternRegistry::add(const QImage& image, const QString
   pattern->index = int(_patterns.size());
   _patterns.append(pattern);
   if (!_default_pattern) _default_pattern = pattern;
+  emit pattern_added(pattern);
   return pattern;
+}
+
+void PatternRegistry::set_clipboard_image(const QImage& image) {
+  if (!_default_pattern) return;
+  _default_pattern->image = image;
+  emit pattern_changed(_default_pattern);
 }
 
 std::shared_ptr<Pattern> PatternRegistry::get_pattern(int index) const {

@@ -39,6 +39,8 @@ class BrushRegistry : public QObject {
  signals:
   void brush_selected(std::shared_ptr<Brush> brush);
   void brush_removed(std::shared_ptr<Brush> brush);
+  // A file, random-file or project brush joined its category.
+  void brush_added(std::shared_ptr<Brush> brush);
   // The project category was filled or emptied (its heading shows only while it holds brushes).
   void project_brushes_changed();
 
@@ -64,9 +66,13 @@ class PatternRegistry : public QObject {
   std::shared_ptr<Pattern> get_pattern(int index) const;
   std::shared_ptr<Pattern> default_pattern() const { return _default_pattern; }
   const QList<std::shared_ptr<Pattern>>& patterns() const { return _patterns; }
+  // Pattern 0 takes the last copied image; tools holding it see the new image.
+  void set_clipboard_image(const QImage& image);
 
  signals:
   void pattern_selected(std::shared_ptr<Pattern> pattern);
+  void pattern_added(std::shared_ptr<Pattern> pattern);
+  void pattern_changed(std::shared_ptr<Pattern> pattern);
 
  public:
   void select_pattern(const std::shared_ptr<Pattern>& pattern) { emit pattern_selected(pattern); }

@@ -13,7 +13,9 @@ class EraseOp : public Drawer::ColorOp {
     changed = true;
     Color c = dst;
     c.a = float(c.a - strength);
-    if (c.a <= 0.0f) return Color(0, 0, 0, 0);
+    // Below one 8-bit step nothing visible is left, but the stored byte would round up to 1:
+    // two half-strength strokes over an opaque pixel (1 -> 128/255 -> 0.002) must clear it.
+    if (c.a < 1.0f / 255.0f) return Color(0, 0, 0, 0);
     return c;
   }
 };

@@ -2,7 +2,8 @@
 
 #include <QDebug>
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <vector>
 
 #include "Platform/Geometry.h"
 #include "Tools/Engine/ShapeRaster.h"
@@ -148,43 +149,64 @@ QImage IsoBoxRaster::generate_isometric_box(QPoint a, QPoint gap, QPoint b, int 
     if (blend_mode == ADJUSTED_AVERAGE) return average;
     return get_blend_color(f, i, blend_mode, tool_color);
   };
+  // The bytes each choice writes, converted once the way a single pixel would be.
+  using Rgba = std::array<uchar, 4>;
+  const auto bytes = [](const Color& c) {
+    QImage one(1, 1, QImage::Format_RGBA8888);
+    one.setPixelColor(0, 0, c.to_qcolor());
+    const uchar* p = one.constBits();
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  const Rgba top_left = bytes(edge(c_t, c_l)), top_right = bytes(edge(c_t, c_r)),
+             left_right = bytes(edge(c_l, c_r)), right_left = bytes(edge(c_r, c_l)),
+             up_edge = bytes(edge(c_t, c_t)), left_edge = bytes(edge(c_l, c_l)),
+             right_edge = bytes(edge(c_r, c_r)), top_face = bytes(c_t), left_face = bytes(c_l),
+             right_face = bytes(c_r);
   QImage image(size, QImage::Format_RGBA8888);
   image.fill(Qt::transparent);
-  const auto on = [](const QImage& m, int x, int y) { return m.constScanLine(y)[x] != 0; };
-  for (int x = 0; x < size.width(); ++x) {
-    bool top_started = false;
-    int gap_row = -1;
-    for (int y = 0; y < size.height(); ++y) {
-      std::optional<Color> c;
-      if (on(e01, x, y)) {
-        c = edge(c_t, c_l);
-        top_started = false;
-      } else if (on(e02, x, y)) {
-        c = edge(c_t, c_r);
-        top_started = false;
-      } else if (on(e12, x, y)) {
-        if (gap_row < 0) gap_row = y + t;
-        if (top_started && y < gap_row && blend_mode == NONE) {
-          c = c_t;
+  // The rules run down each column; rows are walked in order with every column's state kept
+  // apart, which visits each column's pixels in the same order while reading memory row by row.
+  std::vector<char> top_started(size_t(size.width()), 0);
+  std::vector<int> gap_row(size_t(size.width()), -1);
+  const int split = x0 + (x1 - x0) / 2;
+  for (int y = 0; y < size.height(); ++y) {
+    const uchar *r01 = e01.constScanLine(y), *r02 = e02.constScanLine(y), *r12 = e12.constScanLine(y),
+                *rup = eup.constScanLine(y), *rleft = eleft.constScanLine(y),
+                *rright = eright.constScanLine(y), *rtop = top.constScanLine(y),
+                *rlface = left.constScanLine(y), *rrface = right.constScanLine(y);
+    uchar* out = image.scanLine(y);
+    for (int x = 0; x < size.width(); ++x) {
+      const Rgba* c = nullptr;
+      if (r01[x]) {
+        c = &top_left;
+        top_started[size_t(x)] = 0;
+      } else if (r02[x]) {
+        c = &top_right;
+        top_started[size_t(x)] = 0;
+      } else if (r12[x]) {
+        int& gap = gap_row[size_t(x)];
+        if (gap < 0) gap = y + t;
+        if (top_started[size_t(x)] && y < gap && blend_mode == NONE) {
+          c = &top_face;
         } else {
-          c = x <= x0 + (x1 - x0) / 2 ? edge(c_l, c_r) : edge(c_r, c_l);
-          top_started = false;
+          c = x <= split ? &left_right : &right_left;
+          top_started[size_t(x)] = 0;
         }
-      } else if (on(eup, x, y)) {
-        c = edge(c_t, c_t);
-      } else if (on(eleft, x, y)) {
-        c = edge(c_l, c_l);
-      } else if (on(eright, x, y)) {
-        c = edge(c_r, c_r);
-      } else if (on(top, x, y)) {
-        c = c_t;
-        top_started = true;
-      } else if (on(left, x, y)) {
-        c = c_l;
-      } else if (on(right, x, y)) {
-        c = c_r;
+      } else if (rup[x]) {
+        c = &up_edge;
+      } else if (rleft[x]) {
+        c = &left_edge;
+      } else if (rright[x]) {
+        c = &right_edge;
+      } else if (rtop[x]) {
+        c = &top_face;
+        top_started[size_t(x)] = 1;
+      } else if (rlface[x]) {
+        c = &left_face;
+      } else if (rrface[x]) {
+        c = &right_face;
       }
-      if (c) image.setPixelColor(x, y, c->to_qcolor());
+      if (c) std::copy(c->begin(), c->end(), out + 4 * x);
     }
   }
   return image;

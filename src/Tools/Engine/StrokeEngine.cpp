@@ -472,6 +472,19 @@ void StrokeEngine::_set_pixel(QPoint pos, bool ignore_mirroring) {
   _set_pixel_no_cache(pos, ignore_mirroring);
 }
 
+bool StrokeEngine::is_placing_tiles() const {
+  const Project* p = _stroke_project ? _stroke_project : project;
+  return tile_placement && p && tile_placement->is_placing_tiles(*p);
+}
+
+void StrokeEngine::draw_tile(QPoint pos) {
+  Project* p = _stroke_project ? _stroke_project : project;
+  if (!tile_placement || !p) return;
+  QList<QPoint> positions{pos};
+  if (tools) positions += tools->get_mirrored_positions(pos, *p);
+  tile_placement->place_tile(*p, positions, _is_eraser);
+}
+
 void StrokeEngine::_set_pixel_no_cache(QPoint pos, bool ignore_mirroring) {
   if (!_stroke_project) return;
   Project& p = *_stroke_project;

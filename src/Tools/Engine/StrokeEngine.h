@@ -34,6 +34,19 @@ class ToolsState;
 // panel (tiles panel, spacing lattice) comes in through the virtual functions.
 class StrokeEngine {
  public:
+  // Tile placement on tilemap cels while the tiles panel is in placing mode. The tilemap layers
+  // install one; without it no stroke places tiles.
+  class TilePlacement {
+   public:
+    virtual ~TilePlacement() = default;
+    // The current cel is a tilemap cel and the panel places tiles.
+    virtual bool is_placing_tiles(const Project& project) const = 0;
+    // Sets the cells under `positions` (the stamped pixel, then its mirror copies) of every
+    // selected tilemap cel to the panel's selected tile, or to tile 0 when `erase`.
+    virtual void place_tile(Project& project, const QList<QPoint>& positions, bool erase) = 0;
+  };
+  static inline TilePlacement* tile_placement = nullptr;
+
   // (flip x, flip y, transposed), two rings of four.
   struct Orientation {
     bool flip_x, flip_y, transposed;
@@ -171,8 +184,8 @@ class StrokeEngine {
   bool _prepare_tool();
   // Writes a prepared image brush into the stroke images; the concrete tool supplies it.
   virtual void _draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst);
-  virtual bool is_placing_tiles() const { return false; }
-  virtual void draw_tile(QPoint pos) { Q_UNUSED(pos); }
+  virtual bool is_placing_tiles() const;
+  virtual void draw_tile(QPoint pos);
   // The spacing lattice of the tool base; no spacing here.
   virtual QPoint get_spacing_position(QPoint pos) const { return pos; }
   // The drawing rectangle: the selection's rectangle or the canvas.

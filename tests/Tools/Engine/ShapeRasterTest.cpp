@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <QStringList>
 
@@ -391,4 +392,32 @@ TEST(IsoBoxRaster, BoxImageFacesEdgesAndLimits) {
   EXPECT_TRUE(IsoBoxRaster::generate_isometric_box(a, gap, b, 20000, top, left, right, 0, 1, tool).isNull());
   EXPECT_FALSE(
       IsoBoxRaster::generate_isometric_box({16000, 0}, {}, {}, 4, top, left, right, 0, 1, tool).isNull());
+}
+
+// The box image filled row by row (with each column's state kept apart) gives the bytes of the
+// column-by-column rule; pinned on boxes with a gap, thick edges and every edge mode.
+TEST(IsoBoxRaster, FilledBoxBytesStayThoseOfTheColumnRule) {
+  const Color top(0.8f, 0.2f, 0.1f, 1), left(0.4f, 0.1f, 0.05f, 1), right(0.9f, 0.6f, 0.5f, 1),
+      tool(0.1f, 0.9f, 0.3f, 1);
+  struct Case {
+    QPoint a, gap, b;
+    int height, mode, thickness;
+    const char* md5;
+  };
+  const Case cases[] = {
+      {{12, 6}, {4, 0}, {12, -6}, 12, IsoBoxRaster::TOOL_COLOR, 1, "a35b9bedd02c9781ac840900416bbba9"},
+      {{12, 6}, {4, 0}, {12, -6}, 12, IsoBoxRaster::ADJUSTED_AVERAGE, 1, "c545db2603189e9590fd67b1d6073daa"},
+      {{12, 6}, {4, 0}, {12, -6}, 12, IsoBoxRaster::BLEND_INTERFACE, 3, "bf18343ff164b74a4d8ce2c67d3c5b30"},
+      {{12, 6}, {4, 0}, {12, -6}, 12, IsoBoxRaster::NONE, 2, "5b560b9f7649f8a3022774640bdb0293"},
+      {{9, 3}, {0, 0}, {7, -5}, 0, IsoBoxRaster::NONE, 1, "3003951d98d8798395a9d7cea74bd22c"},
+      {{20, 10}, {6, 2}, {14, -7}, 25, IsoBoxRaster::NONE, 4, "a5013382b4bcfbc13f79c5b0df2f2b1b"},
+  };
+  for (const Case& c : cases) {
+    const QImage box = IsoBoxRaster::generate_isometric_box(c.a, c.gap, c.b, c.height, top, left, right,
+                                                            c.mode, c.thickness, tool);
+    ASSERT_FALSE(box.isNull());
+    const QByteArray bytes(reinterpret_cast<const char*>(box.constBits()), box.sizeInBytes());
+    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    EXPECT_EQ(md5.toStdString(), std::string(c.md5)) << c.mode << " " << c.thickness;
+  }
 }

@@ -77,6 +77,51 @@ TEST_F(StrokeEngineTest, OneStampCoversTheBrushFootprint) {
   }
 }
 
+// Records what the engine hands on while it places tiles.
+class RecordingPlacement : public StrokeEngine::TilePlacement {
+ public:
+  bool placing = true;
+  QList<QList<QPoint>> calls;
+  QList<bool> erased;
+  bool is_placing_tiles(const Project&) const override { return placing; }
+  void place_tile(Project&, const QList<QPoint>& positions, bool erase) override {
+    calls << positions;
+    erased << erase;
+  }
+};
+
+TEST_F(StrokeEngineTest, PlacingTilesHandsEveryStampedPixelAndItsMirrorsOnInsteadOfDrawing) {
+  RecordingPlacement placement;
+  StrokeEngine::tile_placement = &placement;
+  tools.horizontal_mirror = true;
+  project->x_symmetry_point = 7;
+  auto brush = std::make_shared<Brush>();
+  brush->type = Brush::FILLED_CIRCLE;
+  engine.set_brush(brush);
+  engine.set_brush_size(5);  // placing tiles stamps one pixel whatever the brush
+  for (bool eraser : {false, true}) {
+    SCOPED_TRACE(eraser);
+    placement.calls.clear();
+    placement.erased.clear();
+    engine._is_eraser = eraser;
+    stroke({{1, 2}, {2, 2}});
+    EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 0)), QSet<QPoint>()) << "no pixel drawn";
+    ASSERT_EQ(placement.calls.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+      const QPoint at(1 + i, 2);
+      EXPECT_EQ(placement.calls[i], QList<QPoint>({at}) + tools.get_mirrored_positions(at, *project));
+      EXPECT_EQ(placement.calls[i].size(), 2);
+    }
+    EXPECT_EQ(placement.erased, QList<bool>({eraser, eraser}));
+  }
+  placement.placing = false;
+  stroke({{3, 3}});
+  EXPECT_TRUE(drawn_pixels(*image_at(*project, 0, 0)).contains(QPoint(3, 3)))
+      << "without placement the brush draws again";
+  StrokeEngine::tile_placement = nullptr;
+  engine._is_eraser = false;
+}
+
 TEST_F(StrokeEngineTest, PixelPerfectLineOverTwoCelsAndDensityZero) {
   tools.pixel_perfect = true;
   project->selected_cels = {QPoint(0, 0), QPoint(0, 1)};

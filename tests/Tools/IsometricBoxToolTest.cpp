@@ -1,0 +1,171 @@
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Project.h"
+#include "Platform/ShortcutManager.h"
+#include "Platform/UndoRedo.h"
+#include "Tools/Engine/IsoBoxRaster.h"
+#include "Tools/IsometricBoxTool.h"
+#include "ToolsTestFixture.h"
+
+using tools_test::ToolsFixture;
+
+namespace {
+
+class IsometricBoxToolTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    project = model_test::make_project(1, "p", QSize(32, 32));
+    Global::instance().projects = {project};
+    Global::instance().set_current_project(project);
+    project->current_layer = 0;
+    project->selected_cels = {QPoint(0, 0)};
+    make_ready();
+    Tools::instance().assign_tool("IsometricBoxTool", Tools::LEFT, true);
+    box = dynamic_cast<IsometricBoxTool*>(Tools::instance().tool_node(Tools::LEFT));
+    Tools::instance().assign_color(color, Tools::LEFT);
+  }
+  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
+  QImage blank() const {
+    QImage out(project->size(), QImage::Format_RGBA8888);
+    out.fill(Qt::transparent);
+    return out;
+  }
+  void click(QPoint p) {
+    box->cursor_move(p);
+    box->draw_start(p);
+    box->draw_end(p);
+  }
+  // Origin, end of side a, end of the gap (none here), end of side b, height point.
+  const QList<QPoint> corners{{2, 20}, {10, 24}, {10, 24}, {18, 20}, {18, 12}};
+  const Color color = Color(0.4f, 0.6f, 0.8f, 1.0f);
+  IsometricBoxTool* box = nullptr;
+};
+
+TEST_F(IsometricBoxToolTest, FiveClicksDrawTheOutlineOrTheShadedBoxAsOneStep) {
+  ASSERT_NE(box, nullptr);
+  for (bool fill : {false, true}) {
+    SCOPED_TRACE(fill);
+    project->undo_redo->clear_history();
+    pixels().fill(Qt::transparent);
+    box->set_config({{"fill_inside", fill}});
+    for (int i = 0; i < 4; ++i) {
+      click(corners[i]);
+      EXPECT_EQ(box->_current_state, i) << "one state per basis point";
+    }
+    EXPECT_EQ(pixels(), blank()) << "nothing before the fifth click";
+    click(corners[4]);
+    EXPECT_FALSE(box->_drawing);
+
+    QImage want = blank();
+    if (!fill) {
+      for (const QList<QPoint>& edge : IsoBoxRaster::outline(corners, 1))
+        for (const QPoint& p : edge) want.setPixelColor(p, color.to_qcolor());
+    } else {
+      // Default shades: the left face darkened by half, the right one lightened by half.
+      const Color left = IsometricBoxTool::shade(color, 0.5, false);
+      const Color right = IsometricBoxTool::shade(color, 0.5, true);
+      EXPECT_EQ(left.to_qcolor(), Color(0.2f, 0.3f, 0.4f, 1).to_qcolor());
+      EXPECT_EQ(right.to_qcolor(), Color(0.7f, 0.8f, 0.9f, 1).to_qcolor());
+      const QImage image = IsoBoxRaster::generate_isometric_box({8, 4}, {0, 0}, {8, -4}, 8, color, left,
+                                                                right, IsoBoxRaster::TOOL_COLOR, 1, color);
+      ASSERT_FALSE(image.isNull());
+      // The lowest of the side ends is 4 above the origin, less one: the image starts 5 + 8 higher.
+      QPainter painter(&want);
+      painter.drawImage(QPoint(2, 20 - 5 - 8), image);
+      painter.end();
+      EXPECT_NE(qAlpha(pixels().pixel(2, 20)), 0) << "the base corner sits on the origin";
+      EXPECT_EQ(qAlpha(pixels().pixel(2, 21)), 0);
+    }
+    EXPECT_EQ(pixels(), want);
+    UndoRedo& h = *project->undo_redo;
+    ASSERT_EQ(h.get_history_count(), 1);
+    EXPECT_EQ(h.get_action_name(0), "Draw Shape");
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(h.undo());
+      EXPECT_EQ(pixels(), blank());
+      ASSERT_TRUE(h.redo());
+      EXPECT_EQ(pixels(), want);
+    }
+  }
+}
+
+TEST_F(IsometricBoxToolTest, FilledBoxesThatCannotBeDrawnAreAbandonedWithoutAStep) {
+  ASSERT_NE(box, nullptr);
+  box->set_config({{"fill_inside", true}});
+  struct Case {
+    const char* name;
+    Color color;
+    QList<QPoint> points;
+  };
+  const Case cases[] = {
+      {"transparent colour", Color(1, 0, 0, 0), corners},
+      // Points far outside the canvas: wider than any image may be.
+      {"oversized", color, {{0, 20}, {20000, 30}, {20000, 30}, {40000, 20}, {40000, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->undo_redo->clear_history();
+    pixels().fill(Qt::transparent);
+    Tools::instance().assign_color(c.color, Tools::LEFT, false);
+    ASSERT_EQ(Tools::instance().get_assigned_color(Tools::LEFT), c.color);
+    for (const QPoint& p : c.points) click(p);
+    EXPECT_FALSE(box->_drawing);
+    EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+    EXPECT_EQ(pixels(), blank());
+  }
+}
+
+TEST_F(IsometricBoxToolTest, ConstraintsStepsBackAndDisplacement) {
+  ASSERT_NE(box, nullptr);
+  click(corners[0]);
+  click(corners[1]);
+  // The gap may not turn below side a's direction, and never runs left of A.
+  struct Case {
+    int state;
+    QPoint old_point, point, want;
+  };
+  const Case cases[] = {
+      {IsometricBoxTool::SIDE_A, {5, 5}, {0, 22}, {2, 22}},
+      {IsometricBoxTool::SIDE_GAP, {11, 24}, {14, 30}, {11, 24}},  // steeper than a: the old point
+      {IsometricBoxTool::SIDE_GAP, {11, 24}, {14, 24}, {14, 24}},
+      {IsometricBoxTool::SIDE_GAP, {11, 24}, {4, 20}, {10, 20}},  // left of A: moved onto A's column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    EXPECT_EQ(box->box_constraint(c.old_point, c.point, c.state), c.want);
+  }
+  click(corners[2]);
+  click(corners[3]);
+  // H lies straight above B by the pointer's vertical distance, from above or below.
+  EXPECT_EQ(box->box_constraint({0, 0}, {3, 16}, IsometricBoxTool::H), QPoint(18, 16));
+  EXPECT_EQ(box->box_constraint({0, 0}, {30, 24}, IsometricBoxTool::H), QPoint(18, 16));
+
+  ShortcutManager* m = Global::instance().shortcuts;
+  m->add_profile("isobox");
+  ASSERT_TRUE(m->select_profile("isobox"));
+  ASSERT_TRUE(
+      m->set_bindings("change_tool_mode", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_K))}));
+  const auto tap = [this, m] {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, Qt::Key_K, Qt::NoModifier);
+      m->handle_event(&e);
+      box->input(&e);
+    }
+  };
+  ASSERT_EQ(box->_current_state, IsometricBoxTool::H);
+  tap();
+  EXPECT_EQ(box->_current_state, IsometricBoxTool::SIDE_B);
+  EXPECT_EQ(box->_control_pts.size(), 2);
+  for (int i = 0; i < 2; ++i) tap();
+  EXPECT_TRUE(box->_drawing) << "the origin alone is still a box in progress";
+  tap();
+  EXPECT_FALSE(box->_drawing);
+  m->select_profile(ShortcutManager::DEFAULT_PROFILE);
+  EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+}
+
+}  // namespace
