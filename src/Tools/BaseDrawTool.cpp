@@ -13,6 +13,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/MouseMovementAction.h"
 #include "Platform/ShortcutManager.h"
+#include "Classes/SelectionInterface.h"
 #include "Services/Global.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
@@ -244,7 +245,7 @@ void BaseDrawTool::_on_rotate_pressed(bool clockwise) {
 
 void BaseDrawTool::confirm_selection_transform() {
   Global& g = Global::instance();
-  if (g.selection_transform_confirm) g.selection_transform_confirm();
+  if (g.selection && g.selection->is_transforming()) g.selection->transform_content_confirm();
 }
 
 bool BaseDrawTool::animation_playing() {

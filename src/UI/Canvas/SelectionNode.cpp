@@ -31,6 +31,7 @@
 #include "Services/Global.h"
 #include "Services/Tools.h"
 #include "Tools/BaseDrawTool.h"
+#include "Tools/BrushesPopup.h"
 #include "Tools/BaseTool.h"
 #include "Tools/Engine/BrushRegistry.h"
 #include "UI/Canvas/Canvas.h"
@@ -630,7 +631,7 @@ void SelectionNode::new_brush() {
   project->brushes.append(brush);
   // Project brushes are saved with the project.
   project->set_has_changed(true);
-  if (BaseDrawTool::brushes_popup) BaseDrawTool::brushes_popup->add_project_brush(brush);
+  if (BaseDrawTool::brushes_popup) BaseDrawTool::brushes_popup->registry().add_project_brush(brush);
 }
 
 ClipboardRecord SelectionNode::make_clipboard_record() const {
