@@ -31,8 +31,8 @@
 #include "Services/Global.h"
 #include "Services/Tools.h"
 #include "Tools/BaseDrawTool.h"
-#include "Tools/BrushesPopup.h"
 #include "Tools/BaseTool.h"
+#include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -964,9 +964,12 @@ void SelectionNode::paint(QPainter& painter, const View& view) {
   QPen front(g.selection_border_color_1.to_qcolor());
   front.setCosmetic(true);
   front.setWidth(1);
-  // Dashes of four screen pixels, marching with the time.
-  front.setDashPattern({4.0, 4.0});
-  if (g.selection_animated_borders) front.setDashOffset(std::fmod(_marching_ants_time_elapsed * 8.0, 8.0));
+  // One screen pixel wide ("width" = 1 / zoom) with zoom x 10 x side / 64 stripes over a mask of
+  // that side on screen: a stripe pair every 6.4 screen pixels at any zoom, marching with the time.
+  constexpr double kPeriod = 64.0 / 10.0;
+  front.setDashPattern({kPeriod / 2, kPeriod / 2});
+  if (g.selection_animated_borders)
+    front.setDashOffset(std::fmod(_marching_ants_time_elapsed * kPeriod, kPeriod));
   painter.setPen(front);
   painter.drawPath(_outline);
 }
