@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -163,6 +165,31 @@ class _Reader {
     return KritaParser::read_krita_image(*bytes, _project->size(), offset, &_result.messages);
   }
 
+  // A shape layer's drawing, rasterised at its own size (scale 1) and placed at the layer's offset.
+  QImage _read_shapes(const QString& entry, QPoint offset, const QString& layer_name) {
+    const auto bytes = _zip.read_entry(entry, KritaParser::MAX_ENTRY_BYTES);
+    QSvgRenderer renderer;
+    if (!bytes || !renderer.load(*bytes)) {
+      _note(&_result.messages,
+            _tr("Shape layer \"%1\" opens empty: its drawing cannot be read.").arg(layer_name));
+      return {};
+    }
+    const QSize own = renderer.defaultSize();
+    const QSize canvas = _project->size();
+    if (own.isEmpty() || own.width() > 16384 || own.height() > 16384) {
+      _note(&_result.messages,
+            _tr("Shape layer \"%1\" opens empty: its drawing has no usable size.").arg(layer_name));
+      return {};
+    }
+    QImage placed(canvas, QImage::Format_ARGB32_Premultiplied);
+    placed.fill(Qt::transparent);
+    {
+      QPainter painter(&placed);
+      renderer.render(&painter, QRectF(QPointF(offset), QSizeF(own)));
+    }
+    return placed.convertToFormat(QImage::Format_RGBA8888);
+  }
+
   std::shared_ptr<BaseCel> _empty_cel(BaseLayer& layer) {
     if (layer.get_layer_type() == 0) {
       if (_blank.isNull()) _blank = ImageOps::create(_project->size().width(), _project->size().height());
@@ -240,8 +267,9 @@ class _Reader {
       if (type == "paintlayer") {
         image = _read_pixels(_entry(_attr(xml, "filename")), offset);
       } else {
-        _note(&_result.messages,
-              _tr("Shape layer \"%1\" opens empty: vector content is not drawn.").arg(layer->name()));
+        image = _read_shapes(
+            _entry(_attr(xml, "filename") + QStringLiteral(".shapelayer"), QStringLiteral("content.svg")),
+            offset, layer->name());
       }
       const QString keyframes = _attr(xml, "keyframes");
       QList<QPair<QString, QString>> keys;

@@ -252,6 +252,36 @@ TEST_F(KritaParserTest, KeyframesGiveOneCelPerFrame) {
   EXPECT_EQ(p.save_path, dir.filePath("anim.kvl"));
 }
 
+// A shape layer's drawing is rasterised at its own size at the layer's offset; one that does not
+// read opens empty and says so.
+TEST_F(KritaParserTest, ShapeLayersAreDrawnAtTheirOffset) {
+  const QByteArray svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+      "<rect width=\"4\" height=\"4\" fill=\"#00ff00\"/></svg>";
+  const QByteArray doc = _maindoc(
+      "<layer nodetype=\"shapelayer\" name=\"shapes\" filename=\"v\" x=\"2\" y=\"1\" visible=\"1\"/>"
+      "<layer nodetype=\"shapelayer\" name=\"broken\" filename=\"w\" visible=\"1\"/>");
+  const QString path = dir.filePath("shapes.kra");
+  ASSERT_TRUE(W::write(path, doc,
+                       {{"img/layers/v.shapelayer/content.svg", svg},
+                        {"img/layers/w.shapelayer/content.svg", "<svg not closed"}}));
+  const auto result = KritaParser::open_kra_file(path);
+  ASSERT_TRUE(result.project) << result.error.toStdString();
+  const Project& p = *result.project;
+  ASSERT_EQ(p.layers.size(), 2);
+  const QImage drawn = _cel(p, 0, 1);
+  struct Case {
+    QPoint at;
+    QRgb want;
+  };
+  for (const Case& c : {Case{{2, 1}, qRgba(0, 255, 0, 255)}, Case{{5, 4}, qRgba(0, 255, 0, 255)},
+                        Case{{1, 1}, qRgba(0, 0, 0, 0)}, Case{{6, 5}, qRgba(0, 0, 0, 0)}}) {
+    EXPECT_EQ(_at(drawn, c.at.x(), c.at.y()), c.want) << c.at.x() << "," << c.at.y();
+  }
+  EXPECT_EQ(_at(_cel(p, 0, 0), 0, 0), qRgba(0, 0, 0, 0));
+  EXPECT_TRUE(result.messages.join('\n').contains("broken")) << result.messages.join('\n').toStdString();
+}
+
 TEST_F(KritaParserTest, StillDocumentsGroupsGuidesAndOffsets) {
   QImage red = ImageOps::create(8, 8);
   red.fill(QColor(255, 0, 0));
