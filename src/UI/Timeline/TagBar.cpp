@@ -89,8 +89,11 @@ void TagBar::paintEvent(QPaintEvent*) {
 
 bool TagBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched != from_handle && watched != to_handle) return QWidget::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
+  switch (type) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton) return false;
       handle_pressed(watched == from_handle ? FROM : TO,
