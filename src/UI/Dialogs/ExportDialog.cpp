@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -94,15 +93,7 @@ class Checker : public QWidget {
 
 std::function<bool()> ExportDialog::encoder_check = &ExportDialog::default_encoder_check;
 
-bool ExportDialog::default_encoder_check() {
-  const QString program = Global::instance().ffmpeg_path;
-  if (program.isEmpty()) return false;
-  QProcess process;
-  process.start(program, {QStringLiteral("-version")});
-  if (!process.waitForStarted(3000)) return false;
-  process.waitForFinished(10000);
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+bool ExportDialog::default_encoder_check() { return Export::instance().is_ffmpeg_installed(); }
 
 ExportDialog::ExportDialog(QWidget* parent) : QDialog(parent) {
   qRegisterMetaType<QList<ProcessedImage>*>();
