@@ -34,6 +34,7 @@
 #include "Tools/BaseTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/TransformationHandles.h"
@@ -678,9 +679,9 @@ void SelectionNode::copy() {
     Global::instance().popup_error(tr("Could not write the clipboard file: %1").arg(error));
   }
   if (!fully_transparent(record.image)) {
-    if (auto* patterns = qobject_cast<PatternRegistry*>(Global::instance().patterns_popup.data())) {
-      if (auto pattern = patterns->get_pattern(0)) pattern->image = record.image;
-    }
+    // Pattern 0 is the clipboard: its button shows the copied pixels.
+    if (PatternsPopup* patterns = PatternsPopup::instance())
+      patterns->registry().set_clipboard_image(record.image);
   }
 }
 

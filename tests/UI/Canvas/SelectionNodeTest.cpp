@@ -9,6 +9,7 @@
 #include "Classes/Frame.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
+#include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/SelectionNode.h"
@@ -227,12 +228,16 @@ TEST_F(SelectionNodeTest, FarMoveStaysSmall) {
 }
 
 TEST_F(SelectionNodeTest, CopyWithoutSelectionPastesBackInPlace) {
+  PatternsPopup patterns;
   canvas_test::paint_rect(*project, 0, 0, QRect(1, 1, 3, 3), Color(0, 0, 1, 1));
   node->copy();
   const auto record = ClipboardRecord::load(SelectionNode::CLIPBOARD_FILE_PATH());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->big_bounding_rectangle, QRectF(0, 0, 16, 16));
   EXPECT_EQ(record->image.size(), QSize(16, 16));
+  // Pattern 0 of the patterns popup is the clipboard.
+  ASSERT_TRUE(patterns.registry().get_pattern(0));
+  EXPECT_EQ(patterns.registry().get_pattern(0)->image, record->image);
   image_of(*project, 0, 0).image.fill(Qt::transparent);
   const int steps = history();
   node->paste(true);
