@@ -312,12 +312,13 @@ void AnimationTimeline::changeEvent(QEvent* event) {
 
 void AnimationTimeline::_on_theme_or_language_changed() {
   _style_refresh_pending = false;
-  const bool was_dragging = _cel_size_dragging;
   set_min_cel_size(Global::instance().font_size + CEL_MIN_SIZE_OFFSET);
   // A larger font raises the floor: the cels grow to it (and the size is stored).
   if (cel_size < _min_cel_size) set_cel_size(_min_cel_size);
-  _cel_size_dragging = was_dragging;
   _update_layer_column_width();
+  // The state icons take the theme's tint again.
+  for (LayerButton* b : _layer_buttons) b->update_buttons();
+  update_global_layer_buttons();
 }
 
 // --- Cel size ---
