@@ -953,6 +953,8 @@ TEST(TimelineEdits, CelDragsScrollTheRowsTheyLeanTo) {
     std::unique_ptr<QMimeData> mime(fx.payload("Cel", {}, {dragged}).to_mime());
     const QRect r = fx.timeline->cel_vbox->cel_rect(1, edge);
     const QPoint pos(r.left() + r.width() / 4, c.from_bottom ? r.top() + 2 : r.bottom() - 2);
+    QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fx.timeline->cel_vbox, &enter);
     QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(fx.timeline->cel_vbox, &move);
     EXPECT_EQ(move.isAccepted(), !c.refused_here);
