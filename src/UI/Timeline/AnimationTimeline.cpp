@@ -277,9 +277,47 @@ void AnimationTimeline::_build() {
   };
   sync(layer_frame_h_split, layer_frame_header_h_split);
   sync(layer_frame_header_h_split, layer_frame_h_split);
-  const int column = toolbar->sizeHint().width() / 3 + 12;
+  _layer_toolbar = toolbar;
+  _layer_header = header;
+  _update_layer_column_width();
+  update_global_layer_buttons();
+}
+
+void AnimationTimeline::_update_layer_column_width() {
+  // A third of the toolbar: the frame buttons share its row.
+  const int column = _layer_toolbar->sizeHint().width() / 3 + 12;
   layer_vbox->setMinimumWidth(column);
-  header->setMinimumWidth(column);
+  _layer_header->setMinimumWidth(column);
+  _update_minimum_size();
+}
+
+void AnimationTimeline::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LanguageChange:
+    case QEvent::PaletteChange:
+      if (!_style_refresh_pending) {
+        if (FrameScheduler* s = FrameScheduler::instance()) {
+          _style_refresh_pending = true;
+          s->call_after_frame_drawn([this] { _on_theme_or_language_changed(); }, this);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::changeEvent(event);
+}
+
+void AnimationTimeline::_on_theme_or_language_changed() {
+  _style_refresh_pending = false;
+  set_min_cel_size(Global::instance().font_size + CEL_MIN_SIZE_OFFSET);
+  // A larger font raises the floor: the cels grow to it (and the size is stored).
+  if (cel_size < _min_cel_size) set_cel_size(_min_cel_size);
+  _update_layer_column_width();
+  // The state icons take the theme's tint again.
+  for (LayerButton* b : _layer_buttons) b->update_buttons();
   update_global_layer_buttons();
 }
 
@@ -348,6 +386,8 @@ void AnimationTimeline::_watch_current_project() {
       cel_vbox->update();
     }
   });
+  _project_connections << connect(project, &Project::fps_changed, playback,
+                                  &AnimationPlayback::update_fps_display);
   _project_connections << connect(project, &Project::layers_updated, this,
                                   &AnimationTimeline::_update_layer_ui);
   _project_connections << connect(project, &Project::frames_updated, this,
@@ -374,6 +414,7 @@ void AnimationTimeline::_clear_grid() {
 
 void AnimationTimeline::project_changed() {
   Project* project = _project();
+  playback->update_fps_display();
   _clear_grid();
   if (project) {
     for (int i = 0; i < project->layers.size(); ++i) project_layer_added(i);

@@ -216,6 +216,9 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A theme, font or interface-language change: the cel-size minimum and the layer column width
+  // follow one drawn frame later, once the new style has laid the toolbar out.
+  void changeEvent(QEvent* event) override;
 
  private:
   void _build();
@@ -227,6 +230,11 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   void _on_global_lock_pressed();
   void _on_global_expand_pressed();
   void _update_minimum_size();
+  void _update_layer_column_width();
+  void _on_theme_or_language_changed();
+  bool _style_refresh_pending = false;
+  QWidget* _layer_toolbar = nullptr;
+  QWidget* _layer_header = nullptr;
   void _save_cel_size();
   void _clear_grid();
   void _retire_row(LayerButton* button);

@@ -8,6 +8,7 @@
 #include "Classes/CelTexture.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/CelImagePacker.h"
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
@@ -311,6 +312,8 @@ void AnimationTimeline::_on_MergeDownLayer_pressed() {
   StructureEdit edit(*p, QStringLiteral("Merge Layer"));
   _add_change_cel_undo(edit);
   QSet<const ImageExtended*> written;
+  UndoSnapshot before_pixels, after_pixels;
+  QList<std::shared_ptr<PixelCel>> rewritten;
   for (int f = 0; f < p->frames.size(); ++f) {
     auto bottom_cel = std::dynamic_pointer_cast<PixelCel>(bottom->cel_at(f));
     const auto top_cel = top->cel_at(f);
@@ -351,22 +354,24 @@ void AnimationTimeline::_on_MergeDownLayer_pressed() {
       written.insert(bottom_image.get());
       ImageExtended after;
       after.copy_from_custom(merged, bottom_image->is_indexed);
-      const QImage new_pixels = after.image, new_indices = after.indices_image;
-      const QImage old_pixels = bottom_image->image, old_indices = bottom_image->indices_image;
-      edit.add_step(
-          [bottom_cel, bottom_image, new_pixels, new_indices] {
-            bottom_image->image = new_pixels;
-            bottom_image->indices_image = new_indices;
-            bottom_image->mark_changed();
-            bottom_cel->update_texture();
-          },
-          [bottom_cel, bottom_image, old_pixels, old_indices] {
-            bottom_image->image = old_pixels;
-            bottom_image->indices_image = old_indices;
-            bottom_image->mark_changed();
-            bottom_cel->update_texture(true);
-          });
+      before_pixels.add_image(bottom_image);
+      after_pixels.add_image(bottom_image, after);
+      rewritten.append(bottom_cel);
     }
+  }
+  if (!rewritten.isEmpty()) {
+    // Both sides are kept compressed, as a pixel edit keeps them.
+    auto packed = std::make_shared<std::vector<std::vector<CelImagePacker::PackedImage>>>(
+        CelImagePacker::pack_all({&after_pixels, &before_pixels}));
+    edit.add_step(
+        [packed, rewritten] {
+          for (const auto& image : (*packed)[0]) CelImagePacker::restore(image);
+          for (const auto& cel : rewritten) cel->update_texture();
+        },
+        [packed, rewritten] {
+          for (const auto& image : (*packed)[1]) CelImagePacker::restore(image);
+          for (const auto& cel : rewritten) cel->update_texture(true);
+        });
   }
   edit.remove_layers({top_index});
   _add_change_cel_do(edit, -1, bottom_index);

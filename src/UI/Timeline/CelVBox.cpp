@@ -286,23 +286,38 @@ bool CelVBox::_drag_over(QDropEvent* event, bool drop) {
   const QPoint pos = event->position().toPoint();
   const QPoint at = cel_at(pos);
   const auto data = _timeline->accepted_drag(event->mimeData(), QStringLiteral("Cel"));
-  const bool ctrl = event->modifiers() & Qt::ControlModifier;
-  bool swapping = false;
-  if (!data || at.x() < 0 || !_timeline->can_drop_cels(data->cels, at.x(), at.y(), ctrl, &swapping)) {
+  if (!data || at.x() < 0) {
     _timeline->hide_drag_highlight();
     event->ignore();
     return false;
   }
   const QRect r = cel_rect(at.x(), at.y());
   const bool right_half = pos.x() >= r.center().x() + 1;
+  if (!drop) {
+    // The neighbours that the pointer leans to come into view too, so a drag scrolls the grid,
+    // also over cells that refuse it.
+    _timeline->ensure_frame_visible(right_half ? at.x() + 1 : std::max(0, at.x() - 1));
+    const bool lower_half = pos.y() >= r.center().y() + 1;
+    if (lower_half && at.y() > 0) {
+      _timeline->ensure_layer_visible(at.y() - 1);
+    } else if (!lower_half && _row_of_layer(at.y()) - 1 > 0) {
+      _timeline->ensure_layer_visible(at.y() + 1);
+    }
+    _timeline->ensure_layer_visible(at.y());
+  }
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  bool swapping = false;
+  if (!_timeline->can_drop_cels(data->cels, at.x(), at.y(), ctrl, &swapping)) {
+    _timeline->hide_drag_highlight();
+    event->ignore();
+    return false;
+  }
   if (drop) {
     _timeline->hide_drag_highlight();
     _timeline->drop_cels(data->cels, at.x(), at.y(), right_half, ctrl);
     event->acceptProposedAction();
     return true;
   }
-  // The neighbour that the pointer leans to comes into view too.
-  _timeline->ensure_frame_visible(right_half ? at.x() + 1 : std::max(0, at.x() - 1));
   if (swapping) {
     QList<QPoint> sorted = data->cels;
     std::stable_sort(sorted.begin(), sorted.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });

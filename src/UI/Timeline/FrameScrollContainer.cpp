@@ -2,7 +2,9 @@
 
 #include <QChildEvent>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
@@ -71,7 +73,42 @@ bool FrameScrollContainer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     if (event->type() == QEvent::LayoutRequest) _on_sort_children();
   }
+  if (watched == content() && _route_touch(event)) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+bool FrameScrollContainer::_route_touch(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPointingDevice* device = mouse->pointingDevice();
+  if (!device || device->type() != QInputDevice::DeviceType::TouchScreen) return false;
+  const double x = mouse->globalPosition().x();
+  switch (type) {
+    case QEvent::MouseButtonPress:
+      // The press still reaches the cells: a tap selects as a click does.
+      if (mouse->button() == Qt::LeftButton) {
+        touch_press();
+        _touch_x = x;
+      }
+      return false;
+    case QEvent::MouseMove: {
+      if (!_touching || _decelerating) return false;
+      const int before = _bar ? _bar->value() : 0;
+      touch_move(x - _touch_x);
+      _touch_x = x;
+      // A finger that scrolled the frames starts no cel drag.
+      return _bar && _bar->value() != before;
+    }
+    default: {
+      if (mouse->button() != Qt::LeftButton) return false;
+      // A release that ends a scroll is no tap on the cell under it.
+      const bool scrolled = _touching && _past_dead_zone;
+      touch_release();
+      return scrolled;
+    }
+  }
 }
 
 void FrameScrollContainer::wheelEvent(QWheelEvent* event) {

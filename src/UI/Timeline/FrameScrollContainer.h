@@ -52,6 +52,10 @@ class FrameScrollContainer : public QWidget {
 
  private:
   void _on_scroll_bar_value_changed(int value);
+  // Presses, moves and releases of a touch screen over the content drive touch scrolling;
+  // true when the event is consumed.
+  bool _route_touch(QEvent* event);
+  double _touch_x = 0.0;
   void _schedule_touch_frame();
   void _touch_frame();
   QElapsedTimer _clock;

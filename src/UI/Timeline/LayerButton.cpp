@@ -43,9 +43,16 @@ bool keeps_visible_in_solo(const BaseLayer* layer, const BaseLayer* row_layer) {
 }
 }  // namespace
 
-void LayerRowButton::set_icon_file(const QString& name) {
+void LayerRowButton::set_icon_file(const QString& name, double alpha) {
   icon_name = name;
-  setIcon(QIcon(icon_pixmap(name)));
+  icon_alpha = alpha;
+  QPixmap pixmap = icon_pixmap(name);
+  if (alpha < 1.0) {
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(pixmap.rect(), QColor(0, 0, 0, int(std::lround(255 * alpha))));
+  }
+  setIcon(QIcon(pixmap));
 }
 
 void LayerRowButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -313,27 +320,19 @@ void LayerButton::update_buttons() {
   if (auto* group = qobject_cast<GroupLayer*>(_layer))
     expand_button->set_icon_file(group->expanded ? QStringLiteral("group_expanded.png")
                                                  : QStringLiteral("group_collapsed.png"));
-  visibility_button->set_icon_file(_layer->visible() ? QStringLiteral("layer_visible.png")
-                                                     : QStringLiteral("layer_invisible.png"));
-  lock_button->set_icon_file(_layer->locked() ? QStringLiteral("lock.png") : QStringLiteral("unlock.png"));
-  link_button->set_icon_file(_layer->new_cels_linked ? QStringLiteral("linked_layer.png")
-                                                     : QStringLiteral("unlinked_layer.png"));
   double visibility_alpha = 1.0, lock_alpha = 1.0;
   if (BaseLayer* parent = _layer->parent.data()) {
     if (!parent->is_visible_in_hierarchy()) visibility_alpha = 0.33;
     if (parent->is_locked_in_hierarchy()) lock_alpha = 0.33;
   }
-  visibility_button->setProperty("icon_alpha", visibility_alpha);
-  lock_button->setProperty("icon_alpha", lock_alpha);
+  visibility_button->set_icon_file(
+      _layer->visible() ? QStringLiteral("layer_visible.png") : QStringLiteral("layer_invisible.png"),
+      visibility_alpha);
+  lock_button->set_icon_file(_layer->locked() ? QStringLiteral("lock.png") : QStringLiteral("unlock.png"),
+                             lock_alpha);
+  link_button->set_icon_file(_layer->new_cels_linked ? QStringLiteral("linked_layer.png")
+                                                     : QStringLiteral("unlinked_layer.png"));
   visibility_button->setEnabled(true);
-  if (visibility_alpha < 1.0) {
-    QPixmap faded(visibility_button->icon().pixmap(16, 16));
-    QPainter p(&faded);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.fillRect(faded.rect(), QColor(0, 0, 0, int(255 * visibility_alpha)));
-    p.end();
-    visibility_button->setIcon(QIcon(faded));
-  }
   popup_menu->actions()[CLIPPING_MASK]->setChecked(_layer->clipping_mask);
   clipping_mask_icon->setVisible(_layer->clipping_mask);
 }

@@ -23,7 +23,9 @@ class LayerRowButton : public QToolButton {
   Qt::KeyboardModifiers click_modifiers;
   // The icon's file name, for the row's state.
   QString icon_name;
-  void set_icon_file(const QString& name);
+  // Alpha of the icon: a state that a parent overrides is drawn faded.
+  double icon_alpha = 1.0;
+  void set_icon_file(const QString& name, double alpha = 1.0);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -223,6 +223,13 @@ TEST(AnimationPlayback, FpsControlSetsAndFollowsTheProject) {
   g.set_current_project_index(int(g.projects.size()) - 1);
   EXPECT_DOUBLE_EQ(pb->fps_spinbox->value(), 24);
   EXPECT_DOUBLE_EQ(fx.project->fps(), 12);
+  // A rate set elsewhere (the project dialog) shows at once; a rebuild of the grid shows it too.
+  other->set_fps(7);
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->value(), 7);
+  fx.project->set_fps(5);
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->value(), 7) << "another project's rate";
+  fx.timeline->project_changed();
+  EXPECT_DOUBLE_EQ(pb->fps_spinbox->value(), 7);
 }
 
 TEST(AnimationPlayback, TimelineCommandsAreRegistered) {

@@ -13,6 +13,7 @@
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ModelTestUtil.h"
+#include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -188,6 +189,47 @@ TEST(AnimationTimeline, CelSizeIsClampedStoredAndZoomedByPresses) {
   EXPECT_EQ(timeline.cel_vbox->cel_rect(0, 0).size(), QSize(62, 62));
   timeline.reset_settings();
   EXPECT_EQ(timeline.cel_size, 36);
+
+  // A theme or language change takes the new font's floor one drawn frame later: a larger font
+  // grows the cels to it, a smaller one only lowers the floor.
+  std::unique_ptr<FrameScheduler> own_scheduler;
+  if (!FrameScheduler::instance()) own_scheduler = std::make_unique<FrameScheduler>();
+  struct Change {
+    QEvent::Type type;
+    int font, min, size;
+  };
+  for (const Change& c : {Change{QEvent::LanguageChange, 30, 45, 45}, Change{QEvent::StyleChange, 16, 31, 45},
+                          Change{QEvent::FontChange, 40, 55, 55}}) {
+    g.font_size = c.font;
+    QEvent event(c.type);
+    QApplication::sendEvent(&timeline, &event);
+    EXPECT_EQ(timeline.min_cel_size(), 31) << "waits for a drawn frame";
+    FrameScheduler::instance()->drain();
+    EXPECT_EQ(timeline.min_cel_size(), c.min) << c.font;
+    EXPECT_EQ(timeline.cel_size, c.size) << c.font;
+    EXPECT_EQ(timeline.layer_buttons()[0]->height(), c.size);
+    EXPECT_GE(timeline.minimumHeight(), c.size + 105);
+    // Once the wait is over the same floor stays.
+    timeline.set_min_cel_size(31);
+  }
+  // The state icons take a new theme's tint.
+  const Color tint = g.modulate_icon_color;
+  auto icon_colour = [](const QToolButton* b) {
+    const QImage image = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) == 255) return QColor(image.pixel(x, y));
+    return QColor();
+  };
+  const QColor old_colour = icon_colour(timeline.layer_buttons()[0]->lock_button);
+  g.modulate_icon_color = Color(0.5f, 0.0f, 0.0f, 1.0f);
+  QEvent style(QEvent::StyleChange);
+  QApplication::sendEvent(&timeline, &style);
+  FrameScheduler::instance()->drain();
+  EXPECT_NE(icon_colour(timeline.layer_buttons()[0]->lock_button), old_colour);
+  EXPECT_EQ(icon_colour(timeline.layer_buttons()[0]->lock_button), QColor(255, 0, 0));
+  EXPECT_EQ(icon_colour(timeline.global_lock_button), QColor(255, 0, 0));
+  g.modulate_icon_color = tint;
   g.font_size = font;
 }
 
@@ -446,4 +488,93 @@ TEST(FrameScrollContainer, BarWheelVisibilityAndFling) {
   for (int i = 0; i < 100 && container.is_flinging(); ++i) container.process_touch(0.5);
   EXPECT_FALSE(container.is_flinging());
   EXPECT_EQ(bar.value(), bar.maximum());
+}
+
+namespace {
+int icon_max_alpha(const QToolButton* button) {
+  const QImage image = button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  int best = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) best = std::max(best, qAlpha(image.pixel(x, y)));
+  return best;
+}
+}  // namespace
+
+// A child's visibility and lock icons are faded while its group overrides them, through the
+// group row's own buttons, and come back when the group does.
+TEST(LayerButton, ParentStateFadesTheChildIcons) {
+  struct Case {
+    const char* name;
+    bool hide_group, lock_group;
+    bool visibility_faded, lock_faded;
+  };
+  const Case cases[] = {
+      {"group as it was", false, false, false, false},
+      {"group hidden", true, false, true, false},
+      {"group locked", false, true, false, true},
+      {"group hidden and locked", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(1, "pg");
+    fx.project->layers[0]->parent = fx.project->layers[1].get();
+    fx.timeline->project_changed();
+    LayerButton* group = fx.timeline->layer_button_for(1);
+    LayerButton* child = fx.timeline->layer_button_for(0);
+    const int full = icon_max_alpha(child->lock_button);
+    ASSERT_GT(full, 200);
+    if (c.hide_group) group->visibility_button->click();
+    if (c.lock_group) group->lock_button->click();
+    EXPECT_EQ(icon_max_alpha(child->visibility_button) < full / 2, c.visibility_faded);
+    EXPECT_EQ(icon_max_alpha(child->lock_button) < full / 2, c.lock_faded);
+    // The group's own icons are never faded.
+    EXPECT_EQ(icon_max_alpha(group->lock_button), full);
+    if (c.hide_group) group->visibility_button->click();
+    if (c.lock_group) group->lock_button->click();
+    EXPECT_EQ(icon_max_alpha(child->visibility_button), full);
+    EXPECT_EQ(icon_max_alpha(child->lock_button), full);
+  }
+}
+
+// A finger on the grid scrolls the frames and can fling them; a tap still selects its cel.
+TEST(FrameScrollContainer, TouchOnTheGridScrollsAndTapsSelect) {
+  Fixture fx(40, "pp");
+  QScrollBar* bar = fx.timeline->frame_scroll_bar;
+  ASSERT_GT(bar->maximum(), 100);
+  const QPointingDevice* touch = QTest::createTouchDevice();
+  CelVBox* grid = fx.timeline->cel_vbox;
+  auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, grid->mapToGlobal(local), button, buttons, Qt::NoModifier, touch);
+    QApplication::sendEvent(grid, &event);
+  };
+  // A tap.
+  const QPoint tap = fx.cell_center(1, 0);
+  send(QEvent::MouseButtonPress, tap, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, tap, Qt::NoButton);
+  EXPECT_EQ(fx.project->current_frame, 1);
+  EXPECT_EQ(bar->value(), 0);
+  // A drag to the left scrolls right by as much, then flings on.
+  FrameScrollContainer* scroller = fx.timeline->frame_scroll_container;
+  const QPoint start = grid->mapToGlobal(fx.cell_center(3, 1));
+  auto send_at = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    // The grid moves under the finger: the local place follows the screen place.
+    QMouseEvent event(type, grid->mapFromGlobal(global), global, button, buttons, Qt::NoModifier, touch);
+    QApplication::sendEvent(grid, &event);
+  };
+  send_at(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  for (int step = 1; step <= 3; ++step) {
+    // Consumed: the grid would start a cel drag otherwise.
+    send_at(QEvent::MouseMove, start - QPoint(20 * step, 0), Qt::LeftButton);
+    scroller->process_touch(0.02);
+  }
+  const int dragged_to = bar->value();
+  EXPECT_EQ(dragged_to, 60);
+  EXPECT_GT(scroller->touch_speed(), 0);
+  send_at(QEvent::MouseButtonRelease, start - QPoint(60, 0), Qt::NoButton);
+  EXPECT_TRUE(scroller->is_flinging());
+  scroller->process_touch(0.05);
+  EXPECT_GT(bar->value(), dragged_to);
+  EXPECT_EQ(fx.project->current_frame, 1) << "the drag selected nothing";
 }

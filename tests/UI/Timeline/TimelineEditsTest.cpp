@@ -6,6 +6,8 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -908,4 +910,131 @@ TEST(TimelineEdits, HeaderMenuEnablesByFrameAndMiddleClicksDelete) {
   EXPECT_EQ(rgba_at(fx.pixels(0, 0), 0, 0), 0u);
   QTest::mouseClick(fx.timeline->frame_hbox, Qt::MiddleButton, {}, fx.header_point(1, 0.5));
   EXPECT_EQ(fx.doc().frames, QStringList({"0", "2"}));
+}
+
+// Hovering a cel drag near the edge of the rows scrolls the neighbour row into view, whether or
+// not this cell takes the drop.
+TEST(TimelineEdits, CelDragsScrollTheRowsTheyLeanTo) {
+  struct Case {
+    const char* name;
+    bool from_bottom;  // start scrolled to the end and lean up, else lean down from the top
+    bool refused_here;
+  };
+  const Case cases[] = {
+      {"lower half of the last shown row", false, false},
+      {"upper half of the first shown row", true, false},
+      {"over a cell that refuses the drop", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(2, "pppppppppppppppppppp");
+    fx.timeline->resize(1200, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = fx.timeline->timeline_scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    if (c.from_bottom) bar->setValue(bar->maximum());
+    QWidget* viewport = fx.timeline->timeline_scroll->viewport();
+    auto fully_shown = [&](int layer) {
+      const QRect r = fx.timeline->cel_vbox->cel_rect(0, layer);
+      const QPoint top = fx.timeline->cel_vbox->mapTo(viewport, r.topLeft());
+      return top.y() >= 0 && top.y() + r.height() <= viewport->height();
+    };
+    // The edge row: the lowest fully shown one when leaning down, the highest when leaning up.
+    int edge = -1;
+    for (int l = 0; l < 20; ++l) {
+      if (!fully_shown(l)) continue;
+      if (edge < 0 || (c.from_bottom ? l > edge : l < edge)) edge = l;
+    }
+    ASSERT_GE(edge, 1);
+    const int neighbour = c.from_bottom ? edge + 1 : edge - 1;
+    ASSERT_FALSE(fully_shown(neighbour));
+    // Moving a cel onto its own place in its own layer is refused; a cel of another layer swaps.
+    const QPoint dragged = c.refused_here ? QPoint(1, edge) : QPoint(0, edge == 0 ? 1 : 0);
+    std::unique_ptr<QMimeData> mime(fx.payload("Cel", {}, {dragged}).to_mime());
+    const QRect r = fx.timeline->cel_vbox->cel_rect(1, edge);
+    const QPoint pos(r.left() + r.width() / 4, c.from_bottom ? r.top() + 2 : r.bottom() - 2);
+    QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fx.timeline->cel_vbox, &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fx.timeline->cel_vbox, &move);
+    EXPECT_EQ(move.isAccepted(), !c.refused_here);
+    EXPECT_TRUE(fully_shown(neighbour));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(fx.timeline->cel_vbox, &leave);
+  }
+}
+
+// The merged pixels come and go with their step, over several undo rounds, for bottoms of their
+// own and for a shared bottom written once.
+TEST(TimelineEdits, MergeDownPixelsSurviveUndoRedoRounds) {
+  struct Case {
+    const char* name;
+    bool link_bottom;
+  };
+  for (const Case& c : {Case{"each frame its own bottom", false}, Case{"one shared bottom", true}}) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(2, "pp");
+    for (int f = 0; f < 2; ++f)
+      canvas_test::paint_rect(*fx.project, f, 0, QRect(0, 0, 8, 8), Color(0.2f, 0.4f, 0.8f, 1));
+    if (c.link_bottom) fx.link(0, {0, 1});
+    // A linked bottom stays one content only under an empty top; else each frame gets a mark.
+    if (!c.link_bottom) {
+      canvas_test::paint_rect(*fx.project, 0, 1, QRect(1, 1, 2, 2), Color(1, 0, 0, 1));
+      canvas_test::paint_rect(*fx.project, 1, 1, QRect(5, 5, 1, 1), Color(0, 1, 0, 0.5f));
+    }
+    const QImage old0 = fx.pixels(0, 0), old1 = fx.pixels(1, 0);
+    fx.select({{0, 1}}, {0, 1});
+    fx.timeline->_on_MergeDownLayer_pressed();
+    ASSERT_EQ(fx.project->layers.size(), 1);
+    const QImage new0 = fx.pixels(0, 0), new1 = fx.pixels(1, 0);
+    EXPECT_EQ(new0 == old0, c.link_bottom);
+    EXPECT_EQ(new1 == old1, c.link_bottom);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(fx.project->undo_redo->undo());
+      ASSERT_EQ(fx.project->layers.size(), 2);
+      EXPECT_EQ(fx.pixels(0, 0), old0);
+      EXPECT_EQ(fx.pixels(1, 0), old1);
+      ASSERT_TRUE(fx.project->undo_redo->redo());
+      EXPECT_EQ(fx.pixels(0, 0), new0);
+      EXPECT_EQ(fx.pixels(1, 0), new1);
+    }
+    if (c.link_bottom) {
+      EXPECT_EQ(&canvas_test::image_of(*fx.project, 0, 0), &canvas_test::image_of(*fx.project, 1, 0));
+    }
+  }
+}
+
+// Flattening everything counts hidden layers as shown, also those that a listed blending group
+// draws itself. Off until the compositor's group pass takes hidden children as shown when asked
+// to (the flatten asks it with hidden_as_shown).
+TEST(TimelineEdits, DISABLED_FlattenCountsHiddenChildrenOfABlendingGroup) {
+  struct Case {
+    const char* name;
+    bool hide_child, hide_group;
+    bool only_visible;
+    bool red_kept;
+  };
+  const Case cases[] = {
+      {"hidden child, all layers", true, false, false, true},
+      {"hidden group, all layers", false, true, false, true},
+      {"hidden child, visible only", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(1, "ppg");
+    fx.parent(0, 2);
+    fx.parent(1, 2);
+    fx.project->layers[2]->blend_mode = BaseLayer::NORMAL;
+    fx.timeline->project_changed();
+    canvas_test::paint_rect(*fx.project, 0, 0, QRect(0, 0, 1, 1), Color(1, 0, 0, 1));
+    canvas_test::paint_rect(*fx.project, 0, 1, QRect(1, 1, 1, 1), Color(0, 1, 0, 1));
+    if (c.hide_child) fx.project->layers[0]->set_visible(false);
+    if (c.hide_group) fx.project->layers[2]->set_visible(false);
+    fx.select({{0, 2}}, {0, 2});
+    fx.timeline->flatten_layers({0, 1, 2}, c.only_visible);
+    ASSERT_EQ(fx.project->layers.size(), 1);
+    EXPECT_EQ(rgba_at(fx.pixels(0, 0), 0, 0), c.red_kept ? qRgba(255, 0, 0, 255) : 0u);
+    EXPECT_EQ(rgba_at(fx.pixels(0, 0), 1, 1), c.hide_group && c.only_visible ? 0u : qRgba(0, 255, 0, 255));
+  }
 }
