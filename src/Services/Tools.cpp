@@ -36,6 +36,7 @@
 #include "Tools/SelectionTools/BoxSelectTool.h"
 #include "Tools/SelectionTools/ColorSelectTools.h"
 #include "Tools/SelectionTools/Lasso.h"
+#include "Tools/SelectionTools/PaintSelect.h"
 #include "Tools/SelectionTools/PolygonSelect.h"
 #include "Tools/Shading.h"
 #include "Tools/Text.h"
@@ -210,6 +211,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("ColorSelect")) row.factory = [] { return new ColorSelect(); };
     if (row.name == QLatin1String("Lasso")) row.factory = [] { return new Lasso(); };
     if (row.name == QLatin1String("PolygonSelect")) row.factory = [] { return new PolygonSelect(); };
+    if (row.name == QLatin1String("PaintSelect")) row.factory = [] { return new PaintSelect(); };
   }
   return t;
 }
