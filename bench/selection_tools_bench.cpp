@@ -82,7 +82,7 @@ void BM_Lasso(benchmark::State& state) {
   const SelectionMap none(map.size());
   for (auto _ : state) {
     selection_ops::MaskWriter writer(map, selection_ops::Combine::REPLACE_OR_ADD, none);
-    selection_ops::lasso_fill(writer, points, map.size());
+    selection_ops::lasso_fill(writer, points);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * side * side);
 }

@@ -42,6 +42,8 @@ class RectSelect : public BoxSelectTool {
 
  protected:
   bool _includes_end_pixel() const override;
+  // `rect` (canvas pixels) combined into the project's mask.
+  void _select_rect(Project& project, const QRect& rect);
 };
 
 // "Elliptical Selection".

@@ -85,7 +85,7 @@ void Lasso::lasso_selection(const QList<QPoint>& points, Project& project, const
   mask_points.reserve(points.size());
   for (const QPoint& p : points) mask_points.append(selection_ops::to_mask(p, offset));
   selection_ops::MaskWriter writer(map, _combine(false), previous);
-  selection_ops::lasso_fill(writer, mask_points, map.size());
+  selection_ops::lasso_fill(writer, mask_points);
 }
 
 void Lasso::apply_selection(QPoint pos) {

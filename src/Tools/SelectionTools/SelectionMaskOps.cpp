@@ -27,7 +27,8 @@ void MaskWriter::set_span(int y, int x0, int x1) {
   for (int x = x0; x <= x1; ++x) row[x] = (prev && x < _previous.width() && prev[x]) ? 255 : 0;
 }
 
-void lasso_fill(MaskWriter& writer, const QList<QPoint>& points, QSize mask_size) {
+void lasso_fill(MaskWriter& writer, const QList<QPoint>& points) {
+  const QSize mask_size = writer.size();
   if (points.isEmpty()) return;
   QPoint lo = points.first(), hi = points.first();
   QList<QPointF> polygon;

@@ -32,6 +32,8 @@ class MaskWriter {
   MaskWriter(const MaskWriter&) = delete;
   MaskWriter& operator=(const MaskWriter&) = delete;
 
+  // The mask's size (the map itself reads empty while the writer lives).
+  QSize size() const { return _image.size(); }
   void set_pixel(QPoint mask_pixel) { set_span(mask_pixel.y(), mask_pixel.x(), mask_pixel.x()); }
   // Row run x0..x1 (inclusive) of mask row y, clipped to the mask.
   void set_span(int y, int x0, int x1);
@@ -50,7 +52,7 @@ QList<ShapeRaster::Span> ellipse_spans(QSize size);
 // The closed polygon through `points` (mask coordinates, in order): every point itself, then
 // every pixel of the points' bounding box inside the polygon, the box's last column and row
 // excluded. Only rows and columns of the mask are scanned.
-void lasso_fill(MaskWriter& writer, const QList<QPoint>& points, QSize mask_size);
+void lasso_fill(MaskWriter& writer, const QList<QPoint>& points);
 
 // Colour select on the CPU: `image` (RGBA8888) against the colour at `color_pixel` within the
 // per-channel tolerance. operation 0 adds, 1 subtracts, 2 intersects with `selection` (Grayscale8 of

@@ -68,6 +68,9 @@ class PaintSelectTest : public ToolsFixture {
     t.press(path.first(), &press);
     for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
     t.release(path.last(), &release);
+    // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
+    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    t.motion(QPoint(-64, -64), &hover);
   }
   void hold(Qt::Key key, bool down) {
     QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);

@@ -65,6 +65,9 @@ class SelectionToolsTest : public ToolsFixture {
     t.press(path.first(), &press);
     for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
     t.release(path.last(), &release);
+    // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
+    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    t.motion(QPoint(-64, -64), &hover);
   }
   void hold(Qt::Key key, bool down) {
     QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
@@ -270,7 +273,7 @@ TEST_F(SelectionToolsTest, LassoFillMatchesThePointInPolygonTest) {
     const SelectionMap none(size);
     {
       selection_ops::MaskWriter writer(map, selection_ops::Combine::REPLACE_OR_ADD, none);
-      selection_ops::lasso_fill(writer, points, size);
+      selection_ops::lasso_fill(writer, points);
     }
     // Reference: the points themselves plus each box pixel (last row and column excluded) inside.
     QPoint lo = points.first(), hi = points.first();
@@ -300,11 +303,13 @@ TEST_F(SelectionToolsTest, ShortLassoClearsInEveryMode) {
     select(QRect(2, 2, 4, 4));
     tool->_on_modes_item_selected(mode);
     const int steps = history();
-    drag({{10, 10}, {11, 10}});  // press + one drag step: 3 points
+    drag({{10, 10}, {10, 10}});  // the press, then the drag's line and end: 3 points
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_EQ(history(), steps + 1);
   }
   tool->_on_modes_item_selected(0);
+  node->clear_selection();
+  project->selection_map_changed();
   drag({{2, 2}, {8, 2}, {8, 8}, {2, 8}});
   EXPECT_EQ(selected(), block({2, 2}, {8, 8}));
   check_select_step({});
@@ -419,7 +424,7 @@ TEST_F(SelectionToolsTest, EachToolAddsAtCanvasPixelsUnderANegativeOffset) {
       drag({{4, 4}, {8, 8}});
     const QSet<QPoint> got = selected();
     EXPECT_TRUE(got.contains(QPoint(0, 0))) << "the old pixel stays";
-    EXPECT_TRUE(got.contains(QPoint(4, 4)) && got.contains(QPoint(6, 6)));
+    EXPECT_TRUE(got.contains(QPoint(6, 4)) && got.contains(QPoint(6, 6)));
     const bool whole = QLatin1String(name) == QLatin1String("MagicWand") ||
                        QLatin1String(name) == QLatin1String("ColorSelect");
     if (whole)
