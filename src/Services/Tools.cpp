@@ -34,6 +34,11 @@
 #include "Tools/Move.h"
 #include "Tools/Pan.h"
 #include "Tools/Pencil.h"
+#include "Tools/SelectionTools/BoxSelectTool.h"
+#include "Tools/SelectionTools/ColorSelectTools.h"
+#include "Tools/SelectionTools/Lasso.h"
+#include "Tools/SelectionTools/PaintSelect.h"
+#include "Tools/SelectionTools/PolygonSelect.h"
 #include "Tools/Shading.h"
 #include "Tools/Text.h"
 #include "Tools/Zoom.h"
@@ -202,6 +207,13 @@ QList<Tools::Tool> Tools::built_in_tools() {
     if (row.name == QLatin1String("Move")) row.factory = [] { return new Move(); };
     if (row.name == QLatin1String("Text")) row.factory = [] { return new Text(); };
     if (row.name == QLatin1String("IsometricBoxTool")) row.factory = [] { return new IsometricBoxTool(); };
+    if (row.name == QLatin1String("RectSelect")) row.factory = [] { return new RectSelect(); };
+    if (row.name == QLatin1String("EllipseSelect")) row.factory = [] { return new EllipseSelect(); };
+    if (row.name == QLatin1String("MagicWand")) row.factory = [] { return new MagicWand(); };
+    if (row.name == QLatin1String("ColorSelect")) row.factory = [] { return new ColorSelect(); };
+    if (row.name == QLatin1String("Lasso")) row.factory = [] { return new Lasso(); };
+    if (row.name == QLatin1String("PolygonSelect")) row.factory = [] { return new PolygonSelect(); };
+    if (row.name == QLatin1String("PaintSelect")) row.factory = [] { return new PaintSelect(); };
   }
   return t;
 }

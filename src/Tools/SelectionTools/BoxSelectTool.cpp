@@ -1,0 +1,242 @@
+#include "Tools/SelectionTools/BoxSelectTool.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
+
+namespace {
+
+QRect positive_rect(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
+}
+
+}  // namespace
+
+BoxSelectTool::BoxSelectTool(QWidget* parent) : BaseSelectionTool(parent) {}
+
+QRect BoxSelectTool::_get_result_rect(QPoint origin, QPoint dest) const {
+  if (_expand_from_center) {
+    QPoint d = dest - origin;
+    if (_square) {
+      const int s = std::max(std::abs(d.x()), std::abs(d.y()));
+      d = QPoint(s, s);
+    }
+    origin -= d;
+    dest = origin + 2 * d;
+  }
+  QRect rect;
+  if (_square) {
+    const int s = std::min(std::abs(origin.x() - dest.x()), std::abs(origin.y() - dest.y()));
+    const int x = origin.x() < dest.x() ? origin.x() : origin.x() - s;
+    const int y = origin.y() < dest.y() ? origin.y() : origin.y() - s;
+    rect = QRect(x, y, s, s);
+  } else {
+    rect = positive_rect(origin, dest);
+  }
+  if (_includes_end_pixel()) rect.setSize(rect.size() + QSize(1, 1));
+  return rect;
+}
+
+void BoxSelectTool::draw_move(QPoint pos) {
+  SelectionInterface* s = selection();
+  if (s && s->arrow_key_move()) return;
+  pos = snap_position(pos).toPoint();
+  BaseSelectionTool::draw_move(pos);
+  if (_move || _refused || !is_moving) return;
+  if (_displace_origin) _start_pos += pos - _offset;
+  _rect = _get_result_rect(_start_pos, pos);
+  _set_cursor_text(_rect);
+  _offset = pos;
+  if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw();
+}
+
+void BoxSelectTool::draw_end(QPoint pos) {
+  SelectionInterface* s = selection();
+  if (s && s->arrow_key_move()) return;
+  BaseSelectionTool::draw_end(pos);
+  _reset_tool();
+}
+
+void BoxSelectTool::cancel_tool() {
+  BaseSelectionTool::cancel_tool();
+  _reset_tool();
+}
+
+void BoxSelectTool::_reset_tool() {
+  _rect = QRect();
+  _square = _expand_from_center = _displace_origin = false;
+  if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw();
+}
+
+void BoxSelectTool::input(QEvent* event) {
+  const ShortcutManager* m = Global::instance().shortcuts;
+  if (!m || _move || _rect.isEmpty()) return;
+  struct Flag {
+    const char* action;
+    bool* value;
+  };
+  for (const Flag& f : {Flag{"shape_perfect", &_square}, Flag{"shape_center", &_expand_from_center},
+                        Flag{"shape_displace", &_displace_origin}}) {
+    if (m->is_action_pressed(QLatin1String(f.action), event))
+      *f.value = true;
+    else if (m->is_action_released(QLatin1String(f.action), event))
+      *f.value = false;
+  }
+}
+
+QList<QRect> BoxSelectTool::_mirrored_rects(const QRect& rect) const {
+  QList<QRect> out;
+  Project* project = Tools::instance().project();
+  if (!project) return out;
+  const Tools& tools = Tools::instance();
+  const QList<QPoint> starts = tools.get_mirrored_positions(rect.topLeft(), *project, 1);
+  const QList<QPoint> ends =
+      tools.get_mirrored_positions(rect.topLeft() + QPoint(rect.width(), rect.height()), *project, 1);
+  for (int i = 0; i < std::min(starts.size(), ends.size()); ++i)
+    out.append(positive_rect(starts[i], ends[i]));
+  return out;
+}
+
+// --- Rectangle ---
+
+RectSelect::RectSelect(QWidget* parent) : BoxSelectTool(parent) {
+  setObjectName(QStringLiteral("RectSelect"));
+}
+
+bool RectSelect::_includes_end_pixel() const {
+  const Global& g = Global::instance();
+  return !g.snap_to_rectangular_grid_boundary && !g.snap_to_rectangular_grid_center;
+}
+
+void RectSelect::apply_selection(QPoint pos) {
+  BaseSelectionTool::apply_selection(pos);
+  SelectionInterface* s = selection();
+  Project* project = Tools::instance().project();
+  if (!s || !project) return;
+  if (_replacing()) {
+    const bool had = project->has_selection;
+    s->clear_selection();
+    if (_rect.isEmpty() && had) {
+      project->selection_map_changed();
+      s->commit_undo(QStringLiteral("Select"), undo_data);
+    }
+  }
+  if (_rect.isEmpty() || !project->selection_map) return;
+  _select_rect(*project, _rect);
+  for (const QRect& r : _mirrored_rects(_rect)) _select_rect(*project, r);
+  project->selection_map_changed();
+  s->commit_undo(QStringLiteral("Select"), undo_data);
+}
+
+void RectSelect::_select_rect(Project& project, const QRect& rect) {
+  // Written here rather than by the selection's own rectangle command, so that a negative
+  // selection offset maps canvas pixels to the mask exactly as for the other tools.
+  SelectionMap& map = *project.selection_map;
+  const SelectionMap previous = map;
+  const auto combine = _combine(true);
+  if (combine == selection_ops::Combine::INTERSECT) map.clear();
+  selection_ops::MaskWriter writer(map, combine, previous);
+  const QPoint at = selection_ops::to_mask(rect.topLeft(), project.selection_offset());
+  const int y0 = std::max(at.y(), 0);
+  const int y1 = int(std::min<qint64>(qint64(at.y()) + rect.height() - 1, writer.size().height() - 1));
+  for (int y = y0; y <= y1; ++y) writer.set_span(y, at.x(), at.x() + rect.width() - 1);
+}
+
+void RectSelect::draw_preview(QPainter& painter, double line_width) {
+  Project* project = Tools::instance().project();
+  if (_move || _rect.isEmpty() || !project) return;
+  painter.save();
+  if (Global::instance().mirror_view) {
+    painter.translate(project->size().width(), 0);
+    painter.scale(-1, 1);
+  }
+  QPen pen(Qt::black);
+  pen.setWidthF(line_width);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(_rect));
+  for (const QRect& r : _mirrored_rects(_rect)) painter.drawRect(QRectF(r));
+  painter.restore();
+}
+
+// --- Ellipse ---
+
+EllipseSelect::EllipseSelect(QWidget* parent) : BoxSelectTool(parent) {
+  setObjectName(QStringLiteral("EllipseSelect"));
+}
+
+void EllipseSelect::draw_move(QPoint pos) {
+  BoxSelectTool::draw_move(pos);
+  Canvas* canvas = Tools::instance().canvas();
+  if (!canvas || _move || _rect.isEmpty()) return;
+  canvas->previews_sprite = _preview_image();
+  canvas->previews_sprite_position = QPoint(0, 0);
+  canvas->queue_redraw();
+}
+
+void EllipseSelect::_reset_tool() {
+  BoxSelectTool::_reset_tool();
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = QImage();
+    canvas->queue_redraw();
+  }
+}
+
+QImage EllipseSelect::_preview_image() const {
+  Project* project = Tools::instance().project();
+  if (!project || _rect.isEmpty()) return {};
+  QImage image(project->size(), QImage::Format_ARGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::transparent);
+  QList<QPoint> points = DrawingAlgos::get_ellipse_points(QPoint(0, 0), _rect.size());
+  for (QPoint& p : points) p += _rect.topLeft();
+  QList<QList<QPoint>> all{points};
+  all += mirror_array(points);
+  const bool mirror_view = Global::instance().mirror_view;
+  const int w = image.width();
+  for (const QList<QPoint>& list : all) {
+    for (QPoint p : list) {
+      if (mirror_view) p.setX(w - 1 - p.x());
+      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
+    }
+  }
+  return image;
+}
+
+void EllipseSelect::set_ellipse(SelectionMap& map, QPoint pos, QPoint selection_offset) {
+  const SelectionMap previous = map;
+  const auto combine = _combine(false);
+  if (combine == selection_ops::Combine::INTERSECT) map.clear();
+  selection_ops::MaskWriter writer(map, combine, previous);
+  const QPoint at = selection_ops::to_mask(pos, selection_offset);
+  for (const ShapeRaster::Span& span : selection_ops::ellipse_spans(_rect.size()))
+    writer.set_span(span.y + at.y(), span.x0 + at.x(), span.x1 + at.x());
+}
+
+void EllipseSelect::apply_selection(QPoint pos) {
+  BaseSelectionTool::apply_selection(pos);
+  SelectionInterface* s = selection();
+  Project* project = Tools::instance().project();
+  if (!s || !project || !project->selection_map) return;
+  if (_replacing()) {
+    const bool had = project->has_selection;
+    s->clear_selection();
+    if (_rect.isEmpty() && had) {
+      project->selection_map_changed();
+      s->commit_undo(QStringLiteral("Select"), undo_data);
+    }
+  }
+  if (_rect.isEmpty()) return;
+  SelectionMap& map = *project->selection_map;
+  set_ellipse(map, _rect.topLeft(), project->selection_offset());
+  for (const QRect& r : _mirrored_rects(_rect)) set_ellipse(map, r.topLeft(), project->selection_offset());
+  project->selection_map_changed();
+  s->commit_undo(QStringLiteral("Select"), undo_data);
+}

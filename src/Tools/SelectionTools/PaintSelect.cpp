@@ -1,0 +1,260 @@
+#include "Tools/SelectionTools/PaintSelect.h"
+
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/Geometry.h"
+#include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
+#include "Tools/BaseDrawTool.h"
+#include "Tools/Engine/BrushRegistry.h"
+#include "Tools/ShapeToolSupport.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Nodes/ValueSlider.h"
+
+PaintSelect::PaintSelect(QWidget* parent) : BaseSelectionTool(parent) {
+  setObjectName(QStringLiteral("PaintSelect"));
+  _brush = BrushRegistry::get_default_brush();
+  _size_slider = new ValueSlider(this);
+  _size_slider->setObjectName(QStringLiteral("BrushSize"));
+  _size_slider->set_min_value(1);
+  _size_slider->set_max_value(100);
+  _size_slider->set_allow_greater(true);
+  _size_slider->set_step(1);
+  _size_slider->set_prefix(tr("Size:"));
+  _size_slider->set_value_no_signal_update_display(_brush_size);
+  _add_option_widget(_size_slider);
+  connect(_size_slider, &ValueSlider::value_changed, this, &PaintSelect::_on_BrushSize_value_changed);
+  update_brush();
+}
+
+QVariantMap PaintSelect::get_config() const {
+  QVariantMap config = BaseSelectionTool::get_config();
+  config.insert(QStringLiteral("brush_type"), _brush ? _brush->type : 0);
+  config.insert(QStringLiteral("brush_index"), _brush ? _brush->index : 0);
+  config.insert(QStringLiteral("brush_size"), _brush_size);
+  return config;
+}
+
+void PaintSelect::set_config(const QVariantMap& config) {
+  BaseSelectionTool::set_config(config);
+  bool ok_type = false, ok_index = false, ok_size = false;
+  const int type = config.value(QStringLiteral("brush_type"), _brush ? _brush->type : 0).toInt(&ok_type);
+  const int index = config.value(QStringLiteral("brush_index"), _brush ? _brush->index : 0).toInt(&ok_index);
+  const qlonglong size = config.value(QStringLiteral("brush_size"), _brush_size).toLongLong(&ok_size);
+  if (ok_size) _brush_size = int(std::clamp<qlonglong>(size, 1, kMaxBrushSize));
+  std::shared_ptr<Brush> brush;
+  if (ok_type && ok_index && BaseDrawTool::brushes_popup)
+    brush = BaseDrawTool::brushes_popup->get_brush(type, index);
+  _brush = brush ? brush : BrushRegistry::get_default_brush();
+}
+
+void PaintSelect::update_config() {
+  BaseSelectionTool::update_config();
+  _size_slider->set_value_no_signal_update_display(_brush_size);
+  update_brush();
+}
+
+void PaintSelect::set_brush(std::shared_ptr<Brush> brush) {
+  _brush = brush ? std::move(brush) : BrushRegistry::get_default_brush();
+  update_brush();
+  save_config();
+}
+
+void PaintSelect::_on_BrushSize_value_changed(double value) {
+  const int size = int(std::clamp<double>(std::floor(value), 1, kMaxBrushSize));
+  if (size == _brush_size) return;
+  _brush_size = size;
+  update_config();
+  save_config();
+}
+
+void PaintSelect::update_brush() {
+  const int type = _brush ? _brush->type : Brush::PIXEL;
+  const bool image_brush = Brush::is_image_brush(type);
+  _size_slider->set_suffix(image_brush ? QStringLiteral("00 %") : QStringLiteral("px"));
+  _brush_image = QImage();
+  if (image_brush && _brush) {
+    QImage source = _brush->image;
+    if (_brush->random.size() > 1)
+      source = _brush->random[QRandomGenerator::global()->bounded(int(_brush->random.size()))];
+    if (!source.isNull()) {
+      const qint64 w = std::min<qint64>(qint64(source.width()) * _brush_size, kMaxBrushImageSide);
+      const qint64 h = std::min<qint64>(qint64(source.height()) * _brush_size, kMaxBrushImageSide);
+      _brush_image = source.convertToFormat(QImage::Format_ARGB32)
+                         .scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+  }
+  // The footprint and its outline.
+  QList<QPoint> points;
+  QSize size;
+  if (image_brush) {
+    size = _brush_image.size();
+    for (int y = 0; y < _brush_image.height(); ++y)
+      for (int x = 0; x < _brush_image.width(); ++x)
+        if (qAlpha(_brush_image.pixel(x, y)) > 0) points.append(QPoint(x, y));
+  } else if (type == Brush::CIRCLE || type == Brush::FILLED_CIRCLE) {
+    _prepare_circle_tool(type == Brush::FILLED_CIRCLE);
+    size = QSize(2 * _brush_size + 1, 2 * _brush_size + 1);
+    for (const QPoint& o : _circle_tool_shortcut) points.append(o + QPoint(_brush_size, _brush_size));
+  } else {
+    size = QSize(_brush_size, _brush_size);
+    for (int y = 0; y < _brush_size; ++y)
+      for (int x = 0; x < _brush_size; ++x) points.append(QPoint(x, y));
+  }
+  _indicator = _fill_bitmap_with_points(points, size);
+  _polylines = _create_polylines(_indicator);
+}
+
+void PaintSelect::_prepare_circle_tool(bool fill) {
+  // Built once per size and shape, not at every stamp.
+  if (_circle_table_size == _brush_size && _circle_table_fill == fill) return;
+  _circle_table_size = _brush_size;
+  _circle_table_fill = fill;
+  _circle_tool_shortcut.clear();
+  const int s = _brush_size;
+  const QPoint at = QPoint(s, s) - QPoint(s / 2, s / 2);
+  const QList<QPoint> pts = fill ? DrawingAlgos::get_ellipse_points_filled(at, QSize(s, s))
+                                 : DrawingAlgos::get_ellipse_points(at, QSize(s, s));
+  QSet<QPoint> seen;
+  for (const QPoint& p : pts) {
+    if (p.x() < 0 || p.y() < 0 || p.x() > 2 * s || p.y() > 2 * s || seen.contains(p)) continue;
+    seen.insert(p);
+  }
+  // Row by row, as the footprint bit map is read.
+  for (int n = 0; n <= 2 * s; ++n)
+    for (int m = 0; m <= 2 * s; ++m)
+      if (seen.contains(QPoint(m, n))) _circle_tool_shortcut.append(QPoint(m - s, n - s));
+}
+
+QList<QPoint> PaintSelect::draw_tool(QPoint pos) {
+  QList<QPoint> out;
+  const int type = _brush ? _brush->type : Brush::PIXEL;
+  auto take = [&](QPoint p) {
+    if (!_collected.contains(p)) out.append(p);
+  };
+  if (Brush::is_image_brush(type)) {
+    const QPoint corner = pos - QPoint(_indicator.width() / 2, _indicator.height() / 2);
+    for (int y = 0; y < _brush_image.height(); ++y)
+      for (int x = 0; x < _brush_image.width(); ++x)
+        if (qAlpha(_brush_image.pixel(x, y)) > 0) take(corner + QPoint(x, y));
+  } else if (type == Brush::CIRCLE || type == Brush::FILLED_CIRCLE) {
+    _prepare_circle_tool(type == Brush::FILLED_CIRCLE);
+    for (const QPoint& o : _circle_tool_shortcut) take(pos + o);
+  } else {
+    const QPoint corner = pos - QPoint(_brush_size >> 1, _brush_size >> 1);
+    for (int y = 0; y < _brush_size; ++y)
+      for (int x = 0; x < _brush_size; ++x) take(corner + QPoint(x, y));
+  }
+  return out;
+}
+
+void PaintSelect::_append(const QList<QPoint>& points) {
+  for (const QPoint& p : points) {
+    if (_collected.contains(p)) continue;
+    _collected.insert(p);
+    _draw_points.append(p);
+  }
+}
+
+void PaintSelect::draw_start(QPoint pos) {
+  pos = snap_position(pos).toPoint();
+  BaseSelectionTool::draw_start(pos);
+  SelectionInterface* s = selection();
+  if ((s && s->arrow_key_move()) || _move || _refused) return;
+  _append(draw_tool(pos));
+  _last_position = pos;
+  _show_preview();
+}
+
+void PaintSelect::draw_move(QPoint pos) {
+  SelectionInterface* s = selection();
+  if (s && s->arrow_key_move()) return;
+  BaseSelectionTool::draw_move(pos);
+  if (_move || _refused || !is_moving) return;
+  pos = snap_position(_get_stabilized_position(pos)).toPoint();
+  if (std::isfinite(_last_position.x())) {
+    for (const QPoint& p : Geometry::get_line_points(_last_position.toPoint(), pos)) _append(draw_tool(p));
+  }
+  _last_position = pos;
+  _append(draw_tool(pos));
+  _offset = pos;
+  _show_preview();
+}
+
+void PaintSelect::draw_end(QPoint pos) {
+  SelectionInterface* s = selection();
+  if (s && s->arrow_key_move()) return;
+  BaseSelectionTool::draw_end(pos);
+  _reset_stroke();
+}
+
+void PaintSelect::cancel_tool() {
+  BaseSelectionTool::cancel_tool();
+  _reset_stroke();
+}
+
+void PaintSelect::_reset_stroke() {
+  _draw_points.clear();
+  _collected.clear();
+  _last_position = QPointF(qInf(), qInf());
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = QImage();
+    canvas->queue_redraw();
+  }
+}
+
+void PaintSelect::_show_preview() {
+  Canvas* canvas = Tools::instance().canvas();
+  Project* project = Tools::instance().project();
+  if (!canvas || !project || _draw_points.isEmpty()) return;
+  QImage image(project->size(), QImage::Format_ARGB32);
+  if (image.isNull()) return;
+  image.fill(Qt::transparent);
+  QList<QList<QPoint>> all{_draw_points};
+  all += mirror_array(_draw_points);
+  const bool mirror_view = Global::instance().mirror_view;
+  for (const QList<QPoint>& list : all) {
+    for (QPoint p : list) {
+      if (mirror_view) p.setX(image.width() - 1 - p.x());
+      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
+    }
+  }
+  canvas->previews_sprite = image;
+  canvas->previews_sprite_position = QPoint(0, 0);
+  canvas->queue_redraw();
+}
+
+void PaintSelect::paint_selection(Project& project, const SelectionMap& previous,
+                                  const QList<QPoint>& points) {
+  const QPoint offset = project.selection_offset();
+  selection_ops::MaskWriter writer(*project.selection_map, _combine(false), previous);
+  for (const QPoint& p : points) writer.set_pixel(selection_ops::to_mask(p, offset));
+}
+
+void PaintSelect::apply_selection(QPoint pos) {
+  BaseSelectionTool::apply_selection(pos);
+  SelectionInterface* s = selection();
+  Project* project = Tools::instance().project();
+  if (!s || !project || !project->selection_map) return;
+  const SelectionMap previous = *project->selection_map;
+  if (_replacing()) s->clear_selection();
+  if (!_draw_points.isEmpty()) {
+    if (_combine(false) == selection_ops::Combine::INTERSECT) project->selection_map->clear();
+    paint_selection(*project, previous, _draw_points);
+    for (const QList<QPoint>& copy : mirror_array(_draw_points)) paint_selection(*project, previous, copy);
+  } else {
+    s->clear_selection();
+  }
+  project->selection_map_changed();
+  s->commit_undo(QStringLiteral("Select"), undo_data);
+}
+
+void PaintSelect::draw_indicator(QPainter& painter, double line_width, bool left) {
+  if (_polylines.isEmpty()) return BaseSelectionTool::draw_indicator(painter, line_width, left);
+  shape_tool::paint_outline(painter, _polylines,
+                            _cursor - QPoint(_indicator.width() / 2, _indicator.height() / 2), left,
+                            line_width);
+}

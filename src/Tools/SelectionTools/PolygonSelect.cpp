@@ -1,0 +1,152 @@
+#include "Tools/SelectionTools/PolygonSelect.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+
+#include "Classes/Project.h"
+#include "Platform/Geometry.h"
+#include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
+#include "UI/Canvas/Canvas.h"
+
+PolygonSelect::PolygonSelect(QWidget* parent) : Lasso(parent) {
+  setObjectName(QStringLiteral("PolygonSelect"));
+  double_click_timer.setSingleShot(true);
+  double_click_timer.setInterval(250);
+  connect(&Global::instance(), &Global::project_about_to_switch, this, &PolygonSelect::_clear);
+}
+
+void PolygonSelect::cursor_move(QPoint pos) {
+  Lasso::cursor_move(pos);
+  if (_move) return;
+  const Project* project = Tools::instance().project();
+  if (Global::instance().mirror_view && project) pos.setX(project->size().width() - 1 - pos.x());
+  _polygon_last_position = pos;
+  if (_ongoing_selection) _show_polygon_preview();
+}
+
+void PolygonSelect::input(QEvent* event) {
+  if (_move) return;
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    const auto* e = static_cast<QMouseEvent*>(event);
+    const bool own_button = (button() == Tools::LEFT && e->button() == Qt::LeftButton) ||
+                            (button() == Tools::RIGHT && e->button() == Qt::RightButton);
+    if (own_button && !_draw_points.isEmpty()) {
+      double_click_timer.start();
+      _draw_points += Geometry::get_line_points(_draw_points.last(), _draw_points.first());
+      _ready_to_apply = true;
+      apply_selection(_draw_points.last());
+    }
+    return;
+  }
+  const ShortcutManager* m = Global::instance().shortcuts;
+  if (m && _ongoing_selection && m->is_action_pressed(QStringLiteral("transformation_cancel"), event))
+    _clear();
+}
+
+void PolygonSelect::draw_start(QPoint pos) {
+  if (double_click_timer.isActive()) return;
+  pos = snap_position(pos).toPoint();
+  BaseSelectionTool::draw_start(pos);
+  if (_move || _refused) return;
+  if (_draw_points.isEmpty()) {
+    _ongoing_selection = true;
+    _draw_points.append(pos);
+    _polygon_last_position = pos;
+  }
+}
+
+void PolygonSelect::draw_move(QPoint pos) {
+  if (double_click_timer.isActive()) return;
+  BaseSelectionTool::draw_move(pos);
+}
+
+void PolygonSelect::draw_end(QPoint pos) {
+  if (double_click_timer.isActive()) return;
+  SelectionInterface* s = selection();
+  if (s && s->arrow_key_move()) return;
+  pos = snap_position(pos).toPoint();
+  if (!_move && !_refused && !_draw_points.isEmpty()) {
+    if (!(_draw_points.size() == 1 && _draw_points.first() == pos))
+      _draw_points += Geometry::get_line_points(_draw_points.last(), pos);
+    if (pos == _draw_points.first() && _draw_points.size() > 1) _ready_to_apply = true;
+  }
+  BaseSelectionTool::draw_end(pos);
+  if (_ongoing_selection) _show_polygon_preview();
+}
+
+void PolygonSelect::cancel_tool() {
+  BaseSelectionTool::cancel_tool();
+  _clear();
+}
+
+void PolygonSelect::apply_selection(QPoint pos) {
+  if (!_ready_to_apply) return;
+  Lasso::apply_selection(pos);
+  _clear();
+}
+
+void PolygonSelect::_clear() {
+  _ongoing_selection = false;
+  _draw_points.clear();
+  _ready_to_apply = false;
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = QImage();
+    canvas->queue_redraw();
+  }
+}
+
+QImage PolygonSelect::_polygon_preview_image() const {
+  Project* project = Tools::instance().project();
+  if (!project || _draw_points.isEmpty()) return {};
+  QImage image(project->size(), QImage::Format_ARGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::transparent);
+  QList<QPoint> points = _draw_points;
+  points += Geometry::get_line_points(_draw_points.last(), _polygon_last_position);
+  QList<QList<QPoint>> all{points};
+  all += mirror_array(points);
+  const bool mirror_view = Global::instance().mirror_view;
+  for (const QList<QPoint>& list : all) {
+    for (QPoint p : list) {
+      if (mirror_view) p.setX(image.width() - 1 - p.x());
+      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
+    }
+  }
+  return image;
+}
+
+void PolygonSelect::_show_polygon_preview() {
+  Canvas* canvas = Tools::instance().canvas();
+  if (!canvas) return;
+  canvas->previews_sprite = _polygon_preview_image();
+  canvas->previews_sprite_position = QPoint(0, 0);
+  canvas->queue_redraw();
+}
+
+void PolygonSelect::draw_preview(QPainter& painter, double line_width) {
+  if (!_ongoing_selection || _move || _draw_points.size() < 2) return;
+  if (_polygon_last_position != _draw_points.first()) return;
+  // line_width is one screen pixel in canvas units: 10 screen pixels of radius.
+  const double radius = 10.0 * line_width;
+  draw_empty_circle(painter, QPointF(_draw_points.first()) + QPointF(0.5, 0.5), QPointF(radius, radius),
+                    Qt::black, line_width);
+}
+
+void PolygonSelect::draw_empty_circle(QPainter& painter, QPointF center, QPointF radius, const QColor& color,
+                                      double line_width) {
+  painter.save();
+  QPen pen(color);
+  pen.setWidthF(line_width);
+  painter.setPen(pen);
+  QPointF previous = center + radius;
+  for (int k = 1; k <= 360; ++k) {
+    const double a = qDegreesToRadians(double(k));
+    const QPointF next = center + QPointF(radius.x() * std::cos(a) - radius.y() * std::sin(a),
+                                          radius.x() * std::sin(a) + radius.y() * std::cos(a));
+    painter.drawLine(previous, next);
+    previous = next;
+  }
+  painter.restore();
+}

@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+
+#include "../ToolsTestFixture.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/Geometry.h"
+#include "Platform/ShortcutManager.h"
+#include "Platform/UndoRedo.h"
+#include "Services/DrawingAlgos.h"
+#include "Tools/SelectionTools/BoxSelectTool.h"
+#include "Tools/SelectionTools/ColorSelectTools.h"
+#include "Tools/SelectionTools/Lasso.h"
+#include "Tools/SelectionTools/SelectionMaskOps.h"
+#include "UI/Canvas/SelectionNode.h"
+#include "UI/Nodes/ValueSlider.h"
+
+using tools_test::ToolsFixture;
+
+namespace {
+
+QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
+  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
+}
+
+QSet<QPoint> block(QPoint a, QPoint b) {
+  QSet<QPoint> out;
+  for (int y = a.y(); y <= b.y(); ++y)
+    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  return out;
+}
+
+class SelectionToolsTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    Global& g = Global::instance();
+    g.projects.clear();
+    project = model_test::make_project(1, "pp", QSize(16, 16));
+    g.projects.append(project);
+    g.set_current_project(project);
+    node = std::make_unique<SelectionNode>(nullptr);
+    make_ready();
+  }
+  void TearDown() override {
+    node.reset();
+    ToolsFixture::TearDown();
+  }
+  template <class T>
+  T* use(const char* name) {
+    Tools::instance().assign_tool(QLatin1String(name), Tools::LEFT, true);
+    return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
+  }
+  void drag(const QList<QPoint>& path) {
+    Tools& t = Tools::instance();
+    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+    t.press(path.first(), &press);
+    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
+    t.release(path.last(), &release);
+    // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
+    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    t.motion(QPoint(-64, -64), &hover);
+  }
+  void hold(Qt::Key key, bool down) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    Global::instance().shortcuts->handle_event(&e);
+  }
+  // The selected canvas pixels (the mask read through the selection offset).
+  QSet<QPoint> selected() const {
+    QSet<QPoint> out;
+    const SelectionMap canvas =
+        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
+    return out;
+  }
+  void select(const QRect& rect) {
+    const SelectionUndoRecord record = node->get_undo_data(false);
+    node->select_rect(rect);
+    project->selection_map_changed();
+    node->commit_undo("Select", record);
+  }
+  int history() const { return project->undo_redo->get_history_count(); }
+  // The last step is one "Select" that undoes to `before` and redoes to the present.
+  void check_select_step(const QSet<QPoint>& before) {
+    const QSet<QPoint> after = selected();
+    UndoRedo& h = *project->undo_redo;
+    EXPECT_EQ(h.get_current_action_name(), "Select");
+    ASSERT_TRUE(h.undo());
+    EXPECT_EQ(selected(), before);
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(selected(), after);
+    ASSERT_TRUE(h.undo());
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(selected(), after);
+  }
+  QImage& pixels() { return project->frames[0]->cels[0]->get_image()->image; }
+
+  std::unique_ptr<SelectionNode> node;
+};
+
+}  // namespace
+
+TEST_F(SelectionToolsTest, RectangleDragSelectsRecordsAndUndoes) {
+  auto* tool = use<RectSelect>("RectSelect");
+  ASSERT_NE(tool, nullptr);
+  Tools& t = Tools::instance();
+  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+  t.press(QPoint(9, 7), &press);
+  t.motion(QPoint(2, 3), &move);
+  EXPECT_EQ(tool->cursor_text, "2, 3 -> 9, 7 (8, 5)");
+  t.release(QPoint(2, 3), &release);
+  EXPECT_TRUE(tool->cursor_text.isEmpty());
+  EXPECT_EQ(selected(), block({2, 3}, {9, 7}));
+  EXPECT_EQ(history(), 1);
+  check_select_step({});
+}
+
+TEST_F(SelectionToolsTest, ResultRectangles) {
+  struct Case {
+    const char* name;
+    bool ellipse, square, center, grid_snap;
+    QPoint origin, dest;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"plain, both ends", false, false, false, false, {5, 4}, {2, 2}, {2, 2, 4, 3}},
+      {"centred square", false, true, true, false, {10, 10}, {13, 11}, {7, 7, 7, 7}},
+      {"square toward up-left", false, true, false, false, {10, 10}, {6, 8}, {8, 8, 3, 3}},
+      {"grid snapping: rectangle", false, false, false, true, {0, 0}, {8, 8}, {0, 0, 8, 8}},
+      {"grid snapping: ellipse", true, false, false, true, {0, 0}, {8, 8}, {0, 0, 9, 9}},
+  };
+  auto* rect = use<RectSelect>("RectSelect");
+  ASSERT_NE(rect, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Global::instance().snap_to_rectangular_grid_boundary = c.grid_snap;
+    BoxSelectTool* tool = rect;
+    std::unique_ptr<EllipseSelect> ellipse;
+    if (c.ellipse) tool = (ellipse = std::make_unique<EllipseSelect>()).get();
+    tool->_square = c.square;
+    tool->_expand_from_center = c.center;
+    EXPECT_EQ(tool->_get_result_rect(c.origin, c.dest), c.expected);
+  }
+  Global::instance().snap_to_rectangular_grid_boundary = false;
+}
+
+TEST_F(SelectionToolsTest, PressRulesMovingAddingAndRefusing) {
+  auto* tool = use<RectSelect>("RectSelect");
+  ASSERT_NE(tool, nullptr);
+  select(QRect(2, 2, 4, 4));
+  const QSet<QPoint> before = selected();
+
+  // Shift (selection_add) held: a press inside adds a new rectangle instead of moving.
+  hold(Qt::Key_Shift, true);
+  drag({{3, 3}, {9, 9}});
+  hold(Qt::Key_Shift, false);
+  EXPECT_FALSE(node->is_transforming());
+  EXPECT_EQ(selected(), before + block({3, 3}, {9, 9}));
+  check_select_step(before);
+
+  // Plain press inside: the selection moves and stays an open transform, nothing recorded yet.
+  const int steps = history();
+  drag({{3, 3}, {4, 3}});
+  EXPECT_TRUE(node->is_transforming());
+  EXPECT_EQ(history(), steps);
+  node->transform_content_confirm();
+  EXPECT_EQ(project->undo_redo->get_current_action_name(), "Move Selection");
+
+  // On a locked layer a press inside does nothing, and its release selects nothing.
+  project->layers[project->current_layer]->set_locked(true);
+  const QSet<QPoint> now = selected();
+  const int steps2 = history();
+  drag({{5, 5}, {12, 12}});
+  EXPECT_FALSE(node->is_transforming());
+  EXPECT_EQ(selected(), now);
+  EXPECT_EQ(history(), steps2);
+}
+
+TEST_F(SelectionToolsTest, ClicksWithoutDragAndModeMerge) {
+  struct Case {
+    const char* name;
+    int mode;
+    Qt::Key key;  // held during the click, or 0
+    bool records;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"replace click deselects", BaseSelectionTool::DEFAULT, Qt::Key(0), true, true},
+      {"add click changes nothing", BaseSelectionTool::ADD, Qt::Key(0), false, false},
+      {"subtract option, add held: add wins", BaseSelectionTool::SUBTRACT, Qt::Key_Shift, false, false},
+  };
+  for (const char* name : {"RectSelect", "EllipseSelect"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.name);
+      auto* tool = use<BoxSelectTool>(name);
+      ASSERT_NE(tool, nullptr);
+      project->selection_map->clear();
+      select(QRect(2, 2, 4, 4));
+      tool->_on_modes_item_selected(c.mode);
+      const int steps = history();
+      if (c.key) hold(c.key, true);
+      drag({{12, 12}});
+      if (c.key) hold(c.key, false);
+      EXPECT_EQ(history(), steps + (c.records ? 1 : 0));
+      EXPECT_EQ(selected().isEmpty(), c.cleared);
+      tool->_on_modes_item_selected(0);
+    }
+  }
+  // The subtract option with add held adds the dragged box.
+  auto* tool = use<RectSelect>("RectSelect");
+  project->selection_map->clear();
+  tool->_on_modes_item_selected(BaseSelectionTool::SUBTRACT);
+  select(QRect(2, 2, 2, 2));
+  hold(Qt::Key_Shift, true);
+  drag({{8, 8}, {9, 9}});
+  hold(Qt::Key_Shift, false);
+  EXPECT_EQ(selected(), block({2, 2}, {3, 3}) + block({8, 8}, {9, 9}));
+}
+
+TEST_F(SelectionToolsTest, EllipseSelectsTheFilledEllipseAndItsMirrorCopy) {
+  auto* tool = use<EllipseSelect>("EllipseSelect");
+  ASSERT_NE(tool, nullptr);
+  drag({{1, 2}, {6, 5}});
+  QSet<QPoint> expected;
+  for (const QPoint& p : DrawingAlgos::get_ellipse_points_filled(QPoint(1, 2), QSize(6, 4)))
+    expected.insert(p);
+  EXPECT_EQ(selected(), expected);
+  check_select_step({});
+
+  project->selection_map->clear();
+  project->selection_map_changed();
+  Tools::instance().horizontal_mirror = true;
+  drag({{1, 2}, {6, 5}});
+  Tools::instance().horizontal_mirror = false;
+  QSet<QPoint> mirrored = expected;
+  for (const QPoint& p : expected) mirrored.insert(QPoint(project->size().width() - 1 - p.x(), p.y()));
+  EXPECT_EQ(selected(), mirrored);
+}
+
+TEST_F(SelectionToolsTest, EllipseSpansMatchTheFilledPointList) {
+  QRandomGenerator rng(29);
+  for (int i = 0; i < 200; ++i) {
+    const QSize size(1 + rng.bounded(40), 1 + rng.bounded(40));
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    QSet<QPoint> reference, spans;
+    for (const QPoint& p : DrawingAlgos::get_ellipse_points_filled(QPoint(0, 0), size)) reference.insert(p);
+    for (const ShapeRaster::Span& s : selection_ops::ellipse_spans(size))
+      for (int x = s.x0; x <= s.x1; ++x) spans.insert(QPoint(x, s.y));
+    ASSERT_EQ(spans, reference);
+  }
+}
+
+TEST_F(SelectionToolsTest, LassoFillMatchesThePointInPolygonTest) {
+  QRandomGenerator rng(7);
+  for (int i = 0; i < 60; ++i) {
+    QList<QPoint> points;
+    const int n = 4 + rng.bounded(8);
+    for (int k = 0; k < n; ++k) points.append(QPoint(rng.bounded(-6, 30), rng.bounded(-6, 30)));
+    const QSize size(24, 20);
+    SelectionMap map(size);
+    const SelectionMap none(size);
+    {
+      selection_ops::MaskWriter writer(map, selection_ops::Combine::REPLACE_OR_ADD, none);
+      selection_ops::lasso_fill(writer, points);
+    }
+    // Reference: the points themselves plus each box pixel (last row and column excluded) inside.
+    QPoint lo = points.first(), hi = points.first();
+    QList<QPointF> poly;
+    for (const QPoint& p : points) {
+      lo = QPoint(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()));
+      hi = QPoint(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()));
+      poly.append(QPointF(p));
+    }
+    SelectionMap reference(size);
+    for (const QPoint& p : points)
+      if (QRect(QPoint(0, 0), size).contains(p)) reference.select_pixel(p);
+    for (int x = lo.x(); x < hi.x(); ++x)
+      for (int y = lo.y(); y < hi.y(); ++y)
+        if (QRect(QPoint(0, 0), size).contains(QPoint(x, y)) &&
+            Geometry::is_point_in_polygon(QPointF(x, y), poly))
+          reference.select_pixel(QPoint(x, y));
+    ASSERT_EQ(map, reference) << "shape " << i;
+  }
+}
+
+TEST_F(SelectionToolsTest, ShortLassoClearsInEveryMode) {
+  auto* tool = use<Lasso>("Lasso");
+  ASSERT_NE(tool, nullptr);
+  for (int mode = BaseSelectionTool::DEFAULT; mode <= BaseSelectionTool::INTERSECT; ++mode) {
+    SCOPED_TRACE(mode);
+    select(QRect(2, 2, 4, 4));
+    tool->_on_modes_item_selected(mode);
+    const int steps = history();
+    drag({{10, 10}, {10, 10}});  // the press, then the drag's line and end: 3 points
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(history(), steps + 1);
+  }
+  tool->_on_modes_item_selected(0);
+  node->clear_selection();
+  project->selection_map_changed();
+  drag({{2, 2}, {8, 2}, {8, 8}, {2, 8}});
+  EXPECT_EQ(selected(), block({2, 2}, {8, 8}));
+  check_select_step({});
+}
+
+TEST_F(SelectionToolsTest, MagicWandToleranceConnectivityAndMirror) {
+  // A red 8 x 8 block with one pixel a step off at (3, 3), and a red pixel at (8, 8) that touches
+  // the block only at a corner.
+  QImage& img = pixels();
+  img.fill(qRgba(0, 0, 0, 0));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) img.setPixelColor(x, y, QColor(200, 0, 0));
+  img.setPixelColor(3, 3, QColor(201, 0, 0));
+  img.setPixelColor(8, 8, QColor(200, 0, 0));
+  auto* wand = use<MagicWand>("MagicWand");
+  ASSERT_NE(wand, nullptr);
+  struct Case {
+    const char* name;
+    float tolerance;
+    bool mirror;
+    QPoint click;
+    QSet<QPoint> expected;
+  };
+  const QSet<QPoint> red = block({0, 0}, {7, 7});
+  const QSet<QPoint> clear = block({0, 0}, {15, 15}) - red - QSet<QPoint>{QPoint(8, 8)};
+  const Case cases[] = {
+      {"tolerance 0 skips a one-step neighbour", 0.0f, false, {0, 0}, red - QSet<QPoint>{QPoint(3, 3)}},
+      {"a small tolerance takes it", 2.0f / 255, false, {0, 0}, red},
+      {"corner contact does not join", 2.0f / 255, false, {8, 8}, {QPoint(8, 8)}},
+      {"mirror fills from both", 2.0f / 255, true, {2, 2}, red + clear},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->selection_map->clear();
+    project->selection_map_changed();
+    wand->_tolerance = c.tolerance;
+    Tools::instance().horizontal_mirror = c.mirror;
+    drag({c.click});
+    Tools::instance().horizontal_mirror = false;
+    EXPECT_EQ(selected(), c.expected);
+  }
+  // Intersect over nothing: empty, but still one "Select".
+  project->selection_map->clear();
+  project->selection_map_changed();
+  wand->_on_modes_item_selected(BaseSelectionTool::INTERSECT);
+  const int steps = history();
+  drag({{1, 1}});
+  EXPECT_TRUE(selected().isEmpty());
+  EXPECT_EQ(history(), steps + 1);
+  // Outside the canvas: nothing recorded.
+  drag({{-1, 3}});
+  EXPECT_EQ(history(), steps + 1);
+}
+
+TEST_F(SelectionToolsTest, ColorSelectOperationsAgainstAPerPixelReference) {
+  QImage& img = pixels();
+  QRandomGenerator rng(3);
+  const QRgb palette[3] = {qRgba(10, 20, 30, 255), qRgba(11, 20, 30, 255), qRgba(90, 0, 0, 128)};
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) img.setPixelColor(x, y, QColor::fromRgba(palette[rng.bounded(3)]));
+  img.setPixelColor(0, 0, QColor::fromRgba(palette[0]));
+  auto* tool = use<ColorSelect>("ColorSelect");
+  ASSERT_NE(tool, nullptr);
+  tool->_tolerance = 0.0f;
+  const QRect prior(4, 4, 6, 6);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    int mode;
+    std::function<bool(bool, bool)> rule;  // (matches, was selected)
+  };
+  const Case cases[] = {
+      {"replace", Qt::Key(0), 0, [](bool m, bool) { return m; }},
+      {"add", Qt::Key_Shift, 0, [](bool m, bool w) { return m || w; }},
+      {"subtract", Qt::Key_Control, 0, [](bool m, bool w) { return w && !m; }},
+      {"intersect", Qt::Key(0), BaseSelectionTool::INTERSECT, [](bool m, bool w) { return w && m; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->selection_map->clear();
+    select(prior);
+    tool->_on_modes_item_selected(c.mode);
+    if (c.key) hold(c.key, true);
+    drag({{0, 0}});
+    if (c.key) hold(c.key, false);
+    QSet<QPoint> expected;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (c.rule(img.pixel(x, y) == palette[0], prior.contains(x, y))) expected.insert(QPoint(x, y));
+    EXPECT_EQ(selected(), expected);
+    EXPECT_EQ(project->undo_redo->get_current_action_name(), "Select");
+  }
+  tool->_on_modes_item_selected(0);
+}
+
+TEST_F(SelectionToolsTest, EachToolAddsAtCanvasPixelsUnderANegativeOffset) {
+  pixels().fill(qRgba(0, 0, 255, 255));
+  for (const char* name : {"RectSelect", "EllipseSelect", "Lasso", "MagicWand", "ColorSelect"}) {
+    SCOPED_TRACE(name);
+    // A mask reaching two pixels past the top-left corner, with one pixel selected at canvas (0, 0).
+    auto map = std::make_shared<SelectionMap>(QSize(18, 18));
+    map->select_pixel(QPoint(2, 2));
+    project->selection_map = map;
+    project->set_selection_offset(QPoint(-2, -2));
+    project->selection_map_changed();
+    auto* tool = use<BaseSelectionTool>(name);
+    ASSERT_NE(tool, nullptr);
+    tool->_on_modes_item_selected(BaseSelectionTool::ADD);
+    if (QLatin1String(name) == QLatin1String("Lasso"))
+      drag({{4, 4}, {8, 4}, {8, 8}, {4, 8}});
+    else
+      drag({{4, 4}, {8, 8}});
+    const QSet<QPoint> got = selected();
+    EXPECT_TRUE(got.contains(QPoint(0, 0))) << "the old pixel stays";
+    EXPECT_TRUE(got.contains(QPoint(6, 4)) && got.contains(QPoint(6, 6)));
+    const bool whole = QLatin1String(name) == QLatin1String("MagicWand") ||
+                       QLatin1String(name) == QLatin1String("ColorSelect");
+    if (whole)
+      EXPECT_TRUE(got.contains(QPoint(15, 15))) << "the fill reaches the far corner";
+    else
+      EXPECT_FALSE(got.contains(QPoint(2, 2))) << "nothing lands shifted";
+    tool->_on_modes_item_selected(0);
+  }
+}
+
+TEST_F(SelectionToolsTest, SettingsAreCheckedOnLoad) {
+  auto* wand = use<MagicWand>("MagicWand");
+  ASSERT_NE(wand, nullptr);
+  struct Case {
+    QVariant mode, tolerance;
+    int expected_mode;
+    float expected_tolerance;
+  };
+  const Case cases[] = {
+      {2, 0.5, 2, 0.5f},
+      {7, 3.0, 0, 1.0f},
+      {-1, -2.0, 0, 0.0f},
+      {QStringLiteral("x"), QStringLiteral("y"), 0, 0.003f},
+  };
+  for (const Case& c : cases) {
+    wand->_tolerance = 0.003f;
+    wand->set_config({{"mode_selected", c.mode}, {"tolerance", c.tolerance}});
+    EXPECT_EQ(wand->_mode_selected, c.expected_mode);
+    EXPECT_FLOAT_EQ(wand->_tolerance, c.expected_tolerance);
+  }
+  wand->_tolerance = 0.003f;
+  wand->update_config();
+  EXPECT_NEAR(wand->tolerance_slider()->value(), 0.765, 1e-3);
+}
