@@ -9,6 +9,7 @@
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
+#include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
 #include "Tools/ShapeToolSupport.h"
 #include "UI/Canvas/Canvas.h"
@@ -47,7 +48,7 @@ void PaintSelect::set_config(const QVariantMap& config) {
   if (ok_size) _brush_size = int(std::clamp<qlonglong>(size, 1, kMaxBrushSize));
   std::shared_ptr<Brush> brush;
   if (ok_type && ok_index && BaseDrawTool::brushes_popup)
-    brush = BaseDrawTool::brushes_popup->get_brush(type, index);
+    brush = BaseDrawTool::brushes_popup->registry().get_brush(type, index);
   _brush = brush ? brush : BrushRegistry::get_default_brush();
 }
 
