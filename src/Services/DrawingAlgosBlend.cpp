@@ -1,5 +1,6 @@
 #include <QDebug>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -136,10 +137,13 @@ RowFn row_function(int mode) {
 }
 
 // Runs body(first_row, end_row) over [0, rows) on the thread pool in bands; small jobs inline.
+// On a pool thread (frames composited in parallel) the bands run inline too: waiting there for
+// bands queued behind the other busy pool threads would deadlock the pool.
 template <class Body>
 void for_rows(int rows, qint64 work, const Body& body) {
-  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-  if (rows <= 1 || threads == 1 || work < (1 << 16)) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = std::max(1, pool->maxThreadCount());
+  if (rows <= 1 || threads == 1 || work < (1 << 16) || pool->contains(QThread::currentThread())) {
     body(0, rows);
     return;
   }

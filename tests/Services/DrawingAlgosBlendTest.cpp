@@ -871,7 +871,8 @@ QImage varied(QSize size, int seed) {
 // shared order or a shared group result shows in the pixels.
 TEST_F(DrawingAlgosBlend, FramesCompositedAtTheSameTimeMatchOneAfterAnother) {
   const int frames = 16;
-  const QSize size(48, 40);
+  // Large enough that each frame's rows go to the pool in bands too.
+  const QSize size(128, 96);
   // 0 base; 1 clips to 0; 2, 3 in the inner group (3 clips to 2); 4 inner group; 5 beside it in
   // the outer group; 6 outer group; 7 in the PASS_THROUGH group 8.
   auto p = make_project(frames, "ppppgpgpg", size);
