@@ -10,6 +10,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Services/DrawingAlgos.h"
@@ -18,18 +19,37 @@
 namespace {
 
 // `frames` frames of `layers` half-covered pixel layers with some noise, as drawn art has.
-std::shared_ptr<Project> _project(int frames, int layers, int side) {
+// With `grouped`, layer 5 is a MULTIPLY group over layers 3 and 4 (4 a SCREEN clipping mask) and
+// layer 6 draws in OVERLAY.
+std::shared_ptr<Project> _project(int frames, int layers, int side, bool grouped = false) {
   auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
+  grouped = grouped && layers >= 7;
   for (int i = 0; i < layers; ++i) {
-    auto layer = std::make_shared<PixelLayer>(project.get());
+    std::shared_ptr<BaseLayer> layer;
+    if (grouped && i == 5) {
+      layer = std::make_shared<GroupLayer>(project.get());
+    } else {
+      layer = std::make_shared<PixelLayer>(project.get());
+    }
     layer->index = i;
     project->layers.append(layer);
+  }
+  if (grouped) {
+    BaseLayer* group = project->layers[5].get();
+    group->blend_mode = BaseLayer::MULTIPLY;
+    project->layers[3]->parent = group;
+    project->layers[4]->parent = group;
+    project->layers[4]->clipping_mask = true;
+    project->layers[4]->blend_mode = BaseLayer::SCREEN;
+    project->layers[6]->blend_mode = BaseLayer::OVERLAY;
   }
   QRandomGenerator rng(11);
   for (int f = 0; f < frames; ++f) {
     project->frames.append(project->new_empty_frame());
     for (int i = 0; i < layers; ++i) {
-      QImage& image = static_cast<PixelCel*>(project->frames[f]->cels[i].get())->image()->image;
+      auto* cel = qobject_cast<PixelCel*>(project->frames[f]->cels[i].get());
+      if (!cel) continue;
+      QImage& image = cel->image()->image;
       for (int y = side / 4; y < side * 3 / 4; ++y) {
         uchar* row = image.scanLine(y);
         for (int x = (i * 5 + f) % (side / 2); x < side / 2 + (i * 5 + f) % (side / 2); ++x) {
@@ -63,7 +83,7 @@ void BM_ExternalExportPng(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * s.frames);
 }
-BENCHMARK(BM_ExternalExportPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExternalExportPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor to compare with: the same composites, made beforehand, saved with QImageWriter alone.
 void BM_SaveCompositesWithQImageWriter(benchmark::State& state) {
@@ -86,6 +106,38 @@ void BM_SaveCompositesWithQImageWriter(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * s.frames);
 }
-BENCHMARK(BM_SaveCompositesWithQImageWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCompositesWithQImageWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export's frame loop alone, on frames with a blending group, modes and a clipping mask.
+void BM_CacheBlendedFrames(benchmark::State& state) {
+  const Sizes s;
+  auto project = _project(s.frames, s.layers, s.side, true);
+  Export& ex = Export::instance();
+  ex.reset_settings();
+  for (auto _ : state) {
+    ex.cache_blended_frames(project.get());
+    benchmark::DoNotOptimize(ex.blended_frames.size());
+  }
+  state.SetItemsProcessed(state.iterations() * s.frames);
+}
+BENCHMARK(BM_CacheBlendedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames composited one after another, each spreading its rows over the pool: how the
+// loop ran before frames went in parallel.
+void BM_BlendFramesOneAfterAnother(benchmark::State& state) {
+  const Sizes s;
+  auto project = _project(s.frames, s.layers, s.side, true);
+  for (auto _ : state) {
+    QHash<const Frame*, QImage> blended;
+    for (const auto& frame : project->frames) {
+      QImage image = project->new_empty_image();
+      DrawingAlgos::blend_layers(image, frame.get(), QPoint(0, 0), project.get());
+      blended.insert(frame.get(), image);
+    }
+    benchmark::DoNotOptimize(blended.size());
+  }
+  state.SetItemsProcessed(state.iterations() * s.frames);
+}
+BENCHMARK(BM_BlendFramesOneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

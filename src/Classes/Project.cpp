@@ -343,17 +343,19 @@ QList<std::shared_ptr<AudioLayer>> Project::get_all_audio_layers(bool only_valid
   return audio;
 }
 
-void Project::order_layers(int frame) {
-  if (frame < 0) frame = current_frame;
+void Project::order_layers(int frame) { ordered_layers = layer_order(frame < 0 ? current_frame : frame); }
+
+QList<int> Project::layer_order(int frame) const {
   struct Key {
     int layer;
     int key;
     int z;
   };
   QList<Key> keys;
+  keys.reserve(layers.size());
   for (int i = 0; i < layers.size(); ++i) {
     int z = 0;
-    if (frame < frames.size() && i < frames[frame]->cels.size() && frames[frame]->cels[i]) {
+    if (frame >= 0 && frame < frames.size() && i < frames[frame]->cels.size() && frames[frame]->cels[i]) {
       z = frames[frame]->cels[i]->z_index();
     }
     keys.append({i, layers[i]->index + z, z});
@@ -362,8 +364,10 @@ void Project::order_layers(int frame) {
     if (a.key != b.key) return a.key < b.key;
     return a.z < b.z;
   });
-  ordered_layers.clear();
-  for (const Key& k : keys) ordered_layers.append(k.layer);
+  QList<int> order;
+  order.reserve(keys.size());
+  for (const Key& k : keys) order.append(k.layer);
+  return order;
 }
 
 void Project::set_reference_image_index(int index) {

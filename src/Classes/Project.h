@@ -168,7 +168,11 @@ class Project : public QObject {
   std::shared_ptr<BaseCel> find_first_drawable_cel(int frame = -1) const;
   QList<std::shared_ptr<PixelCel>> get_all_pixel_cels() const;
   QList<std::shared_ptr<AudioLayer>> get_all_audio_layers(bool only_valid_streams = true) const;
+  // Fills ordered_layers with layer_order(frame) (the current frame by default).
   void order_layers(int frame = -1);
+  // The drawing order of the layers in `frame`: layer index plus the cel's z-index, ties by the
+  // smaller z-index. Reads the project only, so compositors of different frames can share it.
+  QList<int> layer_order(int frame) const;
   void set_reference_image_index(int index);
   QObject* get_current_reference_image() const { return get_reference_image(reference_index); }
   QObject* get_reference_image(int index) const;

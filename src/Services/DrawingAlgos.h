@@ -14,9 +14,11 @@
 #include <QString>
 #include <QTransform>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "Platform/Color.h"
@@ -43,8 +45,11 @@ class DrawingAlgos {
   // One CPU compositor serves every caller (canvas, previews, groups, merge, export, command
   // line), so a frame looks the same everywhere. It keeps the contract of the blend pass: slices
   // in drawing order (slice 0 at the bottom) and one metadata column per slice. The formulas of
-  // the modes are in Services/BlendModes.h. Main thread only; the pixels are computed by rows on
-  // the thread pool.
+  // the modes are in Services/BlendModes.h. The pixels are computed by rows on the thread pool.
+  // Different frames of one project may be composited at the same time from several threads
+  // while nobody edits the project, as long as can_blend_frames_concurrently says so: a blend
+  // reads the document only, and the group caches are behind a lock. Layer effects run on the
+  // GPU context of the main thread, so a project that would run an effect pass is main thread only.
 
   // Not used by the program; kept for extensions.
   enum GradientDirection { TOP, BOTTOM, LEFT, RIGHT };
@@ -106,6 +111,10 @@ class DrawingAlgos {
   static void blend_layers_headless(QImage& image, Project* project, BaseLayer* layer, BaseCel* cel,
                                     QPoint origin);
 
+  // False when compositing a frame of `project` could run a layer effect pass (an enabled effect
+  // on a layer with effects enabled): such frames are composited on the main thread.
+  static bool can_blend_frames_concurrently(const Project& project);
+
   // The kernel. Slices may be null (transparent) or of any size: pixels outside a slice are
   // transparent. Non-RGBA8888 slices are converted first.
   // Returns the composite of `size` (transparent where nothing is drawn).
@@ -144,6 +153,8 @@ class DrawingAlgos {
 
   // The one-entry cache of a blending group. The key is built from revision counters (image
   // revisions, cache tokens of nested results) and the metadata columns, never from pixels.
+  // Every blend result gets a token of its own, stored or not, so a token names one content.
+  // Read and written under DrawingAlgos' group cache lock only.
   struct GroupBlendCache {
     QByteArray key;
     QImage image;
@@ -315,7 +326,10 @@ class DrawingAlgos {
   GpuContext* _gpu_context = nullptr;
   std::unique_ptr<ShaderImageEffect> _effect_renderer;
   int _effect_pass_count = 0;
-  quint64 _token_counter = 0;
+  // Tokens are drawn by concurrent frame blends too.
+  std::atomic<quint64> _token_counter{0};
+  // Guards every group's blend_cache while frames are composited at the same time.
+  std::mutex _group_cache_mutex;
 
   // --- Tile-shape masks: private state (DrawingAlgosTileMasks.cpp) ---
   // Finished isometric masks by (width, height, is_gap_tile).

@@ -1,5 +1,6 @@
 #include <QDebug>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -136,10 +137,13 @@ RowFn row_function(int mode) {
 }
 
 // Runs body(first_row, end_row) over [0, rows) on the thread pool in bands; small jobs inline.
+// On a pool thread (frames composited in parallel) the bands run inline too: waiting there for
+// bands queued behind the other busy pool threads would deadlock the pool.
 template <class Body>
 void for_rows(int rows, qint64 work, const Body& body) {
-  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-  if (rows <= 1 || threads == 1 || work < (1 << 16)) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = std::max(1, pool->maxThreadCount());
+  if (rows <= 1 || threads == 1 || work < (1 << 16) || pool->contains(QThread::currentThread())) {
     body(0, rows);
     return;
   }
@@ -461,10 +465,8 @@ QImage DrawingAlgos::blend_layer_list(Project* project, int frame_index, const Q
 void DrawingAlgos::_blend_layers_where(QImage& image, int frame_index, QPoint origin, Project* project,
                                        const std::function<bool(int)>& wanted_layer, bool subset,
                                        bool hidden_as_shown) {
-  const QList<int> saved_order = project->ordered_layers;
-  project->order_layers(frame_index);
-  const QList<int> order = project->ordered_layers;
-  project->ordered_layers = saved_order;
+  // The order is this frame's own: the project's ordered_layers belongs to its other readers.
+  const QList<int> order = project->layer_order(frame_index);
 
   const int count = int(project->layers.size());
   std::vector<char> wanted(static_cast<size_t>(count), 0);
@@ -745,25 +747,49 @@ QImage DrawingAlgos::_blend_group(GroupLayer& group, int frame, QPoint origin, b
   walk(&group);
   if (slices.isEmpty()) return transparent;
 
-  GroupBlendCache& cache = group.blend_cache;
-  if (cache.key != blend_key || cache.image.size() != size) {
-    QImage result = blend_slices(slices, blends, size);
+  // The lock covers the cache only: frames blended at the same time compute their own results
+  // and the last one stays cached. The result and its token are taken under the lock, since
+  // another frame may replace the entry right after.
+  QImage blended;
+  quint64 token = 0;
+  {
+    std::lock_guard<std::mutex> lock(_group_cache_mutex);
+    const GroupBlendCache& cache = group.blend_cache;
+    if (cache.key == blend_key && cache.image.size() == size) {
+      blended = cache.image;
+      token = cache.token;
+    }
+  }
+  if (!token) {
+    blended = blend_slices(slices, blends, size);
     if (indexed) {
       ImageExtended mapped;
-      mapped.copy_from_custom(result, true);
-      result = mapped.image;
+      mapped.copy_from_custom(blended, true);
+      blended = mapped.image;
     }
+    token = ++_token_counter;
+    std::lock_guard<std::mutex> lock(_group_cache_mutex);
+    GroupBlendCache& cache = group.blend_cache;
     cache.key = blend_key;
-    cache.image = result;
-    cache.token = ++_token_counter;
+    cache.image = blended;
+    cache.token = token;
     ++cache.render_count;
   }
-  key = DisplayKey{&group, cache.token, 4};
-  if (!apply_effects) return cache.image;
+  key = DisplayKey{&group, token, 4};
+  if (!apply_effects) return blended;
   const auto group_cel = cel_of(*project, frame, group.index);
   const DisplayKey blended_key = key;
-  return _displayed_image(group, group_cel.get(), project, frame, true, key, &cache.image, &blended_key,
-                          indexed);
+  return _displayed_image(group, group_cel.get(), project, frame, true, key, &blended, &blended_key, indexed);
+}
+
+bool DrawingAlgos::can_blend_frames_concurrently(const Project& project) {
+  for (const auto& layer : project.layers) {
+    if (!layer || !layer->effects_enabled) continue;
+    for (const auto& e : layer->effects) {
+      if (e && e->enabled && e->shader) return false;
+    }
+  }
+  return true;
 }
 
 std::shared_ptr<ImageExtended> DrawingAlgos::blend_children(GroupLayer& group, int frame, QPoint origin,

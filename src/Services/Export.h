@@ -207,6 +207,9 @@ class Export : public QObject {
   // The composite stored in the project's file for a frame, when the file is still the one the
   // project last saved or opened and the entry holds exactly the canvas' bytes; else null.
   QImage _saved_composite(Project* project, int frame_index);
+  // _blend_layers without the stored composites: reads the project and the settings only, so
+  // different frames may be composited at the same time (see cache_blended_frames).
+  void _blend_frame_layers(QImage& image, int frame_index, QPoint origin, Project* project) const;
   void _path_alert(QObject* dialog, int path_or_name);
   bool _ask_overwrite(QObject* dialog, const QStringList& existing);
   bool _write_json(Project* project, QString* error);

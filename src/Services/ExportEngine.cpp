@@ -2,7 +2,9 @@
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <vector>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/AudioCel.h"
@@ -126,21 +128,28 @@ void Export::_blend_layers(QImage& image, const Frame* frame, QPoint origin, Pro
   if (!project || !frame || image.isNull()) return;
   const int frame_index = index_of_frame(*project, frame);
   if (frame_index < 0) return;
-  const int single = _single_layer_index(project);
+  _single_layer_index(project);
   if (export_layers == VISIBLE_LAYERS) {
     const QImage saved = _saved_composite(project, frame_index);
     if (!saved.isNull()) {
       ImageOps::blend_rect(image, saved, saved.rect(), origin);
       return;
     }
+  }
+  _blend_frame_layers(image, frame_index, origin, project);
+}
+
+void Export::_blend_frame_layers(QImage& image, int frame_index, QPoint origin, Project* project) const {
+  const Frame* frame = project->frames[frame_index].get();
+  if (export_layers == VISIBLE_LAYERS) {
     DrawingAlgos::blend_layers(image, frame, origin, project);
   } else if (export_layers == SELECTED_LAYERS) {
     DrawingAlgos::blend_layers(image, frame, origin, project, false, true);
-  } else if (auto* group = qobject_cast<GroupLayer*>(project->layers[single].get())) {
+  } else if (auto* group = qobject_cast<GroupLayer*>(project->layers[export_layers - 2].get())) {
     const auto children = DrawingAlgos::instance().blend_children(*group, frame_index);
     if (children) ImageOps::blend_rect(image, children->image, children->image.rect(), origin);
   } else {
-    const QImage cel = _layer_image(project, frame_index, single);
+    const QImage cel = _layer_image(project, frame_index, export_layers - 2);
     ImageOps::blend_rect(image, cel, cel.rect(), origin);
   }
 }
@@ -148,17 +157,46 @@ void Export::_blend_layers(QImage& image, const Frame* frame, QPoint origin, Pro
 void Export::cache_blended_frames(Project* project) {
   blended_frames.clear();
   if (!project) return;
-  // Each frame once, also when the list repeats it. Frames go one after another: the compositor
-  // reorders the project's layers and fills group caches while it works, and it already spreads
-  // the rows of every frame over the thread pool.
-  for (const auto& frame : _calculate_frames(project)) {
-    if (blended_frames.contains(frame.get())) continue;
-    QImage image = project->new_empty_image();
-    _blend_layers(image, frame.get(), QPoint(0, 0), project);
-    blended_frames.insert(frame.get(), image);
+  _single_layer_index(project);  // checked once, before any worker reads it
+  // Each frame once, also when the list repeats it.
+  QList<int> indices;
+  {
+    const QHash<const Frame*, int> positions = frame_positions(*project);
+    QSet<int> taken;
+    for (const auto& frame : _calculate_frames(project)) {
+      const int index = positions.value(frame.get(), -1);
+      if (index < 0 || taken.contains(index)) continue;
+      taken.insert(index);
+      indices.append(index);
+    }
+  }
+  std::vector<QImage> images(size_t(indices.size()));
+  // The stored composites come from one open archive: read here, one after another.
+  QList<qsizetype> to_blend;
+  for (qsizetype k = 0; k < indices.size(); ++k) {
+    images[size_t(k)] = project->new_empty_image();
+    const QImage saved = export_layers == VISIBLE_LAYERS ? _saved_composite(project, indices[k]) : QImage();
+    if (saved.isNull()) {
+      to_blend.append(k);
+    } else {
+      ImageOps::blend_rect(images[size_t(k)], saved, saved.rect(), QPoint(0, 0));
+    }
   }
   _saved_archive.reset();
   _saved_archive_project = nullptr;
+  // The rest in parallel on the global pool, each frame into its own image; the compositor still
+  // spreads rows over threads the frames leave free. Layer effects run on this thread's GPU
+  // context, so a project with effects goes frame by frame.
+  const auto blend = [&](qsizetype k) {
+    _blend_frame_layers(images[size_t(k)], indices.at(k), QPoint(0, 0), project);
+  };
+  if (to_blend.size() > 1 && DrawingAlgos::can_blend_frames_concurrently(*project)) {
+    QtConcurrent::blockingMap(to_blend, blend);
+  } else {
+    for (qsizetype k : to_blend) blend(k);
+  }
+  for (qsizetype k = 0; k < indices.size(); ++k)
+    blended_frames.insert(project->frames[indices[k]].get(), images[size_t(k)]);
 }
 
 void Export::process_data(Project* project) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -843,4 +844,90 @@ TEST_F(DrawingAlgosBlend, HeadlessBlendHonoursTheLayersMode) {
   QImage out = solid(QSize(1, 1), below);
   DrawingAlgos::blend_layers_headless(out, p.get(), L(*p, 0), p->frames[0]->cels[0].get(), QPoint(0, 0));
   EXPECT_EQ(out.pixelColor(0, 0), QColor(100, 50, 25));
+}
+
+namespace {
+
+// A size x size image of varied colours and alphas, different for every seed.
+QImage varied(QSize size, int seed) {
+  QImage img(size, QImage::Format_RGBA8888);
+  for (int y = 0; y < size.height(); ++y) {
+    uchar* row = img.scanLine(y);
+    for (int x = 0; x < size.width(); ++x) {
+      const int i = x * 7 + y * 13 + seed * 29;
+      row[4 * x + 0] = uchar((i * 37 + seed) % 256);
+      row[4 * x + 1] = uchar((i * 11 + 90) % 256);
+      row[4 * x + 2] = uchar((x * y + seed * 53) % 256);
+      row[4 * x + 3] = uchar((x + seed) % 5 == 0 ? 0 : (i * 19) % 256);
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+// Frames of one project composited at the same time give the pixels of one after another and
+// leave the project's layer order alone. Each frame has its own pixels and z-indices, so a
+// shared order or a shared group result shows in the pixels.
+TEST_F(DrawingAlgosBlend, FramesCompositedAtTheSameTimeMatchOneAfterAnother) {
+  const int frames = 16;
+  // Large enough that each frame's rows go to the pool in bands too.
+  const QSize size(128, 96);
+  // 0 base; 1 clips to 0; 2, 3 in the inner group (3 clips to 2); 4 inner group; 5 beside it in
+  // the outer group; 6 outer group; 7 in the PASS_THROUGH group 8.
+  auto p = make_project(frames, "ppppgpgpg", size);
+  L(*p, 1)->clipping_mask = true;
+  L(*p, 1)->blend_mode = BaseLayer::MULTIPLY;
+  L(*p, 2)->parent = L(*p, 4);
+  L(*p, 3)->parent = L(*p, 4);
+  L(*p, 3)->clipping_mask = true;
+  L(*p, 3)->blend_mode = BaseLayer::SCREEN;
+  L(*p, 4)->blend_mode = BaseLayer::NORMAL;
+  L(*p, 4)->opacity = 0.8;
+  L(*p, 4)->parent = L(*p, 6);
+  L(*p, 5)->parent = L(*p, 6);
+  L(*p, 5)->blend_mode = BaseLayer::OVERLAY;
+  L(*p, 6)->blend_mode = BaseLayer::HARD_LIGHT;
+  L(*p, 7)->parent = L(*p, 8);
+  L(*p, 7)->blend_mode = BaseLayer::DIFFERENCE;
+  for (int f = 0; f < frames; ++f) {
+    for (int l : {0, 1, 2, 3, 5, 7}) set_pixels(*p, f, l, varied(size, f * 10 + l));
+    // The top layer sinks by frame: below the base in some frames, above the groups in others.
+    p->frames[f]->cels[7]->set_z_index(-(f % 4) * 3);
+    p->frames[f]->cels[0]->set_z_index(f % 2);
+  }
+  p->order_layers(0);
+  const QList<int> project_order = p->ordered_layers;
+
+  const auto composite_of = [&](int f) {
+    QImage out(size, QImage::Format_RGBA8888);
+    out.fill(Qt::transparent);
+    DrawingAlgos::blend_layers(out, p->frames[f].get(), QPoint(0, 0), p.get());
+    return out;
+  };
+  QList<QImage> one_after_another;
+  for (int f = 0; f < frames; ++f) one_after_another.append(composite_of(f));
+  // The frames differ, so a mix-up cannot pass unseen.
+  ASSERT_NE(one_after_another[0], one_after_another[1]);
+  ASSERT_NE(one_after_another[1], one_after_another[2]);
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(std::max(threads, 8));
+  QList<int> jobs;
+  for (int round = 0; round < 8; ++round) {
+    for (int k = 0; k < frames; ++k) jobs.append((k * 5 + round) % frames);
+  }
+  const QList<QImage> together = QtConcurrent::blockingMapped(jobs, composite_of);
+  pool->setMaxThreadCount(threads);
+  ASSERT_EQ(together.size(), jobs.size());
+  for (int j = 0; j < jobs.size(); ++j) {
+    EXPECT_TRUE(same_pixels(together[j], one_after_another[jobs[j]])) << "job " << j << " frame " << jobs[j];
+  }
+  EXPECT_EQ(p->ordered_layers, project_order);
+  // The canvas' one-entry group cache still serves a repeated frame.
+  composite_of(3);
+  const int renders = G(*p, 6)->blend_cache.render_count;
+  composite_of(3);
+  EXPECT_EQ(G(*p, 6)->blend_cache.render_count, renders);
 }

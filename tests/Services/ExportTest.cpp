@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "Classes/FileFormats.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/KvlFile.h"
+#include "Classes/LayerEffect.h"
 #include "Classes/ModelTestUtil.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/BrowserBridge.h"
@@ -257,6 +259,92 @@ TEST_F(ExportTest, CompositesComeFromTheOneCompositor) {
   ex.export_layers = 9;
   build(*p);
   EXPECT_EQ(ex.export_layers, Export::VISIBLE_LAYERS);
+}
+
+// Many frames at once, for every layer choice: each composite is that frame's own, as the
+// compositor gives it for the frame alone. An effect pass keeps the export to one thread and
+// still shows.
+TEST_F(ExportTest, ManyFramesComposedAtOnceAreEachTheirOwn) {
+  const int frames = 12;
+  const QSize size(24, 16);
+  // 0 base; 1, 2 in the MULTIPLY group 3 (2 clips to 1, in SCREEN); 4 on top.
+  auto p = make_project(frames, "pppgp", size);
+  p->layers[1]->parent = p->layers[3].get();
+  p->layers[2]->parent = p->layers[3].get();
+  p->layers[2]->clipping_mask = true;
+  p->layers[2]->blend_mode = BaseLayer::SCREEN;
+  p->layers[3]->blend_mode = BaseLayer::MULTIPLY;
+  p->layers[4]->blend_mode = BaseLayer::OVERLAY;
+  for (int f = 0; f < frames; ++f) {
+    for (int l : {0, 1, 2, 4}) {
+      QImage img = solid(size, qRgba(20 * l + f, 250 - 9 * f, 60 + 30 * l, 120 + 10 * l));
+      img.setPixelColor(f % size.width(), l, QColor(0, 0, 0, 0));
+      set_cel(*p, f, l, img);
+    }
+    // The top layer goes under the group in odd frames.
+    p->frames[f]->cels[4]->set_z_index(f % 2 ? -2 : 0);
+  }
+  p->selected_cels = {QPoint(0, 0), QPoint(0, 3)};
+  struct Case {
+    const char* name;
+    int export_layers;
+    bool effect;
+  };
+  const Case cases[] = {
+      {"visible layers", Export::VISIBLE_LAYERS, false},
+      {"selected layers", Export::SELECTED_LAYERS, false},
+      {"the group alone", 2 + 3, false},
+      {"one layer alone", 2 + 4, false},
+      {"an effect on the top layer", Export::VISIBLE_LAYERS, true},
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  DrawingAlgos& algos = DrawingAlgos::instance();
+  algos.set_effect_pass([](ImageExtended& image, const QString&, const QVariantMap&) {
+    image.image.invertPixels(QImage::InvertRgb);
+    return true;
+  });
+  Export& ex = Export::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->layers[4]->effects.clear();
+    if (c.effect) {
+      p->layers[4]->effects.append(std::make_shared<LayerEffect>(
+          "invert", std::make_shared<const LayerEffect::Shader>(LayerEffect::Shader{"", "invert"})));
+    }
+    ex.export_layers = c.export_layers;
+    QList<QImage> alone;
+    for (int f = 0; f < frames; ++f) {
+      QImage image = p->new_empty_image();
+      if (c.export_layers == Export::VISIBLE_LAYERS || c.export_layers == Export::SELECTED_LAYERS) {
+        DrawingAlgos::blend_layers(image, p->frames[f].get(), QPoint(0, 0), p.get(), false,
+                                   c.export_layers == Export::SELECTED_LAYERS);
+      } else if (auto* group = qobject_cast<GroupLayer*>(p->layers[c.export_layers - 2].get())) {
+        image = algos.blend_children(*group, f)->image;
+      } else {
+        image = p->layers[c.export_layers - 2]
+                    ->display_effects(p->frames[f]->cels[c.export_layers - 2].get())
+                    ->image;
+      }
+      alone.append(image);
+    }
+    if (c.effect) {
+      QImage plain = p->new_empty_image();
+      p->layers[4]->effects_enabled = false;
+      DrawingAlgos::blend_layers(plain, p->frames[0].get(), QPoint(0, 0), p.get());
+      p->layers[4]->effects_enabled = true;
+      ASSERT_NE(plain, alone[0]);  // the effect shows
+    }
+    pool->setMaxThreadCount(std::max(threads, 8));
+    ex.cache_blended_frames(p.get());
+    pool->setMaxThreadCount(threads);
+    ASSERT_EQ(ex.blended_frames.size(), frames);
+    for (int f = 0; f < frames; ++f) {
+      EXPECT_TRUE(same_pixels(ex.blended_frames.value(p->frames[f].get()), alone[f])) << "frame " << f;
+    }
+  }
+  algos.set_effect_pass(nullptr);
+  algos.clear_effect_cache();
 }
 
 TEST_F(ExportTest, SplitLayersGiveEveryCelFrameByFrame) {
