@@ -541,7 +541,8 @@ TEST(FrameScrollContainer, TouchOnTheGridScrollsAndTapsSelect) {
   Fixture fx(40, "pp");
   QScrollBar* bar = fx.timeline->frame_scroll_bar;
   ASSERT_GT(bar->maximum(), 100);
-  const QPointingDevice* touch = QTest::createTouchDevice();
+  // Qt keeps the test device for the whole run: one for every run of this test.
+  static const QPointingDevice* const touch = QTest::createTouchDevice();
   CelVBox* grid = fx.timeline->cel_vbox;
   auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
