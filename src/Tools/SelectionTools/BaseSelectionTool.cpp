@@ -429,3 +429,29 @@ void BaseSelectionTool::_on_shear_value_changed(double degrees) {
   if (SelectionInterface* s = slider_target(_skip_slider_logic))
     s->shear_transform(qDegreesToRadians(degrees));
 }
+
+QImage BaseSelectionTool::_points_preview(const QList<QPoint>& points) const {
+  Project* project = Tools::instance().project();
+  if (!project || points.isEmpty()) return {};
+  QImage image(project->size(), QImage::Format_ARGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::transparent);
+  QList<QList<QPoint>> all{points};
+  all += mirror_array(points);
+  const bool mirror_view = Global::instance().mirror_view;
+  for (const QList<QPoint>& list : all) {
+    for (QPoint p : list) {
+      if (mirror_view) p.setX(image.width() - 1 - p.x());
+      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
+    }
+  }
+  return image;
+}
+
+void BaseSelectionTool::_show_canvas_preview(const QImage& image) {
+  Canvas* canvas = Tools::instance().canvas();
+  if (!canvas) return;
+  canvas->previews_sprite = image;
+  canvas->previews_sprite_position = QPoint(0, 0);
+  canvas->queue_redraw();
+}

@@ -84,6 +84,11 @@ class BaseSelectionTool : public BaseTool {
   bool _replacing() const { return !_add && !_subtract && !_intersect; }
   // The panel's tool-specific controls go between the mode option and the transform controls.
   void _add_option_widget(QWidget* widget);
+  // A shape's preview: its points and their mirror copies in white over the project's size, x
+  // flipped in mirror view. Null without a project or points.
+  QImage _points_preview(const QList<QPoint>& points) const;
+  // Shows an image as the canvas's preview sprite at the origin.
+  static void _show_canvas_preview(const QImage& image);
 
  private:
   void _build_panel();

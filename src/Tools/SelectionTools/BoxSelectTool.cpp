@@ -176,9 +176,7 @@ void EllipseSelect::draw_move(QPoint pos) {
   BoxSelectTool::draw_move(pos);
   Canvas* canvas = Tools::instance().canvas();
   if (!canvas || _move || _rect.isEmpty()) return;
-  canvas->previews_sprite = _preview_image();
-  canvas->previews_sprite_position = QPoint(0, 0);
-  canvas->queue_redraw();
+  _show_canvas_preview(_preview_image());
 }
 
 void EllipseSelect::_reset_tool() {
@@ -190,24 +188,10 @@ void EllipseSelect::_reset_tool() {
 }
 
 QImage EllipseSelect::_preview_image() const {
-  Project* project = Tools::instance().project();
-  if (!project || _rect.isEmpty()) return {};
-  QImage image(project->size(), QImage::Format_ARGB32);
-  if (image.isNull()) return image;
-  image.fill(Qt::transparent);
+  if (_rect.isEmpty()) return {};
   QList<QPoint> points = DrawingAlgos::get_ellipse_points(QPoint(0, 0), _rect.size());
   for (QPoint& p : points) p += _rect.topLeft();
-  QList<QList<QPoint>> all{points};
-  all += mirror_array(points);
-  const bool mirror_view = Global::instance().mirror_view;
-  const int w = image.width();
-  for (const QList<QPoint>& list : all) {
-    for (QPoint p : list) {
-      if (mirror_view) p.setX(w - 1 - p.x());
-      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
-    }
-  }
-  return image;
+  return _points_preview(points);
 }
 
 void EllipseSelect::set_ellipse(SelectionMap& map, QPoint pos, QPoint selection_offset) {

@@ -52,31 +52,7 @@ void Lasso::_reset() {
   }
 }
 
-QImage Lasso::_preview_image() const {
-  Project* project = Tools::instance().project();
-  if (!project || _draw_points.isEmpty()) return {};
-  QImage image(project->size(), QImage::Format_ARGB32);
-  if (image.isNull()) return image;
-  image.fill(Qt::transparent);
-  QList<QList<QPoint>> all{_draw_points};
-  all += mirror_array(_draw_points);
-  const bool mirror_view = Global::instance().mirror_view;
-  for (const QList<QPoint>& list : all) {
-    for (QPoint p : list) {
-      if (mirror_view) p.setX(image.width() - 1 - p.x());
-      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
-    }
-  }
-  return image;
-}
-
-void Lasso::_show_preview() {
-  Canvas* canvas = Tools::instance().canvas();
-  if (!canvas) return;
-  canvas->previews_sprite = _preview_image();
-  canvas->previews_sprite_position = QPoint(0, 0);
-  canvas->queue_redraw();
-}
+void Lasso::_show_preview() { _show_canvas_preview(_points_preview(_draw_points)); }
 
 void Lasso::lasso_selection(const QList<QPoint>& points, Project& project, const SelectionMap& previous) {
   SelectionMap& map = *project.selection_map;

@@ -22,7 +22,6 @@ class Lasso : public BaseSelectionTool {
 
   // The stroke closed back to its start, combined into the project's mask (canvas points).
   void lasso_selection(const QList<QPoint>& points, Project& project, const SelectionMap& previous);
-  QImage _preview_image() const;
 
  private:
   void _reset();

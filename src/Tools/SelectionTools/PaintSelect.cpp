@@ -208,24 +208,9 @@ void PaintSelect::_reset_stroke() {
 }
 
 void PaintSelect::_show_preview() {
-  Canvas* canvas = Tools::instance().canvas();
-  Project* project = Tools::instance().project();
-  if (!canvas || !project || _draw_points.isEmpty()) return;
-  QImage image(project->size(), QImage::Format_ARGB32);
-  if (image.isNull()) return;
-  image.fill(Qt::transparent);
-  QList<QList<QPoint>> all{_draw_points};
-  all += mirror_array(_draw_points);
-  const bool mirror_view = Global::instance().mirror_view;
-  for (const QList<QPoint>& list : all) {
-    for (QPoint p : list) {
-      if (mirror_view) p.setX(image.width() - 1 - p.x());
-      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
-    }
-  }
-  canvas->previews_sprite = image;
-  canvas->previews_sprite_position = QPoint(0, 0);
-  canvas->queue_redraw();
+  if (!Tools::instance().canvas() || !Tools::instance().project() || _draw_points.isEmpty()) return;
+  const QImage image = _points_preview(_draw_points);
+  if (!image.isNull()) _show_canvas_preview(image);
 }
 
 void PaintSelect::paint_selection(Project& project, const SelectionMap& previous,

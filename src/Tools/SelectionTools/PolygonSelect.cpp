@@ -97,32 +97,15 @@ void PolygonSelect::_clear() {
   }
 }
 
-QImage PolygonSelect::_polygon_preview_image() const {
-  Project* project = Tools::instance().project();
-  if (!project || _draw_points.isEmpty()) return {};
-  QImage image(project->size(), QImage::Format_ARGB32);
-  if (image.isNull()) return image;
-  image.fill(Qt::transparent);
-  QList<QPoint> points = _draw_points;
-  points += Geometry::get_line_points(_draw_points.last(), _polygon_last_position);
-  QList<QList<QPoint>> all{points};
-  all += mirror_array(points);
-  const bool mirror_view = Global::instance().mirror_view;
-  for (const QList<QPoint>& list : all) {
-    for (QPoint p : list) {
-      if (mirror_view) p.setX(image.width() - 1 - p.x());
-      if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
-    }
-  }
-  return image;
-}
-
 void PolygonSelect::_show_polygon_preview() {
-  Canvas* canvas = Tools::instance().canvas();
-  if (!canvas) return;
-  canvas->previews_sprite = _polygon_preview_image();
-  canvas->previews_sprite_position = QPoint(0, 0);
-  canvas->queue_redraw();
+  if (!Tools::instance().canvas()) return;
+  QImage image;
+  if (!_draw_points.isEmpty()) {
+    QList<QPoint> points = _draw_points;
+    points += Geometry::get_line_points(_draw_points.last(), _polygon_last_position);
+    image = _points_preview(points);
+  }
+  _show_canvas_preview(image);
 }
 
 void PolygonSelect::draw_preview(QPainter& painter, double line_width) {

@@ -27,7 +27,6 @@ class PolygonSelect : public Lasso {
   void _clear();
   static void draw_empty_circle(QPainter& painter, QPointF circle_center, QPointF circle_radius,
                                 const QColor& color, double line_width);
-  QImage _polygon_preview_image() const;
 
  private:
   void _show_polygon_preview();

@@ -114,15 +114,15 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
     for (const auto& f : p.frames) EXPECT_DOUBLE_EQ(f->get_duration_in_seconds(p.fps()), 0.1);
     expect_grid(p);
     ASSERT_EQ(p.layers.size(), c.layers.size());
-    for (const QString& spec : c.layers) {
-      const QStringList parts = spec.split(':');
+    for (const QString& row : c.layers) {
+      const QStringList parts = row.split(':');
       auto it = std::find_if(p.layers.begin(), p.layers.end(),
                              [&](const auto& l) { return l->name() == parts[0]; });
       ASSERT_NE(it, p.layers.end()) << parts[0].toStdString();
       const BaseLayer& layer = **it;
-      EXPECT_EQ(bool(qobject_cast<const GroupLayer*>(&layer)), parts[1] == "g") << spec.toStdString();
-      EXPECT_EQ(layer.parent ? layer.parent->name() : QString(), parts[2]) << spec.toStdString();
-      EXPECT_EQ(layer.visible(), parts[3] == "1") << spec.toStdString();
+      EXPECT_EQ(bool(qobject_cast<const GroupLayer*>(&layer)), parts[1] == "g") << row.toStdString();
+      EXPECT_EQ(layer.parent ? layer.parent->name() : QString(), parts[2]) << row.toStdString();
+      EXPECT_EQ(layer.visible(), parts[3] == "1") << row.toStdString();
       EXPECT_EQ(layer.index, int(it - p.layers.begin()));
       // Descendants lie directly below their group.
       if (layer.parent) {
