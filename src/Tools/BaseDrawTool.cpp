@@ -8,12 +8,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/MouseMovementAction.h"
 #include "Platform/ShortcutManager.h"
-#include "Classes/SelectionInterface.h"
 #include "Services/Global.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
@@ -23,6 +24,8 @@
 BrushesPopup* BaseDrawTool::brushes_popup = nullptr;
 
 namespace {
+
+QPoint to_pixel(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
 
 // What the brush button shows: the shape icons drawn here, an image brush's own picture.
 QPixmap brush_icon(const StrokeEngine& e) {
@@ -400,6 +403,68 @@ void BaseDrawTool::_start_line_or_stamp(QPoint pos) {
     update_canvas();
   }
   cursor_text.clear();
+}
+
+bool BaseDrawTool::_press_or_pick(QPoint& pos) {
+  pos = to_pixel(snap_position(pos));
+  BaseTool::draw_start(pos);
+  sync_engine();
+  StrokeEngine& e = engine();
+  e._picking_color = is_held("draw_color_picker");
+  if (e._picking_color) _pick_color(pos);
+  return !e._picking_color;
+}
+
+bool BaseDrawTool::_move_or_pick(QPoint& pos) {
+  pos = to_pixel(snap_position(_get_stabilized_position(pos)));
+  BaseTool::draw_move(pos);
+  if (engine()._picking_color) {
+    if (is_held("draw_color_picker")) _pick_color(pos);
+    return false;
+  }
+  sync_engine();
+  return true;
+}
+
+bool BaseDrawTool::_release_or_pick(QPoint& pos) {
+  pos = to_pixel(snap_position(pos));
+  if (engine()._picking_color) {
+    BaseTool::draw_end(pos);
+    return false;
+  }
+  sync_engine();
+  return true;
+}
+
+void BaseDrawTool::_begin_stroke(bool can_skip_mask) {
+  StrokeEngine& e = engine();
+  confirm_selection_transform();
+  e.prepare_undo();
+  e.update_mask(can_skip_mask);
+  e._drawer.reset();
+  _draw_line = is_held("draw_create_line");
+}
+
+void BaseDrawTool::_end_stroke(QPoint pos) {
+  update_canvas();
+  BaseDrawTool::draw_end(pos);
+  engine().commit_undo();
+  cursor_text.clear();
+  engine().update_random_image();
+}
+
+std::optional<int> BaseDrawTool::_tool_mode_swap(QEvent* event, int current) {
+  const ShortcutManager* m = Global::instance().shortcuts;
+  if (!m) return std::nullopt;
+  if (m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
+    if (!_tool_mode_held) _mode_before_swap = current;
+    _tool_mode_held = true;
+  } else if (_tool_mode_held && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
+    _tool_mode_held = false;
+    return _mode_before_swap;
+  }
+  if (_tool_mode_held) return _mode_before_swap ^ 1;
+  return std::nullopt;
 }
 
 bool BaseDrawTool::_move_line_end(QPoint pos) {

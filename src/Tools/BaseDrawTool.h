@@ -79,6 +79,23 @@ class BaseDrawTool : public BaseTool {
   // a Shift line, a motion that only moves the line's end, a motion that stamps the gap from the
   // last position, and the release that draws a pending line (true when there was one).
   void _start_line_or_stamp(QPoint pos);
+  // The press, move and release preambles of the brush tools: the position snapped (a move's
+  // also stabilised), the base bookkeeping and the engine's environment, and the quick colour
+  // pick while "draw_color_picker" is held at the press (that press's moves keep picking). Each
+  // leaves in pos the position to use and gives false when the event went to the pick.
+  bool _press_or_pick(QPoint& pos);
+  bool _move_or_pick(QPoint& pos);
+  bool _release_or_pick(QPoint& pos);
+  // The press's pixel work before the first stamp: a pending selection transform confirmed, the
+  // undo snapshot, the stroke mask (update_mask's argument), the drawer reset, the line key read.
+  void _begin_stroke(bool can_skip_mask);
+  // The release after the last stamp: the canvas refreshed, the base release, the "Draw" step
+  // and the next random brush.
+  void _end_stroke(QPoint pos);
+  // change_tool_mode swaps a two-way choice for as long as it is held: current is remembered at
+  // the press; gives the other value while held, the remembered one at the release, and nothing
+  // when the event leaves the choice alone.
+  std::optional<int> _tool_mode_swap(QEvent* event, int current);
   bool _move_line_end(QPoint pos);
   void _stamp_to(QPoint pos);
   bool _finish_line();
@@ -102,6 +119,8 @@ class BaseDrawTool : public BaseTool {
   std::unique_ptr<MouseMovementAction> _mm_action;
   const QList<QList<QPoint>>& _outline(const QImage& bitmap, qint64& key, QList<QList<QPoint>>& lines) const;
   std::unique_ptr<StrokeEngine> _engine;
+  bool _tool_mode_held = false;
+  int _mode_before_swap = 0;
   QMetaObject::Connection _selected_connection;
   // The outlines of the footprint and of the line footprint, remade when their bitmap changes.
   mutable qint64 _polylines_key = 0, _line_polylines_key = 0;

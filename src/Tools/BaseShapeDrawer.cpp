@@ -89,15 +89,7 @@ void BaseShapeDrawer::update_indicator() {
 QPoint BaseShapeDrawer::_to_view(QPoint pos) const { return shape_tool::to_view(pos); }
 
 void BaseShapeDrawer::draw_start(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_start(pos);
-  const ShortcutManager* m = Global::instance().shortcuts;
-  if (m && m->is_action_held(QStringLiteral("draw_color_picker"))) {
-    _picking = true;
-    _pick_color(pos);
-    return;
-  }
-  _picking = false;
+  if (shape_tool::press_picks(*this, pos, _picking)) return;
   pos = _to_view(pos);
   _start = _offset = _dest = pos;
   _drawing = true;
@@ -106,12 +98,7 @@ void BaseShapeDrawer::draw_start(QPoint pos) {
 }
 
 void BaseShapeDrawer::draw_move(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_move(pos);
-  if (_picking) {
-    if (_held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
+  if (shape_tool::move_picks(*this, pos, _picking)) return;
   if (!_drawing) return;
   pos = _to_view(pos);
   if (_displace_origin) _start += pos - _offset;

@@ -99,15 +99,8 @@ QList<QPoint> CurveTool::_bezier() const { return ShapeRaster::curve_pixels(_sam
 
 void CurveTool::draw_start(QPoint pos) {
   if (_double_click_timer.isActive()) return;
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_start(pos);
   // A quick pick under draw_color_picker, as for the other shapes; shape_displace only moves.
-  if (held("draw_color_picker")) {
-    _picking = true;
-    _pick_color(pos);
-    return;
-  }
-  _picking = false;
+  if (shape_tool::press_picks(*this, pos, _picking)) return;
   if (!_drawing) {
     _mode_box->setEnabled(false);
     _drawing = true;
@@ -120,12 +113,7 @@ void CurveTool::draw_start(QPoint pos) {
 }
 
 void CurveTool::draw_move(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_move(pos);
-  if (_picking) {
-    if (held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
+  if (shape_tool::move_picks(*this, pos, _picking)) return;
   if (_bezier_mode == CHAINED && _drawing && !_curve.isEmpty()) {
     _editing_bezier = true;
     ShapeRaster::CurvePoint& last = _curve.last();

@@ -10,12 +10,6 @@
 #include "Services/Global.h"
 #include "Tools/Engine/EraseOp.h"
 
-namespace {
-
-QPoint to_pixel(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
-
-}  // namespace
-
 Eraser::Eraser(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<EraseOp>()) {
   engine()._drawer.color_op = _op;
   engine()._is_eraser = true;
@@ -62,55 +56,25 @@ void Eraser::update_brush() {
 }
 
 void Eraser::draw_start(QPoint pos) {
-  pos = to_pixel(snap_position(pos));
-  BaseTool::draw_start(pos);
-  StrokeEngine& e = engine();
-  sync_engine();
-  if (is_held("draw_color_picker")) {
-    e._picking_color = true;
-    _pick_color(pos);
-    return;
-  }
-  e._picking_color = false;
-  confirm_selection_transform();
-  e.prepare_undo();
-  e.update_mask(e._strength == 1.0);
+  if (!_press_or_pick(pos)) return;
   _changed = false;
   _op->changed = false;
-  e._drawer.reset();
-  _draw_line = is_held("draw_create_line");
+  _begin_stroke(engine()._strength == 1.0);
   _start_line_or_stamp(pos);
 }
 
 void Eraser::draw_move(QPoint pos) {
-  pos = to_pixel(snap_position(_get_stabilized_position(pos)));
-  BaseTool::draw_move(pos);
-  StrokeEngine& e = engine();
-  if (e._picking_color) {
-    if (is_held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
-  sync_engine();
+  if (!_move_or_pick(pos)) return;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
 }
 
 void Eraser::draw_end(QPoint pos) {
-  pos = to_pixel(snap_position(pos));
-  StrokeEngine& e = engine();
-  if (e._picking_color) {
-    BaseTool::draw_end(pos);
-    return;
-  }
-  sync_engine();
+  if (!_release_or_pick(pos)) return;
   _finish_line();
-  update_canvas();
-  BaseDrawTool::draw_end(pos);
-  e.commit_undo();
+  _end_stroke(pos);
   // Reported for every stroke, also one that erased nothing.
   Tools::instance().set_achievement(QStringLiteral("ACH_ERASE_PIXEL"));
-  cursor_text.clear();
-  e.update_random_image();
 }
 
 void Eraser::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) {

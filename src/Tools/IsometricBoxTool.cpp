@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "Classes/Project.h"
+#include "Platform/Numerals.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
@@ -19,6 +20,7 @@
 #include "Tools/Engine/ToolGeometry.h"
 #include "Tools/ShapeToolSupport.h"
 #include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/Measurements.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace {
@@ -264,15 +266,8 @@ void IsometricBoxTool::cursor_move(QPoint pos) {
 }
 
 void IsometricBoxTool::draw_start(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_start(pos);
   // A quick pick under draw_color_picker; shape_displace only moves the box.
-  if (held("draw_color_picker")) {
-    _picking = true;
-    _pick_color(pos);
-    return;
-  }
-  _picking = false;
+  if (shape_tool::press_picks(*this, pos, _picking)) return;
   _follow_pointer(pos);
   QPoint at = angle_constraint(shape_tool::to_view(pos));
   BaseDrawTool::confirm_selection_transform();
@@ -293,12 +288,7 @@ void IsometricBoxTool::draw_start(QPoint pos) {
 }
 
 void IsometricBoxTool::draw_move(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_move(pos);
-  if (_picking) {
-    if (held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
+  if (shape_tool::move_picks(*this, pos, _picking)) return;
   _follow_pointer(pos);
 }
 
@@ -411,7 +401,8 @@ void IsometricBoxTool::_update_preview() {
     const int n = int(QLineF(_last_pixel, last).length());
     const QString label = _current_state == SIDE_GAP ? tr("Corner") : tr("Height");
     const int shown = _current_state == SIDE_GAP ? n + 1 : n;
-    measurement_text = QStringLiteral("%1: %2 px").arg(label, QLocale().toString(shown));
+    measurement_text =
+        QStringLiteral("%1: %2 px").arg(label, Numerals::localize_digits(QString::number(shown)));
   }
   if (Canvas* canvas = Tools::instance().canvas()) {
     canvas->previews_sprite = _preview;
@@ -441,19 +432,52 @@ void IsometricBoxTool::draw_preview(QPainter& painter, double line_width) {
     painter.drawLine(c - QPointF(0, 0.5), c + QPointF(0, 0.5));
     painter.drawLine(c - QPointF(0.5, 0), c + QPointF(0.5, 0));
   }
-  if (!measurement_text.isEmpty()) {
-    // The read-out beside the segment from the last placed point to the live point.
-    const QPointF from = QPointF(shape_tool::to_view(placed.last())) + QPointF(0.5, 0.5);
-    const QPointF to = QPointF(shape_tool::to_view(_last_pixel)) + QPointF(0.5, 0.5);
-    QLineF seg(from, to);
-    QPointF e = seg.length() > 0 ? QPointF(-seg.dy(), seg.dx()) / seg.length() : QPointF(0, -1);
-    painter.drawLine(to + 2 * e, from + 2 * e);
-    painter.drawLine(from + e, from + 2 * e);
-    painter.drawLine(to + e, to + 2 * e);
-    const QPointF mid = (from + to) / 2 + 5 * e;
-    painter.translate(mid);
-    painter.scale(line_width, line_width);
-    painter.drawText(QPointF(0, 0), measurement_text);
-  }
   painter.restore();
+}
+
+void IsometricBoxTool::setup() {
+  BaseTool::setup();
+  _attach_measurement(true);
+}
+
+void IsometricBoxTool::leave_panel() {
+  _attach_measurement(false);
+  BaseTool::leave_panel();
+}
+
+void IsometricBoxTool::_attach_measurement(bool attach) {
+  if (_measurement_hook) disconnect(_measurement_hook);
+  _measurement_hook = {};
+  if (_measurements) _measurements->queue_redraw();
+  _measurements = nullptr;
+  Canvas* canvas = Tools::instance().canvas();
+  if (!attach || !canvas || !canvas->measurements) return;
+  _measurements = canvas->measurements;
+  _measurement_hook =
+      connect(_measurements.data(), &Measurements::drawing, this, &IsometricBoxTool::_draw_measurement);
+}
+
+void IsometricBoxTool::_draw_measurement(QPainter* painter, double apparent_width) {
+  if (!painter || !_drawing || measurement_text.isEmpty()) return;
+  QList<QPoint> placed{_origin};
+  placed += _control_pts;
+  const QPointF from = QPointF(shape_tool::to_view(placed.last())) + QPointF(0.5, 0.5);
+  const QPointF to = QPointF(shape_tool::to_view(_last_pixel)) + QPointF(0.5, 0.5);
+  const QLineF seg(from, to);
+  const QPointF e = seg.length() > 0 ? QPointF(-seg.dy(), seg.dx()) / seg.length() : QPointF(0, -1);
+  painter->save();
+  // The layer's width is two screen pixels; the lines are one.
+  QPen pen(Qt::white);
+  pen.setWidthF(apparent_width / Measurements::WIDTH);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawLine(to + 2 * e, from + 2 * e);
+  painter->drawLine(from + e, from + 2 * e);
+  painter->drawLine(to + e, to + 2 * e);
+  // The text stands upright on screen at its own size, whatever the camera's zoom and rotation.
+  const QPointF at = painter->transform().map((from + to) / 2 + 5 * e);
+  painter->resetTransform();
+  if (_measurements) painter->setFont(_measurements->font);
+  painter->drawText(at, measurement_text);
+  painter->restore();
 }

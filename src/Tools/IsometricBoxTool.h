@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 
 #include "Tools/BaseTool.h"
 #include "Tools/Engine/IsoBoxRaster.h"
@@ -11,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class Measurements;
 class ValueSlider;
 
 // A box in isometric view from five clicks: the origin, the end of the left base side, the end
@@ -70,7 +72,11 @@ class IsometricBoxTool : public BaseTool {
   void draw_indicator(QPainter& painter, double line_width, bool left) override;
   void draw_preview(QPainter& painter, double line_width) override;
   void input(QEvent* event) override;
+  void setup() override;
+  void leave_panel() override;
   void set_thickness(int thickness);
+  // The read-out beside the segment being measured, drawn on the measurement layer's paint.
+  void _draw_measurement(QPainter* painter, double apparent_width);
 
  private:
   void _follow_pointer(QPoint view_pos);
@@ -78,6 +84,10 @@ class IsometricBoxTool : public BaseTool {
   void _update_preview();
   // The placed points and, before READY, the live point.
   QList<QPoint> _outline_points() const;
+  // The read-out hangs on the measurement layer only while the tool sits in its slot.
+  void _attach_measurement(bool attach);
+  QPointer<Measurements> _measurements;
+  QMetaObject::Connection _measurement_hook;
   ValueSlider* _thickness_slider = nullptr;
   QCheckBox* _fill_box = nullptr;
   QWidget* _fill_options = nullptr;

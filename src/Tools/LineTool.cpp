@@ -62,15 +62,8 @@ void LineTool::set_thickness(int thickness) {
 QPoint LineTool::_to_view(QPoint pos) const { return shape_tool::to_view(pos); }
 
 void LineTool::draw_start(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_start(pos);
   // A quick pick under draw_color_picker, as for the other shapes; shape_displace only moves.
-  if (held("draw_color_picker")) {
-    _picking = true;
-    _pick_color(pos);
-    return;
-  }
-  _picking = false;
+  if (shape_tool::press_picks(*this, pos, _picking)) return;
   pos = _to_view(pos);
   _original_pos = _start = _offset = _dest = pos;
   _drawing = true;
@@ -78,12 +71,7 @@ void LineTool::draw_start(QPoint pos) {
 }
 
 void LineTool::draw_move(QPoint pos) {
-  pos = snap_position(pos).toPoint();
-  BaseTool::draw_move(pos);
-  if (_picking) {
-    if (held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
+  if (shape_tool::move_picks(*this, pos, _picking)) return;
   if (!_drawing) return;
   pos = _to_view(pos);
   if (_displace_origin) _original_pos += pos - _offset;

@@ -15,12 +15,6 @@
 #include "Tools/Engine/Drawer.h"
 #include "Tools/Engine/PencilOp.h"
 
-namespace {
-
-QPoint to_pixel(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
-
-}  // namespace
-
 Pencil::Pencil(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<PencilOp>()) {
   engine()._drawer.color_op = _op;
   _overwrite_box = new QCheckBox(tr("Overwrite"), this);
@@ -102,47 +96,23 @@ void Pencil::update_config() {
 
 void Pencil::input(QEvent* event) {
   BaseDrawTool::input(event);
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
   // Overwrite flips while change_tool_mode is held; the box shows it without saving.
-  if (m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
-    if (!_tool_mode_held) _prev_mode = _overwrite_box->isChecked();
-    _tool_mode_held = true;
-  } else if (_tool_mode_held && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
-    _tool_mode_held = false;
+  if (const std::optional<int> mode = _tool_mode_swap(event, _overwrite_box->isChecked() ? 1 : 0)) {
     const QSignalBlocker block(_overwrite_box);
-    _overwrite_box->setChecked(_prev_mode);
-    _overwrite = _prev_mode;
-    return;
-  }
-  if (_tool_mode_held) {
-    const QSignalBlocker block(_overwrite_box);
-    _overwrite_box->setChecked(!_prev_mode);
-    _overwrite = !_prev_mode;
+    _overwrite_box->setChecked(*mode != 0);
+    _overwrite = *mode != 0;
   }
 }
 
 void Pencil::draw_start(QPoint pos) {
-  pos = to_pixel(snap_position(pos));
   _old_spacing_mode = _spacing_mode;
-  BaseTool::draw_start(pos);
+  if (!_press_or_pick(pos)) return;
   StrokeEngine& e = engine();
-  sync_engine();
-  if (is_held("draw_color_picker")) {
-    e._picking_color = true;
-    _pick_color(pos);
-    return;
-  }
-  e._picking_color = false;
-  confirm_selection_transform();
-  e.prepare_undo();
-  e.update_mask(!(e.color.a < 1.0f && !_overwrite));
   _changed = false;
   _op->changed = false;
   _op->overwrite = _overwrite;
   _draw_points.clear();
-  e._drawer.reset();
-  _draw_line = is_held("draw_create_line");
+  _begin_stroke(!(e.color.a < 1.0f && !_overwrite));
   if (_draw_line) {
     _spacing_mode = false;
     e._spacing_mode = false;
@@ -154,15 +124,8 @@ void Pencil::draw_start(QPoint pos) {
 }
 
 void Pencil::draw_move(QPoint pos) {
-  pos = to_pixel(snap_position(_get_stabilized_position(pos)));
-  BaseTool::draw_move(pos);
-  StrokeEngine& e = engine();
-  if (e._picking_color) {
-    if (is_held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
-  sync_engine();
-  if (_draw_line) e._spacing_mode = false;
+  if (!_move_or_pick(pos)) return;
+  if (_draw_line) engine()._spacing_mode = false;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
   if (_fill_inside) {
@@ -197,13 +160,8 @@ QList<QPoint> Pencil::points_inside(const QList<QPoint>& polygon, const QRect& r
 }
 
 void Pencil::draw_end(QPoint pos) {
-  pos = to_pixel(snap_position(pos));
+  if (!_release_or_pick(pos)) return;
   StrokeEngine& e = engine();
-  if (e._picking_color) {
-    BaseTool::draw_end(pos);
-    return;
-  }
-  sync_engine();
   if (!_finish_line() && _fill_inside) {
     _draw_points.append(pos);
     if (_draw_points.size() > 3) {
@@ -220,11 +178,7 @@ void Pencil::draw_end(QPoint pos) {
     }
   }
   _fill_inside_rect = QRect();
-  update_canvas();
-  BaseDrawTool::draw_end(pos);
-  e.commit_undo();
-  cursor_text.clear();
-  e.update_random_image();
+  _end_stroke(pos);
   _spacing_mode = _old_spacing_mode;
 }
 

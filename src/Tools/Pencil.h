@@ -22,7 +22,6 @@ class Pencil : public BaseDrawTool {
   bool _fill_inside = false;
   QRect _fill_inside_rect;
   QList<QPoint> _draw_points;
-  bool _prev_mode = false;  // the overwrite box's state when change_tool_mode was pressed
   bool _old_spacing_mode = false;
   bool _changed = false;
 
@@ -48,5 +47,4 @@ class Pencil : public BaseDrawTool {
   QCheckBox* _spacing_mode_box = nullptr;
   QSpinBox* _spacing_x = nullptr;
   QSpinBox* _spacing_y = nullptr;
-  bool _tool_mode_held = false;
 };

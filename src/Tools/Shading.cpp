@@ -20,8 +20,6 @@
 
 namespace {
 
-QPoint to_pixel(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
-
 constexpr int MAX_AMOUNT = 100;
 constexpr int MAX_HUE_AMOUNT = 360;
 constexpr int MAX_COLORS_RIGHT = 255;
@@ -250,77 +248,34 @@ void Shading::palette_changed() {
 
 void Shading::input(QEvent* event) {
   BaseDrawTool::input(event);
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
   // Lighten and darken swap while change_tool_mode is held; the choice shows it without saving.
-  if (m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
-    if (!_tool_mode_held) _prev_mode = _lighten_darken_box->currentIndex();
-    _tool_mode_held = true;
-  } else if (_tool_mode_held && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
-    _tool_mode_held = false;
+  if (const std::optional<int> mode = _tool_mode_swap(event, _lighten_darken_box->currentIndex())) {
     const QSignalBlocker block(_lighten_darken_box);
-    _lighten_darken_box->setCurrentIndex(_prev_mode);
-    _mode = _prev_mode;
-    _op->lighten_or_darken = _mode;
-    return;
-  }
-  if (_tool_mode_held) {
-    const QSignalBlocker block(_lighten_darken_box);
-    _mode = _prev_mode ^ 1;
+    _mode = *mode;
     _lighten_darken_box->setCurrentIndex(_mode);
     _op->lighten_or_darken = _mode;
   }
 }
 
 void Shading::draw_start(QPoint pos) {
-  pos = to_pixel(snap_position(pos));
-  BaseTool::draw_start(pos);
-  StrokeEngine& e = engine();
-  sync_engine();
-  if (is_held("draw_color_picker")) {
-    e._picking_color = true;
-    _pick_color(pos);
-    return;
-  }
-  e._picking_color = false;
-  // The mask is always kept, so a pixel is shaded once per stroke.
-  e.update_mask(false);
+  if (!_press_or_pick(pos)) return;
   _changed = false;
   _op->changed = false;
-  confirm_selection_transform();
-  e.prepare_undo();
-  e._drawer.reset();
-  _draw_line = is_held("draw_create_line");
+  // The mask is always kept, so a pixel is shaded once per stroke.
+  _begin_stroke(false);
   _start_line_or_stamp(pos);
 }
 
 void Shading::draw_move(QPoint pos) {
-  pos = to_pixel(snap_position(_get_stabilized_position(pos)));
-  BaseTool::draw_move(pos);
-  StrokeEngine& e = engine();
-  if (e._picking_color) {
-    if (is_held("draw_color_picker")) _pick_color(pos);
-    return;
-  }
-  sync_engine();
+  if (!_move_or_pick(pos)) return;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
 }
 
 void Shading::draw_end(QPoint pos) {
-  pos = to_pixel(snap_position(pos));
-  StrokeEngine& e = engine();
-  if (e._picking_color) {
-    BaseTool::draw_end(pos);
-    return;
-  }
-  sync_engine();
+  if (!_release_or_pick(pos)) return;
   _finish_line();
-  update_canvas();
-  BaseDrawTool::draw_end(pos);
-  e.commit_undo();
-  cursor_text.clear();
-  e.update_random_image();
+  _end_stroke(pos);
 }
 
 void Shading::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) {

@@ -32,7 +32,6 @@ class Shading : public BaseDrawTool {
   int _sat_amount = 10;
   int _value_amount = 10;
   int _colors_right = 10;
-  int _prev_mode = LIGHTEN;
   bool _changed = false;
 
   const LightenDarkenOp& op() const { return *_op; }
@@ -59,7 +58,6 @@ class Shading : public BaseDrawTool {
   std::shared_ptr<LightenDarkenOp> _op;
   std::weak_ptr<Palette> _old_palette;
   QMetaObject::Connection _palette_connection;
-  bool _tool_mode_held = false;
 
   QComboBox* _shading_mode_box = nullptr;
   QComboBox* _lighten_darken_box = nullptr;

@@ -9,6 +9,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
+#include "Tools/BaseTool.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace shape_tool {
@@ -58,6 +59,21 @@ void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint 
     painter.drawPolyline(poly);
   }
   painter.restore();
+}
+
+bool press_picks(BaseTool& tool, QPoint& pos, bool& picking) {
+  pos = tool.snap_position(pos).toPoint();
+  tool.BaseTool::draw_start(pos);
+  picking = held("draw_color_picker");
+  if (picking) tool._pick_color(pos);
+  return picking;
+}
+
+bool move_picks(BaseTool& tool, QPoint& pos, bool picking) {
+  pos = tool.snap_position(pos).toPoint();
+  tool.BaseTool::draw_move(pos);
+  if (picking && held("draw_color_picker")) tool._pick_color(pos);
+  return picking;
 }
 
 void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& displace) {

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <initializer_list>
 
+class BaseTool;
 class QEvent;
 class QPainter;
 class QWidget;
@@ -25,6 +26,12 @@ void points_to_view(std::initializer_list<QPoint*> points, int thickness);
 // The brush outline in the slot's colour, one screen pixel wide, its polylines offset by corner.
 void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint corner, bool left,
                    double line_width);
+// The press preamble of the shape tools: pos snapped, the base press, and the quick colour pick
+// while "draw_color_picker" is held. Sets picking and gives true when the press only picks.
+bool press_picks(BaseTool& tool, QPoint& pos, bool& picking);
+// The move preamble: pos snapped, the base move; true when the move belongs to a pick (it picks
+// again while the action stays held).
+bool move_picks(BaseTool& tool, QPoint& pos, bool picking);
 // While a shape is being drawn, "shape_displace" held moves it instead of resizing it.
 void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& displace);
 

@@ -1,4 +1,5 @@
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 
 #include "Classes/Cels/BaseCel.h"
@@ -9,6 +10,8 @@
 #include "Tools/Engine/IsoBoxRaster.h"
 #include "Tools/IsometricBoxTool.h"
 #include "ToolsTestFixture.h"
+#include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/Measurements.h"
 
 using tools_test::ToolsFixture;
 
@@ -166,6 +169,73 @@ TEST_F(IsometricBoxToolTest, ConstraintsStepsBackAndDisplacement) {
   EXPECT_FALSE(box->_drawing);
   m->select_profile(ShortcutManager::DEFAULT_PROFILE);
   EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+}
+
+// The "Corner" and "Height" read-outs are drawn by the measurement layer's paint while the tool
+// sits in its slot, and only while a side is being measured.
+TEST_F(IsometricBoxToolTest, TheReadOutIsDrawnOnTheMeasurementLayerWhileMeasuring) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  Canvas canvas;
+  Tools& tools = Tools::instance();
+  tools.panels.canvas = &canvas;
+  tools.assign_tool("IsometricBoxTool", Tools::LEFT, true);
+  box = dynamic_cast<IsometricBoxTool*>(tools.tool_node(Tools::LEFT));
+  ASSERT_NE(box, nullptr);
+  // What the layer's paint shows, 8 screen pixels a canvas pixel.
+  const auto painted = [&canvas, this] {
+    QImage out(256, 256, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.scale(8, 8);
+    CanvasOverlay::View view;
+    view.project = project.get();
+    view.scale = 8;
+    view.visible = QRect(QPoint(0, 0), project->size());
+    view.view_rect = out.rect();
+    canvas.measurements->paint(painter, view);
+    painter.end();
+    return out != [&out] {
+      QImage empty(out.size(), out.format());
+      empty.fill(Qt::transparent);
+      return empty;
+    }();
+  };
+  const QString five = QLocale().toString(5), eight = QLocale().toString(8);
+  struct Step {
+    QPoint click;
+    QPoint pointer;
+    QString text;  // empty: nothing is measured
+  };
+  // After the origin (2, 20) and A (10, 24) the gap is measured from A: 4 pixels across gives
+  // "Corner: 5"; after G and B (18, 20) the height, 8 pixels up.
+  const Step steps[] = {
+      {corners[0], {10, 24}, {}}, {corners[1], {14, 24}, QStringLiteral("Corner: %1 px").arg(five)},
+      {corners[2], {18, 20}, {}}, {corners[3], {18, 12}, QStringLiteral("Height: %1 px").arg(eight)},
+      {corners[4], {18, 12}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text.toStdString());
+    click(step.click);
+    box->cursor_move(step.pointer);
+    EXPECT_EQ(box->measurement_text, step.text);
+    EXPECT_EQ(painted(), !step.text.isEmpty());
+  }
+
+  // A tool that has left its slot draws nothing there, even with a side in measurement.
+  click(corners[0]);
+  click(corners[1]);
+  box->cursor_move({14, 24});
+  ASSERT_TRUE(painted());
+  QPointer<IsometricBoxTool> old = box;
+  tools.assign_tool("Pencil", Tools::LEFT);
+  ASSERT_TRUE(old);
+  old->_drawing = true;
+  old->_current_state = IsometricBoxTool::SIDE_GAP;
+  old->measurement_text = QStringLiteral("Corner: 5 px");
+  EXPECT_FALSE(painted());
+  tools.panels.canvas = nullptr;
+  QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ProjectFileWriter.h"
+#include "Platform/UndoRedo.h"
+#include "Services/OpenSave.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
+#include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
@@ -129,6 +132,66 @@ TEST_F(ToolsWindowTest, ColorPickerClickSetsTheLeftColour) {
   EXPECT_EQ(Global::instance().config_cache.get_value("left_tool", "color").value<Color>().to_qcolor(),
             QColor(12, 200, 99));
   EXPECT_EQ(Tools::instance().active_button, -1);
+}
+
+// A rectangle dragged over the main view lands where its preview showed it, as one step.
+TEST_F(ToolsWindowTest, ARectangleDraggedOverTheViewLandsWhereThePreviewShowedIt) {
+  const QString path = data_dir.filePath("blank.kvl");
+  ASSERT_EQ(ProjectFileWriter::write(*model_test::make_project(1, "p", QSize(16, 16)), path, false),
+            ProjectFileWriter::Status::OK);
+  Main& w = start();
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  OpenSave::instance().handle_loading_file(path);
+  drain();
+  Project* project = Global::instance().current_project();
+  ASSERT_EQ(project->size(), QSize(16, 16));
+  QTest::mouseClick(button(w, "RectangleTool"), Qt::LeftButton);
+  drain();
+  ASSERT_EQ(slot_tool(1), "RectangleTool");
+  Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  auto* view = w.ui->main_viewport->findChild<CanvasView*>();
+  Canvas* canvas = Tools::instance().canvas();
+  ASSERT_TRUE(view && canvas);
+  QCoreApplication::processEvents();
+  const auto at = [view](QPointF p) {
+    return view->camera()->canvas_transform().map(p + QPointF(0.5, 0.5)).toPoint();
+  };
+
+  QTest::mouseMove(view, at({3, 4}));
+  QTest::mousePress(view, Qt::LeftButton, {}, at({3, 4}));
+  QTest::mouseMove(view, at({9, 7}));
+  QTest::mouseMove(view, at({11, 12}));
+  drain();
+  ASSERT_FALSE(canvas->previews_sprite.isNull());
+  // The preview as canvas pixels: where it is opaque the shape will be.
+  QImage shown(project->size(), QImage::Format_ARGB32);
+  shown.fill(Qt::transparent);
+  const QImage sprite = canvas->previews_sprite.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < sprite.height(); ++y)
+    for (int x = 0; x < sprite.width(); ++x)
+      if (qAlpha(sprite.pixel(x, y)) > 0) shown.setPixel(canvas->previews_sprite_position + QPoint(x, y), 1);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, at({11, 12}));
+  drain();
+
+  const QImage& pixels = project->get_current_cel()->get_image()->image;
+  int drawn = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const bool in_preview = qAlpha(shown.pixel(x, y)) > 0;
+      EXPECT_EQ(pixels.pixelColor(x, y), in_preview ? QColor(255, 0, 0) : QColor(0, 0, 0, 0));
+      drawn += in_preview;
+    }
+  // The outline of the 9 x 9 box from (3, 4) to (11, 12).
+  EXPECT_EQ(drawn, 4 * 8);
+  EXPECT_EQ(pixels.pixelColor(3, 4), QColor(255, 0, 0));
+  EXPECT_EQ(pixels.pixelColor(11, 12), QColor(255, 0, 0));
+  UndoRedo& h = *project->undo_redo;
+  ASSERT_EQ(h.get_history_count(), 1);
+  EXPECT_EQ(h.get_action_name(0), "Draw Shape");
+  EXPECT_TRUE(canvas->previews_sprite.isNull());
 }
 
 }  // namespace

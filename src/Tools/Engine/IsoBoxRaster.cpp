@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "Platform/Geometry.h"
@@ -110,32 +111,33 @@ QImage IsoBoxRaster::generate_isometric_box(QPoint a, QPoint gap, QPoint b, int 
   const QPoint u(t / 2, std::abs(min_y) + 1 + t / 2);
   const QPoint w = u + QPoint(0, box_height);
   const QPoint up(0, -1);
-  // Face membership from a scanline pass per polygon, edge membership from one bitmap per list.
-  const auto face = [&](const QList<QPointF>& polygon) {
-    QImage mask(size, QImage::Format_Grayscale8);
-    mask.fill(0);
+  // One byte per pixel names the first rule that matches there. The rules' sets are painted
+  // from the last rule to the first, so an earlier rule overwrites a later one.
+  enum Rule : uchar { EMPTY, RIGHT_FACE, LEFT_FACE, TOP_FACE, RIGHT_EDGE, LEFT_EDGE, UP_EDGE, GAP, E02, E01 };
+  const size_t stride = size_t(size.width());
+  std::vector<uchar> rule(stride * size_t(size.height()), EMPTY);
+  const auto face = [&](const QList<QPointF>& polygon, Rule r) {
     for (const ShapeRaster::Span& s :
          ShapeRaster::polygon_fill(polygon, QRect(QPoint(0, 0), size + QSize(1, 1))))
-      std::fill(mask.scanLine(s.y) + s.x0, mask.scanLine(s.y) + s.x1 + 1, uchar(255));
-    return mask;
+      std::fill_n(rule.data() + size_t(s.y) * stride + size_t(s.x0), s.x1 - s.x0 + 1, uchar(r));
   };
-  const QImage top = face(walk(u, {a, gap, b, up, -a, -gap, -b}));
-  const QImage left = face(walk(w, {a, QPoint(0, -box_height), -a}));
-  const QImage right = face(walk(w + a + gap, {b, QPoint(0, -box_height), -b}));
+  face(walk(w + a + gap, {b, QPoint(0, -box_height), -b}), RIGHT_FACE);
+  face(walk(w, {a, QPoint(0, -box_height), -a}), LEFT_FACE);
+  face(walk(u, {a, gap, b, up, -a, -gap, -b}), TOP_FACE);
   const QPoint base_end = w + a + gap + b;
   const auto edges = outline({w, w + a, w + a + gap, base_end, base_end - QPoint(0, box_height)}, t);
-  const auto bitmap = [&](std::initializer_list<const char*> names) {
-    QImage mask(size, QImage::Format_Grayscale8);
-    mask.fill(0);
+  const auto mark = [&](std::initializer_list<const char*> names, Rule r) {
     for (const char* n : names)
       for (const QPoint& p : edges[QLatin1String(n)])
         if (p.x() >= 0 && p.y() >= 0 && p.x() < size.width() && p.y() < size.height())
-          mask.scanLine(p.y())[p.x()] = 255;
-    return mask;
+          rule[size_t(p.y()) * stride + size_t(p.x())] = r;
   };
-  const QImage e01 = bitmap({"edge_0_1"}), e02 = bitmap({"edge_0_2"}), e12 = bitmap({"edge_1_2"}),
-               eup = bitmap({"edge_up"}), eleft = bitmap({"edge_left", "edge_down_left"}),
-               eright = bitmap({"edge_right", "edge_down_right"});
+  mark({"edge_right", "edge_down_right"}, RIGHT_EDGE);
+  mark({"edge_left", "edge_down_left"}, LEFT_EDGE);
+  mark({"edge_up"}, UP_EDGE);
+  mark({"edge_1_2"}, GAP);
+  mark({"edge_0_2"}, E02);
+  mark({"edge_0_1"}, E01);
   const QList<QPoint>& gap_line = edges[QStringLiteral("edge_1_2")];
   const int x0 = gap_line.isEmpty() ? 0 : gap_line.first().x();
   const int x1 = gap_line.isEmpty() ? 0 : gap_line.last().x();
@@ -150,63 +152,59 @@ QImage IsoBoxRaster::generate_isometric_box(QPoint a, QPoint gap, QPoint b, int 
     return get_blend_color(f, i, blend_mode, tool_color);
   };
   // The bytes each choice writes, converted once the way a single pixel would be.
-  using Rgba = std::array<uchar, 4>;
   const auto bytes = [](const Color& c) {
     QImage one(1, 1, QImage::Format_RGBA8888);
     one.setPixelColor(0, 0, c.to_qcolor());
-    const uchar* p = one.constBits();
-    return Rgba{p[0], p[1], p[2], p[3]};
+    quint32 v;
+    std::memcpy(&v, one.constBits(), 4);
+    return v;
   };
-  const Rgba top_left = bytes(edge(c_t, c_l)), top_right = bytes(edge(c_t, c_r)),
-             left_right = bytes(edge(c_l, c_r)), right_left = bytes(edge(c_r, c_l)),
-             up_edge = bytes(edge(c_t, c_t)), left_edge = bytes(edge(c_l, c_l)),
-             right_edge = bytes(edge(c_r, c_r)), top_face = bytes(c_t), left_face = bytes(c_l),
-             right_face = bytes(c_r);
+  std::array<quint32, 10> lut{};
+  lut[RIGHT_FACE] = bytes(c_r);
+  lut[LEFT_FACE] = bytes(c_l);
+  lut[TOP_FACE] = bytes(c_t);
+  lut[RIGHT_EDGE] = bytes(edge(c_r, c_r));
+  lut[LEFT_EDGE] = bytes(edge(c_l, c_l));
+  lut[UP_EDGE] = bytes(edge(c_t, c_t));
+  lut[E02] = bytes(edge(c_t, c_r));
+  lut[E01] = bytes(edge(c_t, c_l));
+  const quint32 left_right = bytes(edge(c_l, c_r)), right_left = bytes(edge(c_r, c_l));
+  // How each rule leaves a column's top-started flag: kept (the edges and faces off the top),
+  // set (the top face) or cleared (the top's front edges).
+  std::array<uchar, 10> keep{}, set{};
+  keep.fill(1);
+  keep[TOP_FACE] = 0;
+  set[TOP_FACE] = 1;
+  keep[E01] = keep[E02] = 0;
+  // Every pixel is written below, the empty ones with transparent black.
   QImage image(size, QImage::Format_RGBA8888);
-  image.fill(Qt::transparent);
   // The rules run down each column; rows are walked in order with every column's state kept
   // apart, which visits each column's pixels in the same order while reading memory row by row.
-  std::vector<char> top_started(size_t(size.width()), 0);
-  std::vector<int> gap_row(size_t(size.width()), -1);
+  std::vector<uchar> top_started(stride, 0);
+  std::vector<int> gap_row(stride, -1);
   const int split = x0 + (x1 - x0) / 2;
+  const bool no_blend = blend_mode == NONE;
   for (int y = 0; y < size.height(); ++y) {
-    const uchar *r01 = e01.constScanLine(y), *r02 = e02.constScanLine(y), *r12 = e12.constScanLine(y),
-                *rup = eup.constScanLine(y), *rleft = eleft.constScanLine(y),
-                *rright = eright.constScanLine(y), *rtop = top.constScanLine(y),
-                *rlface = left.constScanLine(y), *rrface = right.constScanLine(y);
+    const uchar* r = rule.data() + size_t(y) * stride;
     uchar* out = image.scanLine(y);
+    uchar* started = top_started.data();
     for (int x = 0; x < size.width(); ++x) {
-      const Rgba* c = nullptr;
-      if (r01[x]) {
-        c = &top_left;
-        top_started[size_t(x)] = 0;
-      } else if (r02[x]) {
-        c = &top_right;
-        top_started[size_t(x)] = 0;
-      } else if (r12[x]) {
+      const uchar k = r[x];
+      quint32 c;
+      if (k == GAP) {
         int& gap = gap_row[size_t(x)];
         if (gap < 0) gap = y + t;
-        if (top_started[size_t(x)] && y < gap && blend_mode == NONE) {
-          c = &top_face;
+        if (started[x] && y < gap && no_blend) {
+          c = lut[TOP_FACE];
         } else {
-          c = x <= split ? &left_right : &right_left;
-          top_started[size_t(x)] = 0;
+          c = x <= split ? left_right : right_left;
+          started[x] = 0;
         }
-      } else if (rup[x]) {
-        c = &up_edge;
-      } else if (rleft[x]) {
-        c = &left_edge;
-      } else if (rright[x]) {
-        c = &right_edge;
-      } else if (rtop[x]) {
-        c = &top_face;
-        top_started[size_t(x)] = 1;
-      } else if (rlface[x]) {
-        c = &left_face;
-      } else if (rrface[x]) {
-        c = &right_face;
+      } else {
+        c = lut[k];
+        started[x] = uchar((started[x] & keep[k]) | set[k]);
       }
-      if (c) std::copy(c->begin(), c->end(), out + 4 * x);
+      std::memcpy(out + 4 * x, &c, 4);
     }
   }
   return image;
