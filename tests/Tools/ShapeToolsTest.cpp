@@ -11,6 +11,9 @@
 #include "Platform/UndoRedo.h"
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/CurveTool.h"
+#include "Tools/Engine/IsoBoxRaster.h"
+#include "Tools/Engine/StrokeEngine.h"
+#include "Tools/IsometricBoxTool.h"
 #include "Tools/LineTool.h"
 #include "ToolsTestFixture.h"
 
@@ -282,4 +285,105 @@ TEST_F(ShapeToolsTest, CurveClicksDoubleClickAndClosing) {
   emit Global::instance().project_about_to_switch();
   EXPECT_FALSE(curve->_drawing);
   EXPECT_TRUE(curve->_curve.isEmpty());
+}
+
+// Every shape tool starts with the same quick pick: a press with draw_color_picker held (bound
+// apart from shape_displace) and its moves pick, draw nothing and leave no step or shape behind.
+TEST_F(ShapeToolsTest, EveryShapeToolPicksWhileTheColorPickerActionIsHeld) {
+  make_ready();
+  Tools& t = Tools::instance();
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(m->add_profile("picks"));
+  ASSERT_TRUE(m->select_profile("picks"));
+  ASSERT_TRUE(
+      m->set_bindings("draw_color_picker", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_P))}));
+  image()->set_pixelv_custom(QPoint(2, 2), Color(1, 0, 0, 1));
+  image()->set_pixelv_custom(QPoint(6, 6), Color(0, 1, 0, 1));
+  const QImage before = image()->image.copy();
+  for (const char* name : {"RectangleTool", "EllipseTool", "LineTool", "CurveTool", "IsometricBoxTool"}) {
+    SCOPED_TRACE(name);
+    t.assign_tool(name, Tools::LEFT, true);
+    BaseTool* tool = t.tool_node(Tools::LEFT);
+    ASSERT_NE(tool, nullptr);
+    t.assign_color(Color(0, 0, 1, 1), Tools::LEFT);
+    hold(Qt::Key_P, true);
+    tool->draw_start({2, 2});
+    EXPECT_EQ(t.get_assigned_color(Tools::LEFT).to_qcolor(), QColor(255, 0, 0)) << "the press picks";
+    tool->draw_move({6, 6});
+    EXPECT_EQ(t.get_assigned_color(Tools::LEFT).to_qcolor(), QColor(0, 255, 0)) << "its moves pick again";
+    tool->draw_end({6, 6});
+    hold(Qt::Key_P, false);
+    EXPECT_EQ(image()->image, before);
+    EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+    if (auto* curve = dynamic_cast<CurveTool*>(tool)) {
+      EXPECT_FALSE(curve->_drawing);
+    }
+    if (auto* box = dynamic_cast<IsometricBoxTool*>(tool)) {
+      EXPECT_FALSE(box->_drawing);
+    }
+  }
+  m->select_profile(ShortcutManager::DEFAULT_PROFILE);
+}
+
+namespace {
+
+// Stands for the tilemap layers while they place tiles: records the cells handed on.
+struct RecordingPlacement : StrokeEngine::TilePlacement {
+  QSet<QPoint> placed;
+  bool is_placing_tiles(const Project&) const override { return true; }
+  void place_tile(Project&, const QList<QPoint>& positions, bool) override {
+    for (const QPoint& p : positions) placed.insert(p);
+  }
+};
+
+}  // namespace
+
+// While tiles are placed the shapes hand their pixels on as cells and draw no pixel; a filled
+// isometric box places its outline only.
+TEST_F(ShapeToolsTest, ShapesPlaceTilesAtTheirPixelsWhileTilesArePlaced) {
+  make_ready();
+  Tools& t = Tools::instance();
+  RecordingPlacement placement;
+  StrokeEngine::tile_placement = &placement;
+  const QImage before = image()->image.copy();
+  struct Case {
+    const char* tool;
+    bool fill;
+    QSet<QPoint> cells;
+  };
+  const QList<QPoint> line = Geometry::get_line_points({1, 1}, {6, 4});
+  const Case cases[] = {
+      {"RectangleTool", false, ring({1, 1}, {6, 4})},
+      {"RectangleTool", true, block({1, 1}, {6, 4})},
+      {"LineTool", false, QSet<QPoint>(line.begin(), line.end())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    placement.placed.clear();
+    t.assign_tool(c.tool, Tools::LEFT, true);
+    BaseTool* tool = t.tool_node(Tools::LEFT);
+    ASSERT_NE(tool, nullptr);
+    tool->set_config({{"fill_inside", c.fill}, {"thickness", 1}});
+    drag({{1, 1}, {6, 4}});
+    EXPECT_EQ(placement.placed, c.cells);
+    EXPECT_EQ(image()->image, before);
+  }
+
+  placement.placed.clear();
+  t.assign_tool("IsometricBoxTool", Tools::LEFT, true);
+  auto* box = dynamic_cast<IsometricBoxTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(box, nullptr);
+  box->set_config({{"fill_inside", true}});
+  const QList<QPoint> corners{{0, 4}, {3, 5}, {3, 5}, {6, 4}, {6, 1}};
+  for (const QPoint& p : corners) {
+    box->cursor_move(p);
+    box->draw_start(p);
+    box->draw_end(p);
+  }
+  QSet<QPoint> outline;
+  for (const QList<QPoint>& edge : IsoBoxRaster::outline(corners, 1))
+    for (const QPoint& p : edge) outline.insert(p);
+  EXPECT_EQ(placement.placed, outline);
+  EXPECT_EQ(image()->image, before);
+  StrokeEngine::tile_placement = nullptr;
 }
