@@ -321,12 +321,7 @@ void IsometricBoxTool::input(QEvent* event) {
     }
     return;
   }
-  if (button() == Tools::RIGHT && Global::instance().share_options_between_tools) return;
-  if (event->type() == QEvent::MouseMove) {
-    const double d =
-        m->get_action_distance(QStringLiteral("mm_change_brush_size"), *static_cast<QMouseEvent*>(event));
-    if (int(d) != 0) _thickness_slider->set_value(_thickness_slider->value() + int(d));
-  }
+  shape_tool::follow_thickness_drag(*this, event, _thickness_slider);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -142,10 +142,5 @@ void LineTool::input(QEvent* event) {
     shape_tool::follow_displace(*m, event, _displace_origin);
     return;
   }
-  if (button() == Tools::RIGHT && Global::instance().share_options_between_tools) return;
-  if (event->type() == QEvent::MouseMove) {
-    const double d =
-        m->get_action_distance(QStringLiteral("mm_change_brush_size"), *static_cast<QMouseEvent*>(event));
-    if (int(d) != 0) _thickness_slider->set_value(_thickness_slider->value() + int(d));
-  }
+  shape_tool::follow_thickness_drag(*this, event, _thickness_slider);
 }

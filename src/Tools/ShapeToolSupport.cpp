@@ -1,6 +1,7 @@
 #include "Tools/ShapeToolSupport.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -74,6 +75,15 @@ bool move_picks(BaseTool& tool, QPoint& pos, bool picking) {
   tool.BaseTool::draw_move(pos);
   if (picking && held("draw_color_picker")) tool._pick_color(pos);
   return picking;
+}
+
+void follow_thickness_drag(const BaseTool& tool, QEvent* event, ValueSlider* slider) {
+  const Global& g = Global::instance();
+  if (!g.shortcuts || !slider || event->type() != QEvent::MouseMove) return;
+  if (tool.button() == Tools::RIGHT && g.share_options_between_tools) return;
+  const double d = g.shortcuts->get_action_distance(QStringLiteral("mm_change_brush_size"),
+                                                    *static_cast<QMouseEvent*>(event));
+  if (int(d) != 0) slider->set_value(slider->value() + int(d));
 }
 
 void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& displace) {

@@ -32,6 +32,9 @@ bool press_picks(BaseTool& tool, QPoint& pos, bool& picking);
 // The move preamble: pos snapped, the base move; true when the move belongs to a pick (it picks
 // again while the action stays held).
 bool move_picks(BaseTool& tool, QPoint& pos, bool picking);
+// While no shape is being drawn, a drag under "mm_change_brush_size" changes the thickness
+// slider (not the right slot's while the slots share their options).
+void follow_thickness_drag(const BaseTool& tool, QEvent* event, ValueSlider* slider);
 // While a shape is being drawn, "shape_displace" held moves it instead of resizing it.
 void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& displace);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -386,4 +387,77 @@ TEST_F(ShapeToolsTest, ShapesPlaceTilesAtTheirPixelsWhileTilesArePlaced) {
   EXPECT_EQ(placement.placed, outline);
   EXPECT_EQ(image()->image, before);
   StrokeEngine::tile_placement = nullptr;
+}
+
+// shape_displace held during a drag moves the shape with the pointer and keeps its size.
+TEST_F(ShapeToolsTest, DisplacingMovesTheShapeWithoutResizingIt) {
+  make_ready();
+  Tools& t = Tools::instance();
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(m->add_profile("displace"));
+  ASSERT_TRUE(m->select_profile("displace"));
+  ASSERT_TRUE(
+      m->set_bindings("shape_displace", {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_D))}));
+  const QList<QPoint> line = Geometry::get_line_points({3, 2}, {6, 4});
+  struct Case {
+    const char* tool;
+    QSet<QPoint> want;
+  };
+  // Drawn from (1, 0) to (4, 2), then moved by (2, 2) with the key held.
+  const Case cases[] = {
+      {"RectangleTool", ring({3, 2}, {6, 4})},
+      {"LineTool", QSet<QPoint>(line.begin(), line.end())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    image()->image.fill(Qt::transparent);
+    t.assign_tool(c.tool, Tools::LEFT, true);
+    BaseTool* tool = t.tool_node(Tools::LEFT);
+    ASSERT_NE(tool, nullptr);
+    tool->set_config({{"thickness", 1}, {"fill_inside", false}});
+    const auto key = [&](bool down) {
+      QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier);
+      m->handle_event(&e);
+      tool->input(&e);
+    };
+    tool->draw_start({1, 0});
+    tool->draw_move({4, 2});
+    key(true);
+    tool->draw_move({5, 3});
+    tool->draw_move({6, 4});
+    key(false);
+    tool->draw_end({6, 4});
+    EXPECT_EQ(drawn(image()->image), c.want);
+  }
+  m->select_profile(ShortcutManager::DEFAULT_PROFILE);
+}
+
+// A curve abandoned by a cancel or a project switch draws nothing and gives the mode selector back.
+TEST_F(ShapeToolsTest, AnAbandonedCurveFreesTheModeSelectorAndDrawsNothing) {
+  make_ready();
+  Tools& t = Tools::instance();
+  t.assign_tool("CurveTool", Tools::LEFT, true);
+  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  ASSERT_NE(curve, nullptr);
+  auto* mode = curve->findChild<QComboBox*>(QStringLiteral("BezierMode"));
+  ASSERT_NE(mode, nullptr);
+  const QImage before = image()->image.copy();
+  for (bool by_cancel : {true, false}) {
+    SCOPED_TRACE(by_cancel ? "cancel" : "project switch");
+    for (QPoint p : {QPoint(1, 1), QPoint(5, 2)}) {
+      curve->cursor_move(p);
+      curve->draw_start(p);
+      curve->draw_end(p);
+    }
+    ASSERT_TRUE(curve->_drawing);
+    EXPECT_FALSE(mode->isEnabled()) << "locked while a curve is drawn";
+    if (by_cancel)
+      curve->cancel_tool();
+    else
+      emit Global::instance().project_about_to_switch();
+    EXPECT_FALSE(curve->_drawing);
+    EXPECT_TRUE(mode->isEnabled());
+    EXPECT_EQ(image()->image, before);
+    EXPECT_EQ(project->undo_redo->get_history_count(), 0);
+  }
 }
