@@ -178,6 +178,7 @@ QImage IsoBoxRaster::generate_isometric_box(QPoint a, QPoint gap, QPoint b, int 
   keep[E01] = keep[E02] = 0;
   // Every pixel is written below, the empty ones with transparent black.
   QImage image(size, QImage::Format_RGBA8888);
+  if (image.isNull()) return {};  // out of memory
   // The rules run down each column; rows are walked in order with every column's state kept
   // apart, which visits each column's pixels in the same order while reading memory row by row.
   std::vector<uchar> top_started(stride, 0);
