@@ -171,7 +171,8 @@ TEST_F(ToolsWindowTest, ARectangleDraggedOverTheViewLandsWhereThePreviewShowedIt
   const QImage sprite = canvas->previews_sprite.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < sprite.height(); ++y)
     for (int x = 0; x < sprite.width(); ++x)
-      if (qAlpha(sprite.pixel(x, y)) > 0) shown.setPixel(canvas->previews_sprite_position + QPoint(x, y), 1);
+      if (qAlpha(sprite.pixel(x, y)) > 0)
+        shown.setPixel(canvas->previews_sprite_position + QPoint(x, y), 0xffffffffu);
   QTest::mouseRelease(view, Qt::LeftButton, {}, at({11, 12}));
   drain();
 
