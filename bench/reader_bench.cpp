@@ -1,6 +1,7 @@
 // Reading other editors' documents against the work their data needs at least: a layered RLE
-// Photoshop document against PackBits-decoding its channels, and an Aseprite file against
-// inflating its cel streams. Fixtures come from the test writers.
+// Photoshop document against PackBits-decoding its channels, the same with zlib channels against
+// inflating them, and an Aseprite file against inflating its cel streams. Fixtures come from the test
+// writers.
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
@@ -96,6 +97,57 @@ void BM_PackBitsChannels(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.samples);
 }
 BENCHMARK(BM_PackBitsChannels)->Unit(benchmark::kMillisecond);
+
+// The same document with zlib channels of differences, against inflating its streams alone.
+struct PsdZipFixture {
+  QByteArray file;
+  QList<QByteArray> streams;
+  qint64 samples = 0, each = 0;
+};
+
+const PsdZipFixture& _psd_zip() {
+  static const PsdZipFixture fixture = [] {
+    PsdZipFixture f;
+    const int side = kavlen_bench::size(2048), layers = kavlen_bench::size(24, 2);
+    f.each = qint64(side) * side;
+    QList<Psd::Layer> list;
+    for (int i = 0; i < layers; ++i) {
+      Psd::Layer l;
+      l.name = QString("layer %1").arg(i);
+      l.width = l.height = side;
+      for (int id : {-1, 0, 1, 2}) {
+        l.channels.append({id, _plane(side, i * 4 + id + 1), 3});
+        f.streams.append(Zlib::deflate(Psd::predicted(l.channels.last().samples, side, 8)));
+        f.samples += f.each;
+      }
+      list.append(l);
+    }
+    Psd w;
+    f.file = w.file(side, side, {}, w.layer_section(list));
+    return f;
+  }();
+  return fixture;
+}
+
+void BM_ReadPhotoshopZip(benchmark::State& state) {
+  const PsdZipFixture& f = _psd_zip();
+  for (auto _ : state) {
+    auto result = PhotoshopParser::parse(f.file, "bench.psd");
+    if (!result.project) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(result.project.get());
+  }
+  state.SetBytesProcessed(state.iterations() * f.samples);
+}
+BENCHMARK(BM_ReadPhotoshopZip)->Unit(benchmark::kMillisecond);
+
+void BM_InflatePsdChannels(benchmark::State& state) {
+  const PsdZipFixture& f = _psd_zip();
+  for (auto _ : state) {
+    for (const QByteArray& s : f.streams) benchmark::DoNotOptimize(Zlib::inflate_exact(s, f.each));
+  }
+  state.SetBytesProcessed(state.iterations() * f.samples);
+}
+BENCHMARK(BM_InflatePsdChannels)->Unit(benchmark::kMillisecond);
 
 struct AseFixture {
   QByteArray file;

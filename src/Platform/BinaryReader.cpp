@@ -63,6 +63,16 @@ QByteArray BinaryReader::read_bytes(qint64 length) {
   return out;
 }
 
+const char* BinaryReader::read_view(qint64 length) {
+  if (!_ok || length < 0 || length > remaining()) {
+    _ok = false;
+    return nullptr;
+  }
+  const char* at = _data.constData() + _start + _pos;
+  _pos += length;
+  return at;
+}
+
 QString BinaryReader::read_string(qint64 length) {
   const QByteArray bytes = read_bytes(length);
   const qsizetype nul = bytes.indexOf('\0');

@@ -45,6 +45,9 @@ class BinaryReader {
   double f64();
 
   QByteArray read_bytes(qint64 length);
+  // The next length bytes in place, moving past them: no copy, valid while the data lives.
+  // Null (and the reader failed) when they are not there; never null for length 0.
+  const char* read_view(qint64 length);
   // Fixed-length UTF-8 text; it ends at the first NUL (the rest is padding).
   QString read_string(qint64 length);
   // UTF-8 text after its byte length as an unsigned integer of prefix_bytes (1, 2, 4 or 8)

@@ -148,6 +148,13 @@ TEST(BinaryReader, SubReadersSeeOnlyTheirRange) {
   BinaryReader chunk = r.read_sub_reader(3);
   EXPECT_EQ(r.position(), 4);
   EXPECT_EQ(chunk.read_bytes(3), bytes({1, 2, 3}));
+  // Views of a sub-reader are its bytes in place and stop at its end.
+  BinaryReader viewed = r.sub_reader(5, 3);
+  const char* view = viewed.read_view(2);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view, data.constData() + 5);
+  EXPECT_EQ(viewed.read_view(2), nullptr);
+  EXPECT_FALSE(viewed.ok());
 
   struct Range {
     qint64 offset, length;

@@ -62,6 +62,53 @@ TEST(ZlibTest, IgnoresBytesAfterTheStreamAndWritesInPlace) {
   EXPECT_EQ(dst, raw);
 }
 
+// Reads `expected` bytes in rows of `row` and checks the end; the first failure's reason, or empty.
+QString _stream_in_rows(const QByteArray& packed, qint64 expected, qint64 row, QByteArray* out) {
+  Zlib::Stream stream(packed.constData(), packed.size());
+  out->fill('\0', qsizetype(expected));
+  for (qint64 at = 0; at < expected; at += row) {
+    if (!stream.read(out->data() + at, qMin(row, expected - at))) {
+      EXPECT_LE(stream.produced(), expected);
+      return stream.error();
+    }
+  }
+  return stream.finish() ? QString() : stream.error();
+}
+
+TEST(ZlibTest, StreamsInflateRowByRowWithTheSameChecks) {
+  const QByteArray raw = _sample(5000);
+  const QByteArray packed = Zlib::deflate(raw);
+  for (qint64 row : {qint64(1), qint64(100), qint64(4999), qint64(5000)}) {
+    QByteArray out;
+    EXPECT_EQ(_stream_in_rows(packed + "trailing", 5000, row, &out), QString()) << row;
+    EXPECT_EQ(out, raw) << row;
+  }
+  QByteArray flipped = packed;
+  flipped[packed.size() / 2] = char(flipped[packed.size() / 2] ^ 0x55);
+  QByteArray bad_checksum = packed;
+  bad_checksum[packed.size() - 1] = char(bad_checksum[packed.size() - 1] ^ 1);
+  struct Case {
+    const char* name;
+    QByteArray stream;
+    qint64 expected;
+    qint64 good_prefix;  // bytes that must have come out right before the failure
+  } cases[] = {
+      {"longer than read", packed, 4999, 4999},
+      {"shorter than read", packed, 5001, 5000},
+      {"cut in the data", packed.left(packed.size() / 2), 5000, 0},
+      {"cut before the checksum", packed.left(packed.size() - 2), 5000, 5000},
+      {"bad checksum", bad_checksum, 5000, 5000},
+      {"damaged data", flipped, 5000, 0},
+      {"not zlib", QByteArray("hello world, not a stream"), 10, 0},
+      {"empty input", QByteArray(), 1, 0},
+  };
+  for (const Case& c : cases) {
+    QByteArray out;
+    EXPECT_NE(_stream_in_rows(c.stream, c.expected, 64, &out), QString()) << c.name;
+    EXPECT_EQ(out.left(c.good_prefix), raw.left(c.good_prefix)) << c.name;
+  }
+}
+
 TEST(ZlibTest, PlausibleLengthsFollowTheDeflateBound) {
   EXPECT_TRUE(Zlib::is_plausible(10, 10 * Zlib::MAX_RATIO));
   EXPECT_FALSE(Zlib::is_plausible(10, 10 * Zlib::MAX_RATIO + 1));

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "Platform/Zlib.h"
+
 namespace kavlen_test {
 
 class PsdWriter {
@@ -80,8 +82,10 @@ class PsdWriter {
   // --- Layers ---
   struct Channel {
     int id;
-    QByteArray samples;  // width x height bytes
-    int compression = 1;
+    QByteArray samples;   // width x height samples, high byte first at depth 16
+    int compression = 1;  // 0 raw, 1 PackBits, 2 zlib, 3 zlib of differences
+    int depth = 8;
+    QByteArray payload = QByteArray();  // when set, written after the compression code instead of the samples
   };
   struct Layer {
     QString name;
@@ -122,12 +126,36 @@ class PsdWriter {
     }
     return o;
   }
+  // Each sample replaced by its difference to the one before it in its row.
+  static QByteArray predicted(const QByteArray& samples, int width, int depth) {
+    QByteArray o = samples;
+    const int step = depth / 8;
+    const qsizetype row = qsizetype(width) * step;
+    for (qsizetype start = 0; row > 0 && start + row <= o.size(); start += row) {
+      for (qsizetype x = width - 1; x > 0; --x) {
+        const qsizetype at = start + x * step, before = at - step;
+        if (step == 1) {
+          o[at] = char(uchar(samples[at]) - uchar(samples[before]));
+        } else {
+          const int value = (uchar(samples[at]) << 8 | uchar(samples[at + 1])) -
+                            (uchar(samples[before]) << 8 | uchar(samples[before + 1]));
+          o[at] = char((value >> 8) & 0xFF);
+          o[at + 1] = char(value & 0xFF);
+        }
+      }
+    }
+    return o;
+  }
   QByteArray channel_data(const Channel& c, int width, int height) const {
     QByteArray o;
     u16(o, c.compression);
+    if (!c.payload.isEmpty()) return o + c.payload;
+    if (c.compression == 2) return o + Zlib::deflate(c.samples);
+    if (c.compression == 3) return o + Zlib::deflate(predicted(c.samples, width, c.depth));
     if (c.compression != 1) return o + c.samples;
+    const qsizetype row = qsizetype(width) * (c.depth / 8);
     QList<QByteArray> rows;
-    for (int y = 0; y < height; ++y) rows.append(packbits_row(c.samples.mid(qsizetype(y) * width, width)));
+    for (int y = 0; y < height; ++y) rows.append(packbits_row(c.samples.mid(y * row, row)));
     for (const QByteArray& r : rows) psb ? u32(o, r.size()) : u16(o, r.size());
     for (const QByteArray& r : rows) o.append(r);
     return o;

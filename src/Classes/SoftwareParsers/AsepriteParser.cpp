@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+#include <QTransform>
+#include <climits>
 #include <cstring>
 
 #include "Classes/AnimationTag.h"
@@ -51,10 +53,6 @@ class _Reader {
   }
 
  private:
-  struct Tileset {
-    int tile_width = 0, tile_height = 0;
-    QList<QImage> tiles;
-  };
   struct FrameCels {
     std::shared_ptr<Frame> frame;
     QMap<int, std::shared_ptr<BaseCel>> cels;  // by layer index
@@ -220,14 +218,14 @@ class _Reader {
     const int opacity = body.u8();
     body.skip(3);
     const QString name = AsepriteParser::parse_aseprite_string(body);
-    if (type == 2) _tileset_of_layer[_layers().size()] = int(body.u32());
+    if (type == 2) _result.tileset_of_layer[int(_layers().size())] = int(body.u32());
     if (!body.ok()) {
       _note(_tr("A layer chunk is cut off; the layer is left out."));
       return;
     }
     if (qint64(_frame_count) * (_layers().size() + 1) * _canvas_bytes > Project::max_document_image_bytes) {
       _note(_tr("Layer \"%1\" is left out: the document would be too large.").arg(name));
-      _tileset_of_layer.remove(_layers().size());
+      _result.tileset_of_layer.remove(int(_layers().size()));
       return;
     }
     std::shared_ptr<BaseLayer> layer;
@@ -428,19 +426,26 @@ class _Reader {
       _note(_tr("A tilemap cel of frame %1 has a bad header and opens empty.").arg(frame));
       return nullptr;
     }
-    const int tileset_index = _tileset_of_layer.value(layer_index, -1);
-    if (tileset_index < 0 || tileset_index >= _tilesets.size()) {
+    const int tileset_index = _result.tileset_of_layer.value(layer_index, -1);
+    if (tileset_index < 0 || tileset_index >= _tilesets().size()) {
       _note(_tr("A tilemap cel of frame %1 names the missing tileset %2 and opens empty.")
                 .arg(frame)
                 .arg(tileset_index));
       return nullptr;
     }
-    const Tileset& tileset = _tilesets[tileset_index];
-    if (qint64(columns) * tileset.tile_width > 2 * kMaxSide ||
-        qint64(rows) * tileset.tile_height > 2 * kMaxSide) {
+    const AsepriteParser::TilesetRecord& tileset = _tilesets()[tileset_index];
+    if (qint64(columns) * tileset.tile_size.width() > 2 * kMaxSide ||
+        qint64(rows) * tileset.tile_size.height() > 2 * kMaxSide) {
       _note(_tr("A tilemap cel of frame %1 is larger than any canvas and opens empty.").arg(frame));
       return nullptr;
     }
+    // The cells are kept beside the painted pixels: all of them together within one image budget.
+    const qint64 cell_bytes = qint64(columns) * rows * qint64(sizeof(AsepriteParser::TileCell));
+    if (_tile_cell_bytes + cell_bytes > Project::max_document_image_bytes) {
+      _note(_tr("A tilemap cel of frame %1 is left empty: the document holds too many tiles.").arg(frame));
+      return nullptr;
+    }
+    _tile_cell_bytes += cell_bytes;
     const int entry_bytes = bits / 8;
     const QByteArray packed = body.read_bytes(body.remaining());
     QString why;
@@ -451,24 +456,34 @@ class _Reader {
                 .arg(why));
       return nullptr;
     }
-    auto cel = _drawable_cel();
+    AsepriteParser::TilemapCelRecord record;
+    record.frame = frame;
+    record.layer = layer_index;
+    record.tileset = tileset_index;
+    record.offset = at;
+    record.columns = columns;
+    record.rows = rows;
+    record.cells.reserve(qsizetype(columns) * rows);
     const auto* e = reinterpret_cast<const uchar*>(entries->constData());
-    for (int ty = 0; ty < rows; ++ty) {
-      for (int tx = 0; tx < columns; ++tx) {
-        const uchar* p = e + (qsizetype(ty) * columns + tx) * entry_bytes;
-        quint32 value = 0;
-        for (int b = entry_bytes - 1; b >= 0; --b) value = (value << 8) | p[b];
-        const quint32 index = value & id_mask;
-        if (index >= quint32(tileset.tiles.size())) continue;
-        QImage tile = tileset.tiles[int(index)];
-        if (entry_bytes == 4) {
-          const int top = p[3];
-          if (top & 32) tile = tile.transformed(QTransform(0, 1, 1, 0, 0, 0));
-          if (top & 128 || top & 64) tile = tile.mirrored(top & 128, top & 64);
-        }
-        _place(*cel, tile, at + QPoint(tx * tileset.tile_width, ty * tileset.tile_height));
+    for (qsizetype k = 0; k < qsizetype(columns) * rows; ++k) {
+      const uchar* p = e + k * entry_bytes;
+      quint32 value = 0;
+      for (int b = entry_bytes - 1; b >= 0; --b) value = (value << 8) | p[b];
+      AsepriteParser::TileCell cell;
+      cell.index = int(qMin<quint32>(value & id_mask, quint32(INT_MAX)));
+      if (entry_bytes == 4) {
+        const int top = p[3];
+        cell.flip_h = top & 128;
+        cell.flip_v = top & 64;
+        cell.transpose = top & 32;
       }
+      record.cells.append(cell);
     }
+    auto cel = _drawable_cel();
+    const auto image = cel->image();
+    AsepriteParser::paint_tilemap_cel(_indexed() ? image->indices_image : image->image, tileset, record);
+    image->mark_changed();
+    _result.tilemap_cels.append(record);
     return cel;
   }
 
@@ -592,17 +607,17 @@ class _Reader {
     const QString name = AsepriteParser::parse_aseprite_string(body);
     if (flags & 1) body.skip(8);
     // Its position in the list is the index that layers name, so a bad one still takes a place.
-    Tileset tileset;
-    tileset.tile_width = tw;
-    tileset.tile_height = th;
+    AsepriteParser::TilesetRecord tileset;
+    tileset.name = name;
+    tileset.tile_size = QSize(tw, th);
     if (!body.ok() || tw < 1 || th < 1 || tw > kMaxSide || th > kMaxSide) {
       _note(_tr("Tileset \"%1\" has a bad header and is left empty.").arg(name));
-      _tilesets.append(tileset);
+      _tilesets().append(tileset);
       return;
     }
     if (!(flags & 2)) {
       _note(_tr("Tileset \"%1\" keeps its tiles in an external file and is left empty.").arg(name));
-      _tilesets.append(tileset);
+      _tilesets().append(tileset);
       return;
     }
     const qint64 packed_length = body.u32();
@@ -610,7 +625,7 @@ class _Reader {
     if (!body.ok() || packed_length > body.remaining() || count > 1 << 20 ||
         count * tile_bytes > Project::max_document_image_bytes) {
       _note(_tr("Tileset \"%1\" is cut off or too large and is left empty.").arg(name));
-      _tilesets.append(tileset);
+      _tilesets().append(tileset);
       return;
     }
     const QByteArray packed = body.read_bytes(packed_length);
@@ -618,13 +633,13 @@ class _Reader {
     const auto pixels = Zlib::inflate_exact(packed, count * tile_bytes, &why);
     if (!pixels) {
       _note(_tr("The tiles of tileset \"%1\" cannot be read (%2); it is left empty.").arg(name, why));
-      _tilesets.append(tileset);
+      _tilesets().append(tileset);
       return;
     }
     for (qint64 k = 0; k < count; ++k)
       tileset.tiles.append(
           _picture(pixels->mid(qsizetype(k * tile_bytes), qsizetype(tile_bytes)), tw, th).pixels);
-    _tilesets.append(tileset);
+    _tilesets().append(tileset);
   }
 
   void _finish() {
@@ -672,8 +687,8 @@ class _Reader {
   qint64 _canvas_bytes = 0;
   QImage _blank, _blank_indices;
   QList<FrameCels> _frames;
-  QList<Tileset> _tilesets;
-  QMap<int, int> _tileset_of_layer;  // layer index -> tileset index
+  QList<AsepriteParser::TilesetRecord>& _tilesets() { return _result.tilesets; }
+  qint64 _tile_cell_bytes = 0;
   QSet<int> _unknown_layers;
   QList<std::shared_ptr<AnimationTag>> _tags;
   int _tags_before_chunk = 0;
@@ -790,6 +805,29 @@ QVariant AsepriteParser::parse_aseprite_variant(BinaryReader& file, int type, in
       return file.read_bytes(16);
     default:
       return {};
+  }
+}
+
+QImage AsepriteParser::transform_tile(const QImage& tile, const TileCell& cell) {
+  QImage out = tile;
+  if (cell.transpose) out = out.transformed(QTransform(0, 1, 1, 0, 0, 0));
+  if (cell.flip_h || cell.flip_v) out = out.mirrored(cell.flip_h, cell.flip_v);
+  return out;
+}
+
+void AsepriteParser::paint_tilemap_cel(QImage& image, const TilesetRecord& tileset,
+                                       const TilemapCelRecord& cel) {
+  const QSize size = tileset.tile_size;
+  for (int ty = 0; ty < cel.rows; ++ty) {
+    for (int tx = 0; tx < cel.columns; ++tx) {
+      const qsizetype k = qsizetype(ty) * cel.columns + tx;
+      if (k >= cel.cells.size()) return;
+      const TileCell& cell = cel.cells[k];
+      if (cell.index < 0 || cell.index >= tileset.tiles.size()) continue;
+      const QImage tile = transform_tile(tileset.tiles[cell.index], cell);
+      ImageOps::blit_rect(image, tile, tile.rect(),
+                          cel.offset + QPoint(tx * size.width(), ty * size.height()));
+    }
   }
 }
 

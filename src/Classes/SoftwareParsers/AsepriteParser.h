@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -62,13 +67,43 @@ class AsepriteParser {
     DIVIDE,
   };
 
+  // Tile data as the file holds it. The project has no tilemap layers yet: their cels open as
+  // pixel cels with the tiles painted in (paint_tilemap_cel), and these records keep what tilemap
+  // layers will be built from.
+  struct TileCell {
+    int index = 0;  // 0 is the file's empty tile
+    bool flip_h = false, flip_v = false, transpose = false;
+  };
+  struct TilesetRecord {
+    QString name;
+    QSize tile_size;
+    QList<QImage> tiles;  // RGBA8888, or Grayscale8 index codes in an indexed file
+  };
+  struct TilemapCelRecord {
+    int frame = 0, layer = 0, tileset = 0;
+    QPoint offset;  // of the tile grid, in canvas pixels
+    int columns = 0, rows = 0;
+    QList<TileCell> cells;  // row by row from the top
+  };
+
   struct Result {
     // Null when nothing opens; error then says why.
     std::shared_ptr<Project> project;
     QString error;
     // What was damaged or left out; also written to the console.
     QStringList messages;
+    // Every tileset in file order (a damaged one empty, so that indices hold), the tileset of each
+    // tilemap layer by layer index, and every tilemap cel that was read.
+    QList<TilesetRecord> tilesets;
+    QHash<int, int> tileset_of_layer;
+    QList<TilemapCelRecord> tilemap_cels;
   };
+
+  // The tile with the cell's flags applied: transposed first, then flipped.
+  static QImage transform_tile(const QImage& tile, const TileCell& cell);
+  // Paints the cel's tiles into image (canvas-sized, of the tiles' format) at the grid offset;
+  // indices outside the tileset paint nothing.
+  static void paint_tilemap_cel(QImage& image, const TilesetRecord& tileset, const TilemapCelRecord& cel);
 
   // path names the project and its save path; bytes are the file's content.
   static Result parse(const QByteArray& bytes, const QString& path);

@@ -4,13 +4,21 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Classes/Project.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/ImageOps.h"
+#include "Platform/Zlib.h"
 
 namespace {
 
@@ -278,82 +286,178 @@ class _Reader {
   // set for a compression this reader does not know.
   std::optional<QByteArray> _decode_channel(BinaryReader data, int width, int height, bool* unsupported,
                                             const QString& what) {
-    QByteArray out(qsizetype(qint64(width) * height), '\0');
-    const bool ok = _decode_channel_rows(
-        data, width, height, unsupported, what,
-        [&](int y, const uchar* row) { std::memcpy(out.data() + qsizetype(y) * width, row, size_t(width)); });
-    if (!ok) return std::nullopt;
+    _ChannelRows rows(data, width, height, _depth, _psb);
+    if (!_usable(rows, what, unsupported)) return std::nullopt;
+    QByteArray out(qsizetype(qint64(width) * height), Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(out.data() + qsizetype(y) * width, rows.next(), size_t(width));
+    _note_damage(rows, what);
     return out;
   }
 
-  // Decodes one channel row by row, handing each row of 8-bit samples to `row`; false when the
-  // channel cannot be used. Rows are decoded into one buffer, so no plane is ever held whole.
-  template <typename Sink>
-  bool _decode_channel_rows(BinaryReader data, int width, int height, bool* unsupported, const QString& what,
-                            Sink&& row) {
-    const int compression = data.u16();
-    if (!data.ok()) {
-      _note(_tr("The channel data of %1 is missing.").arg(what));
-      return false;
-    }
-    const qint64 row_bytes = qint64(width) * _sample_bytes();
-    const qint64 needed = row_bytes * height;
-    if (compression != 0 && compression != 1) {
-      qWarning().noquote() << QStringLiteral("Unsupported compression: %1").arg(compression);
-      _doc.messages.append(QStringLiteral("Unsupported compression: %1").arg(compression));
-      *unsupported = true;
-      return false;
-    }
-    if (needed > (data.remaining() + 16) * kMaxPackBitsRatio) {
-      _note(_tr("The channel data of %1 is far too short for its rectangle.").arg(what));
-      return false;
-    }
-    QList<qint64> counts;
-    if (compression == 1) {
-      const int count_bytes = _psb ? 4 : 2;
-      if (qint64(height) * count_bytes > data.remaining()) {
-        _note(_tr("The row lengths of %1 are cut off.").arg(what));
-        return false;
+  // One channel's rows decoded one at a time into a buffer of its own, so that the channels of a
+  // layer are read side by side and no plane is ever held whole.
+  class _ChannelRows {
+   public:
+    enum Status { OK, MISSING, UNSUPPORTED, TOO_SHORT, COUNTS_CUT };
+
+    _ChannelRows(BinaryReader data, int width, int height, int depth, bool psb)
+        : _width(width), _depth(depth), _psb(psb) {
+      compression = data.u16();
+      if (!data.ok()) {
+        status = MISSING;
+        return;
       }
-      counts.reserve(height);
-      for (int y = 0; y < height; ++y) counts.append(_psb ? qint64(data.u32()) : qint64(data.u16()));
+      _row_bytes = qint64(width) * (depth / 8);
+      const qint64 needed = _row_bytes * height;
+      if (compression > 3) {
+        status = UNSUPPORTED;
+        return;
+      }
+      const bool zip = compression >= 2;
+      if (zip ? !Zlib::is_plausible(data.remaining(), needed)
+              : needed > (data.remaining() + 16) * kMaxPackBitsRatio) {
+        status = TOO_SHORT;
+        return;
+      }
+      if (compression == 1) {
+        _counts = reinterpret_cast<const uchar*>(data.read_view(qint64(height) * (psb ? 4 : 2)));
+        if (!_counts) {
+          status = COUNTS_CUT;
+          return;
+        }
+      }
+      _size = data.remaining();
+      _bytes = data.read_view(_size);
+      if (zip) stream = std::make_unique<Zlib::Stream>(_bytes, _size);
+      _buffer = QByteArray(qsizetype(_row_bytes + kRowSlack), Qt::Uninitialized);
+      if (depth == 16) _reduced = QByteArray(qsizetype(width), Qt::Uninitialized);
     }
-    // One copy of the data; each row is then unpacked from it in place.
-    const QByteArray bytes = data.read_bytes(data.remaining());
-    QByteArray buffer(qsizetype(row_bytes), '\0'), reduced(_depth == 16 ? qsizetype(width) : 0, '\0');
-    bool short_data = false;
-    qsizetype at = 0;
-    for (int y = 0; y < height; ++y) {
+
+    // The next row's samples, reduced to 8 bits; valid until the next call.
+    const uchar* next() {
+      auto* line = reinterpret_cast<uchar*>(_buffer.data());
       if (compression == 0) {
-        const qint64 available = qBound<qint64>(0, bytes.size() - at, row_bytes);
-        std::memcpy(buffer.data(), bytes.constData() + at, size_t(available));
-        if (available < row_bytes) {
-          std::memset(buffer.data() + available, 0, size_t(row_bytes - available));
+        const qint64 available = qBound<qint64>(0, _size - _at, _row_bytes);
+        if (available < _row_bytes) {
+          std::memset(line + available, 0, size_t(_row_bytes - available));
           short_data = true;
         }
-        at += available;
-      } else {
-        const qint64 available = qMin(counts[y], qint64(bytes.size() - at));
-        short_data |= available < counts[y];
-        if (_unpack_row(bytes.constData() + at, available, buffer.data(), row_bytes)) short_data = true;
-        at += available;
+        // Raw 8-bit rows are handed out from the file as they are.
+        if (_depth == 8 && available == _row_bytes) {
+          const auto* in_place = reinterpret_cast<const uchar*>(_bytes + _at);
+          _at += available;
+          ++_y;
+          return in_place;
+        }
+        std::memcpy(line, _bytes + _at, size_t(available));
+        _at += available;
+      } else if (compression == 1) {
+        const qint64 count = _psb ? qint64(qFromBigEndian<quint32>(_counts + qint64(_y) * 4))
+                                  : qFromBigEndian<quint16>(_counts + _y * 2);
+        const qint64 available = qMin(count, _size - _at);
+        short_data |= available < count;
+        if (_unpack_row(_bytes + _at, available, reinterpret_cast<char*>(line), _row_bytes))
+          short_data = true;
+        _at += available;
+      } else if (damaged_row >= 0 || !stream->read(line, _row_bytes)) {
+        // The samples from the damaged row on are unknown.
+        if (damaged_row < 0) damaged_row = _y;
+        std::memset(line, 0, size_t(_row_bytes));
+      } else if (compression == 3) {
+        _undo_prediction(line);
       }
-      const auto* samples = reinterpret_cast<const uchar*>(buffer.constData());
-      if (_depth == 16) {
-        // High byte first; rounded to the nearest 8-bit value.
-        auto* r8 = reinterpret_cast<uchar*>(reduced.data());
-        for (int x = 0; x < width; ++x)
-          r8[x] = uchar((((samples[x * 2] << 8) | samples[x * 2 + 1]) + 128) / 257);
-        samples = r8;
-      }
-      row(y, samples);
+      ++_y;
+      if (_depth == 8) return line;
+      // High byte first; rounded to the nearest 8-bit value.
+      auto* r8 = reinterpret_cast<uchar*>(_reduced.data());
+      for (int x = 0; x < _width; ++x) r8[x] = uchar((((line[x * 2] << 8) | line[x * 2 + 1]) + 128) / 257);
+      return r8;
     }
-    if (short_data)
-      _note(_tr("The channel data of %1 is short; the missing samples are transparent black.").arg(what));
-    return true;
+
+    Status status = OK;
+    int compression = 0;
+    std::unique_ptr<Zlib::Stream> stream;
+    int damaged_row = -1;
+    bool short_data = false;
+
+   private:
+    // Each sample was stored as its difference to the one before it in the row.
+    void _undo_prediction(uchar* line) const {
+      if (_depth == 8) {
+        for (int x = 1; x < _width; ++x) line[x] = uchar(line[x] + line[x - 1]);
+        return;
+      }
+      // 16-bit samples, high byte first, wrap around as 16-bit numbers.
+      quint16 previous = 0;
+      for (int x = 0; x < _width; ++x) {
+        const quint16 value = quint16(((line[x * 2] << 8) | line[x * 2 + 1]) + previous);
+        line[x * 2] = uchar(value >> 8);
+        line[x * 2 + 1] = uchar(value);
+        previous = value;
+      }
+    }
+
+    int _width, _depth;
+    bool _psb;
+    qint64 _row_bytes = 0, _size = 0, _at = 0;
+    const char* _bytes = nullptr;
+    const uchar* _counts = nullptr;
+    int _y = 0;
+    QByteArray _buffer, _reduced;
+  };
+
+  bool _usable(const _ChannelRows& rows, const QString& what, bool* unsupported) {
+    switch (rows.status) {
+      case _ChannelRows::OK:
+        return true;
+      case _ChannelRows::MISSING:
+        _note(_tr("The channel data of %1 is missing.").arg(what));
+        break;
+      case _ChannelRows::UNSUPPORTED:
+        qWarning().noquote() << QStringLiteral("Unsupported compression: %1").arg(rows.compression);
+        _doc.messages.append(QStringLiteral("Unsupported compression: %1").arg(rows.compression));
+        *unsupported = true;
+        break;
+      case _ChannelRows::TOO_SHORT:
+        _note(_tr("The channel data of %1 is far too short for its rectangle.").arg(what));
+        break;
+      case _ChannelRows::COUNTS_CUT:
+        _note(_tr("The row lengths of %1 are cut off.").arg(what));
+        break;
+    }
+    return false;
   }
 
-  // PackBits into out; true when the row ends short or holds a run cut off by its end.
+  // After the last row.
+  void _note_damage(const _ChannelRows& rows, const QString& what) {
+    if (rows.short_data)
+      _note(_tr("The channel data of %1 is short; the missing samples are transparent black.").arg(what));
+    if (rows.damaged_row >= 0)
+      _note(_tr("The compressed data of %1 is damaged (%2); its samples from row %3 on are 0.")
+                .arg(what, rows.stream->error())
+                .arg(rows.damaged_row));
+    else if (rows.stream && !rows.stream->finish())
+      _note(_tr("The compressed data of %1 does not end cleanly after its last row (%2).")
+                .arg(what, rows.stream->error()));
+  }
+
+  // Rows get this much room after their end, for the wide stores of _fill.
+  static constexpr qint64 kRowSlack = 16;
+
+  // count bytes of value; may write up to kRowSlack - 1 bytes past them, which later packets of the
+  // row (or its zero padding) overwrite. Runs are short: a call of memset costs more than they do.
+  static void _fill(char* out, char value, qint64 count) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(value);
+    for (qint64 k = 0; k < count; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+#else
+    std::memset(out, value, size_t(count));
+#endif
+  }
+
+  // PackBits into out, which has kRowSlack bytes of room after length; true when the row ends short or holds
+  // a run cut off by its end.
   static bool _unpack_row(const char* packed, qint64 n, char* out, qint64 length) {
     qint64 at = 0, i = 0;
     const auto* p = reinterpret_cast<const uchar*>(packed);
@@ -375,7 +479,7 @@ class _Reader {
         }
         const qint64 take = qMin(count, length - at);
         damaged |= take < count;
-        std::memset(out + at, p[i++], size_t(take));
+        _fill(out + at, char(p[i++]), take);
         at += take;
       }
     }
@@ -386,32 +490,83 @@ class _Reader {
   QImage _decode_layer(const PhotoshopLayer& layer) {
     if (layer.width <= 0 || layer.height <= 0) return {};
     if (qint64(layer.width) * layer.height * 4 > Project::max_document_image_bytes) return {};
-    // Components without a channel read as 255.
-    QImage image = ImageOps::create(layer.width, layer.height);
-    if (image.isNull()) return {};
-    image.fill(0xFFFFFFFFu);
+    if (!ImageOps::is_valid_size(layer.width, layer.height)) return {};
     const bool grey = _mode == 1;
+    const QString what = _tr("layer \"%1\"").arg(layer.name);
+    // Per component (red, green, blue, alpha) the channel that gives it; the last of one id wins.
+    std::vector<std::unique_ptr<_ChannelRows>> sources;
+    int source_of[4] = {-1, -1, -1, -1};
     for (const PhotoshopChannel& channel : layer.channels) {
       // Masks (-2, -3) have rectangles of their own and are not used.
       const bool used = channel.id == -1 || (channel.id >= 0 && channel.id < (grey ? 1 : 3));
       if (!used) continue;
-      const int component = channel.id == -1 ? 3 : channel.id;
-      const int copies = grey && channel.id == 0 ? 3 : 1;
+      auto rows = std::make_unique<_ChannelRows>(_info.sub_reader(channel.data_offset, channel.length),
+                                                 layer.width, layer.height, _depth, _psb);
       bool unsupported = false;
-      const bool ok = _decode_channel_rows(_info.sub_reader(channel.data_offset, channel.length), layer.width,
-                                           layer.height, &unsupported, _tr("layer \"%1\"").arg(layer.name),
-                                           [&](int y, const uchar* row) {
-                                             uchar* line = image.scanLine(y) + component;
-                                             for (int x = 0; x < layer.width; ++x)
-                                               for (int k = 0; k < copies; ++k) line[x * 4 + k] = row[x];
-                                           });
-      if (!ok) {
+      if (!_usable(*rows, what, &unsupported)) {
         // An opaque box of made-up colour would hide what is below; the layer opens empty instead.
         _note(_tr("Layer \"%1\" has channels that cannot be decoded and opens empty.").arg(layer.name));
         return {};
       }
+      const int index = int(sources.size());
+      sources.push_back(std::move(rows));
+      if (channel.id == -1) {
+        source_of[3] = index;
+      } else if (grey) {
+        source_of[0] = source_of[1] = source_of[2] = index;
+      } else {
+        source_of[channel.id] = index;
+      }
     }
+    QImage image(layer.width, layer.height, QImage::Format_RGBA8888);
+    if (image.isNull()) return {};
+    // Components without a channel read as 255.
+    const QByteArray full(qsizetype(layer.width), char(255));
+    const uchar* rows[4];
+    std::vector<const uchar*> decoded(sources.size());
+    for (int y = 0; y < layer.height; ++y) {
+      // Every channel moves on by one row, also one that a later channel of its id replaced.
+      for (size_t i = 0; i < sources.size(); ++i) decoded[i] = sources[i]->next();
+      for (int c = 0; c < 4; ++c)
+        rows[c] = source_of[c] < 0 ? reinterpret_cast<const uchar*>(full.constData())
+                                   : decoded[size_t(source_of[c])];
+      _interleave(image.scanLine(y), rows, layer.width);
+    }
+    for (const auto& source : sources) _note_damage(*source, what);
     return image;
+  }
+
+  // Four rows of samples into one row of RGBA pixels.
+  static void _interleave(uchar* out, const uchar* const rows[4], int width) {
+    const uchar *r = rows[0], *g = rows[1], *b = rows[2], *a = rows[3];
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= width; x += 16) {
+      const auto load = [x](const uchar* row) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      };
+      const __m128i vr = load(r), vg = load(g), vb = load(b), va = load(a);
+      const __m128i rg_lo = _mm_unpacklo_epi8(vr, vg), rg_hi = _mm_unpackhi_epi8(vr, vg);
+      const __m128i ba_lo = _mm_unpacklo_epi8(vb, va), ba_hi = _mm_unpackhi_epi8(vb, va);
+      auto* at = reinterpret_cast<__m128i*>(out + qsizetype(x) * 4);
+      _mm_storeu_si128(at, _mm_unpacklo_epi16(rg_lo, ba_lo));
+      _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(rg_lo, ba_lo));
+      _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(rg_hi, ba_hi));
+      _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(rg_hi, ba_hi));
+    }
+#endif
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    auto* pixels = reinterpret_cast<quint32*>(out);
+    for (; x < width; ++x)
+      pixels[x] = quint32(r[x]) | quint32(g[x]) << 8 | quint32(b[x]) << 16 | quint32(a[x]) << 24;
+#else
+    for (; x < width; ++x) {
+      out[x * 4] = r[x];
+      out[x * 4 + 1] = g[x];
+      out[x * 4 + 2] = b[x];
+      out[x * 4 + 3] = a[x];
+    }
+#endif
   }
 
   QImage _compose(const QHash<int, QByteArray>& planes, int width, int height) const {

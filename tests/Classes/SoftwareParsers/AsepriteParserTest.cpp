@@ -330,6 +330,19 @@ TEST_F(AsepriteParserTest, TilemapCelsPaintTheirTilesIntoAPixelLayer) {
   EXPECT_EQ(qRed(pixel(p, 0, 1, 2, 3)), 40);
   EXPECT_EQ(qRed(pixel(p, 0, 1, 3, 3)), 20);
   EXPECT_TRUE(result.messages.join('\n').contains("pixel layer"));
+  // The tile records that tilemap layers will be built from.
+  ASSERT_EQ(result.tilesets.size(), 2);
+  EXPECT_EQ(result.tilesets[1].tile_size, QSize(2, 2));
+  EXPECT_EQ(result.tilesets[0].tiles.size(), 400);
+  EXPECT_EQ(result.tileset_of_layer.value(1), 1);
+  ASSERT_EQ(result.tilemap_cels.size(), 2);
+  const auto& map = result.tilemap_cels[0];
+  EXPECT_EQ(map.offset, QPoint(1, 1));
+  EXPECT_EQ(map.columns * map.rows, 2);
+  EXPECT_EQ(map.cells[0].index, 300);
+  const auto& flipped = result.tilemap_cels[1].cells[0];
+  EXPECT_EQ(result.tilemap_cels[1].layer, 1);
+  EXPECT_TRUE(flipped.flip_h && flipped.transpose && !flipped.flip_v);
 }
 
 // Damaged or unusual files: what could be read opens, with a console message.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include "../ModelTestUtil.h"
@@ -13,6 +14,7 @@
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/PhotoshopParser.h"
 #include "Platform/BinaryReader.h"
+#include "Platform/Zlib.h"
 #include "Services/DrawingAlgos.h"
 #include "TestSupport/PsdWriter.h"
 #include "TestSupport/TestPaths.h"
@@ -403,8 +405,8 @@ TEST_F(PhotoshopParserTest, DepthsModesAndFlattenedDocuments) {
 TEST_F(PhotoshopParserTest, DamagedLayerDataOpensWhatCanBeRead) {
   W w;
   const W::Layer good = solid("good", QRect(0, 0, 2, 2), qRgba(5, 6, 7, 255));
-  W::Layer zip = solid("zip", QRect(0, 0, 2, 2), qRgba(9, 9, 9, 255));
-  for (auto& c : zip.channels) c.compression = 2;
+  W::Layer unknown = solid("unknown", QRect(0, 0, 2, 2), qRgba(9, 9, 9, 255));
+  for (auto& c : unknown.channels) c.compression = 4;
   W::Layer empty_rect;
   empty_rect.name = "no area";
   W::Layer huge = solid("huge", QRect(0, 0, 1, 1), qRgba(1, 1, 1, 255));
@@ -425,10 +427,10 @@ TEST_F(PhotoshopParserTest, DamagedLayerDataOpensWhatCanBeRead) {
                        rect);
   const QList<Case> cases = {
       {"unsupported compression",
-       w.file(2, 2, {}, w.layer_section({good, zip})),
+       w.file(2, 2, {}, w.layer_section({good, unknown})),
        2,
        {true, false},
-       "Unsupported compression: 2"},
+       "Unsupported compression: 4"},
       {"a layer without area",
        w.file(2, 2, {}, w.layer_section({empty_rect, good})),
        2,
@@ -448,6 +450,119 @@ TEST_F(PhotoshopParserTest, DamagedLayerDataOpensWhatCanBeRead) {
     if (c.message) {
       EXPECT_TRUE(result.messages.join('\n').contains(c.message)) << result.messages.join('\n').toStdString();
     }
+  }
+}
+
+// Samples whose neighbours differ by more than half the range, so differences wrap around.
+QByteArray _wrapping_samples(int width, int height, int depth, int seed) {
+  QByteArray out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int v =
+          depth == 8 ? (x * 151 + y * 31 + seed * 50) & 0xFF : (x * 40503 + y * 12345 + seed * 777) & 0xFFFF;
+      if (depth == 16) out.append(char(v >> 8));
+      out.append(char(v & 0xFF));
+    }
+  }
+  return out;
+}
+
+uchar _sample8(const QByteArray& samples, int index, int depth) {
+  if (depth == 8) return uchar(samples[index]);
+  const int v = uchar(samples[index * 2]) << 8 | uchar(samples[index * 2 + 1]);
+  return uchar((v + 128) / 257);
+}
+
+TEST_F(PhotoshopParserTest, CompressedChannelsDecodeAtBothDepthsAndLayouts) {
+  // Wider than one block of 16 pixels, with a remainder.
+  const int width = 21, height = 3;
+  struct Case {
+    const char* name;
+    int depth, compression, mode;
+    bool psb;
+  } cases[] = {
+      {"8-bit raw", 8, 0, 3, false},
+      {"16-bit RLE", 16, 1, 3, false},
+      {"large layout, 16-bit RLE", 16, 1, 3, true},
+      {"8-bit zip", 8, 2, 3, false},
+      {"8-bit zip with prediction", 8, 3, 3, false},
+      {"16-bit zip", 16, 2, 3, false},
+      {"16-bit zip with prediction", 16, 3, 3, false},
+      {"16-bit grey zip with prediction", 16, 3, 1, false},
+      {"large layout, 8-bit zip with prediction", 8, 3, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    W w(c.psb);
+    W::Layer l;
+    l.name = "zip";
+    l.width = width;
+    l.height = height;
+    const QList<int> ids = c.mode == 1 ? QList<int>{-1, 0} : QList<int>{-1, 0, 1, 2};
+    QHash<int, QByteArray> samples;
+    for (int id : ids) {
+      samples[id] = _wrapping_samples(width, height, c.depth, id + 2);
+      l.channels.append({id, samples[id], c.compression, c.depth});
+    }
+    const auto result =
+        parse(w.file(width, height, {}, w.layer_section({l}), int(ids.size()), c.depth, c.mode));
+    ASSERT_TRUE(result.project) << result.error.toStdString();
+    EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join('\n').toStdString();
+    const QImage image = _cel(*result.project, 0, 0);
+    ASSERT_EQ(image.size(), QSize(width, height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int i = y * width + x;
+        const QByteArray& green = samples[c.mode == 1 ? 0 : 1];
+        const QByteArray& blue = samples[c.mode == 1 ? 0 : 2];
+        const QRgb expected = qRgba(_sample8(samples[0], i, c.depth), _sample8(green, i, c.depth),
+                                    _sample8(blue, i, c.depth), _sample8(samples[-1], i, c.depth));
+        ASSERT_EQ(_hex(_at(image, x, y)), _hex(expected)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(PhotoshopParserTest, DamagedZipStreamsKeepTheRowsBeforeTheDamage) {
+  const int width = 256, height = 16;
+  // Alpha noise that never reads 0, so a row that was kept is told from one that was not.
+  QByteArray alpha(width * height, '\0');
+  // Noise packs poorly, so half of the stream holds about half of the rows.
+  QRandomGenerator rng(5);
+  for (int i = 0; i < alpha.size(); ++i) alpha[i] = char(1 + rng.bounded(255));
+  const QByteArray packed = Zlib::deflate(alpha);
+  QByteArray bad_checksum = packed;
+  bad_checksum[packed.size() - 1] = char(bad_checksum[packed.size() - 1] ^ 1);
+  struct Case {
+    const char* name;
+    QByteArray payload;
+    bool first_row, last_row;  // alpha kept
+    const char* message;
+  } cases[] = {
+      {"cut in the middle", packed.left(packed.size() / 2), true, false, "damaged"},
+      {"bad checksum", bad_checksum, true, true, "does not end cleanly"},
+      {"more than the rectangle", Zlib::deflate(alpha + "more"), true, true, "does not end cleanly"},
+      {"not a stream", alpha, false, false, "damaged"},
+      {"far too short", packed.left(3), false, false, "far too short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    W w;
+    W::Layer l = solid("zip", QRect(0, 0, width, height), qRgba(30, 60, 90, 255));
+    for (auto& channel : l.channels) channel.compression = 3;
+    // The alpha channel: a stream without differences, beside colour streams with them.
+    l.channels[0].compression = 2;
+    l.channels[0].payload = c.payload;
+    const auto result = parse(w.file(width, height, {}, w.layer_section({l})));
+    ASSERT_TRUE(result.project) << result.error.toStdString();
+    const QImage image = _cel(*result.project, 0, 0);
+    EXPECT_EQ(qAlpha(_at(image, 5, 0)), c.first_row ? uchar(alpha[5]) : 0);
+    const int last = (height - 1) * width + 5;
+    EXPECT_EQ(qAlpha(_at(image, 5, height - 1)), c.last_row ? uchar(alpha[last]) : 0);
+    if (c.first_row) {
+      EXPECT_EQ(qRed(_at(image, 5, 0)), 30);
+    }
+    EXPECT_TRUE(result.messages.join('\n').contains(c.message)) << result.messages.join('\n').toStdString();
   }
 }
 
