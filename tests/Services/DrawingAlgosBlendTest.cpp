@@ -526,6 +526,36 @@ TEST_F(DrawingAlgosBlend, HeadlessLayerAtHalfOpacity) {
   EXPECT_TRUE(same_pixels(out, composite(*p)));
 }
 
+// A list taken with hidden layers as shown reaches into blending groups too, and leaves the
+// group's cached display result as it was.
+TEST_F(DrawingAlgosBlend, HiddenAsShownReachesIntoBlendingGroups) {
+  struct Case {
+    const char* name;
+    bool nested;  // layer 0 sits in a blending group of its own, and that group is hidden
+  };
+  const Case cases[] = {{"hidden child", false}, {"hidden nested group", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = make_project(1, "ppgg");
+    set_pixels(*p, 0, 0, pattern(0));
+    set_pixels(*p, 0, 1, pattern(1));
+    L(*p, 0)->parent = c.nested ? L(*p, 2) : L(*p, 3);
+    L(*p, 1)->parent = L(*p, 3);
+    L(*p, 2)->parent = L(*p, 3);
+    L(*p, 2)->blend_mode = BaseLayer::NORMAL;
+    L(*p, 3)->blend_mode = BaseLayer::NORMAL;
+    const QImage all_shown = DrawingAlgos::blend_layer_list(p.get(), 0, {3}, false);
+    L(*p, c.nested ? 2 : 0)->set_visible(false);
+    GroupLayer* g = G(*p, 3);
+    const QImage shown = g->blend_children(0)->image;
+    ASSERT_NE(shown, all_shown);  // the hidden layer really is missing from the display
+    const int renders = g->blend_cache.render_count;
+    EXPECT_EQ(DrawingAlgos::blend_layer_list(p.get(), 0, {3}, true), all_shown);
+    EXPECT_EQ(g->blend_children(0)->image, shown);
+    EXPECT_EQ(g->blend_cache.render_count, renders);
+  }
+}
+
 TEST_F(DrawingAlgosBlend, GroupCacheRendersOnceUntilAPixelChanges) {
   auto p = make_project(1, "pppg");
   for (int k = 0; k < 3; ++k) set_pixels(*p, 0, k, pattern(k));
