@@ -34,11 +34,7 @@ CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   visual_cels->setObjectName(QStringLiteral("VisualCels"));
   auto* visual = new QFormLayout(visual_cels);
   visual->setContentsMargins(0, 0, 0, 0);
-  opacity_slider = new ValueSlider(visual_cels);
-  opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
-  opacity_slider->set_min_value(0);
-  opacity_slider->set_max_value(100);
-  opacity_slider->set_step(1);
+  opacity_slider = PropertyRows::opacity_slider(visual_cels);
   z_index_slider = new ValueSlider(visual_cels);
   z_index_slider->setObjectName(QStringLiteral("ZIndexSlider"));
   z_index_slider->set_min_value(-64);

@@ -47,11 +47,7 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
 
   QFormLayout* form = nullptr;
   visual_layers = group(this, box, "VisualLayers", &form);
-  opacity_slider = new ValueSlider(visual_layers);
-  opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
-  opacity_slider->set_min_value(0);
-  opacity_slider->set_max_value(100);
-  opacity_slider->set_step(1);
+  opacity_slider = PropertyRows::opacity_slider(visual_layers);
   blend_mode_option_button = new QComboBox(visual_layers);
   blend_mode_option_button->setObjectName(QStringLiteral("BlendModeOptionButton"));
   onion_ignore_button = new QCheckBox(visual_layers);

@@ -5,6 +5,16 @@
 #include <QPlainTextEdit>
 
 #include "Platform/Widgets/ColorPicker.h"
+#include "UI/Nodes/ValueSlider.h"
+
+ValueSlider* PropertyRows::opacity_slider(QWidget* parent) {
+  auto* slider = new ValueSlider(parent);
+  slider->setObjectName(QStringLiteral("OpacitySlider"));
+  slider->set_min_value(0);
+  slider->set_max_value(100);
+  slider->set_step(1);
+  return slider;
+}
 
 QPlainTextEdit* PropertyRows::user_data_text_edit(QWidget* parent) {
   auto* edit = new QPlainTextEdit(parent);
