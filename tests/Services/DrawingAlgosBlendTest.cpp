@@ -531,26 +531,32 @@ TEST_F(DrawingAlgosBlend, HeadlessLayerAtHalfOpacity) {
 TEST_F(DrawingAlgosBlend, HiddenAsShownReachesIntoBlendingGroups) {
   struct Case {
     const char* name;
-    bool nested;  // layer 0 sits in a blending group of its own, and that group is hidden
+    const char* types;
+    QList<QPair<int, int>> parents;  // child, group; every group blends
+    int hidden, group;
   };
-  const Case cases[] = {{"hidden child", false}, {"hidden nested group", true}};
+  const Case cases[] = {
+      {"hidden child", "ppg", {{0, 2}, {1, 2}}, 0, 2},
+      {"hidden nested group", "pgpg", {{0, 1}, {1, 3}, {2, 3}}, 1, 3},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto p = make_project(1, "ppgg");
-    set_pixels(*p, 0, 0, pattern(0));
-    set_pixels(*p, 0, 1, pattern(1));
-    L(*p, 0)->parent = c.nested ? L(*p, 2) : L(*p, 3);
-    L(*p, 1)->parent = L(*p, 3);
-    L(*p, 2)->parent = L(*p, 3);
-    L(*p, 2)->blend_mode = BaseLayer::NORMAL;
-    L(*p, 3)->blend_mode = BaseLayer::NORMAL;
-    const QImage all_shown = DrawingAlgos::blend_layer_list(p.get(), 0, {3}, false);
-    L(*p, c.nested ? 2 : 0)->set_visible(false);
-    GroupLayer* g = G(*p, 3);
+    auto p = make_project(1, c.types);
+    for (int l = 0; l < p->layers.size(); ++l) {
+      if (G(*p, l)) {
+        L(*p, l)->blend_mode = BaseLayer::NORMAL;
+      } else {
+        set_pixels(*p, 0, l, pattern(l));
+      }
+    }
+    for (const auto& [child, group] : c.parents) L(*p, child)->parent = L(*p, group);
+    const QImage all_shown = DrawingAlgos::blend_layer_list(p.get(), 0, {c.group}, false);
+    L(*p, c.hidden)->set_visible(false);
+    GroupLayer* g = G(*p, c.group);
     const QImage shown = g->blend_children(0)->image;
     ASSERT_NE(shown, all_shown);  // the hidden layer really is missing from the display
     const int renders = g->blend_cache.render_count;
-    EXPECT_EQ(DrawingAlgos::blend_layer_list(p.get(), 0, {3}, true), all_shown);
+    EXPECT_EQ(DrawingAlgos::blend_layer_list(p.get(), 0, {c.group}, true), all_shown);
     EXPECT_EQ(g->blend_children(0)->image, shown);
     EXPECT_EQ(g->blend_cache.render_count, renders);
   }
