@@ -1,7 +1,5 @@
 #include "Platform/AudioPlayer.h"
 
-#include <sndfile.h>
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -10,38 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-struct MemoryStream {
-  const QByteArray* bytes;
-  sf_count_t pos = 0;
-};
-
-sf_count_t length_cb(void* user) { return static_cast<MemoryStream*>(user)->bytes->size(); }
-
-sf_count_t seek_cb(sf_count_t offset, int whence, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  const sf_count_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->bytes->size() : 0;
-  const sf_count_t target = base + offset;
-  if (target < 0 || target > s->bytes->size()) return -1;
-  s->pos = target;
-  return s->pos;
-}
-
-sf_count_t read_cb(void* ptr, sf_count_t count, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  const sf_count_t left = s->bytes->size() - s->pos;
-  const sf_count_t n = qBound<sf_count_t>(0, count, left);
-  if (n > 0) std::memcpy(ptr, s->bytes->constData() + s->pos, size_t(n));
-  s->pos += n;
-  return n;
-}
-
-sf_count_t write_cb(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t tell_cb(void* user) { return static_cast<MemoryStream*>(user)->pos; }
-
-}  // namespace
+#include "Platform/SoundFileReader.h"
 
 double AudioPlayer::Pcm::length_seconds() const {
   if (channels <= 0 || sample_rate <= 0) return 0.0;
@@ -50,15 +17,13 @@ double AudioPlayer::Pcm::length_seconds() const {
 
 std::optional<AudioPlayer::Pcm> AudioPlayer::decode(const QByteArray& bytes) {
   if (bytes.isEmpty()) return std::nullopt;
-  MemoryStream stream{&bytes};
-  SF_VIRTUAL_IO io{length_cb, seek_cb, read_cb, write_cb, tell_cb};
-  SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &stream);
+  const SoundFileReader reader(bytes);
+  SNDFILE* file = reader.file();
   if (!file) return std::nullopt;
+  const SF_INFO& info = reader.info();
   // The header is the file's word: check it before any buffer is sized from it.
   if (info.channels < 1 || info.channels > MAX_CHANNELS || info.samplerate < 1 ||
       info.samplerate > MAX_SAMPLE_RATE) {
-    sf_close(file);
     return std::nullopt;
   }
   Pcm pcm;
@@ -73,7 +38,6 @@ std::optional<AudioPlayer::Pcm> AudioPlayer::decode(const QByteArray& bytes) {
     pcm.samples.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(got) * frame_bytes);
     if (got < CHUNK_FRAMES) break;
   }
-  sf_close(file);
   return pcm;
 }
 

@@ -312,7 +312,10 @@ class DrawingAlgos {
   static void _blend_layers_where(QImage& image, int frame_index, QPoint origin, Project* project,
                                   const std::function<bool(int)>& wanted_layer, bool subset,
                                   bool hidden_as_shown);
-  QImage _blend_group(GroupLayer& group, int frame, QPoint origin, bool apply_effects, DisplayKey& key);
+  // hidden_as_shown: hidden children (and children of hidden groups) take part with their own
+  // opacity; such a result bypasses the group's cache, which holds what the display shows.
+  QImage _blend_group(GroupLayer& group, int frame, QPoint origin, bool apply_effects, DisplayKey& key,
+                      bool hidden_as_shown = false);
   bool _effects_available();
   bool _run_effect(ImageExtended& image, const LayerEffect& effect);
   // Drops the oldest entries (never `keep`'s) until `incoming` more bytes fit the budget.

@@ -510,7 +510,7 @@ void DrawingAlgos::_blend_layers_where(QImage& image, int frame_index, QPoint or
     if (include) {
       DisplayKey key;
       if (auto* group = qobject_cast<GroupLayer*>(layer); group && group->is_blender()) {
-        slice = algos._blend_group(*group, frame_index, QPoint(0, 0), true, key);
+        slice = algos._blend_group(*group, frame_index, QPoint(0, 0), true, key, hidden_as_shown);
       } else {
         slice = algos._displayed_image(*layer, cel.get(), project, frame_index, true, key);
       }
@@ -700,7 +700,7 @@ std::shared_ptr<ImageExtended> DrawingAlgos::display_effects(
 // ===== Group blending =====
 
 QImage DrawingAlgos::_blend_group(GroupLayer& group, int frame, QPoint origin, bool apply_effects,
-                                  DisplayKey& key) {
+                                  DisplayKey& key, bool hidden_as_shown) {
   Project* project = group.project;
   if (!project) return QImage();
   const QSize size = project->size();
@@ -728,8 +728,9 @@ QImage DrawingAlgos::_blend_group(GroupLayer& group, int frame, QPoint origin, b
       DisplayKey child_key;
       QImage image;
       SliceBlend b = layer_slice_blend(*child, *cel, true);
+      if (hidden_as_shown) b.opacity = cel->get_final_opacity(*child);
       if (child_group) {
-        image = _blend_group(*child_group, frame, origin, apply_effects, child_key);
+        image = _blend_group(*child_group, frame, origin, apply_effects, child_key, hidden_as_shown);
       } else {
         image = _displayed_image(*child, cel.get(), project, frame, apply_effects, child_key);
         if (origin != QPoint(0, 0) && project->selected_cels.contains(QPoint(frame, child->index))) {
@@ -752,7 +753,7 @@ QImage DrawingAlgos::_blend_group(GroupLayer& group, int frame, QPoint origin, b
   // another frame may replace the entry right after.
   QImage blended;
   quint64 token = 0;
-  {
+  if (!hidden_as_shown) {
     std::lock_guard<std::mutex> lock(_group_cache_mutex);
     const GroupBlendCache& cache = group.blend_cache;
     if (cache.key == blend_key && cache.image.size() == size) {
@@ -768,12 +769,14 @@ QImage DrawingAlgos::_blend_group(GroupLayer& group, int frame, QPoint origin, b
       blended = mapped.image;
     }
     token = ++_token_counter;
-    std::lock_guard<std::mutex> lock(_group_cache_mutex);
-    GroupBlendCache& cache = group.blend_cache;
-    cache.key = blend_key;
-    cache.image = blended;
-    cache.token = token;
-    ++cache.render_count;
+    if (!hidden_as_shown) {
+      std::lock_guard<std::mutex> lock(_group_cache_mutex);
+      GroupBlendCache& cache = group.blend_cache;
+      cache.key = blend_key;
+      cache.image = blended;
+      cache.token = token;
+      ++cache.render_count;
+    }
   }
   key = DisplayKey{&group, token, 4};
   if (!apply_effects) return blended;

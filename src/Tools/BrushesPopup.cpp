@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,9 +20,6 @@ class BrushesPopup::Button : public QToolButton {
  public:
   Button(BrushesPopup& popup, std::shared_ptr<Brush> brush, QWidget* parent)
       : QToolButton(parent), brush(std::move(brush)), _popup(popup) {
-    setCursor(Qt::PointingHandCursor);
-    setIconSize(QSize(32, 32));
-    setFixedSize(36, 36);
     setToolTip(this->brush->hint);
     if (this->brush->type == Brush::CUSTOM) {
       delete_button = new QToolButton(this);
@@ -65,15 +61,8 @@ class BrushesPopup::Button : public QToolButton {
   BrushesPopup& _popup;
 };
 
-BrushesPopup::BrushesPopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
-  setObjectName(QStringLiteral("BrushesPopup"));
-  setFrameShape(QFrame::StyledPanel);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(2, 2, 2, 2);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  outer->addWidget(scroll);
-  auto* body = new QWidget(scroll);
+BrushesPopup::BrushesPopup(QWidget* parent) : PickerPopup(parent, QStringLiteral("BrushesPopup")) {
+  QWidget* body = _body;
   auto* column = new QVBoxLayout(body);
   const QString headings[4] = {tr("Default Brushes"), tr("File Brushes"), tr("Random Brushes"),
                                tr("Project Brushes")};
@@ -91,7 +80,6 @@ BrushesPopup::BrushesPopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
     column->addWidget(c.grid_widget);
   }
   column->addStretch();
-  scroll->setWidget(body);
 
   Global& g = Global::instance();
   g.brushes_popup = this;
@@ -143,18 +131,12 @@ QImage BrushesPopup::_preview(const std::shared_ptr<Brush>& brush) const {
 }
 
 void BrushesPopup::_fill(Category& c, int type) {
-  for (Button* b : c.buttons) {
-    // A button may be running its own click when the grid changes: freed later.
-    b->hide();
-    b->setParent(nullptr);
-    b->deleteLater();
-  }
-  c.buttons.clear();
+  _drop_buttons(c.buttons);
   const auto& brushes = _registry.category(type);
   for (int i = 0; i < brushes.size(); ++i) {
-    auto* b = new Button(*this, brushes[i], c.grid_widget);
+    auto* b = _new_button<Button>(*this, brushes[i], c.grid_widget);
     b->setIcon(QIcon(QPixmap::fromImage(_preview(brushes[i]))));
-    c.grid->addWidget(b, i / _columns, i % _columns);
+    _place(c.grid, b, i);
     c.buttons.append(b);
   }
 }
@@ -166,15 +148,6 @@ void BrushesPopup::_rebuild() {
   const bool project = !_categories[3].buttons.isEmpty();
   _categories[3].heading->setVisible(project);
   _categories[3].grid_widget->setVisible(project);
-}
-
-void BrushesPopup::popup_at(QPoint top_left, QSize size, int columns) {
-  if (columns != _columns) {
-    _columns = std::max(1, columns);
-    _rebuild();
-  }
-  setGeometry(QRect(top_left, size));
-  show();
 }
 
 void BrushesPopup::select_brush(const std::shared_ptr<Brush>& brush) {

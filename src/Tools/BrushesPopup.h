@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QFrame>
 #include <QImage>
 #include <QList>
 #include <memory>
 
 #include "Tools/Engine/Brush.h"
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/PickerPopup.h"
 
 class QGridLayout;
 class QLabel;
@@ -22,7 +22,7 @@ class QToolButton;
 //                                                                        // appends the image to
 //                                                                        // Project::brushes
 // `instance()` is null before the main window makes the popup (and in tests that make none).
-class BrushesPopup : public QFrame {
+class BrushesPopup : public PickerPopup {
   Q_OBJECT
  public:
   explicit BrushesPopup(QWidget* parent = nullptr);
@@ -35,8 +35,6 @@ class BrushesPopup : public QFrame {
   // on transparent.
   static QImage shape_icon(int type);
 
-  // Opens as a popup at a global position with the given size, every grid `columns` wide.
-  void popup_at(QPoint top_left, QSize size, int columns);
   // Announces the choice (`brush_selected` of the registry) and closes.
   void select_brush(const std::shared_ptr<Brush>& brush);
   // Deletes a project brush from the current project as one undo step; false for other brushes.
@@ -44,7 +42,6 @@ class BrushesPopup : public QFrame {
 
   // The button showing a record, null when none does (the grids are rebuilt on every change).
   QToolButton* button_of(const std::shared_ptr<Brush>& brush) const;
-  int columns() const { return _columns; }
   bool project_category_shown() const;
 
  private:
@@ -55,12 +52,11 @@ class BrushesPopup : public QFrame {
     QGridLayout* grid = nullptr;
     QList<Button*> buttons;
   };
-  void _rebuild();
+  void _rebuild() override;
   void _fill(Category& category, int type);
   QImage _preview(const std::shared_ptr<Brush>& brush) const;
 
   BrushRegistry _registry;
   Category _categories[4];
-  int _columns = 5;
   bool _flip_x = false, _flip_y = false, _transposed = false;
 };

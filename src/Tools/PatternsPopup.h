@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QFrame>
 #include <QList>
 #include <memory>
 
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/PickerPopup.h"
 
 class QGridLayout;
 class QToolButton;
@@ -15,7 +15,7 @@ class QToolButton;
 // Importers add through the registry and the grid follows its `pattern_added` signal:
 //   PatternsPopup::instance()->registry().add(image, hint);
 // The copy command refreshes pattern 0 with `registry().set_clipboard_image(image)`.
-class PatternsPopup : public QFrame {
+class PatternsPopup : public PickerPopup {
   Q_OBJECT
  public:
   explicit PatternsPopup(QWidget* parent = nullptr);
@@ -23,15 +23,13 @@ class PatternsPopup : public QFrame {
   static PatternsPopup* instance();
   PatternRegistry& registry() { return _registry; }
 
-  void popup_at(QPoint top_left, QSize size, int columns);
   // Announces the choice (`pattern_selected` of the registry) and closes.
   void select_pattern(const std::shared_ptr<Pattern>& pattern);
   QToolButton* button_at(int index) const;
 
  private:
-  void _rebuild();
+  void _rebuild() override;
   PatternRegistry _registry;
   QGridLayout* _grid = nullptr;
   QList<QToolButton*> _buttons;
-  int _columns = 5;
 };

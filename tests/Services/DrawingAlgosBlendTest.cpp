@@ -526,6 +526,42 @@ TEST_F(DrawingAlgosBlend, HeadlessLayerAtHalfOpacity) {
   EXPECT_TRUE(same_pixels(out, composite(*p)));
 }
 
+// A list taken with hidden layers as shown reaches into blending groups too, and leaves the
+// group's cached display result as it was.
+TEST_F(DrawingAlgosBlend, HiddenAsShownReachesIntoBlendingGroups) {
+  struct Case {
+    const char* name;
+    const char* types;
+    QList<QPair<int, int>> parents;  // child, group; every group blends
+    int hidden, group;
+  };
+  const Case cases[] = {
+      {"hidden child", "ppg", {{0, 2}, {1, 2}}, 0, 2},
+      {"hidden nested group", "pgpg", {{0, 1}, {1, 3}, {2, 3}}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = make_project(1, c.types);
+    for (int l = 0; l < p->layers.size(); ++l) {
+      if (G(*p, l)) {
+        L(*p, l)->blend_mode = BaseLayer::NORMAL;
+      } else {
+        set_pixels(*p, 0, l, pattern(l));
+      }
+    }
+    for (const auto& [child, group] : c.parents) L(*p, child)->parent = L(*p, group);
+    const QImage all_shown = DrawingAlgos::blend_layer_list(p.get(), 0, {c.group}, false);
+    L(*p, c.hidden)->set_visible(false);
+    GroupLayer* g = G(*p, c.group);
+    const QImage shown = g->blend_children(0)->image;
+    ASSERT_NE(shown, all_shown);  // the hidden layer really is missing from the display
+    const int renders = g->blend_cache.render_count;
+    EXPECT_EQ(DrawingAlgos::blend_layer_list(p.get(), 0, {c.group}, true), all_shown);
+    EXPECT_EQ(g->blend_children(0)->image, shown);
+    EXPECT_EQ(g->blend_cache.render_count, renders);
+  }
+}
+
 TEST_F(DrawingAlgosBlend, GroupCacheRendersOnceUntilAPixelChanges) {
   auto p = make_project(1, "pppg");
   for (int k = 0; k < 3; ++k) set_pixels(*p, 0, k, pattern(k));

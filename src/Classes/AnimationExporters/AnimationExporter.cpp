@@ -1,6 +1,27 @@
 #include "Classes/AnimationExporters/AnimationExporter.h"
 
+#include <QBuffer>
+
 #include "Platform/ImageOps.h"
+
+QByteArray AnimationExporter::_write_frames(const QList<AnimationFrameRecord>& frames, QIODevice* file,
+                                            QString* error, const FrameWriter& write) {
+  QString failure;
+  if (frames.isEmpty() || frames.first().image.isNull()) {
+    failure = tr("There are no frames to write.");
+  } else {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QIODevice* device = file;
+    if (!device) {
+      buffer.open(QIODevice::WriteOnly);
+      device = &buffer;
+    }
+    if (write(uniform_frames(frames), *device, failure)) return file ? QByteArray() : bytes;
+  }
+  if (error) *error = failure;
+  return QByteArray();
+}
 
 QList<QImage> AnimationExporter::uniform_frames(const QList<AnimationFrameRecord>& frames) {
   QList<QImage> out;

@@ -35,5 +35,12 @@ class AnimationExporter {
   static QList<QImage> uniform_frames(const QList<AnimationFrameRecord>& frames);
 
  protected:
+  // Writes the uniform frames into the device; on failure sets the message and returns false.
+  using FrameWriter = std::function<bool(const QList<QImage>& images, QIODevice& device, QString& error)>;
+  // export_animation's frame for every writer: refuses an empty list, hands `write` the file or an
+  // in-memory buffer, and returns the buffer's bytes when there is no file.
+  static QByteArray _write_frames(const QList<AnimationFrameRecord>& frames, QIODevice* file, QString* error,
+                                  const FrameWriter& write);
+
   QString _mime_type;
 };

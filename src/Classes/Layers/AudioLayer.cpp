@@ -1,47 +1,11 @@
 #include "Classes/Layers/AudioLayer.h"
 
-#include <sndfile.h>
-
 #include <QCoreApplication>
-#include <cstring>
 
 #include "Classes/Cels/AudioCel.h"
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
-
-namespace {
-
-// libsndfile reads from memory through these callbacks.
-struct MemoryStream {
-  const QByteArray* bytes;
-  sf_count_t pos = 0;
-};
-
-sf_count_t _length_cb(void* user) { return static_cast<MemoryStream*>(user)->bytes->size(); }
-
-sf_count_t _seek_cb(sf_count_t offset, int whence, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  sf_count_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->bytes->size() : 0;
-  const sf_count_t target = base + offset;
-  if (target < 0 || target > s->bytes->size()) return -1;
-  s->pos = target;
-  return s->pos;
-}
-
-sf_count_t _read_cb(void* ptr, sf_count_t count, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  const sf_count_t left = s->bytes->size() - s->pos;
-  const sf_count_t n = qBound<sf_count_t>(0, count, left);
-  if (n > 0) std::memcpy(ptr, s->bytes->constData() + s->pos, size_t(n));
-  s->pos += n;
-  return n;
-}
-
-sf_count_t _write_cb(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t _tell_cb(void* user) { return static_cast<MemoryStream*>(user)->pos; }
-
-}  // namespace
+#include "Platform/SoundFileReader.h"
 
 AudioLayer::AudioLayer(Project* project_, const QString& name_) : BaseLayer(project_) {
   if (!name_.isEmpty()) set_name(name_);
@@ -49,11 +13,9 @@ AudioLayer::AudioLayer(Project* project_, const QString& name_) : BaseLayer(proj
 
 std::optional<std::pair<double, QString>> AudioLayer::probe_audio(const QByteArray& bytes) {
   if (bytes.isEmpty()) return std::nullopt;
-  MemoryStream stream{&bytes};
-  SF_VIRTUAL_IO io{_length_cb, _seek_cb, _read_cb, _write_cb, _tell_cb};
-  SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &stream);
-  if (!file) return std::nullopt;
+  const SoundFileReader reader(bytes);
+  if (!reader.file()) return std::nullopt;
+  const SF_INFO& info = reader.info();
   const int major = info.format & SF_FORMAT_TYPEMASK;
   std::optional<std::pair<double, QString>> result;
   if (info.samplerate > 0 && info.frames >= 0) {
@@ -64,7 +26,6 @@ std::optional<std::pair<double, QString>> AudioLayer::probe_audio(const QByteArr
       result = std::make_pair(seconds, AUDIO_TYPE_MP3);
     }
   }
-  sf_close(file);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/PropertyRows.h"
 
 CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CelProperties"));
@@ -33,11 +34,7 @@ CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   visual_cels->setObjectName(QStringLiteral("VisualCels"));
   auto* visual = new QFormLayout(visual_cels);
   visual->setContentsMargins(0, 0, 0, 0);
-  opacity_slider = new ValueSlider(visual_cels);
-  opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
-  opacity_slider->set_min_value(0);
-  opacity_slider->set_max_value(100);
-  opacity_slider->set_step(1);
+  opacity_slider = PropertyRows::opacity_slider(visual_cels);
   z_index_slider = new ValueSlider(visual_cels);
   z_index_slider->setObjectName(QStringLiteral("ZIndexSlider"));
   z_index_slider->set_min_value(-64);
@@ -46,17 +43,7 @@ CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   visual->addRow(tr("Opacity:"), opacity_slider);
   visual->addRow(tr("Z-Index:"), z_index_slider);
   box->addWidget(visual_cels);
-  auto* rest = new QFormLayout;
-  user_data_text_edit = new QPlainTextEdit(this);
-  user_data_text_edit->setObjectName(QStringLiteral("UserDataTextEdit"));
-  user_data_text_edit->setMaximumHeight(80);
-  ui_color_picker_button = new widgets::ColorPickerButton(this);
-  ui_color_picker_button->setObjectName(QStringLiteral("UIColorPickerButton"));
-  ui_color_picker_button->setMinimumWidth(64);
-  ui_color_picker_button->setFixedHeight(20);
-  rest->addRow(tr("User data:"), user_data_text_edit);
-  rest->addRow(tr("Color:"), ui_color_picker_button);
-  box->addLayout(rest);
+  box->addLayout(PropertyRows::user_data_and_color(this, &user_data_text_edit, &ui_color_picker_button));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   box->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
@@ -88,13 +75,10 @@ void CelProperties::showEvent(QShowEvent* event) {
     return l >= 0 && l < project->layers.size() ? project->layers[l]->name() : QString();
   };
   const QPoint first = cel_indices.first(), last = cel_indices.last();
-  if (cel_indices.size() == 1) {
-    frame_num->setText(QString::number(first.x() + 1));
-    layer_num->setText(layer_name(first.y()));
-  } else {
-    frame_num->setText(QStringLiteral("[%1...%2]").arg(first.x() + 1).arg(last.x() + 1));
-    layer_num->setText(QStringLiteral("[%1...%2]").arg(layer_name(first.y()), layer_name(last.y())));
-  }
+  frame_num->setText(PropertyRows::span_text(QString::number(first.x() + 1), QString::number(last.x() + 1),
+                                             cel_indices.size()));
+  layer_num->setText(
+      PropertyRows::span_text(layer_name(first.y()), layer_name(last.y()), cel_indices.size()));
   // Filling runs no handler: opening changes nothing.
   _filling = true;
   const auto& cel = _targets.first().cel;

@@ -11,6 +11,7 @@
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
+#include "UI/Timeline/PropertyRows.h"
 
 FrameProperties::FrameProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrameProperties"));
@@ -24,9 +25,7 @@ FrameProperties::FrameProperties(QWidget* parent) : QDialog(parent) {
   frame_time->setRange(Frame::MIN_DURATION, Frame::MAX_DURATION);
   frame_time->setDecimals(2);
   frame_time->setSingleStep(0.1);
-  user_data_text_edit = new QPlainTextEdit(this);
-  user_data_text_edit->setObjectName(QStringLiteral("UserDataTextEdit"));
-  user_data_text_edit->setMaximumHeight(80);
+  user_data_text_edit = PropertyRows::user_data_text_edit(this);
   form->addRow(tr("Frame:"), frame_num);
   form->addRow(tr("Frame duration:"), frame_time);
   form->addRow(tr("User data:"), user_data_text_edit);
@@ -67,11 +66,8 @@ void FrameProperties::_on_FrameProperties_about_to_show() {
     frame_num->clear();
     return;
   }
-  if (shown.size() == 1) {
-    frame_num->setText(QString::number(shown.first() + 1));
-  } else {
-    frame_num->setText(QStringLiteral("[%1...%2]").arg(shown.first() + 1).arg(shown.last() + 1));
-  }
+  frame_num->setText(PropertyRows::span_text(QString::number(shown.first() + 1),
+                                             QString::number(shown.last() + 1), shown.size()));
   const auto first = _frames.first().lock();
   frame_time->setValue(first->duration);
   user_data_text_edit->setPlainText(first->user_data);

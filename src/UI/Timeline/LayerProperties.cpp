@@ -21,6 +21,7 @@
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/PropertyRows.h"
 #include "UI/Timeline/TimelineDialogs.h"
 
 namespace {
@@ -46,11 +47,7 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
 
   QFormLayout* form = nullptr;
   visual_layers = group(this, box, "VisualLayers", &form);
-  opacity_slider = new ValueSlider(visual_layers);
-  opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
-  opacity_slider->set_min_value(0);
-  opacity_slider->set_max_value(100);
-  opacity_slider->set_step(1);
+  opacity_slider = PropertyRows::opacity_slider(visual_layers);
   blend_mode_option_button = new QComboBox(visual_layers);
   blend_mode_option_button->setObjectName(QStringLiteral("BlendModeOptionButton"));
   onion_ignore_button = new QCheckBox(visual_layers);
@@ -59,17 +56,7 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
   form->addRow(tr("Blend mode:"), blend_mode_option_button);
   form->addRow(tr("Ignore onion skinning:"), onion_ignore_button);
 
-  auto* rest = new QFormLayout;
-  user_data_text_edit = new QPlainTextEdit(this);
-  user_data_text_edit->setObjectName(QStringLiteral("UserDataTextEdit"));
-  user_data_text_edit->setMaximumHeight(80);
-  ui_color_picker_button = new widgets::ColorPickerButton(this);
-  ui_color_picker_button->setObjectName(QStringLiteral("UIColorPickerButton"));
-  ui_color_picker_button->setMinimumWidth(64);
-  ui_color_picker_button->setFixedHeight(20);
-  rest->addRow(tr("User data:"), user_data_text_edit);
-  rest->addRow(tr("Color:"), ui_color_picker_button);
-  box->addLayout(rest);
+  box->addLayout(PropertyRows::user_data_and_color(this, &user_data_text_edit, &ui_color_picker_button));
 
   // Tilemap rows wait for tilemap layers; the groups exist so the names stay stable.
   tilemap_layers = group(this, box, "TilemapLayers", &form);

@@ -15,6 +15,7 @@
 #include "Classes/Project.h"
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
+#include "UI/Timeline/PropertyRows.h"
 #include "UI/Timeline/TimelineDialogs.h"
 
 using Tags = QList<std::shared_ptr<AnimationTag>>;
@@ -26,10 +27,7 @@ TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout;
   name_line_edit = new QLineEdit(this);
   name_line_edit->setObjectName(QStringLiteral("NameLineEdit"));
-  color_picker_button = new widgets::ColorPickerButton(this);
-  color_picker_button->setObjectName(QStringLiteral("ColorPickerButton"));
-  color_picker_button->setMinimumWidth(64);
-  color_picker_button->setFixedHeight(20);
+  color_picker_button = PropertyRows::color_picker_button(this, QStringLiteral("ColorPickerButton"));
   // A tag's colour is picked freely: no presets.
   color_picker_button->get_picker()->presets_header()->hide();
   color_picker_button->get_picker()->presets_row()->hide();
@@ -38,9 +36,7 @@ TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
   to_spin_box = new QSpinBox(this);
   to_spin_box->setObjectName(QStringLiteral("ToSpinBox"));
   for (QSpinBox* s : {from_spin_box, to_spin_box}) s->setRange(1, 1000000);
-  user_data_text_edit = new QPlainTextEdit(this);
-  user_data_text_edit->setObjectName(QStringLiteral("UserDataTextEdit"));
-  user_data_text_edit->setMaximumHeight(80);
+  user_data_text_edit = PropertyRows::user_data_text_edit(this);
   form->addRow(tr("Name:"), name_line_edit);
   form->addRow(tr("Color:"), color_picker_button);
   form->addRow(tr("From:"), from_spin_box);

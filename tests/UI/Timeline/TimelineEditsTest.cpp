@@ -1006,9 +1006,8 @@ TEST(TimelineEdits, MergeDownPixelsSurviveUndoRedoRounds) {
 }
 
 // Flattening everything counts hidden layers as shown, also those that a listed blending group
-// draws itself. Off until the compositor's group pass takes hidden children as shown when asked
-// to (the flatten asks it with hidden_as_shown).
-TEST(TimelineEdits, DISABLED_FlattenCountsHiddenChildrenOfABlendingGroup) {
+// draws itself.
+TEST(TimelineEdits, FlattenCountsHiddenChildrenOfABlendingGroup) {
   struct Case {
     const char* name;
     bool hide_child, hide_group;

@@ -1,0 +1,44 @@
+#include "Tools/PickerPopup.h"
+
+#include <QGridLayout>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+PickerPopup::PickerPopup(QWidget* parent, const QString& object_name) : QFrame(parent, Qt::Popup) {
+  setObjectName(object_name);
+  setFrameShape(QFrame::StyledPanel);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(2, 2, 2, 2);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  outer->addWidget(scroll);
+  _body = new QWidget(scroll);
+  scroll->setWidget(_body);
+}
+
+void PickerPopup::popup_at(QPoint top_left, QSize size, int columns) {
+  if (columns != _columns) {
+    _columns = std::max(1, columns);
+    _rebuild();
+  }
+  setGeometry(QRect(top_left, size));
+  show();
+}
+
+void PickerPopup::_place(QGridLayout* grid, QWidget* button, int index) const {
+  grid->addWidget(button, index / _columns, index % _columns);
+}
+
+void PickerPopup::_style_button(QToolButton* button) {
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedSize(36, 36);
+  button->setIconSize(QSize(32, 32));
+}
+
+void PickerPopup::_drop_button(QWidget* button) {
+  button->hide();
+  button->setParent(nullptr);
+  button->deleteLater();
+}
