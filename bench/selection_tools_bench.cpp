@@ -5,7 +5,9 @@
 
 #include "BenchSupport.h"
 #include "Classes/SelectionMap.h"
+#include "Tools/Engine/Brush.h"
 #include "Tools/Engine/FloodFill.h"
+#include "Tools/SelectionTools/PaintSelect.h"
 #include "Tools/SelectionTools/SelectionMaskOps.h"
 
 namespace {
@@ -98,5 +100,24 @@ void BM_LassoBoxMemset(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * side * side);
 }
 BENCHMARK(BM_LassoBoxMemset)->Unit(benchmark::kMillisecond);
+
+// A paint-selection stroke of state.range(0) stamps of a 32-pixel circle brush, one pixel apart
+// on a shallow diagonal; twice the stamps should take about twice the time.
+void BM_PaintStroke(benchmark::State& state) {
+  PaintSelect tool;
+  auto brush = std::make_shared<Brush>();
+  brush->type = Brush::CIRCLE;
+  tool._brush = brush;
+  tool._brush_size = kavlen_bench::smoke() ? 4 : 32;
+  tool.update_brush();
+  const int stamps = kavlen_bench::smoke() ? 8 : int(state.range(0));
+  for (auto _ : state) {
+    tool._reset_stroke();
+    for (int i = 0; i < stamps; ++i) tool.stamp_to(QPoint(i, i / 3));
+    benchmark::DoNotOptimize(tool._draw_points.size());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * stamps);
+}
+BENCHMARK(BM_PaintStroke)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -177,6 +177,17 @@ void BrushesPopup::popup_at(QPoint top_left, QSize size, int columns) {
   show();
 }
 
+void BrushesPopup::popup_below(QWidget* button, QWidget* tool) {
+  QWidget* container = tool->parentWidget() && tool->parentWidget()->parentWidget()
+                           ? tool->parentWidget()->parentWidget()
+                           : tool;
+  const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
+  const int bottom = container->mapToGlobal(QPoint(0, container->height())).y();
+  const QSize size(std::max(container->width(), 120), std::max(bottom - below.y(), 120));
+  popup_at(QPoint(container->mapToGlobal(QPoint(0, 0)).x(), below.y()), size,
+           std::max(1, size.width() / 36 - 1));
+}
+
 void BrushesPopup::select_brush(const std::shared_ptr<Brush>& brush) {
   _registry.select_brush(brush);
   hide();

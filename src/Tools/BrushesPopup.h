@@ -37,6 +37,9 @@ class BrushesPopup : public QFrame {
 
   // Opens as a popup at a global position with the given size, every grid `columns` wide.
   void popup_at(QPoint top_left, QSize size, int columns);
+  // Opens below a tool's brush button, as wide as the tool options container (two levels above
+  // the tool) and down to its bottom, one column per 36 pixels less one.
+  void popup_below(QWidget* button, QWidget* tool);
   // Announces the choice (`brush_selected` of the registry) and closes.
   void select_brush(const std::shared_ptr<Brush>& brush);
   // Deletes a project brush from the current project as one undo step; false for other brushes.
