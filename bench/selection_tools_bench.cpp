@@ -70,14 +70,15 @@ void BM_ColorSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorSelect)->Unit(benchmark::kMillisecond);
 
-// A 2000-point star-shaped lasso over a 2048 x 2048 mask, against a memset of its box.
-void BM_Lasso(benchmark::State& state) {
+// A 2000-point lasso over a 2048 x 2048 mask, against a memset of its box: a star of 1000 spikes
+// (about 150 edge crossings per row) or a round stroke (two per row).
+void lasso(benchmark::State& state, bool star) {
   const int side = kavlen_bench::size(2048);
   QList<QPoint> points;
   const int n = kavlen_bench::smoke() ? 20 : 2000;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * M_PI * i / n;
-    const double r = (i % 2 ? 0.45 : 0.3) * side;
+    const double r = (star && i % 2 ? 0.45 : 0.3) * side;
     points.append(QPoint(int(side / 2 + r * std::cos(a)), int(side / 2 + r * std::sin(a))));
   }
   SelectionMap map(QSize(side, side));
@@ -88,7 +89,12 @@ void BM_Lasso(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * side * side);
 }
+
+void BM_Lasso(benchmark::State& state) { lasso(state, true); }
 BENCHMARK(BM_Lasso)->Unit(benchmark::kMillisecond);
+
+void BM_LassoRound(benchmark::State& state) { lasso(state, false); }
+BENCHMARK(BM_LassoRound)->Unit(benchmark::kMillisecond);
 
 void BM_LassoBoxMemset(benchmark::State& state) {
   const int side = kavlen_bench::size(2048);

@@ -273,8 +273,14 @@ QList<QPoint> ShapeRaster::curve_pixels(const QList<QPointF>& samples, int thick
 
 QList<ShapeRaster::Span> ShapeRaster::polygon_fill(const QList<QPointF>& polygon, const QRect& rect) {
   QList<Span> out;
+  polygon_fill_each(polygon, rect, [&out](int y, int x0, int x1) { out.append({y, x0, x1}); });
+  return out;
+}
+
+void ShapeRaster::polygon_fill_each(const QList<QPointF>& polygon, const QRect& rect,
+                                    const std::function<void(int, int, int)>& visit) {
   const qsizetype n = polygon.size();
-  if (n < 3 || rect.width() < 2 || rect.height() < 2) return out;
+  if (n < 3 || rect.width() < 2 || rect.height() < 2) return;
   // An edge crosses row y when exactly one end lies below it, that is for the rows from
   // ceil(lower y) up to ceil(upper y) - 1; horizontal edges cross none. Each edge keeps its ends
   // in polygon order so its crossings are worked out exactly as by the per-pixel test.
@@ -333,8 +339,7 @@ QList<ShapeRaster::Span> ShapeRaster::polygon_fill(const QList<QPointF>& polygon
       const double hi = std::ceil(active[k + 1].x) - 1;
       const int x0 = int(std::max(lo, double(rect.left())));
       const int x1 = int(std::min(hi, double(rect.right() - 1)));
-      if (x0 <= x1) out.append({y, x0, x1});
+      if (x0 <= x1) visit(y, x0, x1);
     }
   }
-  return out;
 }

@@ -275,8 +275,7 @@ TEST_F(SelectionToolsWindowTest, PanelsAndPreviewsScreenshots) {
   EXPECT_TRUE(tool->confirm_button()->isVisible());
   save(tool, "selection_panel_transforming");
   save(&w, "selection_window_transforming");
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_Return);
+  Global::instance().selection->transform_content_confirm();
   drain();
 
   choose("PaintSelect");
@@ -292,9 +291,18 @@ TEST_F(SelectionToolsWindowTest, PanelsAndPreviewsScreenshots) {
   }
   save(paint, "paint_select_panel_image_brush");
 
-  // Previews with the horizontal mirror on: the shape and its copy across the axis.
+  // Previews with the horizontal mirror on: the shape and its copy across the axis, the whole
+  // canvas in sight.
+  view->camera()->set_zoom(QPointF(6, 6));
+  view->camera()->set_offset(QPointF(project->size().width() / 2.0, project->size().height() / 2.0));
   t.horizontal_mirror = true;
+  const auto clear = [&] {
+    project->selection_map->clear();
+    project->selection_map_changed();
+    drain();
+  };
   const auto mid_drag = [&](const char* name, const QList<QPoint>& path) {
+    clear();
     choose(name);
     QTest::mouseMove(view, at(path.first()));
     QTest::mousePress(view, Qt::LeftButton, {}, at(path.first()));
@@ -309,7 +317,9 @@ TEST_F(SelectionToolsWindowTest, PanelsAndPreviewsScreenshots) {
   };
   mid_drag("EllipseSelect", {{1, 1}, {4, 4}, {7, 6}});
   mid_drag("Lasso", {{1, 1}, {6, 1}, {6, 6}, {3, 8}});
+  mid_drag("PaintSelect", {{2, 12}, {6, 12}, {9, 14}});
 
+  clear();
   choose("PolygonSelect");
   for (QPoint p : {QPoint(1, 1), QPoint(7, 2), QPoint(5, 8)}) {
     click(p);
