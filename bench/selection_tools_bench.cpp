@@ -5,7 +5,9 @@
 
 #include "BenchSupport.h"
 #include "Classes/SelectionMap.h"
+#include "Tools/Engine/Brush.h"
 #include "Tools/Engine/FloodFill.h"
+#include "Tools/SelectionTools/PaintSelect.h"
 #include "Tools/SelectionTools/SelectionMaskOps.h"
 
 namespace {
@@ -68,14 +70,15 @@ void BM_ColorSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorSelect)->Unit(benchmark::kMillisecond);
 
-// A 2000-point star-shaped lasso over a 2048 x 2048 mask, against a memset of its box.
-void BM_Lasso(benchmark::State& state) {
+// A 2000-point lasso over a 2048 x 2048 mask, against a memset of its box: a star of 1000 spikes
+// (about 150 edge crossings per row) or a round stroke (two per row).
+void lasso(benchmark::State& state, bool star) {
   const int side = kavlen_bench::size(2048);
   QList<QPoint> points;
   const int n = kavlen_bench::smoke() ? 20 : 2000;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * M_PI * i / n;
-    const double r = (i % 2 ? 0.45 : 0.3) * side;
+    const double r = (star && i % 2 ? 0.45 : 0.3) * side;
     points.append(QPoint(int(side / 2 + r * std::cos(a)), int(side / 2 + r * std::sin(a))));
   }
   SelectionMap map(QSize(side, side));
@@ -86,7 +89,12 @@ void BM_Lasso(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * side * side);
 }
+
+void BM_Lasso(benchmark::State& state) { lasso(state, true); }
 BENCHMARK(BM_Lasso)->Unit(benchmark::kMillisecond);
+
+void BM_LassoRound(benchmark::State& state) { lasso(state, false); }
+BENCHMARK(BM_LassoRound)->Unit(benchmark::kMillisecond);
 
 void BM_LassoBoxMemset(benchmark::State& state) {
   const int side = kavlen_bench::size(2048);
@@ -98,5 +106,24 @@ void BM_LassoBoxMemset(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * side * side);
 }
 BENCHMARK(BM_LassoBoxMemset)->Unit(benchmark::kMillisecond);
+
+// A paint-selection stroke of state.range(0) stamps of a 32-pixel circle brush, one pixel apart
+// on a shallow diagonal; twice the stamps should take about twice the time.
+void BM_PaintStroke(benchmark::State& state) {
+  PaintSelect tool;
+  auto brush = std::make_shared<Brush>();
+  brush->type = Brush::CIRCLE;
+  tool._brush = brush;
+  tool._brush_size = kavlen_bench::smoke() ? 4 : 32;
+  tool.update_brush();
+  const int stamps = kavlen_bench::smoke() ? 8 : int(state.range(0));
+  for (auto _ : state) {
+    tool._reset_stroke();
+    for (int i = 0; i < stamps; ++i) tool.stamp_to(QPoint(i, i / 3));
+    benchmark::DoNotOptimize(tool._draw_points.size());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * stamps);
+}
+BENCHMARK(BM_PaintStroke)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

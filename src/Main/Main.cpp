@@ -334,6 +334,11 @@ void Main::_build_menu() {
   _edit_menu->setObjectName(QStringLiteral("EditMenu"));
   _select_menu = bar->addMenu(tr("Select"));
   _select_menu->setObjectName(QStringLiteral("SelectMenu"));
+  // The pointer's pixel and the tools' read-outs, at the bar's right end.
+  auto* cursor_position = new QLabel(bar);
+  cursor_position->setObjectName(QStringLiteral("CursorPositionLabel"));
+  bar->setCornerWidget(cursor_position, Qt::TopRightCorner);
+  connect(&Global::instance(), &Global::on_cursor_position_text_changed, cursor_position, &QLabel::setText);
   top_menu_container = bar;
 }
 

@@ -378,8 +378,51 @@ bool ShortcutManager::is_action_released(const QString& name, const QEvent* even
 
 bool ShortcutManager::is_action_held(const QString& name) const { return _held.contains(name); }
 
+bool ShortcutManager::is_action_held(const QString& name, bool exact) const {
+  if (!_held.contains(name)) return false;
+  if (!exact) return true;
+  for (const Binding& b : get_bindings(name)) {
+    Qt::KeyboardModifiers wanted;
+    if (b.kind == Binding::Kind::Key) {
+      if (b.key.count() != 1) continue;
+      wanted = b.key[0].keyboardModifiers() | modifier_of_key(b.key[0].key());
+    } else {
+      wanted = b.modifiers;
+    }
+    if ((wanted & kCompared) == _modifiers) return true;
+  }
+  return false;
+}
+
 void ShortcutManager::handle_event(const QEvent* event) {
   if (!event) return;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      // A modifier key's own flag is not reliably in its event's modifiers (set on press and
+      // clear on release only on some platforms), so it is added or taken away here.
+      const auto* e = static_cast<const QKeyEvent*>(event);
+      const Qt::KeyboardModifier own = modifier_of_key(e->key());
+      if (own == Qt::NoModifier)
+        _modifiers = e->modifiers() & kCompared;
+      else if (event->type() == QEvent::KeyPress)
+        _modifiers |= (e->modifiers() & kCompared) | own;
+      else if (!e->isAutoRepeat())
+        _modifiers = (_modifiers | (e->modifiers() & kCompared)) & ~Qt::KeyboardModifiers(own);
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+      _modifiers = static_cast<const QMouseEvent*>(event)->modifiers() & kCompared;
+      break;
+    case QEvent::ApplicationDeactivate:
+    case QEvent::WindowDeactivate:
+      _modifiers = {};
+      break;
+    default:
+      break;
+  }
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:

@@ -110,6 +110,12 @@ class ShortcutManager : public QObject {
   bool is_action_released(const QString& name, const QEvent* event, bool exact_match = false) const;
   // Held state, kept from the events passed to handle_event (or seen as an event filter).
   bool is_action_held(const QString& name) const;
+  // With `exact`, also the keyboard modifiers down now must be exactly those of one of its bindings
+  // (a modifier key bound alone counts as its own modifier): Ctrl+Shift holds neither a Shift nor
+  // a Ctrl action then.
+  bool is_action_held(const QString& name, bool exact) const;
+  // The modifiers down as the events passed to handle_event tell.
+  Qt::KeyboardModifiers held_modifiers() const { return _modifiers; }
   void handle_event(const QEvent* event);
   // The drag distance of a mouse-movement action for a move event; 0 when it is not held.
   double get_action_distance(const QString& name, const QMouseEvent& event);
@@ -161,4 +167,5 @@ class ShortcutManager : public QObject {
   QHash<QString, QHash<QString, QList<Binding>>> _profiles;
   QString _selected = DEFAULT_PROFILE;
   QSet<QString> _held;
+  Qt::KeyboardModifiers _modifiers;
 };

@@ -202,14 +202,7 @@ void BaseDrawTool::_on_BrushType_pressed() {
                                      _on_Brush_selected(brush);
                                    });
   }
-  // As wide as the options container (two levels up), down to its bottom.
-  QWidget* container =
-      parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget() : this;
-  const QPoint below = _brush_button->mapToGlobal(QPoint(0, _brush_button->height()));
-  const int bottom = container->mapToGlobal(QPoint(0, container->height())).y();
-  const QSize size(std::max(container->width(), 120), std::max(bottom - below.y(), 120));
-  brushes_popup->popup_at(QPoint(container->mapToGlobal(QPoint(0, 0)).x(), below.y()), size,
-                          std::max(1, size.width() / 36 - 1));
+  brushes_popup->popup_below(_brush_button, this);
   emit Tools::instance().flip_rotated(_engine->_brush_flip_x, _engine->_brush_flip_y,
                                       _engine->_brush_transposed);
 }

@@ -27,6 +27,17 @@ void PickerPopup::popup_at(QPoint top_left, QSize size, int columns) {
   show();
 }
 
+void PickerPopup::popup_below(QWidget* button, QWidget* tool) {
+  QWidget* container = tool->parentWidget() && tool->parentWidget()->parentWidget()
+                           ? tool->parentWidget()->parentWidget()
+                           : tool;
+  const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
+  const int bottom = container->mapToGlobal(QPoint(0, container->height())).y();
+  const QSize size(std::max(container->width(), 120), std::max(bottom - below.y(), 120));
+  popup_at(QPoint(container->mapToGlobal(QPoint(0, 0)).x(), below.y()), size,
+           std::max(1, size.width() / 36 - 1));
+}
+
 void PickerPopup::_place(QGridLayout* grid, QWidget* button, int index) const {
   grid->addWidget(button, index / _columns, index % _columns);
 }

@@ -14,6 +14,9 @@ class PickerPopup : public QFrame {
  public:
   // Opens as a popup at a global position with the given size, every grid `columns` wide.
   void popup_at(QPoint top_left, QSize size, int columns);
+  // Opens below a tool's button, as wide as the tool options container (two levels above the
+  // tool) and down to its bottom, one column per 36 pixels less one.
+  void popup_below(QWidget* button, QWidget* tool);
   int columns() const { return _columns; }
 
  protected:

@@ -387,3 +387,58 @@ TEST(ShortcutManager, HeldStateFromRealEvents) {
   QApplication::sendEvent(&widget, &deactivate);
   EXPECT_FALSE(m.is_action_held("pan"));
 }
+
+TEST(ShortcutManager, ExactHeldNeedsExactlyTheBindingsModifiers) {
+  ShortcutManager m;
+  fill(m);
+  m.add_action("add", "Tool modifiers", {}, false, {Binding::from_key(QKeySequence(Qt::Key_Shift))});
+  m.add_action("both", "Tool modifiers", {}, false,
+               {Binding::from_key(QKeySequence(Qt::CTRL | Qt::Key_Shift))});
+  struct Step {
+    const char* name;
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers mods;  // as the event carries them
+    bool add, add_exact, center, center_exact, both_exact;
+  };
+  // Events as platforms send them: some leave the key's own modifier out of its press.
+  const Step steps[] = {
+      {"Shift down", QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, true, true, false, false, false},
+      {"Ctrl joins", QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier, true, false, true, false, false},
+      {"Shift up, Ctrl stays", QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier,
+       false, false, true, true, false},
+      {"Ctrl up", QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, false, false, false, false,
+       false},
+      {"Ctrl down", QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, false, false, true, true, false},
+      {"Shift joins", QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier, true, false, true, false, true},
+      {"Alt joins", QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier | Qt::ShiftModifier, true, false, true,
+       false, false},
+      {"Alt up", QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier,
+       true, false, true, false, true},
+  };
+
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    const QKeyEvent e = key(s.type, s.key, s.mods);
+    m.handle_event(&e);
+    EXPECT_EQ(m.is_action_held("add"), s.add);
+    EXPECT_EQ(m.is_action_held("add", true), s.add_exact);
+    EXPECT_EQ(m.is_action_held("add", false), s.add);
+    EXPECT_EQ(m.is_action_held("shape_center"), s.center);
+    EXPECT_EQ(m.is_action_held("shape_center", true), s.center_exact);
+    EXPECT_EQ(m.is_action_held("both", true), s.both_exact);
+  }
+  // A mouse binding with a modifier: exact while only that modifier is down.
+  const QMouseEvent alt_click = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::AltModifier);
+  m.handle_event(&alt_click);
+  EXPECT_TRUE(m.is_action_held("draw_color_picker", true));
+  const QMouseEvent more =
+      mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+  m.handle_event(&more);
+  EXPECT_TRUE(m.is_action_held("draw_color_picker"));
+  EXPECT_FALSE(m.is_action_held("draw_color_picker", true));
+  // Losing the window forgets the modifiers too.
+  QEvent deactivate(QEvent::WindowDeactivate);
+  m.handle_event(&deactivate);
+  EXPECT_FALSE(m.is_action_held("shape_center", true));
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Classes/Project.h"
 #include "Platform/Geometry.h"
@@ -272,28 +273,73 @@ QList<QPoint> ShapeRaster::curve_pixels(const QList<QPointF>& samples, int thick
 
 QList<ShapeRaster::Span> ShapeRaster::polygon_fill(const QList<QPointF>& polygon, const QRect& rect) {
   QList<Span> out;
+  polygon_fill_each(polygon, rect, [&out](int y, int x0, int x1) { out.append({y, x0, x1}); });
+  return out;
+}
+
+void ShapeRaster::polygon_fill_each(const QList<QPointF>& polygon, const QRect& rect,
+                                    const std::function<void(int, int, int)>& visit) {
   const qsizetype n = polygon.size();
-  if (n < 3 || rect.width() < 2 || rect.height() < 2) return out;
-  QList<double> crossings;
-  for (int y = rect.top(); y < rect.bottom(); ++y) {
-    crossings.clear();
-    // The crossings of the pixel's own test (odd count to the right means inside), worked out
-    // once per row.
-    for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
-      const QPointF& pi = polygon[i];
-      const QPointF& pj = polygon[j];
-      if ((pi.y() > y) != (pj.y() > y))
-        crossings.append(pj.x() + (y - pj.y()) * (pi.x() - pj.x()) / (pi.y() - pj.y()));
+  if (n < 3 || rect.width() < 2 || rect.height() < 2) return;
+  // An edge crosses row y when exactly one end lies below it, that is for the rows from
+  // ceil(lower y) up to ceil(upper y) - 1; horizontal edges cross none. Each edge keeps its ends
+  // in polygon order so its crossings are worked out exactly as by the per-pixel test.
+  struct Edge {
+    QPointF from;
+    QPointF to;
+    int first_row;
+    int end_row;
+  };
+  const int top = rect.top(), bottom = rect.bottom();
+  const auto row_at = [&](double v) { return int(std::clamp(std::ceil(v), double(top), double(bottom))); };
+  std::vector<Edge> edges;
+  edges.reserve(size_t(n));
+  for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
+    const QPointF& pi = polygon[i];
+    const QPointF& pj = polygon[j];
+    if (!std::isfinite(pi.y()) || !std::isfinite(pj.y())) continue;
+    const int first = row_at(std::min(pi.y(), pj.y()));
+    const int end = row_at(std::max(pi.y(), pj.y()));
+    if (first < end) edges.push_back({pj, pi, first, end});
+  }
+  std::sort(edges.begin(), edges.end(),
+            [](const Edge& a, const Edge& b) { return a.first_row < b.first_row; });
+
+  // The active edges with their crossing on the current row, kept in the order of the last
+  // row's crossings: from one row to the next that order barely changes, so the insertion sort
+  // below does little work.
+  struct Active {
+    const Edge* edge;
+    double x;
+  };
+  std::vector<Active> active;
+  size_t next = 0;
+  for (int y = top; y < bottom; ++y) {
+    std::erase_if(active, [y](const Active& a) { return a.edge->end_row <= y; });
+    for (; next < edges.size() && edges[next].first_row <= y; ++next) active.push_back({&edges[next], 0});
+    if (active.empty()) {
+      if (next == edges.size()) break;
+      y = edges[next].first_row - 1;
+      continue;
     }
-    std::sort(crossings.begin(), crossings.end());
-    for (qsizetype k = 0; k + 1 < crossings.size(); k += 2) {
-      // Inside for crossings[k] <= x < crossings[k + 1].
-      const double lo = std::ceil(crossings[k]);
-      const double hi = std::ceil(crossings[k + 1]) - 1;
+    for (Active& a : active) {
+      const QPointF& pj = a.edge->from;
+      const QPointF& pi = a.edge->to;
+      a.x = pj.x() + (y - pj.y()) * (pi.x() - pj.x()) / (pi.y() - pj.y());
+    }
+    for (size_t k = 1; k < active.size(); ++k) {
+      const Active moving = active[k];
+      size_t m = k;
+      for (; m > 0 && moving.x < active[m - 1].x; --m) active[m] = active[m - 1];
+      active[m] = moving;
+    }
+    for (size_t k = 0; k + 1 < active.size(); k += 2) {
+      // Inside for x from the crossing at k up to before the one at k + 1.
+      const double lo = std::ceil(active[k].x);
+      const double hi = std::ceil(active[k + 1].x) - 1;
       const int x0 = int(std::max(lo, double(rect.left())));
       const int x1 = int(std::min(hi, double(rect.right() - 1)));
-      if (x0 <= x1) out.append({y, x0, x1});
+      if (x0 <= x1) visit(y, x0, x1);
     }
   }
-  return out;
 }

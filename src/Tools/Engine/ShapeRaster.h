@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class Mirroring;
 class Project;
@@ -73,6 +74,9 @@ class ShapeRaster {
   // The pixels of `rect` (its last column and row excluded) inside the polygon, under the
   // even-odd rule, found by a scanline pass over the polygon's edges.
   static QList<Span> polygon_fill(const QList<QPointF>& polygon, const QRect& rect);
+  // The same spans, in the same order, handed to `visit(y, x0, x1)` without a list between.
+  static void polygon_fill_each(const QList<QPointF>& polygon, const QRect& rect,
+                                const std::function<void(int, int, int)>& visit);
 
   // The spans followed by their horizontal and vertical mirror copies (both, horizontal, vertical),
   // as the mirror switches say.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/BaseLayer.h"
@@ -119,9 +120,9 @@ void BaseSelectionTool::_add_option_widget(QWidget* widget) { column()->insertWi
 
 SelectionInterface* BaseSelectionTool::selection() { return Global::instance().selection; }
 
-bool BaseSelectionTool::_held(const char* action) {
+bool BaseSelectionTool::_held(const char* action, bool exact) {
   const ShortcutManager* m = Global::instance().shortcuts;
-  return m && m->is_action_held(QLatin1String(action));
+  return m && m->is_action_held(QLatin1String(action), exact);
 }
 
 void BaseSelectionTool::setup() {
@@ -226,11 +227,11 @@ void BaseSelectionTool::draw_start(QPoint mouse_pos) {
   Project* project = Tools::instance().project();
   if (!s || !project) return;
   if (s->arrow_key_move()) return;
-  _intersect = _held("selection_intersect");
-  _add = _held("selection_add");
-  _subtract = _held("selection_subtract");
+  _intersect = _held("selection_intersect", true);
+  _add = _held("selection_add", true);
+  _subtract = _held("selection_subtract", true);
   _start_pos = _offset = pos;
-  const bool quick_copy = _held("transform_copy_selection_content");
+  const bool quick_copy = _held("transform_copy_selection_content", true);
   const bool any_mode_held = _add || _subtract || _intersect;
   const auto preview = s->preview_selection_map();
   const bool inside = preview && preview->is_pixel_selected(mouse_pos, true, s->preview_selection_offset());
@@ -274,6 +275,19 @@ void BaseSelectionTool::draw_move(QPoint pos) {
     return;
   }
   const QRect rect = project->selection_map->get_selection_rect(project->selection_offset());
+  // A rounding snap of p to multiples of size shifted by offset (reduced modulo the size).
+  const auto snap_to = [](QPoint p, QPoint size, QPoint offset) {
+    if (size.x() <= 0 || size.y() <= 0) return p;
+    const QPoint off(offset.x() % size.x(), offset.y() % size.y());
+    auto axis = [](int v, int s, int o) { return int(std::lround(double(v - o) / s)) * s + o; };
+    return QPoint(axis(p.x(), size.x(), off.x()), axis(p.y(), size.y(), off.y()));
+  };
+  if (const QList<TileMapCelInterface*> tiles = _placing_tiles_cels(); !tiles.isEmpty()) {
+    const QSize tile = tiles.first()->get_tile_size();
+    const QPoint size(tile.width(), tile.height());
+    _offset = snap_to(_offset, size, tiles.first()->offset());
+    pos = snap_to(pos, size, tiles.first()->offset());
+  }
   if (_held("transform_snap_axis")) {
     const QPointF d = QPointF(pos - _start_pos);
     const double angle = std::atan2(d.y(), d.x());
@@ -284,15 +298,8 @@ void BaseSelectionTool::draw_move(QPoint pos) {
   }
   if (_held("transform_snap_grid") && !Global::instance().grids.isEmpty()) {
     const auto& grid = Global::instance().grids.first();
-    const QPoint size = grid->grid_size();
-    auto snap = [&](QPoint p) {
-      if (size.x() <= 0 || size.y() <= 0) return p;
-      const QPoint off(grid->grid_offset().x() % size.x(), grid->grid_offset().y() % size.y());
-      auto axis = [](int v, int s, int o) { return int(std::lround(double(v - o) / s)) * s + o; };
-      return QPoint(axis(p.x(), size.x(), off.x()), axis(p.y(), size.y(), off.y()));
-    };
-    _offset = snap(_offset);
-    pos = snap(pos);
+    _offset = snap_to(_offset, grid->grid_size(), grid->grid_offset());
+    pos = snap_to(pos, grid->grid_size(), grid->grid_offset());
   }
   s->move_transform(QPointF(pos - _offset));
   _offset = pos;
@@ -454,4 +461,54 @@ void BaseSelectionTool::_show_canvas_preview(const QImage& image) {
   canvas->previews_sprite = image;
   canvas->previews_sprite_position = QPoint(0, 0);
   canvas->queue_redraw();
+}
+
+void BaseSelectionTool::_commit_stroke(const QList<QPoint>& points, qsizetype min_points,
+                                       const StrokeWriter& write) {
+  SelectionInterface* s = selection();
+  Project* project = Tools::instance().project();
+  if (!s || !project || !project->selection_map) return;
+  const SelectionMap previous = *project->selection_map;
+  if (_replacing()) s->clear_selection();
+  if (points.size() >= min_points) {
+    if (_combine(false) == selection_ops::Combine::INTERSECT) project->selection_map->clear();
+    write(points, *project, previous);
+    for (const QList<QPoint>& copy : mirror_array(points)) write(copy, *project, previous);
+  } else {
+    s->clear_selection();
+  }
+  project->selection_map_changed();
+  s->commit_undo(QStringLiteral("Select"), undo_data);
+}
+
+QList<TileMapCelInterface*> BaseSelectionTool::_placing_tiles_cels() const {
+  QList<TileMapCelInterface*> out;
+  Project* project = Tools::instance().project();
+  if (!TileMapCelInterface::placing_tiles || !project) return out;
+  const auto current = project->get_current_cel();
+  for (const auto& cel : _get_selected_draw_unlocked_cels()) {
+    auto* tiles = dynamic_cast<TileMapCelInterface*>(cel.get());
+    const QSize size = tiles ? tiles->get_tile_size() : QSize();
+    if (size.width() <= 0 || size.height() <= 0) continue;
+    if (cel == current)
+      out.prepend(tiles);
+    else
+      out.append(tiles);
+  }
+  return out;
+}
+
+QPoint BaseSelectionTool::_cell_position_at(const TileMapCelInterface& cel, QPoint canvas_pixel) {
+  const QSize size = cel.get_tile_size();
+  if (size.width() <= 0 || size.height() <= 0) return canvas_pixel;
+  const QPoint p = canvas_pixel - cel.offset();
+  const auto cell = [](int v, int s) { return int(std::floor(double(v) / s)) * s; };
+  return QPoint(cell(p.x(), size.width()), cell(p.y(), size.height()));
+}
+
+void BaseSelectionTool::select_tilemap_cell(const TileMapCelInterface& cel, QPoint cell_position,
+                                            selection_ops::MaskWriter& writer, QPoint selection_offset) {
+  const QSize size = cel.get_tile_size();
+  const QPoint at = selection_ops::to_mask(cell_position + cel.offset(), selection_offset);
+  for (int y = 0; y < size.height(); ++y) writer.set_span(at.y() + y, at.x(), at.x() + size.width() - 1);
 }

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 #include "Classes/SelectionInterface.h"
@@ -13,6 +14,7 @@ class QPushButton;
 class ValueSlider;
 class ValueSliderV2;
 class SelectionMap;
+class TileMapCelInterface;
 
 // The base of the selection tools. A press inside the selection moves it (or, with the copy
 // action held, a copy of its pixels); any other press selects, and the tool builds the new shape
@@ -76,19 +78,36 @@ class BaseSelectionTool : public BaseTool {
 
  protected:
   static SelectionInterface* selection();
-  static bool _held(const char* action);
+  // `exact`: the held modifiers must be exactly the binding's (the mode and quick-copy actions).
+  static bool _held(const char* action, bool exact = false);
   // How the new shape combines, after the mode merge. `subtract_first` is the tool's precedence
   // when both subtract and intersect are held.
   selection_ops::Combine _combine(bool subtract_first) const;
   SelectionInterface::SelectionOperation _operation(bool subtract_first) const;
   bool _replacing() const { return !_add && !_subtract && !_intersect; }
+  // --- Tiles ---
+  // While tiles are being placed, the selected draw cels that are tilemap cels (the current one
+  // first); empty otherwise. Cels take part through their tilemap interface alone.
+  QList<TileMapCelInterface*> _placing_tiles_cels() const;
+  // The pixel position (cell coordinates times the tile size) of the cell under a canvas pixel.
+  static QPoint _cell_position_at(const TileMapCelInterface& cel, QPoint canvas_pixel);
+  // The cell's rectangle at cell_position plus the cel's offset, written in the writer's way.
+  static void select_tilemap_cell(const TileMapCelInterface& cel, QPoint cell_position,
+                                  selection_ops::MaskWriter& writer, QPoint selection_offset);
   // The panel's tool-specific controls go between the mode option and the transform controls.
   void _add_option_widget(QWidget* widget);
   // A shape's preview: its points and their mirror copies in white over the project's size, x
   // flipped in mirror view. Null without a project or points.
   QImage _points_preview(const QList<QPoint>& points) const;
-  // Shows an image as the canvas's preview sprite at the origin.
+  // Shows an image as the canvas's preview sprite at the origin (a null image clears it).
   static void _show_canvas_preview(const QImage& image);
+  // Writes a stroke of canvas points into the project's mask.
+  using StrokeWriter =
+      std::function<void(const QList<QPoint>& points, Project& project, const SelectionMap& previous)>;
+  // After the mode merge, the end of a stroke tool's selection: `write` of the points and of each
+  // mirror copy, combined with the mask of the press (cleared first for intersect), then one
+  // "Select". Fewer than `min_points` points clear the selection in every mode instead.
+  void _commit_stroke(const QList<QPoint>& points, qsizetype min_points, const StrokeWriter& write);
 
  private:
   void _build_panel();

@@ -1,6 +1,7 @@
 #include "Tools/SelectionTools/ColorSelectTools.h"
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
@@ -72,7 +73,31 @@ void MagicWand::apply_selection(QPoint pos) {
   SelectionMap& map = *project->selection_map;
   if (combine == selection_ops::Combine::INTERSECT) map.clear();
   const QImage image = _current_image();
-  if (!image.isNull()) {
+  if (const QList<TileMapCelInterface*> tiles = _placing_tiles_cels(); !tiles.isEmpty()) {
+    // On tiles: the connected cells (4 neighbours) holding the start cell's tile index.
+    selection_ops::MaskWriter writer(map, combine, previous);
+    for (TileMapCelInterface* cel : tiles) {
+      const QHash<QPoint, TileMapCelInterface::Cell> cells = cel->cells();
+      const QSize size = cel->get_tile_size();
+      const QPoint start_position = _cell_position_at(*cel, pos);
+      const QPoint start(start_position.x() / size.width(), start_position.y() / size.height());
+      if (!cells.contains(start)) continue;
+      const int index = cells.value(start).index;
+      QSet<QPoint> seen{start};
+      QList<QPoint> queue{start};
+      while (!queue.isEmpty()) {
+        const QPoint c = queue.takeLast();
+        select_tilemap_cell(*cel, QPoint(c.x() * size.width(), c.y() * size.height()), writer,
+                            project->selection_offset());
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+          const QPoint n = c + d;
+          if (seen.contains(n) || !cells.contains(n) || cells.value(n).index != index) continue;
+          seen.insert(n);
+          queue.append(n);
+        }
+      }
+    }
+  } else if (!image.isNull()) {
     QList<QPoint> starts{pos};
     for (const QPoint& p : Tools::instance().get_mirrored_positions(pos, *project))
       if (QRect(QPoint(0, 0), project->size()).contains(p)) starts.append(p);
@@ -104,6 +129,31 @@ void ColorSelect::apply_selection(QPoint pos) {
   Project* project = Tools::instance().project();
   if (!s || !project || !project->selection_map) return;
   if (!QRect(QPoint(0, 0), project->size()).contains(pos)) return;
+  if (const QList<TileMapCelInterface*> tiles = _placing_tiles_cels(); !tiles.isEmpty()) {
+    // On tiles: every cell holding the tile index of the cell under the click.
+    const SelectionMap previous = *project->selection_map;
+    if (_replacing()) s->clear_selection();
+    const auto combine = _combine(false);
+    if (combine == selection_ops::Combine::INTERSECT) project->selection_map->clear();
+    {
+      selection_ops::MaskWriter writer(*project->selection_map, combine, previous);
+      for (TileMapCelInterface* cel : tiles) {
+        const QHash<QPoint, TileMapCelInterface::Cell> cells = cel->cells();
+        const QSize size = cel->get_tile_size();
+        const QPoint at = _cell_position_at(*cel, pos);
+        const QPoint start(at.x() / size.width(), at.y() / size.height());
+        if (!cells.contains(start)) continue;
+        const int index = cells.value(start).index;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+          if (it.value().index == index)
+            select_tilemap_cell(*cel, QPoint(it.key().x() * size.width(), it.key().y() * size.height()),
+                                writer, project->selection_offset());
+      }
+    }
+    project->selection_map_changed();
+    s->commit_undo(QStringLiteral("Select"), undo_data);
+    return;
+  }
   const int operation = _subtract ? 1 : (_intersect ? 2 : 0);
   QImage image = _current_image();
   if (image.isNull()) return;

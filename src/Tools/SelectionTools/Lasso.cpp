@@ -46,10 +46,7 @@ void Lasso::cancel_tool() {
 void Lasso::_reset() {
   _draw_points.clear();
   _last_position = QPointF(qInf(), qInf());
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  _show_canvas_preview(QImage());
 }
 
 void Lasso::_show_preview() { _show_canvas_preview(_points_preview(_draw_points)); }
@@ -66,19 +63,9 @@ void Lasso::lasso_selection(const QList<QPoint>& points, Project& project, const
 
 void Lasso::apply_selection(QPoint pos) {
   BaseSelectionTool::apply_selection(pos);
-  SelectionInterface* s = selection();
-  Project* project = Tools::instance().project();
-  if (!s || !project || !project->selection_map) return;
-  const SelectionMap previous = *project->selection_map;
-  if (_replacing()) s->clear_selection();
-  if (_draw_points.size() > 3) {
-    if (_combine(false) == selection_ops::Combine::INTERSECT) project->selection_map->clear();
-    lasso_selection(_draw_points, *project, previous);
-    for (const QList<QPoint>& copy : mirror_array(_draw_points)) lasso_selection(copy, *project, previous);
-  } else {
-    // Too short to enclose anything: the selection goes in every mode.
-    s->clear_selection();
-  }
-  project->selection_map_changed();
-  s->commit_undo(QStringLiteral("Select"), undo_data);
+  // Three points or fewer enclose nothing: the selection goes in every mode.
+  _commit_stroke(_draw_points, 4,
+                 [this](const QList<QPoint>& points, Project& project, const SelectionMap& previous) {
+                   lasso_selection(points, project, previous);
+                 });
 }

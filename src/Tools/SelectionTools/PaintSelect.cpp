@@ -1,8 +1,13 @@
 #include "Tools/SelectionTools/PaintSelect.h"
 
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QRandomGenerator>
+#include <QToolButton>
 
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/Geometry.h"
@@ -26,7 +31,17 @@ PaintSelect::PaintSelect(QWidget* parent) : BaseSelectionTool(parent) {
   _size_slider->set_step(1);
   _size_slider->set_prefix(tr("Size:"));
   _size_slider->set_value_no_signal_update_display(_brush_size);
-  _add_option_widget(_size_slider);
+  _brush_button = new QToolButton(this);
+  _brush_button->setObjectName(QStringLiteral("BrushType"));
+  _brush_button->setToolTip(tr("Select a brush"));
+  _brush_button->setIconSize(QSize(24, 24));
+  connect(_brush_button, &QToolButton::clicked, this, &PaintSelect::_on_BrushType_pressed);
+  auto* brush_row = new QWidget(this);
+  auto* row_layout = new QHBoxLayout(brush_row);
+  row_layout->setContentsMargins(0, 0, 0, 0);
+  row_layout->addWidget(_brush_button);
+  row_layout->addWidget(_size_slider, 1);
+  _add_option_widget(brush_row);
   connect(_size_slider, &ValueSlider::value_changed, this, &PaintSelect::_on_BrushSize_value_changed);
   update_brush();
 }
@@ -64,6 +79,22 @@ void PaintSelect::set_brush(std::shared_ptr<Brush> brush) {
   save_config();
 }
 
+void PaintSelect::_on_BrushType_pressed() {
+  BrushesPopup* popup = BaseDrawTool::brushes_popup;
+  if (!popup) return;
+  if (!_selected_connection) {
+    _selected_connection = connect(&popup->registry(), &BrushRegistry::brush_selected, this,
+                                   [this](std::shared_ptr<Brush> brush) {
+                                     disconnect(_selected_connection);
+                                     _selected_connection = {};
+                                     _on_Brush_selected(brush);
+                                   });
+  }
+  popup->popup_below(_brush_button, this);
+}
+
+void PaintSelect::_on_Brush_selected(const std::shared_ptr<Brush>& brush) { set_brush(brush); }
+
 void PaintSelect::_on_BrushSize_value_changed(double value) {
   const int size = int(std::clamp<double>(std::floor(value), 1, kMaxBrushSize));
   if (size == _brush_size) return;
@@ -88,6 +119,12 @@ void PaintSelect::update_brush() {
                          .scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
   }
+  _brush_texture = image_brush ? _brush_image : BrushesPopup::shape_icon(type);
+  if (!_brush_texture.isNull())
+    _brush_button->setIcon(QIcon(QPixmap::fromImage(
+        _brush_texture.scaled(_brush_button->iconSize(), Qt::KeepAspectRatio, Qt::FastTransformation))));
+  else
+    _brush_button->setIcon(QIcon());
   // The footprint and its outline.
   QList<QPoint> points;
   QSize size;
@@ -160,13 +197,22 @@ void PaintSelect::_append(const QList<QPoint>& points) {
   }
 }
 
+void PaintSelect::stamp_to(QPoint pos) {
+  if (std::isfinite(_last_position.x())) {
+    for (const QPoint& p : Geometry::get_line_points(_last_position.toPoint(), pos)) _append(draw_tool(p));
+  }
+  _last_position = pos;
+  _append(draw_tool(pos));
+}
+
 void PaintSelect::draw_start(QPoint pos) {
   pos = snap_position(pos).toPoint();
   BaseSelectionTool::draw_start(pos);
   SelectionInterface* s = selection();
   if ((s && s->arrow_key_move()) || _move || _refused) return;
-  _append(draw_tool(pos));
-  _last_position = pos;
+  // A stroke begins with a lone stamp, never a line from an earlier one.
+  _last_position = QPointF(qInf(), qInf());
+  stamp_to(pos);
   _show_preview();
 }
 
@@ -176,11 +222,7 @@ void PaintSelect::draw_move(QPoint pos) {
   BaseSelectionTool::draw_move(pos);
   if (_move || _refused || !is_moving) return;
   pos = snap_position(_get_stabilized_position(pos)).toPoint();
-  if (std::isfinite(_last_position.x())) {
-    for (const QPoint& p : Geometry::get_line_points(_last_position.toPoint(), pos)) _append(draw_tool(p));
-  }
-  _last_position = pos;
-  _append(draw_tool(pos));
+  stamp_to(pos);
   _offset = pos;
   _show_preview();
 }
@@ -201,10 +243,7 @@ void PaintSelect::_reset_stroke() {
   _draw_points.clear();
   _collected.clear();
   _last_position = QPointF(qInf(), qInf());
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  _show_canvas_preview(QImage());
 }
 
 void PaintSelect::_show_preview() {
@@ -217,25 +256,26 @@ void PaintSelect::paint_selection(Project& project, const SelectionMap& previous
                                   const QList<QPoint>& points) {
   const QPoint offset = project.selection_offset();
   selection_ops::MaskWriter writer(*project.selection_map, _combine(false), previous);
+  // While tiles are placed, each cell under the stroke is written as well, once.
+  if (const QList<TileMapCelInterface*> tiles = _placing_tiles_cels(); !tiles.isEmpty()) {
+    QSet<QPoint> cells;
+    for (const QPoint& p : points) {
+      const QPoint cell = _cell_position_at(*tiles.first(), p);
+      if (!cells.contains(cell)) {
+        cells.insert(cell);
+        select_tilemap_cell(*tiles.first(), cell, writer, offset);
+      }
+    }
+  }
   for (const QPoint& p : points) writer.set_pixel(selection_ops::to_mask(p, offset));
 }
 
 void PaintSelect::apply_selection(QPoint pos) {
   BaseSelectionTool::apply_selection(pos);
-  SelectionInterface* s = selection();
-  Project* project = Tools::instance().project();
-  if (!s || !project || !project->selection_map) return;
-  const SelectionMap previous = *project->selection_map;
-  if (_replacing()) s->clear_selection();
-  if (!_draw_points.isEmpty()) {
-    if (_combine(false) == selection_ops::Combine::INTERSECT) project->selection_map->clear();
-    paint_selection(*project, previous, _draw_points);
-    for (const QList<QPoint>& copy : mirror_array(_draw_points)) paint_selection(*project, previous, copy);
-  } else {
-    s->clear_selection();
-  }
-  project->selection_map_changed();
-  s->commit_undo(QStringLiteral("Select"), undo_data);
+  _commit_stroke(_draw_points, 1,
+                 [this](const QList<QPoint>& points, Project& project, const SelectionMap& previous) {
+                   paint_selection(project, previous, points);
+                 });
 }
 
 void PaintSelect::draw_indicator(QPainter& painter, double line_width, bool left) {

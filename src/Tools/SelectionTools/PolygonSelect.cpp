@@ -91,10 +91,7 @@ void PolygonSelect::_clear() {
   _ongoing_selection = false;
   _draw_points.clear();
   _ready_to_apply = false;
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  _show_canvas_preview(QImage());
 }
 
 void PolygonSelect::_show_polygon_preview() {

@@ -9,16 +9,21 @@ namespace selection_ops {
 MaskWriter::MaskWriter(SelectionMap& map, Combine combine, const SelectionMap& previous)
     : _map(map), _combine(combine), _previous(previous), _image(map.image()) {
   map.set_image(QImage());
+  // Detached once here: the rows are written through these without asking the image again.
+  _bits = _image.isNull() ? nullptr : _image.bits();
+  _stride = _image.bytesPerLine();
+  _width = _image.width();
+  _height = _image.height();
 }
 
 MaskWriter::~MaskWriter() { _map.set_image(_image); }
 
 void MaskWriter::set_span(int y, int x0, int x1) {
-  if (y < 0 || y >= _image.height()) return;
+  if (y < 0 || y >= _height) return;
   x0 = std::max(x0, 0);
-  x1 = std::min(x1, _image.width() - 1);
+  x1 = std::min(x1, _width - 1);
   if (x0 > x1) return;
-  uchar* row = _image.scanLine(y);
+  uchar* row = _bits + qsizetype(y) * _stride;
   if (_combine != Combine::INTERSECT) {
     std::fill(row + x0, row + x1 + 1, _combine == Combine::SUBTRACT ? 0 : 255);
     return;
@@ -42,7 +47,7 @@ void lasso_fill(MaskWriter& writer, const QList<QPoint>& points) {
   // The scan skips the box's last row and column; past the mask they are cut away anyway.
   const QRect box = QRect(lo, hi) & QRect(QPoint(0, 0), mask_size + QSize(1, 1));
   if (box.isEmpty()) return;
-  for (const ShapeRaster::Span& s : ShapeRaster::polygon_fill(polygon, box)) writer.set_span(s.y, s.x0, s.x1);
+  ShapeRaster::polygon_fill_each(polygon, box, [&](int y, int x0, int x1) { writer.set_span(y, x0, x1); });
 }
 
 QList<ShapeRaster::Span> ellipse_spans(QSize size) { return ShapeRaster::ellipse_filled(size, 1); }

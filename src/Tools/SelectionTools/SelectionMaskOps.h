@@ -43,6 +43,10 @@ class MaskWriter {
   Combine _combine;
   const SelectionMap& _previous;
   QImage _image;
+  uchar* _bits = nullptr;
+  qsizetype _stride = 0;
+  int _width = 0;
+  int _height = 0;
 };
 
 // The filled ellipse of `size` as row spans relative to (0, 0): the pixels of

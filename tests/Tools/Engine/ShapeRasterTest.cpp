@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "EngineTestUtil.h"
 #include "Platform/Geometry.h"
@@ -306,6 +309,78 @@ TEST(ShapeRaster, CurvePixelsAndTheirFill) {
         if (Geometry::is_point_in_polygon(QPointF(x, y), polygon)) expected.insert(QPoint(x, y));
     EXPECT_EQ(set_of(ShapeRaster::polygon_fill(polygon, area)), expected);
   }
+}
+
+namespace {
+
+// The plain form of the scanline fill: every edge tested on every row. The edge-table pass must
+// give exactly its spans.
+QList<Span> polygon_fill_every_edge(const QList<QPointF>& polygon, const QRect& rect) {
+  QList<Span> out;
+  const qsizetype n = polygon.size();
+  if (n < 3 || rect.width() < 2 || rect.height() < 2) return out;
+  QList<double> crossings;
+  for (int y = rect.top(); y < rect.bottom(); ++y) {
+    crossings.clear();
+    for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
+      const QPointF& pi = polygon[i];
+      const QPointF& pj = polygon[j];
+      if ((pi.y() > y) != (pj.y() > y))
+        crossings.append(pj.x() + (y - pj.y()) * (pi.x() - pj.x()) / (pi.y() - pj.y()));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (qsizetype k = 0; k + 1 < crossings.size(); k += 2) {
+      const int x0 = int(std::max(std::ceil(crossings[k]), double(rect.left())));
+      const int x1 = int(std::min(std::ceil(crossings[k + 1]) - 1, double(rect.right() - 1)));
+      if (x0 <= x1) out.append({y, x0, x1});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ShapeRaster, PolygonFillEqualsTheEveryEdgeForm) {
+  struct Case {
+    const char* name;
+    int vertices;
+    double spread;    // how far past the rectangle vertices may land, as a share of its side
+    bool fractional;  // vertices off the pixel grid
+    QRect rect;
+  };
+  const Case cases[] = {
+      {"few whole vertices", 5, 0.0, false, QRect(0, 0, 24, 24)},
+      {"many whole vertices", 200, 0.0, false, QRect(0, 0, 64, 48)},
+      {"fractional vertices", 40, 0.0, true, QRect(0, 0, 40, 40)},
+      {"reaching far past the area", 30, 3.0, true, QRect(-10, 5, 30, 20)},
+      {"thin area", 60, 0.5, false, QRect(3, 3, 2, 50)},
+      {"lasso-like zigzag", 400, 0.2, false, QRect(0, 0, 128, 128)},
+  };
+  std::mt19937 random(29);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 25; ++round) {
+      std::uniform_real_distribution<double> xs(c.rect.left() - c.spread * c.rect.width(),
+                                                c.rect.right() + c.spread * c.rect.width());
+      std::uniform_real_distribution<double> ys(c.rect.top() - c.spread * c.rect.height(),
+                                                c.rect.bottom() + c.spread * c.rect.height());
+      QList<QPointF> polygon;
+      for (int i = 0; i < c.vertices; ++i) {
+        QPointF p(xs(random), ys(random));
+        if (!c.fractional) p = QPointF(std::round(p.x()), std::round(p.y()));
+        polygon.append(p);
+      }
+      // Horizontal edges and repeated vertices now and then.
+      if (c.vertices > 3) {
+        polygon[2].setY(polygon[1].y());
+        polygon[3] = polygon[2];
+      }
+      EXPECT_EQ(ShapeRaster::polygon_fill(polygon, c.rect), polygon_fill_every_edge(polygon, c.rect));
+    }
+  }
+  // Fewer than three vertices or an area without a full pixel give nothing.
+  EXPECT_TRUE(ShapeRaster::polygon_fill({{0, 0}, {9, 9}}, QRect(0, 0, 10, 10)).isEmpty());
+  EXPECT_TRUE(ShapeRaster::polygon_fill({{0, 0}, {9, 0}, {0, 9}}, QRect(0, 0, 1, 10)).isEmpty());
 }
 
 TEST(IsoBoxRaster, EdgesGrowWithTheBasisPoints) {

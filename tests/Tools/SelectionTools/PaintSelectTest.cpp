@@ -3,8 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QTest>
+#include <QToolButton>
 
-#include "../ToolsTestFixture.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
@@ -13,103 +14,25 @@
 #include "Platform/Geometry.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "SelectionToolsFixture.h"
 #include "Services/DrawingAlgos.h"
 #include "Tools/BaseDrawTool.h"
+#include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
 #include "Tools/SelectionTools/BoxSelectTool.h"
 #include "Tools/SelectionTools/ColorSelectTools.h"
 #include "Tools/SelectionTools/Lasso.h"
 #include "Tools/SelectionTools/PaintSelect.h"
 #include "Tools/SelectionTools/SelectionMaskOps.h"
-#include "UI/Canvas/SelectionNode.h"
 #include "UI/Nodes/ValueSlider.h"
 
-using tools_test::ToolsFixture;
+using selection_test::block;
+using selection_test::mouse;
+using selection_test::SelectionToolsFixture;
 
 namespace {
 
-QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
-  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
-}
-
-QSet<QPoint> block(QPoint a, QPoint b) {
-  QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
-  return out;
-}
-
-class PaintSelectTest : public ToolsFixture {
- protected:
-  void SetUp() override {
-    ToolsFixture::SetUp();
-    Global& g = Global::instance();
-    g.projects.clear();
-    project = model_test::make_project(1, "pp", QSize(16, 16));
-    g.projects.append(project);
-    g.set_current_project(project);
-    node = std::make_unique<SelectionNode>(nullptr);
-    make_ready();
-  }
-  void TearDown() override {
-    node.reset();
-    ToolsFixture::TearDown();
-  }
-  template <class T>
-  T* use(const char* name) {
-    Tools::instance().assign_tool(QLatin1String(name), Tools::LEFT, true);
-    return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
-  }
-  void drag(const QList<QPoint>& path) {
-    Tools& t = Tools::instance();
-    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-    t.press(path.first(), &press);
-    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
-    t.release(path.last(), &release);
-    // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
-    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    t.motion(QPoint(-64, -64), &hover);
-  }
-  void hold(Qt::Key key, bool down) {
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
-    Global::instance().shortcuts->handle_event(&e);
-  }
-  // The selected canvas pixels (the mask read through the selection offset).
-  QSet<QPoint> selected() const {
-    QSet<QPoint> out;
-    const SelectionMap canvas =
-        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-    for (int y = 0; y < canvas.height(); ++y)
-      for (int x = 0; x < canvas.width(); ++x)
-        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
-    return out;
-  }
-  void select(const QRect& rect) {
-    const SelectionUndoRecord record = node->get_undo_data(false);
-    node->select_rect(rect);
-    project->selection_map_changed();
-    node->commit_undo("Select", record);
-  }
-  int history() const { return project->undo_redo->get_history_count(); }
-  // The last step is one "Select" that undoes to `before` and redoes to the present.
-  void check_select_step(const QSet<QPoint>& before) {
-    const QSet<QPoint> after = selected();
-    UndoRedo& h = *project->undo_redo;
-    EXPECT_EQ(h.get_current_action_name(), "Select");
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(selected(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(selected(), after);
-    ASSERT_TRUE(h.undo());
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(selected(), after);
-  }
-  QImage& pixels() { return project->frames[0]->cels[0]->get_image()->image; }
-
-  std::unique_ptr<SelectionNode> node;
-};
+class PaintSelectTest : public SelectionToolsFixture {};
 
 }  // namespace
 
@@ -185,4 +108,33 @@ TEST_F(PaintSelectTest, AddsAtCanvasPixelsUnderANegativeOffsetAndChecksSettings)
   EXPECT_EQ(tool->_brush->type, Brush::PIXEL) << "a missing brush falls back to the default";
   tool->set_config({{"brush_size", -4}});
   EXPECT_EQ(tool->_brush_size, 1);
+}
+
+TEST_F(PaintSelectTest, BrushButtonOpensThePopupForOneChoice) {
+  BrushesPopup popup;
+  auto* tool = use<PaintSelect>("PaintSelect");
+  ASSERT_NE(tool, nullptr);
+  left->show();
+  QImage square(3, 3, QImage::Format_ARGB32);
+  square.fill(Qt::black);
+  const auto file = popup.registry().add_file_brush({square}, "square");
+  ASSERT_NE(tool->brush_button(), nullptr);
+  EXPECT_FALSE(tool->brush_button()->icon().isNull()) << "the pixel brush shows its shape";
+
+  QTest::mouseClick(tool->brush_button(), Qt::LeftButton);
+  EXPECT_TRUE(popup.isVisible());
+  popup.select_brush(file);
+  EXPECT_EQ(tool->_brush, file);
+  EXPECT_EQ(tool->size_slider()->suffix(), "00 %");
+  EXPECT_EQ(tool->_brush_texture.size(), QSize(6, 6)) << "the button shows the brush at size 2";
+  EXPECT_EQ(tool->get_config().value("brush_type").toInt(), int(Brush::FILE));
+
+  // A choice made without opening the popup from this tool is not taken.
+  popup.select_brush(BrushRegistry::get_default_brush());
+  EXPECT_EQ(tool->_brush, file);
+  // Opened again: the next choice is.
+  QTest::mouseClick(tool->brush_button(), Qt::LeftButton);
+  popup.select_brush(BrushRegistry::get_default_brush());
+  EXPECT_EQ(tool->_brush->type, int(Brush::PIXEL));
+  EXPECT_EQ(tool->size_slider()->suffix(), "px");
 }

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 
-#include "../ToolsTestFixture.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/BaseLayer.h"
@@ -13,100 +13,50 @@
 #include "Platform/Geometry.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "SelectionToolsFixture.h"
 #include "Services/DrawingAlgos.h"
 #include "Tools/SelectionTools/BoxSelectTool.h"
 #include "Tools/SelectionTools/ColorSelectTools.h"
 #include "Tools/SelectionTools/Lasso.h"
+#include "Tools/SelectionTools/PaintSelect.h"
 #include "Tools/SelectionTools/SelectionMaskOps.h"
-#include "UI/Canvas/SelectionNode.h"
 #include "UI/Nodes/ValueSlider.h"
 
-using tools_test::ToolsFixture;
+using selection_test::block;
+using selection_test::mouse;
+using selection_test::SelectionToolsFixture;
 
 namespace {
 
-QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
-  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
-}
+class SelectionToolsTest : public SelectionToolsFixture {};
 
-QSet<QPoint> block(QPoint a, QPoint b) {
+// A cel of 4 x 4 cells of 4 x 4 pixels whose tile indices are given row by row.
+class FakeTileCel : public PixelCel, public TileMapCelInterface {
+ public:
+  FakeTileCel(const QList<QList<int>>& rows, QPoint grid_offset)
+      : PixelCel(ImageExtended::create_custom(16, 16)), _offset(grid_offset) {
+    for (int y = 0; y < rows.size(); ++y)
+      for (int x = 0; x < rows[y].size(); ++x) _cells.insert(QPoint(x, y), Cell{rows[y][x]});
+  }
+  QHash<QPoint, Cell> cells() const override { return _cells; }
+  QSize get_tile_size() const override { return QSize(4, 4); }
+  QPoint offset() const override { return _offset; }
+  TileSetCustom* get_tileset() const override { return nullptr; }
+  QVariantMap serialize_undo_data() const override { return {}; }
+  void deserialize_undo_data(const QVariantMap&, UndoRedo&, bool) override {}
+  void update_tilemap(TileEditingMode) override {}
+
+ private:
+  QHash<QPoint, Cell> _cells;
+  QPoint _offset;
+};
+
+// Cell rectangles (cell coordinates) at a grid offset.
+QSet<QPoint> cells_at(const QList<QPoint>& cells, QPoint grid_offset) {
   QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  for (QPoint c : cells) out += block(c * 4 + grid_offset, c * 4 + grid_offset + QPoint(3, 3));
   return out;
 }
-
-class SelectionToolsTest : public ToolsFixture {
- protected:
-  void SetUp() override {
-    ToolsFixture::SetUp();
-    Global& g = Global::instance();
-    g.projects.clear();
-    project = model_test::make_project(1, "pp", QSize(16, 16));
-    g.projects.append(project);
-    g.set_current_project(project);
-    node = std::make_unique<SelectionNode>(nullptr);
-    make_ready();
-  }
-  void TearDown() override {
-    node.reset();
-    ToolsFixture::TearDown();
-  }
-  template <class T>
-  T* use(const char* name) {
-    Tools::instance().assign_tool(QLatin1String(name), Tools::LEFT, true);
-    return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
-  }
-  void drag(const QList<QPoint>& path) {
-    Tools& t = Tools::instance();
-    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-    t.press(path.first(), &press);
-    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
-    t.release(path.last(), &release);
-    // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
-    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    t.motion(QPoint(-64, -64), &hover);
-  }
-  void hold(Qt::Key key, bool down) {
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
-    Global::instance().shortcuts->handle_event(&e);
-  }
-  // The selected canvas pixels (the mask read through the selection offset).
-  QSet<QPoint> selected() const {
-    QSet<QPoint> out;
-    const SelectionMap canvas =
-        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-    for (int y = 0; y < canvas.height(); ++y)
-      for (int x = 0; x < canvas.width(); ++x)
-        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
-    return out;
-  }
-  void select(const QRect& rect) {
-    const SelectionUndoRecord record = node->get_undo_data(false);
-    node->select_rect(rect);
-    project->selection_map_changed();
-    node->commit_undo("Select", record);
-  }
-  int history() const { return project->undo_redo->get_history_count(); }
-  // The last step is one "Select" that undoes to `before` and redoes to the present.
-  void check_select_step(const QSet<QPoint>& before) {
-    const QSet<QPoint> after = selected();
-    UndoRedo& h = *project->undo_redo;
-    EXPECT_EQ(h.get_current_action_name(), "Select");
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(selected(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(selected(), after);
-    ASSERT_TRUE(h.undo());
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(selected(), after);
-  }
-  QImage& pixels() { return project->frames[0]->cels[0]->get_image()->image; }
-
-  std::unique_ptr<SelectionNode> node;
-};
 
 }  // namespace
 
@@ -458,4 +408,59 @@ TEST_F(SelectionToolsTest, SettingsAreCheckedOnLoad) {
   wand->_tolerance = 0.003f;
   wand->update_config();
   EXPECT_NEAR(wand->tolerance_slider()->value(), 0.765, 1e-3);
+}
+
+TEST_F(SelectionToolsTest, PlacingTilesSelectsWholeCells) {
+  // Index 1 at (0,0), (1,0), (1,1) joined; the rest of the 1s form a second, separate area.
+  const QList<QList<int>> rows = {{1, 1, 2, 1}, {2, 1, 2, 1}, {2, 2, 2, 1}, {1, 1, 1, 1}};
+  const QList<QPoint> joined = {{0, 0}, {1, 0}, {1, 1}};
+  const QList<QPoint> all_ones =
+      joined + QList<QPoint>{{3, 0}, {3, 1}, {3, 2}, {3, 3}, {0, 3}, {1, 3}, {2, 3}};
+  struct Case {
+    const char* name;
+    const char* tool;
+    QPoint grid_offset;
+    QPoint click;
+    QSet<QPoint> expected;
+  };
+  const QPoint shift(1, 2);
+  const Case cases[] = {
+      {"wand: the joined cells of the index", "MagicWand", {}, {1, 1}, cells_at(joined, {})},
+      {"wand on a shifted grid", "MagicWand", shift, QPoint(1, 1) + shift, cells_at(joined, shift)},
+      {"colour select: every cell of the index", "ColorSelect", {}, {6, 2}, cells_at(all_ones, {})},
+      {"paint: the cell under the stamp", "PaintSelect", {}, {5, 5}, cells_at({{1, 1}}, {})},
+  };
+  struct Reset {
+    ~Reset() { TileMapCelInterface::placing_tiles = false; }
+  } reset;
+  TileMapCelInterface::placing_tiles = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cel = std::make_shared<FakeTileCel>(rows, c.grid_offset);
+    cel->project = project.get();
+    project->frames[0]->cels[0] = cel;
+    project->selection_map->clear();
+    auto* tool = use<BaseSelectionTool>(c.tool);
+    ASSERT_NE(tool, nullptr);
+    if (auto* paint = dynamic_cast<PaintSelect*>(tool)) {
+      paint->_brush_size = 1;
+      paint->update_brush();
+    }
+    drag({c.click});
+    // Cells are cut to the canvas.
+    QSet<QPoint> expected;
+    for (QPoint p : c.expected)
+      if (QRect(0, 0, 16, 16).contains(p)) expected.insert(p);
+    EXPECT_EQ(selected(), expected);
+    EXPECT_EQ(project->undo_redo->get_current_action_name(), "Select");
+  }
+  // Not placing tiles: the same tilemap cel selects by pixels.
+  TileMapCelInterface::placing_tiles = false;
+  project->selection_map->clear();
+  auto* paint = use<PaintSelect>("PaintSelect");
+  ASSERT_NE(paint, nullptr);
+  paint->_brush_size = 1;
+  paint->update_brush();
+  drag({{5, 5}});
+  EXPECT_EQ(selected(), QSet<QPoint>({{5, 5}}));
 }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
+#include <memory>
+
+#include "../ToolsTestFixture.h"
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/BaseLayer.h"
+#include "Classes/SelectionMap.h"
+#include "Platform/ShortcutManager.h"
+#include "Platform/UndoRedo.h"
+#include "UI/Canvas/SelectionNode.h"
+
+namespace selection_test {
+
+inline QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
+  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
+}
+
+inline QSet<QPoint> block(QPoint a, QPoint b) {
+  QSet<QPoint> out;
+  for (int y = a.y(); y <= b.y(); ++y)
+    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  return out;
+}
+
+// A 16 x 16 project with a real selection node, the slot tools made ready, and the helpers that
+// drive a tool and read the mask back.
+class SelectionToolsFixture : public tools_test::ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    Global& g = Global::instance();
+    g.projects.clear();
+    project = model_test::make_project(1, "pp", QSize(16, 16));
+    g.projects.append(project);
+    g.set_current_project(project);
+    node = std::make_unique<SelectionNode>(nullptr);
+    make_ready();
+  }
+  void TearDown() override {
+    node.reset();
+    ToolsFixture::TearDown();
+  }
+  template <class T>
+  T* use(const char* name) {
+    Tools::instance().assign_tool(QLatin1String(name), Tools::LEFT, true);
+    return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
+  }
+  void drag(const QList<QPoint>& path) {
+    Tools& t = Tools::instance();
+    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+    t.press(path.first(), &press);
+    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
+    t.release(path.last(), &release);
+    // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
+    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    t.motion(QPoint(-64, -64), &hover);
+  }
+  void hold(Qt::Key key, bool down) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    Global::instance().shortcuts->handle_event(&e);
+  }
+  // The selected canvas pixels (the mask read through the selection offset).
+  QSet<QPoint> selected() const {
+    QSet<QPoint> out;
+    const SelectionMap canvas =
+        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
+    return out;
+  }
+  void select(const QRect& rect) {
+    const SelectionUndoRecord record = node->get_undo_data(false);
+    node->select_rect(rect);
+    project->selection_map_changed();
+    node->commit_undo("Select", record);
+  }
+  int history() const { return project->undo_redo->get_history_count(); }
+  // The last step is one "Select" that undoes to `before` and redoes to the present.
+  void check_select_step(const QSet<QPoint>& before) {
+    const QSet<QPoint> after = selected();
+    UndoRedo& h = *project->undo_redo;
+    EXPECT_EQ(h.get_current_action_name(), "Select");
+    ASSERT_TRUE(h.undo());
+    EXPECT_EQ(selected(), before);
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(selected(), after);
+    ASSERT_TRUE(h.undo());
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(selected(), after);
+  }
+  QImage& pixels() { return project->frames[0]->cels[0]->get_image()->image; }
+
+  std::unique_ptr<SelectionNode> node;
+};
+
+}  // namespace selection_test
