@@ -21,6 +21,35 @@ FloodFill::Similarity::Similarity(const uint8_t source[4], float tolerance) {
   }
 }
 
+namespace {
+
+// The first index in [x, end) whose pixel is not exactly `source`, or end. Eight words a
+// step: a uniform region is the common case and is then read at memory speed.
+int skip_equal_right(const uint32_t* row, int x, int end, uint32_t source) {
+  while (x + 8 <= end) {
+    uint32_t diff = 0;
+    for (int i = 0; i < 8; ++i) diff |= row[x + i] ^ source;
+    if (diff) break;
+    x += 8;
+  }
+  while (x < end && row[x] == source) ++x;
+  return x;
+}
+
+// The last index in (begin, x] going left whose left neighbour is not exactly `source`.
+int skip_equal_left(const uint32_t* row, int x, int begin, uint32_t source) {
+  while (x - 8 >= begin) {
+    uint32_t diff = 0;
+    for (int i = 1; i <= 8; ++i) diff |= row[x - i] ^ source;
+    if (diff) break;
+    x -= 8;
+  }
+  while (x > begin && row[x - 1] == source) --x;
+  return x;
+}
+
+}  // namespace
+
 QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const Similarity& similar,
                                        int first_row, int last_row, const QImage* drawable) {
   QList<Run> runs;
@@ -48,6 +77,36 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
   const auto ok = [&similar](const Row& r, int x) {
     return (!r.mask || r.mask[x] != 0) && similar.matches(r.pixels + 4 * x);
   };
+  const uint32_t source = similar.source();
+  // The last qualifying index from x going right, below `end`; x itself qualifies.
+  const auto extend_right = [&](const Row& r, int x, int end) {
+    if (r.mask) {
+      while (x + 1 < end && ok(r, x + 1)) ++x;
+      return x;
+    }
+    const auto* words = reinterpret_cast<const uint32_t*>(r.pixels);
+    while (true) {
+      x = skip_equal_right(words, x + 1, end, source) - 1;
+      if (x + 1 < end && similar.matches(r.pixels + 4 * (x + 1)))
+        ++x;
+      else
+        return x;
+    }
+  };
+  const auto extend_left = [&](const Row& r, int x) {
+    if (r.mask) {
+      while (x > 0 && ok(r, x - 1)) --x;
+      return x;
+    }
+    const auto* words = reinterpret_cast<const uint32_t*>(r.pixels);
+    while (true) {
+      x = skip_equal_left(words, x, 0, source);
+      if (x > 0 && similar.matches(r.pixels + 4 * (x - 1)))
+        --x;
+      else
+        return x;
+    }
+  };
   if (!ok(row_at(start.y()), start.x())) return runs;
 
   const int rows = last_row - first_row + 1;
@@ -65,10 +124,8 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
     // Runs are maximal, so a stretch that touches one lies inside it.
     if (row_done[item.x0]) continue;
     const Row r = row_at(y);
-    int left = item.x0;
-    while (left > 0 && ok(r, left - 1)) --left;
-    int right = item.x1;
-    while (right + 1 < w && ok(r, right + 1)) ++right;
+    const int left = extend_left(r, item.x0);
+    const int right = extend_right(r, item.x1, w);
     std::memset(row_done + left, 1, size_t(right - left + 1));
     runs.append({y, left, right});
     for (const int ny : {y - 1, y + 1}) {
@@ -89,7 +146,7 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
         }
         // A qualifying pixel beside a flooded run would belong to it, so no stretch meets one.
         const int x0 = x;
-        while (x + 1 <= right && ok(nr, x + 1)) ++x;
+        x = extend_right(nr, x, right + 1);
         work.push_back({ny, x0, x});
         x += 2;
       }
