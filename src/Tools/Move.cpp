@@ -50,7 +50,18 @@ void Move::draw_start(QPoint pos) {
   if (!_can_move()) return;
   _start_pos = pos;
   _last_position = pos;
-  if (SelectionInterface* s = _transform_target()) s->begin_transform();
+  if (Tools::instance().is_placing_tiles()) {
+    // Placed tiles move with the cels, never through a selection. Moving the tile grid's
+    // offset along waits on the tilemap cel's offset interface.
+    Project* project = Tools::instance().project();
+    SelectionInterface* s = Global::instance().selection;
+    if (project->has_selection && s) {
+      s->clear_selection(true);
+      project->selection_map_changed();
+    }
+  } else if (SelectionInterface* s = _transform_target()) {
+    s->begin_transform();
+  }
   _measure(GlobalEnums::MOVE);
 }
 

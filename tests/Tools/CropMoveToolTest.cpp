@@ -1,5 +1,6 @@
 #include <QMouseEvent>
 
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/SelectionInterface.h"
@@ -263,4 +264,29 @@ TEST_F(CropMoveToolTest, MoveOpensTheTransformOnlyWithASelectionOnAMovableLayer)
     Global::instance().selection = real;
   }
   project->has_selection = false;
+}
+
+TEST_F(CropMoveToolTest, MovePlacingTilesDropsTheSelectionAndShiftsTheCel) {
+  Tools::instance().assign_tool("Move", Tools::LEFT, true);
+  auto pixel = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
+  ASSERT_TRUE(pixel);
+  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(pixel->image());
+  pixels().fill(0);
+  pixels().setPixelColor(1, 1, Qt::red);
+  SelectionNode* node = canvas->selection;
+  const SelectionUndoRecord record = node->get_undo_data(false);
+  node->select_rect(QRect(0, 0, 4, 4));
+  project->selection_map_changed();
+  node->commit_undo("Select", record);
+  TileMapCelInterface::placing_tiles = true;
+  drag({{1, 1}, {3, 2}});
+  TileMapCelInterface::placing_tiles = false;
+  EXPECT_FALSE(project->has_selection);
+  EXPECT_FALSE(node->is_transforming());
+  EXPECT_EQ(pixels().pixelColor(3, 2), QColor(Qt::red)) << "the cel shifts as without a selection";
+  EXPECT_EQ(pixels().pixelColor(1, 1).alpha(), 0);
+  UndoRedo& h = *project->undo_redo;
+  ASSERT_GE(h.get_history_count(), 2);
+  EXPECT_EQ(h.get_action_name(h.get_history_count() - 2), "Clear Selection");
+  EXPECT_EQ(h.get_action_name(h.get_history_count() - 1), "Draw");
 }

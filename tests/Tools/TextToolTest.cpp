@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -169,4 +170,30 @@ TEST_F(TextToolTest, SizeShortcutsReachTheRightSlotOnlyWhileOptionsAreApart) {
   }
   Global::instance().set_share_options_between_tools(false);
   ValueSlider::use_shortcut_manager(nullptr);
+}
+
+TEST_F(TextToolTest, TheBoxHoldsWhatLandsWhenItsLongestLineIsNotItsWidest) {
+  QFont font = Global::instance().find_font_from_name(QStringLiteral("Roboto"));
+  font.setPixelSize(16);
+  TextToolEdit box;
+  box.set_font(font);
+  // The second line has more characters, the first is far wider: it wraps in the box.
+  const QString typed = QStringLiteral("WW WW WW\niiiiiiiiiii");
+  box.setPlainText(typed);
+  const double line = QFontMetricsF(font).height();
+  EXPECT_GE(box.canvas_size.height(), 4 * line - 0.5) << "wrapped lines and one more";
+  TextRaster::Options o;
+  o.font = font;
+  o.size = 16;
+  const QImage img = TextRaster::render(typed, o, QPointF(0, 0), box.canvas_size.width(), QSize(200, 120));
+  int right = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) > 0) {
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_LT(right, box.canvas_size.width()) << "the text stays inside the box";
+  EXPECT_LT(bottom, box.canvas_size.height());
 }
