@@ -302,6 +302,7 @@ TEST_F(BucketFillTest, PlacingTilesHandsAreaAndColourFillsToTheTiles) {
   }
   // Without the tiles' hook nothing at all is filled.
   BucketFill::tile_fill = nullptr;
+  pixels().fill(0);
   TileMapCelInterface::placing_tiles = true;
   fill.fill_area = BucketFill::AREA;
   click({1, 1});
