@@ -144,6 +144,7 @@ TEST_F(TextToolTest, SizeShortcutsReachTheRightSlotOnlyWhileOptionsAreApart) {
                               {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_BracketLeft))}));
   ValueSlider::use_shortcut_manager(m);
   Tools::instance().assign_tool("Text", Tools::RIGHT, true);
+  drain();
   auto* right_text = dynamic_cast<Text*>(Tools::instance().tool_node(Tools::RIGHT));
   ASSERT_NE(right_text, nullptr);
   left->show();
