@@ -12,8 +12,6 @@ PatternsPopup::PatternsPopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
   setFrameShape(QFrame::StyledPanel);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(2, 2, 2, 2);
-  // The opener gives the size; the grid scrolls inside it.
-  outer->setSizeConstraint(QLayout::SetNoConstraint);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   outer->addWidget(scroll);
