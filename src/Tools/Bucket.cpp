@@ -5,8 +5,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -17,12 +19,11 @@
 #include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 
-PatternRegistry* Bucket::patterns_popup = nullptr;
-
 PatternRegistry& Bucket::patterns() {
-  if (patterns_popup) return *patterns_popup;
+  if (PatternsPopup* popup = PatternsPopup::instance()) return popup->registry();
   static PatternRegistry fallback;
   return fallback;
 }
@@ -51,13 +52,15 @@ Bucket::Bucket(QWidget* parent) : BaseTool(parent) {
   _pattern_group->setObjectName(QStringLiteral("FillPattern"));
   auto* pattern_layout = new QFormLayout(_pattern_group);
   pattern_layout->setContentsMargins(0, 0, 0, 0);
-  _pattern_box = new QComboBox(_pattern_group);
-  _pattern_box->setObjectName(QStringLiteral("PatternType"));
+  _pattern_button = new QToolButton(_pattern_group);
+  _pattern_button->setObjectName(QStringLiteral("PatternType"));
+  _pattern_button->setToolTip(tr("Select a pattern"));
+  _pattern_button->setIconSize(QSize(24, 24));
   _offset_x_box = new QSpinBox(_pattern_group);
   _offset_x_box->setObjectName(QStringLiteral("XOffset"));
   _offset_y_box = new QSpinBox(_pattern_group);
   _offset_y_box->setObjectName(QStringLiteral("YOffset"));
-  pattern_layout->addRow(tr("Pattern:"), _pattern_box);
+  pattern_layout->addRow(tr("Pattern:"), _pattern_button);
   pattern_layout->addRow(tr("Offset X:"), _offset_x_box);
   pattern_layout->addRow(tr("Offset Y:"), _offset_y_box);
 
@@ -88,10 +91,13 @@ Bucket::Bucket(QWidget* parent) : BaseTool(parent) {
     _fill_merged_area = on;
     save_config();
   });
-  connect(_pattern_box, &QComboBox::activated, this, [this](int i) {
-    const auto& list = patterns().patterns();
-    if (i >= 0 && i < list.size()) set_pattern(list[i]);
-  });
+  connect(_pattern_button, &QToolButton::clicked, this, &Bucket::_on_PatternType_pressed);
+  // Pattern 0 follows the clipboard; the button shows its new image.
+  if (PatternsPopup* popup = PatternsPopup::instance()) {
+    connect(&popup->registry(), &PatternRegistry::pattern_changed, this, [this](std::shared_ptr<Pattern> p) {
+      if (p == _pattern) _update_pattern_button();
+    });
+  }
   connect(_offset_x_box, &QSpinBox::valueChanged, this, [this](int v) {
     if (_refreshing) return;
     _offset_x = v;
@@ -109,6 +115,43 @@ Bucket::~Bucket() = default;
 void Bucket::setup() {
   if (!_pattern) _pattern = patterns().default_pattern();
   BaseTool::setup();
+}
+
+void Bucket::_on_PatternType_pressed() {
+  PatternsPopup* popup = PatternsPopup::instance();
+  if (!popup) return;
+  if (!_selected_connection) {
+    // One choice per opening: the next selection goes to this tool only.
+    _selected_connection = connect(&popup->registry(), &PatternRegistry::pattern_selected, this,
+                                   [this](std::shared_ptr<Pattern> pattern) {
+                                     disconnect(_selected_connection);
+                                     _selected_connection = {};
+                                     if (pattern) set_pattern(pattern);
+                                   });
+  }
+  // The popup takes the size given here; its grid scrolls inside it.
+  if (QLayout* layout = popup->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
+  popup->installEventFilter(this);
+  popup->popup_at(_pattern_button->mapToGlobal(QPoint(0, 0)), QSize(226, 72), 5);
+}
+
+bool Bucket::eventFilter(QObject* watched, QEvent* event) {
+  // Closed without a choice: a later opening by another tool must not hand its choice here too.
+  if (event->type() == QEvent::Hide && watched == PatternsPopup::instance()) {
+    watched->removeEventFilter(this);
+    if (_selected_connection) disconnect(_selected_connection);
+    _selected_connection = {};
+  }
+  return BaseTool::eventFilter(watched, event);
+}
+
+void Bucket::_update_pattern_button() {
+  const QImage image = _pattern ? _pattern->image : QImage();
+  _pattern_button->setIcon(image.isNull()
+                               ? QIcon()
+                               : QIcon(QPixmap::fromImage(image.scaled(QSize(24, 24), Qt::KeepAspectRatio,
+                                                                       Qt::FastTransformation))));
+  _pattern_button->setText(image.isNull() && _pattern ? _pattern->hint : QString());
 }
 
 void Bucket::set_pattern(const std::shared_ptr<Pattern>& pattern) {
@@ -164,13 +207,7 @@ void Bucket::update_config() {
   _tolerance_row->setVisible(_fill_area != BucketFill::SELECTION);
   _merged_box->setVisible(_fill_area == BucketFill::AREA);
   _pattern_group->setVisible(_fill_with == BucketFill::PATTERN);
-  _pattern_box->clear();
-  const auto& list = patterns().patterns();
-  for (int i = 0; i < list.size(); ++i) {
-    const QString hint = list[i]->hint.isEmpty() ? QString::number(i) : list[i]->hint;
-    _pattern_box->addItem(QIcon(QPixmap::fromImage(list[i]->image)), hint);
-    if (list[i] == _pattern) _pattern_box->setCurrentIndex(i);
-  }
+  _update_pattern_button();
   const int max_x = _pattern ? std::max(0, _pattern->image.width() - 1) : 0;
   const int max_y = _pattern ? std::max(0, _pattern->image.height() - 1) : 0;
   _offset_x_box->setRange(0, max_x);

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QSlider;
 class QSpinBox;
+class QToolButton;
 class QWidget;
 
 // Fills with the slot's colour or a pattern: the connected area under the pointer, every similar
@@ -18,9 +19,6 @@ class QWidget;
 class Bucket : public BaseTool {
   Q_OBJECT
  public:
-  // Where the patterns come from; null: a registry holding the default pattern only.
-  static PatternRegistry* patterns_popup;
-
   explicit Bucket(QWidget* parent = nullptr);
   ~Bucket() override;
 
@@ -46,13 +44,20 @@ class Bucket : public BaseTool {
   void input(QEvent* event) override;
 
   void set_pattern(const std::shared_ptr<Pattern>& pattern);
+  // The patterns popup's registry; without a popup one holding the default pattern only.
   static PatternRegistry& patterns();
+  // Opens the patterns popup at the pattern button; its next choice becomes this tool's pattern.
+  void _on_PatternType_pressed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void _sync();
   bool _can_fill_at(QPoint pos) const;
   void _fill_at(QPoint pos);
   void _update_canvas();
+  void _update_pattern_button();
 
   BucketFill _fill;
   bool _picking_color = false;
@@ -64,7 +69,8 @@ class Bucket : public BaseTool {
   QSlider* _tolerance_slider = nullptr;
   QCheckBox* _merged_box = nullptr;
   QWidget* _pattern_group = nullptr;
-  QComboBox* _pattern_box = nullptr;
+  QToolButton* _pattern_button = nullptr;
+  QMetaObject::Connection _selected_connection;
   QSpinBox* _offset_x_box = nullptr;
   QSpinBox* _offset_y_box = nullptr;
 };

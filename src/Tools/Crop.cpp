@@ -140,19 +140,23 @@ void Crop::leave_panel() {
 }
 
 QRect Crop::drag_rect(QPoint start, QPoint pointer, bool ratio_lock, QPointF ratio) {
-  QRect r;
+  int w = std::abs(pointer.x() - start.x());
+  int h = std::abs(pointer.y() - start.y());
   if (ratio_lock) {
+    // The drag's Manhattan distance shared between the sides in the ratio.
     const double rx = std::max(1.0, ratio.x()), ry = std::max(1.0, ratio.y());
-    const double distance = std::abs(start.x() - pointer.x()) + std::abs(start.y() - pointer.y());
-    const int w = side(int(std::lround(distance * rx / (rx + ry))));
-    const int h = side(int(std::lround(distance * ry / (rx + ry))));
-    const int x = start.x() < pointer.x() ? start.x() : start.x() - w;
-    const int y = start.y() < pointer.y() ? start.y() : start.y() - h;
-    return QRect(x, y, w, h);
+    const double distance = w + h;
+    w = int(std::lround(distance * rx / (rx + ry)));
+    h = int(std::lround(distance * ry / (rx + ry)));
   }
-  const int x0 = std::min(start.x(), pointer.x()), x1 = std::max(start.x(), pointer.x());
-  const int y0 = std::min(start.y(), pointer.y()), y1 = std::max(start.y(), pointer.y());
-  return QRect(x0, y0, side(x1 - x0), side(y1 - y0));
+  w = side(w);
+  h = side(h);
+  // Each side grows from the start toward the pointer; without a ratio an axis the drag did not
+  // leave keeps the start pixel.
+  const auto origin = [ratio_lock](int s, int p, int length) {
+    return p < s || (ratio_lock && p == s) ? s - length : s;
+  };
+  return QRect(origin(start.x(), pointer.x(), w), origin(start.y(), pointer.y(), h), w, h);
 }
 
 void Crop::draw_start(QPoint pos) {

@@ -6,6 +6,7 @@
 #include "Classes/Grid.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Services/GlobalEnums.h"
@@ -31,6 +32,12 @@ QPoint Move::_snap(QPointF pos) const {
                                  BaseDrawTool::is_held("transform_snap_axis"), grid, p && p->has_selection);
 }
 
+SelectionInterface* Move::_transform_target() const {
+  const Project* p = Tools::instance().project();
+  if (!p || !p->has_selection) return nullptr;
+  return Global::instance().selection;
+}
+
 void Move::_measure(int mode) {
   Canvas* canvas = Tools::instance().canvas();
   if (!canvas) return;
@@ -43,8 +50,18 @@ void Move::draw_start(QPoint pos) {
   if (!_can_move()) return;
   _start_pos = pos;
   _last_position = pos;
-  // With a selection the live transform of the selection node moves the content; it is not
-  // there yet, so only the shift of whole cels is driven here.
+  if (Tools::instance().is_placing_tiles()) {
+    // Placed tiles move with the cels, never through a selection. Moving the tile grid's
+    // offset along waits on the tilemap cel's offset interface.
+    Project* project = Tools::instance().project();
+    SelectionInterface* s = Global::instance().selection;
+    if (project->has_selection && s) {
+      s->clear_selection(true);
+      project->selection_map_changed();
+    }
+  } else if (SelectionInterface* s = _transform_target()) {
+    s->begin_transform();
+  }
   _measure(GlobalEnums::MOVE);
 }
 
@@ -53,8 +70,11 @@ void Move::draw_move(QPoint pos) {
   if (!_can_move() || !_start_pos) return;
   const QPoint p = _snap(pos);
   const Project* project = Tools::instance().project();
-  if (Canvas* canvas = Tools::instance().canvas(); canvas && !(project && project->has_selection))
+  if (project && project->has_selection) {
+    if (SelectionInterface* s = _transform_target()) s->move_transform(QPointF(p - _last_position));
+  } else if (Canvas* canvas = Tools::instance().canvas()) {
     canvas->move_preview_location = p - *_start_pos;
+  }
   _last_position = p;
   _measure(GlobalEnums::MOVE);
 }
@@ -67,6 +87,7 @@ void Move::draw_end(QPoint pos) {
   Project* project = Tools::instance().project();
   if (_start_pos && project) {
     const QPoint p = _snap(pos);
+    // With a selection the transform stays open; its confirm records the step.
     if (!project->has_selection) CelShift::apply(*project, p - *_start_pos, animation_playing);
   }
   _reset();

@@ -5,6 +5,8 @@
 
 #include "Tools/BaseTool.h"
 
+class SelectionInterface;
+
 // Drags content: without a selection it shifts whole cel images by the drag (previewed while
 // dragging, one "Draw" step on release); with one it drives the selection's live transform.
 class Move : public BaseTool {
@@ -26,6 +28,8 @@ class Move : public BaseTool {
 
  private:
   bool _can_move() const;
+  // The live transform a drag drives: the hub's selection while the project has one.
+  SelectionInterface* _transform_target() const;
   QPoint _snap(QPointF pos) const;
   void _reset();
   void _measure(int mode);

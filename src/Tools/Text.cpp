@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/PixelEdit.h"
@@ -19,6 +19,7 @@
 #include "Tools/TextToolEdit.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Nodes/ValueSlider.h"
 
 namespace {
 
@@ -49,9 +50,16 @@ CanvasView* main_canvas_view() {
 Text::Text(QWidget* parent) : BaseTool(parent) {
   _font_box = new QComboBox(this);
   _font_box->setObjectName(QStringLiteral("FontOptionButton"));
-  _size_box = new QSpinBox(this);
+  _size_box = new ValueSlider(this);
   _size_box->setObjectName(QStringLiteral("TextSizeSlider"));
-  _size_box->setRange(1, 200);
+  _size_box->set_min_value(1);
+  _size_box->set_max_value(200);
+  _size_box->set_step(1);
+  _size_box->set_allow_greater(true);
+  _size_box->set_prefix(tr("Size:"));
+  _size_box->set_suffix(QStringLiteral("px"));
+  _size_box->set_global_increment_action(QStringLiteral("brush_size_increment"));
+  _size_box->set_global_decrement_action(QStringLiteral("brush_size_decrement"));
   auto* style_row = new QWidget(this);
   auto* style_layout = new QHBoxLayout(style_row);
   style_layout->setContentsMargins(0, 0, 0, 0);
@@ -96,9 +104,9 @@ Text::Text(QWidget* parent) : BaseTool(parent) {
     _refresh_box();
     save_config();
   });
-  connect(_size_box, &QSpinBox::valueChanged, this, [this](int v) {
+  connect(_size_box, &ValueSlider::value_changed, this, [this](double v) {
     if (_refreshing) return;
-    _text_size = v;
+    _text_size = std::clamp(int(std::lround(v)), 1, 16384);
     _refresh_box();
     save_config();
   });
@@ -123,6 +131,8 @@ Text::Text(QWidget* parent) : BaseTool(parent) {
     _refresh_box();
     save_config();
   });
+  connect(&Global::instance(), &Global::share_options_between_tools_changed, this,
+          [this](bool) { _follow_global_size_shortcuts(); });
   connect(&Tools::instance(), &Tools::color_changed, this, [this](const QVariantMap&, int b) {
     if (b == button() && _text_edit)
       _text_edit->set_font_color(Tools::instance().get_assigned_color(b).to_qcolor());
@@ -180,12 +190,22 @@ void Text::update_config() {
   _refreshing = true;
   if (_font_box->count() == 0) _font_box->addItems(Global::instance().get_available_font_names());
   _font_box->setCurrentText(_font_name);
-  _size_box->setValue(std::clamp(_text_size, _size_box->minimum(), _size_box->maximum()));
+  _size_box->set_value_no_signal_update_display(_text_size);
   _bold->setChecked(_text_style & TextRaster::BOLD_FLAG);
   _italic->setChecked(_text_style & TextRaster::ITALIC_FLAG);
   if (auto* b = _alignment_group->button(_horizontal_alignment)) b->setChecked(true);
   if (auto* b = _antialiasing_group->button(_antialiasing)) b->setChecked(true);
   _refreshing = false;
+}
+
+void Text::setup() {
+  BaseTool::setup();
+  _follow_global_size_shortcuts();
+}
+
+void Text::_follow_global_size_shortcuts() {
+  _size_box->set_allow_global_input_events(button() != Tools::RIGHT ||
+                                           !Global::instance().share_options_between_tools);
 }
 
 void Text::_refresh_box() {

@@ -10,7 +10,7 @@
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
-class QSpinBox;
+class ValueSlider;
 
 // Places an editable text box on the canvas; on confirm the text lands in the current cel in the
 // slot's colour as one "Draw" step.
@@ -33,6 +33,7 @@ class Text : public BaseTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
+  void setup() override;
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void draw_end(QPoint pos) override;
@@ -48,11 +49,14 @@ class Text : public BaseTool {
  private:
   void _refresh_box();
   void _set_writing(bool on);
+  // The left slot's size field always takes the global size shortcuts, the right one's only
+  // while the slots keep options apart.
+  void _follow_global_size_shortcuts();
 
   QPointer<TextToolEdit> _text_edit;
   bool _refreshing = false;
   QComboBox* _font_box = nullptr;
-  QSpinBox* _size_box = nullptr;
+  ValueSlider* _size_box = nullptr;
   QPushButton* _bold = nullptr;
   QPushButton* _italic = nullptr;
   QButtonGroup* _alignment_group = nullptr;

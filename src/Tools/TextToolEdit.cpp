@@ -5,12 +5,15 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "Tools/Engine/TextRaster.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
 
 TextToolEdit::TextToolEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setObjectName(QStringLiteral("TextToolEdit"));
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Wrapped at the box's width at spaces, as the text lands in the cel.
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WordWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   document()->setDocumentMargin(0);
@@ -39,8 +42,10 @@ void TextToolEdit::resize_to_text() {
     if (line.size() > longest.size()) longest = line;
   const double size = _font.pixelSize() > 0 ? _font.pixelSize() : _font.pointSizeF();
   const QSizeF minimum = minimum_canvas_size();
-  canvas_size = QSizeF(std::max(minimum.width(), size + metrics.horizontalAdvance(longest)),
-                       std::max(minimum.height(), (lines.size() + 1) * metrics.height()));
+  const double width = std::max(minimum.width(), size + metrics.horizontalAdvance(longest));
+  // The longest line by characters need not be the widest: count the lines the box wraps into.
+  const qsizetype shown_lines = TextRaster::wrap_lines(toPlainText(), _font, width).size();
+  canvas_size = QSizeF(width, std::max(minimum.height(), (shown_lines + 1) * metrics.height()));
   follow_camera();
 }
 

@@ -1,5 +1,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSpinBox>
+#include <QToolButton>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
@@ -7,6 +9,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Tools/Bucket.h"
+#include "Tools/PatternsPopup.h"
 #include "ToolsTestFixture.h"
 
 using tools_test::ToolsFixture;
@@ -134,4 +137,37 @@ TEST_F(BucketToolTest, OptionsAreSavedAndRangeChecked) {
   EXPECT_TRUE(config.value("fill_merged_area").toBool());
   EXPECT_EQ(config.value("offset_x").toInt(), 0);
   EXPECT_TRUE(config.contains("pattern_index")) << "the default pattern is set";
+}
+
+TEST_F(BucketToolTest, PatternButtonOpensThePopupForOneChoice) {
+  PatternsPopup popup;
+  QImage red(4, 2, QImage::Format_RGBA8888);
+  red.fill(Qt::red);
+  const std::shared_ptr<Pattern> chosen = popup.registry().add(red, "red");
+  const std::shared_ptr<Pattern> other = popup.registry().add(red, "other");
+  bucket->_fill_with = BucketFill::PATTERN;
+  bucket->update_config();
+  auto* button = bucket->findChild<QToolButton*>("PatternType");
+  ASSERT_NE(button, nullptr);
+
+  button->click();
+  ASSERT_TRUE(popup.isVisible());
+  EXPECT_EQ(popup.size(), QSize(226, 72));
+  ASSERT_NE(popup.button_at(chosen->index), nullptr);
+  popup.button_at(chosen->index)->click();
+  EXPECT_FALSE(popup.isVisible());
+  EXPECT_EQ(bucket->_pattern, chosen);
+  const QVariantMap stored = Global::instance().config_cache.get_value("left_tool", "bucket").toMap();
+  EXPECT_EQ(stored.value("pattern_index").toInt(), chosen->index) << "the choice is saved";
+  // The offset fields follow the chosen pattern's size.
+  EXPECT_EQ(bucket->findChild<QSpinBox*>("XOffset")->maximum(), 3);
+  EXPECT_EQ(bucket->findChild<QSpinBox*>("YOffset")->maximum(), 1);
+
+  // A later choice made elsewhere does not reach the tool, nor one after a close without choice.
+  popup.select_pattern(other);
+  EXPECT_EQ(bucket->_pattern, chosen);
+  button->click();
+  popup.hide();
+  popup.select_pattern(other);
+  EXPECT_EQ(bucket->_pattern, chosen);
 }

@@ -1,13 +1,17 @@
 #include <QMouseEvent>
 
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/UndoRedo.h"
+#include "TestSupport/FakeSelection.h"
 #include "Tools/Crop.h"
 #include "Tools/Move.h"
 #include "ToolsTestFixture.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CropRect.h"
+#include "UI/Canvas/SelectionNode.h"
 
 using tools_test::ToolsFixture;
 
@@ -71,6 +75,13 @@ TEST_F(CropMoveToolTest, CropDrags) {
       {"2 : 1 ratio", {{0, 0}, {9, 3}}, true, {2, 1}, QRect(0, 0, 8, 4)},
       {"a ratio of 0 counts as 1", {{0, 0}, {4, 4}}, true, {0, 0}, QRect(0, 0, 4, 4)},
       {"stops at 16384", {{0, 0}, {40000, 5}}, false, {1, 1}, QRect(0, 0, 16384, 5)},
+      {"stops at 16384 leftwards, the start edge kept",
+       {{0, 0}, {-40000, 3}},
+       false,
+       {1, 1},
+       QRect(-16384, 0, 16384, 3)},
+      {"2 : 1 ratio up and left", {{10, 10}, {1, 7}}, true, {2, 1}, QRect(2, 6, 8, 4)},
+      {"2 : 1 ratio straight down grows left", {{5, 5}, {5, 11}}, true, {2, 1}, QRect(1, 5, 4, 2)},
   };
   for (const Case& c : cases) {
     Crop* tool = crop();
@@ -169,4 +180,113 @@ TEST_F(CropMoveToolTest, MoveShiftsTheCelOnRelease) {
   drag({{0, 0}, {2, 2}});
   EXPECT_EQ(pixels(), after);
   EXPECT_EQ(h.get_history_count(), 1);
+}
+
+TEST_F(CropMoveToolTest, MoveWithASelectionDrivesTheLiveTransform) {
+  Tools::instance().assign_tool("Move", Tools::LEFT, true);
+  SelectionNode* node = canvas->selection;
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(Global::instance().selection, node);
+  pixels().fill(0);
+  for (int y = 2; y < 4; ++y)
+    for (int x = 2; x < 4; ++x) pixels().setPixelColor(x, y, Qt::red);
+  pixels().setPixelColor(7, 7, Qt::blue);  // outside the selection
+  const SelectionUndoRecord record = node->get_undo_data(false);
+  node->select_rect(QRect(2, 2, 2, 2));
+  project->selection_map_changed();
+  node->commit_undo("Select", record);
+  ASSERT_TRUE(project->has_selection);
+  const QImage before = pixels().copy();
+  UndoRedo& h = *project->undo_redo;
+  const int steps = h.get_history_count();
+
+  // Several motions: each moves the transform by its own step, the sum is the drag.
+  drag({{3, 3}, {5, 4}, {6, 1}, {5, 1}});
+  EXPECT_TRUE(node->is_transforming()) << "the release leaves the transform open";
+  EXPECT_EQ(h.get_history_count(), steps) << "the release records nothing";
+  EXPECT_EQ(canvas->move_preview_location, QPoint()) << "no whole-cel preview with a selection";
+  EXPECT_EQ(node->preview_transform().map(QPointF(0, 0)), QPointF(4, 0));
+
+  node->transform_content_confirm();
+  ASSERT_EQ(h.get_history_count(), steps + 1);
+  EXPECT_EQ(h.get_current_action_name(), "Move Selection");
+  EXPECT_EQ(pixels().pixelColor(4, 0), QColor(Qt::red));
+  EXPECT_EQ(pixels().pixelColor(5, 1), QColor(Qt::red));
+  EXPECT_EQ(pixels().pixelColor(2, 2).alpha(), 0);
+  EXPECT_EQ(pixels().pixelColor(7, 7), QColor(Qt::blue)) << "a pixel outside the selection moved";
+  const QImage after = pixels().copy();
+  for (int round = 0; round < 2; ++round) {
+    project->commit_undo();
+    EXPECT_EQ(pixels(), before);
+    project->commit_redo();
+    EXPECT_EQ(pixels(), after);
+  }
+}
+
+namespace {
+
+// Records what the move tool asks of the live transform.
+struct RecordingSelection : kavlen_test::FakeSelection {
+  int begins = 0;
+  QList<QPointF> moves;
+  void begin_transform(const QImage&, bool, bool) override { ++begins; }
+  void move_transform(QPointF offset) override { moves << offset; }
+};
+
+}  // namespace
+
+TEST_F(CropMoveToolTest, MoveOpensTheTransformOnlyWithASelectionOnAMovableLayer) {
+  struct Case {
+    const char* name;
+    bool selection;
+    bool locked;
+    int begins;
+    QList<QPointF> moves;
+  };
+  const QList<Case> cases{
+      {"selection", true, false, 1, {QPointF(2, 0), QPointF(-1, 3)}},
+      {"no selection", false, false, 0, {}},
+      {"locked layer", true, true, 0, {}},
+  };
+  SelectionInterface* real = Global::instance().selection;
+  Tools::instance().assign_tool("Move", Tools::LEFT, true);
+  for (const Case& c : cases) {
+    RecordingSelection fake;
+    Global::instance().selection = &fake;
+    project->has_selection = c.selection;
+    project->layers[0]->set_locked(c.locked);
+    const int steps = project->undo_redo->get_history_count();
+    drag({{1, 1}, {3, 1}, {2, 4}});
+    EXPECT_EQ(fake.begins, c.begins) << c.name;
+    EXPECT_EQ(fake.moves, c.moves) << c.name;
+    // Only the whole-cel shift records on release.
+    EXPECT_EQ(project->undo_redo->get_history_count(), steps + (!c.selection && !c.locked ? 1 : 0)) << c.name;
+    Global::instance().selection = real;
+  }
+  project->has_selection = false;
+}
+
+TEST_F(CropMoveToolTest, MovePlacingTilesDropsTheSelectionAndShiftsTheCel) {
+  Tools::instance().assign_tool("Move", Tools::LEFT, true);
+  auto pixel = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
+  ASSERT_TRUE(pixel);
+  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(pixel->image());
+  pixels().fill(0);
+  pixels().setPixelColor(1, 1, Qt::red);
+  SelectionNode* node = canvas->selection;
+  const SelectionUndoRecord record = node->get_undo_data(false);
+  node->select_rect(QRect(0, 0, 4, 4));
+  project->selection_map_changed();
+  node->commit_undo("Select", record);
+  TileMapCelInterface::placing_tiles = true;
+  drag({{1, 1}, {3, 2}});
+  TileMapCelInterface::placing_tiles = false;
+  EXPECT_FALSE(project->has_selection);
+  EXPECT_FALSE(node->is_transforming());
+  EXPECT_EQ(pixels().pixelColor(3, 2), QColor(Qt::red)) << "the cel shifts as without a selection";
+  EXPECT_EQ(pixels().pixelColor(1, 1).alpha(), 0);
+  UndoRedo& h = *project->undo_redo;
+  ASSERT_GE(h.get_history_count(), 2);
+  EXPECT_EQ(h.get_action_name(h.get_history_count() - 2), "Clear Selection");
+  EXPECT_EQ(h.get_action_name(h.get_history_count() - 1), "Draw");
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "Tools/Bucket.h"
 #include "Tools/Crop.h"
 #include "Tools/Engine/TextRaster.h"
 #include "Tools/TextToolEdit.h"
@@ -132,6 +133,23 @@ TEST_F(TextCropScreenshot, TextsBoxAndCropPanel) {
   crop->set_mode(CropRect::POSITION_SIZE);
   QApplication::processEvents();
   save(render(crop), "crop_panel_position_size");
+  // The text panel with its size field, the bucket's with its pattern button.
+  Tools::instance().assign_tool("Text", Tools::LEFT, true);
+  BaseTool* text_panel = Tools::instance().tool_node(Tools::LEFT);
+  ASSERT_NE(text_panel, nullptr);
+  text_panel->resize(220, 320);
+  text_panel->show();
+  QApplication::processEvents();
+  save(render(text_panel), "text_panel");
+  Tools::instance().assign_tool("Bucket", Tools::LEFT, true);
+  auto* bucket = dynamic_cast<Bucket*>(Tools::instance().tool_node(Tools::LEFT));
+  ASSERT_NE(bucket, nullptr);
+  bucket->_fill_with = BucketFill::PATTERN;
+  bucket->update_config();
+  bucket->resize(220, 320);
+  bucket->show();
+  QApplication::processEvents();
+  save(render(bucket), "bucket_panel_pattern");
   Tools::instance().shutdown();
   drain();
 }

@@ -1,12 +1,16 @@
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
+#include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Tools/Engine/TextRaster.h"
 #include "Tools/Text.h"
 #include "Tools/TextToolEdit.h"
 #include "ToolsTestFixture.h"
+#include "UI/Nodes/ValueSlider.h"
 
 using tools_test::ToolsFixture;
 
@@ -128,4 +132,69 @@ TEST_F(TextToolTest, OptionsLoadCheckedAndSwitchingToolsRendersThePendingText) {
   Tools::instance().assign_tool("Pencil", Tools::LEFT, true);
   EXPECT_EQ(project->undo_redo->get_history_count(), 1);
   EXPECT_EQ(project->undo_redo->get_action_name(0), "Draw");
+}
+
+TEST_F(TextToolTest, SizeShortcutsReachTheRightSlotOnlyWhileOptionsAreApart) {
+  ShortcutManager* m = Global::instance().shortcuts;
+  ASSERT_TRUE(m->add_profile("text"));
+  ASSERT_TRUE(m->select_profile("text"));
+  ASSERT_TRUE(m->set_bindings("brush_size_increment",
+                              {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_BracketRight))}));
+  ASSERT_TRUE(m->set_bindings("brush_size_decrement",
+                              {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_BracketLeft))}));
+  ValueSlider::use_shortcut_manager(m);
+  Tools::instance().assign_tool("Text", Tools::RIGHT, true);
+  drain();
+  auto* right_text = dynamic_cast<Text*>(Tools::instance().tool_node(Tools::RIGHT));
+  ASSERT_NE(right_text, nullptr);
+  left->show();
+  right->show();
+  struct Case {
+    const char* name;
+    bool shared;
+    Qt::Key key;
+    int left_delta, right_delta;
+  };
+  // Shared options: one press steps both once, through the left field alone.
+  const QList<Case> cases{
+      {"apart, up", false, Qt::Key_BracketRight, 1, 1},
+      {"apart, down", false, Qt::Key_BracketLeft, -1, -1},
+      {"shared, up", true, Qt::Key_BracketRight, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Global::instance().set_share_options_between_tools(c.shared);
+    const int l0 = text->_text_size, r0 = right_text->_text_size;
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    ValueSlider::dispatch_unhandled_input(&press);
+    EXPECT_EQ(text->_text_size - l0, c.left_delta) << c.name;
+    EXPECT_EQ(right_text->_text_size - r0, c.right_delta) << c.name;
+  }
+  Global::instance().set_share_options_between_tools(false);
+  ValueSlider::use_shortcut_manager(nullptr);
+}
+
+TEST_F(TextToolTest, TheBoxHoldsWhatLandsWhenItsLongestLineIsNotItsWidest) {
+  QFont font = Global::instance().find_font_from_name(QStringLiteral("Roboto"));
+  font.setPixelSize(16);
+  TextToolEdit box;
+  box.set_font(font);
+  // The second line has more characters, the first is far wider: it wraps in the box.
+  const QString typed = QStringLiteral("WW WW WW\niiiiiiiiiii");
+  box.setPlainText(typed);
+  const double line = QFontMetricsF(font).height();
+  EXPECT_GE(box.canvas_size.height(), 4 * line - 0.5) << "wrapped lines and one more";
+  TextRaster::Options o;
+  o.font = font;
+  o.size = 16;
+  const QImage img = TextRaster::render(typed, o, QPointF(0, 0), box.canvas_size.width(), QSize(200, 120));
+  int right = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) > 0) {
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_LT(right, box.canvas_size.width()) << "the text stays inside the box";
+  EXPECT_LT(bottom, box.canvas_size.height());
 }

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Edits/PixelEdit.h"
@@ -133,8 +134,18 @@ void BucketFill::prepare(QPoint pos) {
   }
 }
 
+bool BucketFill::placing_tiles() const {
+  return project && TileMapCelInterface::placing_tiles && !project->frames.isEmpty() &&
+         !project->layers.isEmpty() && std::dynamic_pointer_cast<CelTileMap>(project->get_current_cel());
+}
+
 void BucketFill::fill(QPoint pos) {
   if (!project) return;
+  if (fill_area != SELECTION && placing_tiles()) {
+    // Painting pixels into placed tiles would change their tileset.
+    if (tile_fill) tile_fill(*project, pos, fill_area);
+    return;
+  }
   switch (fill_area) {
     case AREA: {
       fill_in_area(pos);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 #include "Classes/UndoSnapshot.h"
@@ -29,6 +30,12 @@ class BucketFill {
   const ToolsState* tools = nullptr;
   Color color = Color(0, 0, 0, 1);
   bool animation_playing = false;
+
+  // While tiles are placed on a tilemap cel, an AREA or COLORS fill sets cells with the selected
+  // tile instead of pixels. The tilemap layers give it; unset, such a fill leaves the cels alone.
+  static inline std::function<void(Project& project, QPoint pos, int fill_area)> tile_fill;
+  // Tiles are being placed and the current cel is a tilemap cel.
+  bool placing_tiles() const;
 
   // --- Options ---
   int fill_area = AREA;

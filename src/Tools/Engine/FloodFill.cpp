@@ -1,6 +1,7 @@
 #include "Tools/Engine/FloodFill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,63 @@ FloodFill::Similarity::Similarity(const uint8_t source[4], float tolerance) {
     for (auto& t : _table) t.fill(0);
   }
 }
+
+namespace {
+
+// The first index in [x, end) whose pixel is not exactly `source`, or end. Eight words a
+// step: a uniform region is the common case and is then read at memory speed.
+int skip_equal_right(const uint32_t* row, int x, int end, uint32_t source) {
+  while (x + 8 <= end) {
+    uint32_t diff = 0;
+    for (int i = 0; i < 8; ++i) diff |= row[x + i] ^ source;
+    if (diff) break;
+    x += 8;
+  }
+  while (x < end && row[x] == source) ++x;
+  return x;
+}
+
+// The last index in (begin, x] going left whose left neighbour is not exactly `source`.
+int skip_equal_left(const uint32_t* row, int x, int begin, uint32_t source) {
+  while (x - 8 >= begin) {
+    uint32_t diff = 0;
+    for (int i = 1; i <= 8; ++i) diff |= row[x - i] ^ source;
+    if (diff) break;
+    x -= 8;
+  }
+  while (x > begin && row[x - 1] == source) --x;
+  return x;
+}
+
+// One bit per pixel of a row: set once the pixel belongs to a recorded run.
+struct DoneRow {
+  uint64_t* words;
+  bool test(int x) const { return (words[x >> 6] >> (x & 63)) & 1u; }
+  void set(int left, int right) {
+    int lw = left >> 6;
+    const int rw = right >> 6;
+    const uint64_t first = ~uint64_t(0) << (left & 63);
+    const uint64_t last = ~uint64_t(0) >> (63 - (right & 63));
+    if (lw == rw) {
+      words[lw] |= first & last;
+      return;
+    }
+    words[lw++] |= first;
+    while (lw < rw) words[lw++] = ~uint64_t(0);
+    words[rw] |= last;
+  }
+  // The first index in [x, end) whose bit is clear, or end.
+  int first_clear(int x, int end) const {
+    while (x < end) {
+      const uint64_t open = ~words[x >> 6] >> (x & 63);
+      if (open) return std::min(end, x + std::countr_zero(open));
+      x = (x | 63) + 1;
+    }
+    return end;
+  }
+};
+
+}  // namespace
 
 QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const Similarity& similar,
                                        int first_row, int last_row, const QImage* drawable) {
@@ -48,10 +106,42 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
   const auto ok = [&similar](const Row& r, int x) {
     return (!r.mask || r.mask[x] != 0) && similar.matches(r.pixels + 4 * x);
   };
+  const uint32_t source = similar.source();
+  // The last qualifying index from x going right, below `end`; x itself qualifies.
+  const auto extend_right = [&](const Row& r, int x, int end) {
+    if (r.mask) {
+      while (x + 1 < end && ok(r, x + 1)) ++x;
+      return x;
+    }
+    const auto* words = reinterpret_cast<const uint32_t*>(r.pixels);
+    while (true) {
+      x = skip_equal_right(words, x + 1, end, source) - 1;
+      if (x + 1 < end && similar.matches(r.pixels + 4 * (x + 1)))
+        ++x;
+      else
+        return x;
+    }
+  };
+  const auto extend_left = [&](const Row& r, int x) {
+    if (r.mask) {
+      while (x > 0 && ok(r, x - 1)) --x;
+      return x;
+    }
+    const auto* words = reinterpret_cast<const uint32_t*>(r.pixels);
+    while (true) {
+      x = skip_equal_left(words, x, 0, source);
+      if (x > 0 && similar.matches(r.pixels + 4 * (x - 1)))
+        --x;
+      else
+        return x;
+    }
+  };
   if (!ok(row_at(start.y()), start.x())) return runs;
 
   const int rows = last_row - first_row + 1;
-  std::vector<uint8_t> done(size_t(w) * size_t(rows), 0);
+  const size_t row_words = (size_t(w) + 63) / 64;
+  std::vector<uint64_t> done(row_words * size_t(rows), 0);
+  const auto done_row = [&](int y) { return DoneRow{done.data() + size_t(y - first_row) * row_words}; };
   // A work item is a stretch of a row known to qualify; its run reaches past it only at the ends.
   struct Item {
     int y, x0, x1;
@@ -61,27 +151,24 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
     const Item item = work.back();
     work.pop_back();
     const int y = item.y;
-    uint8_t* row_done = done.data() + size_t(y - first_row) * size_t(w);
+    DoneRow row_done = done_row(y);
     // Runs are maximal, so a stretch that touches one lies inside it.
-    if (row_done[item.x0]) continue;
+    if (row_done.test(item.x0)) continue;
     const Row r = row_at(y);
-    int left = item.x0;
-    while (left > 0 && ok(r, left - 1)) --left;
-    int right = item.x1;
-    while (right + 1 < w && ok(r, right + 1)) ++right;
-    std::memset(row_done + left, 1, size_t(right - left + 1));
+    const int left = extend_left(r, item.x0);
+    const int right = extend_right(r, item.x1, w);
+    row_done.set(left, right);
     runs.append({y, left, right});
     for (const int ny : {y - 1, y + 1}) {
       if (ny < first_row || ny > last_row) continue;
-      const uint8_t* next_done = done.data() + size_t(ny - first_row) * size_t(w);
+      const DoneRow next_done = done_row(ny);
       const Row nr = row_at(ny);
       int x = left;
       while (x <= right) {
-        if (next_done[x]) {
-          // Stretches already flooded are skipped a word at a time.
-          const void* open = std::memchr(next_done + x, 0, size_t(right - x + 1));
-          if (!open) break;
-          x = int(static_cast<const uint8_t*>(open) - next_done);
+        if (next_done.test(x)) {
+          // Stretches already flooded are skipped 64 pixels a step.
+          x = next_done.first_clear(x, right + 1);
+          if (x > right) break;
         }
         if (!ok(nr, x)) {
           ++x;
@@ -89,7 +176,7 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
         }
         // A qualifying pixel beside a flooded run would belong to it, so no stretch meets one.
         const int x0 = x;
-        while (x + 1 <= right && ok(nr, x + 1)) ++x;
+        x = extend_right(nr, x, right + 1);
         work.push_back({ny, x0, x});
         x += 2;
       }

@@ -35,6 +35,8 @@ class FloodFill {
       if (v == _source) return true;
       return _table[0][p[0]] & _table[1][p[1]] & _table[2][p[2]] & _table[3][p[3]];
     }
+    // The source pixel's bytes as one word (pixels equal to it always match).
+    uint32_t source() const { return _source; }
 
    private:
     std::array<std::array<uint8_t, 256>, 4> _table{};

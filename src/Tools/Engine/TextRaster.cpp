@@ -17,6 +17,30 @@ QFont TextRaster::sized_font(const Options& options) {
   return font;
 }
 
+QStringList TextRaster::wrap_lines(const QString& text, const QFont& font, double box_width) {
+  const QFontMetricsF metrics(font);
+  QStringList out;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (box_width <= 0 || metrics.horizontalAdvance(line) <= box_width) {
+      out.append(line);
+      continue;
+    }
+    // Break at spaces; a word wider than the box keeps a line of its own.
+    QString current;
+    for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+      if (!current.isEmpty() && metrics.horizontalAdvance(joined) > box_width) {
+        out.append(current);
+        current = word;
+      } else {
+        current = joined;
+      }
+    }
+    out.append(current);
+  }
+  return out;
+}
+
 QImage TextRaster::render(const QString& text, const Options& options, QPointF top_left, double box_width,
                           QSize canvas_size) {
   QImage out(canvas_size, QImage::Format_ARGB32_Premultiplied);
@@ -26,7 +50,7 @@ QImage TextRaster::render(const QString& text, const Options& options, QPointF t
   const QFontMetricsF metrics(font);
   const double line_height = metrics.height();
   QPainterPath path;
-  const QStringList lines = text.split(QLatin1Char('\n'));
+  const QStringList lines = wrap_lines(text, font, box_width);
   for (int i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     const double baseline = top_left.y() + metrics.ascent() + i * line_height;
@@ -35,19 +59,20 @@ QImage TextRaster::render(const QString& text, const Options& options, QPointF t
     if (options.alignment == CENTER) x += (box_width - width) / 2.0;
     if (options.alignment == RIGHT) x += box_width - width;
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (options.alignment == FILL && words.size() > 1 && i + 1 < lines.size()) {
+    QPainterPath line_path;
+    if (options.alignment == FILL && words.size() > 1) {
+      // Every line of several words spans the box: the space left is shared by the gaps.
       double words_width = 0;
       for (const QString& w : words) words_width += metrics.horizontalAdvance(w);
       const double gap = std::max(metrics.horizontalAdvance(QLatin1Char(' ')),
                                   (box_width - words_width) / double(words.size() - 1));
       for (const QString& w : words) {
-        path.addText(QPointF(x, baseline), font, w);
+        line_path.addText(QPointF(x, baseline), font, w);
         x += metrics.horizontalAdvance(w) + gap;
       }
-      continue;
+    } else {
+      line_path.addText(QPointF(x, baseline), font, line);
     }
-    QPainterPath line_path;
-    line_path.addText(QPointF(x, baseline), font, line);
     if (options.style & ITALIC_FLAG) {
       // Slant about the baseline: the top of a glyph leans right.
       QTransform shear(1, 0, -ITALIC_AMOUNT, 1, ITALIC_AMOUNT * baseline, 0);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include "Platform/Color.h"
 
@@ -32,9 +33,11 @@ class TextRaster {
 
   // The font at the text size, with the anti-aliasing strategy set.
   static QFont sized_font(const Options& options);
-  // The text laid out from `top_left` (canvas pixels) in lines of the font's height, each line
-  // aligned within `box_width`; FILL spreads a line's words over the width except on its last
-  // line. Bold grows the outlines by EMBOLDEN_AMOUNT pixels per 16 of size, italic slants them
+  // The text's lines, each wrapped at spaces to `box_width` (no wrapping when it is not above 0).
+  static QStringList wrap_lines(const QString& text, const QFont& font, double box_width);
+  // The text laid out from `top_left` (canvas pixels) in wrapped lines of the font's height, each
+  // aligned within `box_width`; FILL spreads the words of every line of several words over the
+  // whole width. Bold grows the outlines by EMBOLDEN_AMOUNT pixels per 16 of size, italic slants them
   // by ITALIC_AMOUNT.
   static QImage render(const QString& text, const Options& options, QPointF top_left, double box_width,
                        QSize canvas_size);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/SelectionMap.h"
 #include "EngineTestUtil.h"
@@ -270,4 +271,41 @@ TEST_F(BucketFillTest, RedoUndoRedoAndCancel) {
   fill.cancel();
   EXPECT_EQ(pixels(), after);
   EXPECT_EQ(h.get_history_count(), 1);
+}
+
+TEST_F(BucketFillTest, PlacingTilesHandsAreaAndColourFillsToTheTiles) {
+  auto pixel = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
+  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(pixel->image());
+  struct Case {
+    const char* name;
+    int area;
+    bool to_tiles;
+  };
+  const QList<Case> cases{{"area", BucketFill::AREA, true},
+                          {"colours", BucketFill::COLORS, true},
+                          {"selection", BucketFill::SELECTION, false}};
+  for (const Case& c : cases) {
+    pixels().fill(0);
+    QList<std::pair<QPoint, int>> calls;
+    BucketFill::tile_fill = [&calls](Project&, QPoint pos, int area) { calls.append({pos, area}); };
+    TileMapCelInterface::placing_tiles = true;
+    fill.fill_area = c.area;
+    click({1, 1});
+    TileMapCelInterface::placing_tiles = false;
+    EXPECT_EQ(calls.size(), c.to_tiles ? 1 : 0) << c.name;
+    if (c.to_tiles) {
+      EXPECT_EQ(calls[0], std::make_pair(QPoint(1, 1), c.area)) << c.name;
+      EXPECT_EQ(pixels().pixelColor(1, 1).alpha(), 0) << c.name << ": no pixel painted";
+    } else {
+      EXPECT_EQ(pixels().pixelColor(1, 1), B) << c.name;
+    }
+  }
+  // Without the tiles' hook nothing at all is filled.
+  BucketFill::tile_fill = nullptr;
+  pixels().fill(0);
+  TileMapCelInterface::placing_tiles = true;
+  fill.fill_area = BucketFill::AREA;
+  click({1, 1});
+  TileMapCelInterface::placing_tiles = false;
+  EXPECT_EQ(pixels().pixelColor(1, 1).alpha(), 0);
 }

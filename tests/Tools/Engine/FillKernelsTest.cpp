@@ -217,6 +217,25 @@ TEST(FillKernelsTest, FloodMatchesSegmentTable) {
     for (const auto& r : runs) count += r.right - r.left + 1;
     ASSERT_EQ(count, pixels_of(runs).size());
   }
+  // Wide, mostly uniform rows: long stretches of the source colour broken by near and far
+  // colours, so the word-wise skipping meets its ends at every offset.
+  for (int i = 0; i < 200; ++i) {
+    const int w = 1 + int(rng.bounded(40)), h = 1 + int(rng.bounded(6));
+    QImage img(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int roll = int(rng.bounded(20));
+        uint8_t* p = px(img, x, y);
+        p[0] = uint8_t(roll == 0 ? 6 : roll == 1 ? 3 : 0);
+        p[1] = p[2] = 0;
+        p[3] = 255;
+      }
+    const QPoint start(int(rng.bounded(w)), int(rng.bounded(h)));
+    const float tol = (i % 2) * 3.0f / 255.0f;
+    const uint8_t* s = img.constScanLine(start.y()) + 4 * start.x();
+    const auto runs = FloodFill::flood(img, start, FloodFill::Similarity(s, tol), 0, h - 1);
+    ASSERT_EQ(pixels_of(runs), reference_flood(img, start, tol, 0, h - 1, nullptr)) << "wide " << i;
+  }
 }
 
 TEST(FillKernelsTest, FloodRefusesBadInput) {
