@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
 
+class SelectionMap;
 class TileSetCustom;
 class UndoRedo;
 
@@ -63,4 +67,46 @@ class TileMapCelInterface {
   virtual void deserialize_undo_data(const QVariantMap& record, UndoRedo& undo_redo, bool undo) = 0;
   // Derives the cells (and tiles) again from the cel's pixels.
   virtual void update_tilemap(TileEditingMode mode) = 0;
+
+  // --- What the selection's transform and delete use while tiles are placed ---
+  // The defaults stand for a cel without cells: nothing is taken, moved or painted.
+  using CellColumns = QList<QList<Cell>>;
+  // The cell records under the selected tile positions of `map` within `rect` (canvas pixels),
+  // column by column; empty records where nothing is selected.
+  virtual CellColumns get_selected_cells(const SelectionMap& map, const QRect& rect) const {
+    (void)map;
+    (void)rect;
+    return {};
+  }
+  // A grid of columns x rows from `cells` that keeps the first and last column and row and
+  // repeats the middle ones.
+  virtual CellColumns resize_selection(const CellColumns& cells, int columns, int rows) const {
+    (void)columns;
+    (void)rows;
+    return cells;
+  }
+  // Paints the tile images of `cells` into `image` (the grid's top-left at `rect`'s position in
+  // canvas pixels); `confirmed` also places the cells in the cel.
+  virtual void apply_resizing_to_image(QImage& image, const CellColumns& cells, const QRect& rect,
+                                       bool confirmed) {
+    (void)image;
+    (void)cells;
+    (void)rect;
+    (void)confirmed;
+  }
+  // Every cell takes its index again from the tileset; invisible ones 0 when asked.
+  virtual void re_index_all_cells(bool set_invisible_to_zero) { (void)set_invisible_to_zero; }
+  // The cell holding a canvas pixel.
+  virtual QPoint get_cell_position(QPoint pixel) const {
+    const QSize size = get_tile_size();
+    if (size.width() <= 0 || size.height() <= 0) return QPoint();
+    const QPoint p = pixel - offset();
+    auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return QPoint(floor_div(p.x(), size.width()), floor_div(p.y(), size.height()));
+  }
+  // Places tile `index` in the cell (0: the empty tile) and refreshes the tilemap.
+  virtual void set_index(QPoint cell_coords, int index) {
+    (void)cell_coords;
+    (void)index;
+  }
 };

@@ -129,24 +129,14 @@ void RectSelect::apply_selection(QPoint pos) {
     }
   }
   if (_rect.isEmpty() || !project->selection_map) return;
-  _select_rect(*project, _rect);
-  for (const QRect& r : _mirrored_rects(_rect)) _select_rect(*project, r);
+  _select_rect(_rect);
+  for (const QRect& r : _mirrored_rects(_rect)) _select_rect(r);
   project->selection_map_changed();
   s->commit_undo(QStringLiteral("Select"), undo_data);
 }
 
-void RectSelect::_select_rect(Project& project, const QRect& rect) {
-  // Written here rather than by the selection's own rectangle command, so that a negative
-  // selection offset maps canvas pixels to the mask exactly as for the other tools.
-  SelectionMap& map = *project.selection_map;
-  const SelectionMap previous = map;
-  const auto combine = _combine(true);
-  if (combine == selection_ops::Combine::INTERSECT) map.clear();
-  selection_ops::MaskWriter writer(map, combine, previous);
-  const QPoint at = selection_ops::to_mask(rect.topLeft(), project.selection_offset());
-  const int y0 = std::max(at.y(), 0);
-  const int y1 = int(std::min<qint64>(qint64(at.y()) + rect.height() - 1, writer.size().height() - 1));
-  for (int y = y0; y <= y1; ++y) writer.set_span(y, at.x(), at.x() + rect.width() - 1);
+void RectSelect::_select_rect(const QRect& rect) {
+  if (SelectionInterface* s = selection()) s->select_rect(rect, _operation(true));
 }
 
 void RectSelect::draw_preview(QPainter& painter, double line_width) {

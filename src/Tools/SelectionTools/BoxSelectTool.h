@@ -42,8 +42,9 @@ class RectSelect : public BoxSelectTool {
 
  protected:
   bool _includes_end_pixel() const override;
-  // `rect` (canvas pixels) combined into the project's mask.
-  void _select_rect(Project& project, const QRect& rect);
+  // `rect` (canvas pixels) combined into the project's mask by the selection's own rectangle
+  // command.
+  void _select_rect(const QRect& rect);
 };
 
 // "Elliptical Selection".

@@ -15,6 +15,7 @@
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/ClipboardRecord.h"
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
@@ -209,6 +210,13 @@ bool SelectionNode::selection_tool_in_slot() const {
   return false;
 }
 
+TileMapCelInterface* SelectionNode::placing_tiles_cel() const {
+  if (!TileMapCelInterface::placing_tiles) return nullptr;
+  Project* p = _project();
+  if (!p) return nullptr;
+  return dynamic_cast<TileMapCelInterface*>(p->get_current_cel().get());
+}
+
 void SelectionNode::_redraw() {
   queue_redraw();
   if (_canvas) _canvas->queue_redraw();
@@ -292,10 +300,14 @@ void SelectionNode::transform_content_confirm(bool should_emit_signal) {
   const QRectF bf = SelectionTransform::transformed_bounds(old_size, t);
   const QRect bounds(0, 0, std::max(1, int(std::ceil(bf.width() - 1e-9))),
                      std::max(1, int(std::ceil(bf.height() - 1e-9))));
+  const bool tiles = placing_tiles_cel() && !is_pasting;
   QSet<const ImageExtended*> seen;
   for (const std::shared_ptr<BaseCel>& cel : get_selected_draw_cels()) {
     auto* pixel = dynamic_cast<PixelCel*>(cel.get());
     if (!pixel || !pixel->image()) continue;
+    auto* tilemap = dynamic_cast<TileMapCelInterface*>(cel.get());
+    // Placing tiles moves and resizes cell grids: only tilemap cels take part.
+    if (tiles && !tilemap) continue;
     QImage source;
     if (is_pasting) {
       if (seen.contains(pixel->image().get())) continue;
@@ -308,9 +320,23 @@ void SelectionNode::transform_content_confirm(bool should_emit_signal) {
     }
     seen.insert(pixel->image().get());
     const QPoint at = h.get_transform_top_left(QSizeF(source.size()));
+    ImageExtended& img = *pixel->image();
+    if (tiles) {
+      const QSize tile = tilemap->get_tile_size();
+      if (tile.width() <= 0 || tile.height() <= 0) continue;
+      const auto cells = tilemap->resize_selection(
+          h.pre_transform_tilemap_cells, bounds.width() / tile.width(), bounds.height() / tile.height());
+      source = source.copy(QRect(QPoint(0, 0), bounds.size()));
+      tilemap->apply_resizing_to_image(source, cells, QRect(at, bounds.size()), true);
+      // Only square tiles are written, as a plain copy: transparent pixels clear their place.
+      if (tilemap->get_tile_shape() != TileMapCelInterface::SQUARE) continue;
+      const QImage src = source.convertToFormat(img.image.format());
+      ImageOps::blit_rect(img.image, src, src.rect(), at);
+      reindex(img);
+      continue;
+    }
     h.bake_transform_to_image(source, bounds);
     if (source.isNull()) continue;
-    ImageExtended& img = *pixel->image();
     const QImage src = source.convertToFormat(img.image.format());
     ImageOps::blit_rect_mask(img.image, src, src, src.rect(), at);
     reindex(img);
@@ -368,11 +394,18 @@ void SelectionNode::select_rect(const QRect& rect_in, SelectionOperation operati
   if (!project || !project->selection_map) return;
   SelectionMap& map = *project->selection_map;
   QRect rect = rect_in;
-  const QPoint offset = project->selection_offset();
+  // Positive components mean nothing to the mask; dropped so that the selection rectangle reads
+  // where the pixels are.
+  const QPoint offset(std::min(0, project->selection_offset().x()),
+                      std::min(0, project->selection_offset().y()));
+  if (offset != project->selection_offset()) project->set_selection_offset(offset);
   const bool moved = offset.x() < 0 || offset.y() < 0;
   if (moved) {
-    rect.translate(-std::min(0, offset.x()), -std::min(0, offset.y()));
-    project->set_selection_offset(map.move_bitmap_values(project->size(), offset));
+    // Re-laid first: the re-lay may change the offset, and the rectangle goes into the mask by
+    // the offset it ends with.
+    const QPoint relaid = map.move_bitmap_values(project->size(), offset);
+    project->set_selection_offset(relaid);
+    rect.translate(-std::min(0, relaid.x()), -std::min(0, relaid.y()));
   }
   switch (operation) {
     case ADD:
@@ -420,9 +453,14 @@ void SelectionNode::commit_undo(const QString& action, const SelectionUndoRecord
     return;
   }
   Project& project = *record.project;
-  project.update_tilemaps(record.snapshot, TileMapCelInterface::placing_tiles && !is_pasting
-                                               ? TileMapCelInterface::MANUAL
-                                               : TileMapCelInterface::AUTO);
+  if (placing_tiles_cel() && !is_pasting) {
+    // Placed tiles keep their cells: each tilemap cel only takes its indices again.
+    for (const std::shared_ptr<BaseCel>& cel : record.snapshot.tilemap_cels()) {
+      if (auto* tilemap = dynamic_cast<TileMapCelInterface*>(cel.get())) tilemap->re_index_all_cells(true);
+    }
+  } else {
+    project.update_tilemaps(record.snapshot, TileMapCelInterface::AUTO);
+  }
   UndoSnapshot after;
   if (project.selection_map) after.add_selection_map(project.selection_map);
   if (record.undo_image) project.serialize_cel_undo_data(record.cels, after);
@@ -585,16 +623,29 @@ void SelectionNode::delete_selected(bool selected_cels) {
       return;
     }
   }
-  QList<std::shared_ptr<BaseCel>> targets;
+  // While tiles are placed, tilemap cels lose cells rather than pixels.
+  const bool tiles = placing_tiles_cel() != nullptr;
+  QList<std::shared_ptr<BaseCel>> targets, tile_cels;
   if (selected_cels) {
-    targets = get_selected_draw_cels();
+    if (tiles) {
+      for (const QPoint& fl : project->selected_cels) {
+        if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
+        const auto& cels = project->frames[fl.x()]->cels;
+        if (fl.y() < 0 || fl.y() >= cels.size()) continue;
+        if (dynamic_cast<TileMapCelInterface*>(cels[fl.y()].get()) && !tile_cels.contains(cels[fl.y()]))
+          tile_cels.append(cels[fl.y()]);
+      }
+    }
+    for (const std::shared_ptr<BaseCel>& cel : get_selected_draw_cels()) {
+      if (!tile_cels.contains(cel)) targets.append(cel);
+    }
   } else if (auto cel = project->get_current_cel(); cel && dynamic_cast<PixelCel*>(cel.get())) {
-    targets.append(cel);
+    (tiles && dynamic_cast<TileMapCelInterface*>(cel.get()) ? tile_cels : targets).append(cel);
   }
   SelectionUndoRecord record = get_undo_data(false);
   record.undo_image = true;
-  record.cels = targets;
-  project->serialize_cel_undo_data(targets, record.snapshot);
+  record.cels = targets + tile_cels;
+  project->serialize_cel_undo_data(record.cels, record.snapshot);
   QSet<const ImageExtended*> seen;
   const bool with_selection = project->has_selection && project->selection_map;
   const SelectionMap mask = with_selection ? project->selection_map->return_cropped_copy(
@@ -619,8 +670,36 @@ void SelectionNode::delete_selected(bool selected_cels) {
     }
     reindex(*pixel->image());
   }
+  if (with_selection && !used.isEmpty()) {
+    for (const std::shared_ptr<BaseCel>& cel : tile_cels) clear_cells_under(*cel, used);
+  }
   clear_selection();
   commit_undo(QStringLiteral("Draw"), record);
+}
+
+void SelectionNode::clear_cells_under(BaseCel& cel, const QRect& rect) {
+  auto* tilemap = dynamic_cast<TileMapCelInterface*>(&cel);
+  if (!tilemap) return;
+  const QSize tile = tilemap->get_tile_size();
+  if (tile.width() <= 0 || tile.height() <= 0) return;
+  // Rows half a tile apart, every odd row shifted by half a tile, so that staggered layouts are
+  // met too; steps of at least one pixel.
+  const int row_step = std::max(1, tile.height() / 2);
+  const int column_step = std::max(1, tile.width());
+  const QPoint centre((tile.width() + 1) / 2, (tile.height() + 1) / 2);
+  QSet<QPoint> cleared;
+  int row = 0;
+  for (qint64 y = rect.top(); y <= rect.bottom(); y += row_step, ++row) {
+    const int shift = (row % 2) ? tile.width() / 2 : 0;
+    for (qint64 x = qint64(rect.left()) + shift; x <= rect.right(); x += column_step) {
+      const QPoint probe = QPoint(int(x), int(y)) + centre;
+      if (!rect.contains(probe)) continue;
+      const QPoint cell = tilemap->get_cell_position(probe);
+      if (cleared.contains(cell)) continue;
+      cleared.insert(cell);
+      tilemap->set_index(cell, 0);
+    }
+  }
 }
 
 void SelectionNode::new_brush() {
@@ -712,7 +791,16 @@ bool SelectionNode::paste_record(const ClipboardRecord& record, bool in_place) {
   QPointF origin = record.big_bounding_rectangle.topLeft();
   const Global& g = Global::instance();
   const bool use_grid = !g.grids.isEmpty();
+  TileMapCelInterface* tilemap = placing_tiles_cel();
   auto snap = [&](QPointF p) {
+    if (tilemap) {
+      // Onto the tile grid of the current cel.
+      const QSize tile = tilemap->get_tile_size();
+      if (tile.width() <= 0 || tile.height() <= 0) return p;
+      const QPointF size(tile.width(), tile.height());
+      const QPointF off(tilemap->offset().x() % tile.width(), tilemap->offset().y() % tile.height());
+      return snap_to(p, size, off, false);
+    }
     if (!use_grid) return p;
     const Grid& grid = *g.grids.first();
     const QPointF size(grid.grid_size().x(), grid.grid_size().y());
@@ -734,7 +822,9 @@ bool SelectionNode::paste_record(const ClipboardRecord& record, bool in_place) {
     origin = snap(origin);
     map.move_bitmap_values(project->size(), project->selection_offset(), false);
   } else {
-    project->set_selection_offset(snap(QPointF(project->selection_offset())).toPoint());
+    // The offset places the mask's top-left before the canvas only: a snap past 0 stays at 0.
+    const QPoint snapped = snap(QPointF(project->selection_offset())).toPoint();
+    project->set_selection_offset(QPoint(std::min(0, snapped.x()), std::min(0, snapped.y())));
     origin = snap(origin);
   }
   is_pasting = true;

@@ -9,11 +9,13 @@
 #include "Classes/SelectionInterface.h"
 #include "UI/Canvas/CanvasOverlay.h"
 
+class BaseCel;
 class Canvas;
 class ModifySelection;
 class QMenu;
 struct ClipboardRecord;
 class SelectionMap;
+class TileMapCelInterface;
 class TransformationHandles;
 
 // The selection on the canvas: the marching-ants outline of the mask (or of its live preview),
@@ -38,6 +40,8 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   // replaces the look at the tool slots (tests).
   bool selection_tool_in_slot() const;
   std::function<bool()> selection_tool_query;
+  // The current cel while tiles are placed on it (its tilemap interface); null otherwise.
+  TileMapCelInterface* placing_tiles_cel() const;
 
   // --- SelectionInterface ---
   bool is_transforming() const override;
@@ -80,6 +84,9 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   QImage get_enclosed_image() const;
   // The pixels of `cel_image` under the mask, cut to the mask's used rectangle.
   QImage get_selected_image(const QImage& cel_image) const;
+  // While tiles are placed: the cells of a tilemap cel under `rect` (canvas pixels) get the
+  // empty tile.
+  static void clear_cells_under(BaseCel& cel, const QRect& rect);
   // The clipboard record that copy() writes.
   ClipboardRecord make_clipboard_record() const;
   // Pastes a record as copy() wrote it; false when it holds nothing to paste.

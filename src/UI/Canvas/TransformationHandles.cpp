@@ -57,6 +57,26 @@ QImage rgba_to_mask(const QImage& rgba) {
   return out;
 }
 
+// The pixels of `image` selected in `mask` within `lift` (canvas pixels), as an image of lift's
+// size; what lies outside the image stays transparent. `shift` is the canvas position of the
+// mask's top-left.
+QImage lift_pixels(const QImage& image, const QImage& mask, const QRect& lift, QPoint shift) {
+  QImage out(lift.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  const QImage src =
+      image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
+  const QRect inside = lift & src.rect() & mask.rect().translated(shift);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const uchar* m = mask.constScanLine(y - shift.y());
+    const quint32* s = reinterpret_cast<const quint32*>(src.constScanLine(y));
+    quint32* d = reinterpret_cast<quint32*>(out.scanLine(y - lift.y()));
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (m[x - shift.x()]) d[x - lift.x()] = s[x];
+    }
+  }
+  return out;
+}
+
 // Copies `src` into `dst` at `at`, clipped to dst.
 void blit_mask(QImage& dst, const QImage& src, QPoint at) {
   const QRect r = QRect(at, src.size()) & dst.rect();
@@ -103,6 +123,7 @@ void TransformationHandles::set_selection(std::shared_ptr<SelectionMap> map, con
   transformed_selection_map = std::move(map);
   transformed_image = QImage();
   pre_transformed_image = QImage();
+  pre_transform_tilemap_cells.clear();
   _preview_transform =
       transformed_selection_map ? QTransform::fromTranslate(rect.x(), rect.y()) : QTransform();
   original_selection_transform = _preview_transform;
@@ -145,24 +166,24 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
   }
   _node->undo_data = _node->get_undo_data(true);
   if (!project->selection_map) return;
-  const SelectionMap mask =
-      project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-  const QRect r = mask.get_used_rect();
-  if (r.isEmpty() || project->current_frame < 0 || project->current_frame >= project->frames.size()) return;
+  // The lift has the size of the mask's used region, also where that reaches past the canvas:
+  // stash, mask and preview transform then share one local frame.
+  const SelectionMap& map = *project->selection_map;
+  const QRect used = map.get_used_rect();
+  const QPoint shift(std::min(0, project->selection_offset().x()),
+                     std::min(0, project->selection_offset().y()));
+  const QRect lift = used.translated(shift);
+  if (used.isEmpty() || project->current_frame < 0 || project->current_frame >= project->frames.size())
+    return;
+  if (TileMapCelInterface* tilemap = _node->placing_tiles_cel()) {
+    if (tilemap->get_tile_shape() != TileMapCelInterface::SQUARE) return;
+    pre_transform_tilemap_cells = tilemap->get_selected_cells(map, lift);
+  }
   QImage composite(project->size(), QImage::Format_RGBA8888);
   composite.fill(Qt::transparent);
   DrawingAlgos::blend_layers(composite, project->frames[project->current_frame].get(), QPoint(0, 0), project,
                              true);
-  QImage stash(r.size(), QImage::Format_RGBA8888);
-  stash.fill(Qt::transparent);
-  for (int y = 0; y < r.height(); ++y) {
-    const uchar* m = mask.image().constScanLine(y + r.y()) + r.x();
-    const quint32* s = reinterpret_cast<const quint32*>(composite.constScanLine(y + r.y())) + r.x();
-    quint32* d = reinterpret_cast<quint32*>(stash.scanLine(y));
-    for (int x = 0; x < r.width(); ++x) {
-      if (m[x]) d[x] = s[x];
-    }
-  }
+  const QImage stash = lift_pixels(composite, map.image(), lift, shift);
   pre_transformed_image = stash;
   transformed_image = stash;
   // Each cel keeps its own selected pixels; what the stash shows is cleared from the cel.
@@ -177,14 +198,14 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
       continue;
     }
     seen.insert(&img);
-    cel->transformed_content = _node->get_selected_image(img.image);
+    cel->transformed_content = lift_pixels(img.image, map.image(), lift, shift);
     const QImage& own = cel->transformed_content;
-    for (int y = 0; y < own.height(); ++y) {
-      const uchar* o = own.constScanLine(y);
-      if (y + r.y() >= img.image.height()) break;
-      uchar* d = img.image.scanLine(y + r.y()) + 4 * r.x();
-      for (int x = 0; x < own.width() && x + r.x() < img.image.width(); ++x) {
-        if (o[4 * x + 3]) std::memset(d + 4 * x, 0, 4);
+    const QRect inside = lift & img.image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      const uchar* o = own.constScanLine(y - lift.y());
+      uchar* d = img.image.scanLine(y);
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        if (o[4 * (x - lift.x()) + 3]) std::memset(d + 4 * x, 0, 4);
       }
     }
     img.mark_changed();
@@ -196,6 +217,13 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
 }
 
 void TransformationHandles::move_transform(QPointF offset) {
+  if (TileMapCelInterface* tilemap = _node->placing_tiles_cel()) {
+    const QSize tile = tilemap->get_tile_size();
+    if (tile.width() > 0 && tile.height() > 0) {
+      offset = QPointF(std::round(offset.x() / tile.width()) * tile.width(),
+                       std::round(offset.y() / tile.height()) * tile.height());
+    }
+  }
   const QTransform& t = _preview_transform;
   set_preview_transform(
       QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() + offset.x(), t.dy() + offset.y()));
@@ -205,16 +233,33 @@ void TransformationHandles::resize_transform(QPointF delta) {
   const QSizeF size(mask_size());
   const TransformHandle& h = st::handles()[5];
   const QPointF start = st::handle_position(_preview_transform, size, h, zoom);
-  set_preview_transform(st::resize_handle(_preview_transform, size, h, start, delta));
+  set_preview_transform(_resize(_preview_transform, h, start, delta));
+}
+
+QTransform TransformationHandles::_resize(const QTransform& t, const TransformHandle& handle,
+                                          QPointF drag_start, QPointF delta, bool center,
+                                          bool perfect) const {
+  if (TileMapCelInterface* tilemap = _node->placing_tiles_cel()) {
+    const QSize tile = tilemap->get_tile_size();
+    if (tilemap->get_tile_shape() != TileMapCelInterface::SQUARE || tile.width() <= 0 || tile.height() <= 0)
+      return t;
+    auto snap = [&](QPointF p) {
+      return QPointF(std::round(p.x() / tile.width()) * tile.width(),
+                     std::round(p.y() / tile.height()) * tile.height());
+    };
+    drag_start = snap(drag_start);
+    delta = snap(delta);
+  }
+  return st::resize_handle(t, QSizeF(mask_size()), handle, drag_start, delta, center, perfect);
 }
 
 void TransformationHandles::rotate_transform(double angle) {
-  if (TileMapCelInterface::placing_tiles) return;
+  if (_node->placing_tiles_cel()) return;
   set_preview_transform(st::rotate_to(_preview_transform, _pivot, angle));
 }
 
 void TransformationHandles::shear_transform(double angle) {
-  if (TileMapCelInterface::placing_tiles) return;
+  if (_node->placing_tiles_cel()) return;
   set_preview_transform(st::shear_to(_preview_transform, angle));
 }
 
@@ -225,6 +270,7 @@ void TransformationHandles::reset_transform() {
     _pivot = QPointF(transformed_selection_map->width() / 2, transformed_selection_map->height() / 2);
   transformed_image = QImage();
   pre_transformed_image = QImage();
+  pre_transform_tilemap_cells.clear();
   for (const std::shared_ptr<BaseCel>& cel : _node->get_selected_draw_cels())
     cel->transformed_content = QImage();
   emit preview_transform_changed();
@@ -307,12 +353,26 @@ void TransformationHandles::_refresh_preview() {
   const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
   const QRectF b = st::transformed_bounds(size, _preview_transform);
   if (b.width() <= 0 || b.height() <= 0) return;
-  if (is_translation_only()) {
+  const QRect bounds(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9)));
+  if (TileMapCelInterface* current = _node->placing_tiles_cel(); current && !_node->is_pasting) {
+    // Tiles are not resampled: the grid grows or shrinks by whole cells, painted from the tileset.
+    QImage preview = pre_transformed_image.copy(bounds);
+    const QRect at(get_transform_top_left(), bounds.size());
+    for (const std::shared_ptr<BaseCel>& cel : _node->get_selected_draw_cels()) {
+      auto* tilemap = dynamic_cast<TileMapCelInterface*>(cel.get());
+      if (!tilemap) continue;
+      const QSize tile = tilemap->get_tile_size();
+      if (tile.width() <= 0 || tile.height() <= 0) continue;
+      const auto cells = tilemap->resize_selection(pre_transform_tilemap_cells, bounds.width() / tile.width(),
+                                                   bounds.height() / tile.height());
+      tilemap->apply_resizing_to_image(preview, cells, at, false);
+    }
+    transformed_image = preview;
+  } else if (is_translation_only()) {
     transformed_image = pre_transformed_image;
   } else {
     QImage preview = pre_transformed_image;
-    bake_transform_to_image(preview,
-                            QRect(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9))));
+    bake_transform_to_image(preview, bounds);
     transformed_image = preview;
   }
   queue_redraw();
@@ -387,10 +447,11 @@ bool TransformationHandles::_key_input(QEvent* event) {
   const QPointF vectors[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
   for (int i = 0; i < 4; ++i) {
     const QString& name = KEY_MOVE_ACTION_NAMES[i];
-    if (m->is_action_pressed(name, event, true)) {
+    // Only the start needs the exact keys; a held move goes on with Ctrl (the grid step).
+    if (m->is_action_pressed(name, event, true, false)) {
       direction_event = true;
       dir += vectors[i];
-      if (m->is_action_pressed(name, event, false)) newly_pressed = true;
+      if (m->is_action_pressed(name, event, false, true)) newly_pressed = true;
     } else if (m->is_action_released(name, event)) {
       released = true;
     }
@@ -416,6 +477,10 @@ bool TransformationHandles::_key_input(QEvent* event) {
     if (std::abs(v.x()) < 1e-6) v.setX(0);
     if (std::abs(v.y()) < 1e-6) v.setY(0);
     v = QPointF(std::round(v.x() * step.x()), std::round(v.y() * step.y()));
+    if (TileMapCelInterface* tilemap = _node->placing_tiles_cel()) {
+      const QSize tile = tilemap->get_tile_size();
+      v = QPointF(v.x() * tile.width(), v.y() * tile.height());
+    }
     move_transform(v);
     return true;
   }
@@ -445,11 +510,11 @@ bool TransformationHandles::input(QEvent* event, QPointF canvas_position) {
     const QSizeF size(mask_size());
     switch (h.type) {
       case TransformHandle::SCALE:
-        set_preview_transform(st::resize_handle(_start_transform, size, h, _drag_start, delta,
-                                                held("shape_center"), held("shape_perfect")));
+        set_preview_transform(
+            _resize(_start_transform, h, _drag_start, delta, held("shape_center"), held("shape_perfect")));
         break;
       case TransformHandle::ROTATE:
-        if (!TileMapCelInterface::placing_tiles) {
+        if (!_node->placing_tiles_cel()) {
           const double angle =
               st::rotate_drag_angle(_start_transform, _pivot, _drag_start, pos, held("shape_perfect"));
           QTransform m;
@@ -458,7 +523,7 @@ bool TransformationHandles::input(QEvent* event, QPointF canvas_position) {
         }
         break;
       case TransformHandle::SKEW:
-        if (!TileMapCelInterface::placing_tiles)
+        if (!_node->placing_tiles_cel())
           set_preview_transform(st::skew_handle(_start_transform, size, _pivot, h, delta));
         break;
       case TransformHandle::PIVOT: {

@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <memory>
 
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Classes/SelectionTransform.h"
 #include "UI/Canvas/CanvasOverlay.h"
@@ -35,6 +36,8 @@ class TransformationHandles : public CanvasOverlay {
   QImage transformed_image;
   QImage pre_transformed_image;
   QPoint pre_transform_selection_offset;
+  // While tiles are placed: the cells under the selection when the transform began, by column.
+  TileMapCelInterface::CellColumns pre_transform_tilemap_cells;
 
   QTransform preview_transform() const { return _preview_transform; }
   // Clamped first; a transform that is refused leaves the present one. Emits
@@ -80,6 +83,9 @@ class TransformationHandles : public CanvasOverlay {
 
  private:
   void _refresh_preview();
+  // A scale-handle drag from `t`; on a tile grid by whole tiles, refused on non-square tiles.
+  QTransform _resize(const QTransform& t, const TransformHandle& handle, QPointF drag_start, QPointF delta,
+                     bool center = false, bool perfect = false) const;
   bool _key_input(QEvent* event);
   int _hovered_handle(QPointF pos) const;
   void _update_cursor(int handle);

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <cmath>
 
 #include "Classes/ClipboardRecord.h"
 #include "Classes/Frame.h"
+#include "Classes/Grid.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
+#include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TransformationHandles.h"
@@ -39,16 +44,20 @@ class SelectionNodeTest : public ::testing::Test {
     project->selection_map_changed();
     node->commit_undo("Select", record);
   }
+  // The bytes of every cel and of the mask, row by row (without the padding of narrow rows).
   QList<QByteArray> pixels() const {
+    auto bytes = [](const QImage& img) {
+      QByteArray out;
+      const qsizetype row = qsizetype(img.width()) * img.depth() / 8;
+      for (int y = 0; y < img.height(); ++y)
+        out.append(reinterpret_cast<const char*>(img.constScanLine(y)), row);
+      return out + QByteArray::number(img.width());
+    };
     QList<QByteArray> out;
     for (const auto& frame : project->frames) {
-      for (const auto& cel : frame->cels) {
-        const QImage& img = cel->get_image()->image;
-        out << QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
-      }
+      for (const auto& cel : frame->cels) out << bytes(cel->get_image()->image);
     }
-    out << QByteArray(reinterpret_cast<const char*>(project->selection_map->image().constBits()),
-                      project->selection_map->image().sizeInBytes());
+    out << bytes(project->selection_map->image());
     return out;
   }
   int history() const { return project->undo_redo->get_history_count(); }
@@ -77,9 +86,9 @@ TEST_F(SelectionNodeTest, SelectRectOperations) {
   struct Case {
     const char* name;
     QPoint offset;  // selection offset before
-    QRect first;
+    QRect first;    // mask coordinates
     SelectionInterface::SelectionOperation op;
-    QRect rect;
+    QRect rect;  // canvas pixels
     int count;
     QRect canvas_rect;  // selection rectangle afterwards
   };
@@ -102,15 +111,53 @@ TEST_F(SelectionNodeTest, SelectRectOperations) {
        {4, 4, 1, 1},
        5,
        {-3, 0, 8, 5}},
+      // The selected pixels lie inside the canvas although the offset is negative: the re-lay
+      // brings the offset to 0, and the rectangle must not be shifted by the old one.
+      {"add at a negative offset the re-lay removes",
+       {-2, -2},
+       {2, 2, 2, 2},
+       SelectionInterface::ADD,
+       {4, 4, 1, 1},
+       5,
+       {0, 0, 5, 5}},
+      {"subtract at a negative offset",
+       {-2, -2},
+       {0, 0, 6, 6},
+       SelectionInterface::SUBTRACT,
+       {0, 0, 2, 2},
+       32,
+       {-2, -2, 6, 6}},
+      // Canvas -1..2 intersected with canvas 1..4.
+      {"intersect at a negative offset",
+       {-2, -2},
+       {1, 1, 4, 4},
+       SelectionInterface::INTERSECT,
+       {1, 1, 4, 4},
+       4,
+       {1, 1, 2, 2}},
+      // Positive components mean nothing to the mask: the rectangle lands where it is asked to.
+      {"add at a positive offset",
+       {3, 3},
+       {0, 0, 2, 2},
+       SelectionInterface::ADD,
+       {4, 4, 1, 1},
+       5,
+       {0, 0, 5, 5}},
   };
   for (const Case& c : cases) {
     SelectionMap& map = *project->selection_map;
-    map = SelectionMap(QSize(16 - c.offset.x(), 16 - c.offset.y()));
+    map = SelectionMap(QSize(16 - std::min(0, c.offset.x()), 16 - std::min(0, c.offset.y())));
     map.select_rect(c.first);
     project->set_selection_offset(c.offset);
     node->select_rect(c.rect, c.op);
     EXPECT_EQ(selected_count(map), c.count) << c.name;
     EXPECT_EQ(map.get_selection_rect(project->selection_offset()), c.canvas_rect) << c.name;
+    const QPoint probe = c.rect.topLeft();
+    if (c.count > 0 && QRect(0, 0, 16, 16).contains(probe)) {
+      EXPECT_EQ(map.is_pixel_selected(probe, true, project->selection_offset()),
+                c.op != SelectionInterface::SUBTRACT)
+          << c.name;
+    }
   }
 }
 
@@ -330,6 +377,203 @@ TEST_F(SelectionNodeTest, OutlineOfAHoledMask) {
     last = QPointF(e.x, e.y);
   }
   EXPECT_EQ(int(length), edges);
+}
+
+// A mask reaching past the canvas on the left and top (a moved selection leaves one): the lifted
+// pixels, the mask and the transform share one frame, so the content lands where it is moved.
+TEST_F(SelectionNodeTest, SelectionPastTheCanvasMovesItsPixelsExactly) {
+  struct Case {
+    const char* name;
+    QPoint offset;   // the mask's canvas position
+    QRect selected;  // in canvas pixels, reaching past the canvas
+    QPointF move;
+    bool confirm;  // else cancel
+  };
+  const Case cases[] = {
+      {"past the top-left, confirmed", {-3, -2}, {-3, -2, 7, 6}, {5, 4}, true},
+      {"past the top-left, cancelled", {-3, -2}, {-3, -2, 7, 6}, {5, 4}, false},
+      {"past the left, moved off it", {-4, 0}, {-4, 3, 6, 3}, {6, -1}, true},
+      {"past the bottom-right, confirmed", {0, 0}, {12, 13, 6, 5}, {-4, -3}, true},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    // A distinct colour per pixel, so that any shift shows.
+    QImage& img = image_of(*project, 0, 0).image;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) img.setPixel(x, y, qRgba(x * 16, y * 16, 7, 255));
+    const QImage original = img.copy();
+    const QSize mask_size(std::max(16, c.selected.right() + 1) - c.offset.x(),
+                          std::max(16, c.selected.bottom() + 1) - c.offset.y());
+    SelectionMap mask(mask_size);
+    mask.select_rect(c.selected.translated(-c.offset));
+    *project->selection_map = mask;
+    project->set_selection_offset(c.offset);
+    project->has_selection = true;
+    project->selection_map_changed();
+    const QList<QByteArray> before = pixels();
+    const int steps = history();
+
+    node->begin_transform();
+    ASSERT_TRUE(node->is_transforming()) << c.name;
+    EXPECT_EQ(node->transformed_image().size(), c.selected.size()) << c.name << ": lift and mask differ";
+    node->move_transform(c.move);
+    const QRect on_canvas = c.selected & QRect(0, 0, 16, 16);
+    const QPoint d = c.move.toPoint();
+    if (!c.confirm) {
+      node->transform_content_cancel();
+      EXPECT_EQ(pixels(), before) << c.name;
+      EXPECT_EQ(history(), steps) << c.name;
+      EXPECT_EQ(project->selection_map->get_selection_rect(project->selection_offset()), c.selected)
+          << c.name;
+      continue;
+    }
+    node->transform_content_confirm();
+    EXPECT_EQ(history(), steps + 1) << c.name;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const QPoint p(x, y);
+        QRgb want = original.pixel(p);
+        if (on_canvas.contains(p)) want = 0;
+        if (on_canvas.contains(p - d)) want = original.pixel(p - d);
+        ASSERT_EQ(img.pixel(p), want) << c.name << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(project->selection_map->get_selection_rect(project->selection_offset()),
+              c.selected.translated(d) & QRect(0, 0, 16, 16))
+        << c.name;
+    const QList<QByteArray> after = pixels();
+    project->commit_undo();
+    EXPECT_EQ(pixels(), before) << c.name;
+    EXPECT_EQ(project->selection_offset(), c.offset) << c.name;
+    project->commit_redo();
+    EXPECT_EQ(pixels(), after) << c.name;
+  }
+}
+
+// Arrow keys move by one pixel, with Ctrl by grid 0's size, along the screen axes of the view.
+TEST_F(SelectionNodeTest, ArrowKeysMoveAlongTheScreenAxes) {
+  ShortcutManager manager;
+  manager.add_group("canvas");
+  const std::pair<const char*, Qt::Key> keys[] = {{"ui_up", Qt::Key_Up},
+                                                  {"ui_down", Qt::Key_Down},
+                                                  {"ui_left", Qt::Key_Left},
+                                                  {"ui_right", Qt::Key_Right}};
+  for (const auto& [name, key] : keys)
+    manager.add_action(name, "canvas", {}, true, {ShortcutManager::Binding::from_key(QKeySequence(key))});
+  CanvasCamera::use_shortcut_manager(&manager);
+  struct Case {
+    double degrees;
+    Qt::Key key;
+    QPointF one;   // the first press
+    QPointF ctrl;  // a held repeat with Ctrl
+  };
+  const Case cases[] = {
+      {0, Qt::Key_Right, {1, 0}, {8, 0}},   {90, Qt::Key_Right, {0, 1}, {0, 4}},
+      {90, Qt::Key_Down, {-1, 0}, {-8, 0}}, {-90, Qt::Key_Right, {0, -1}, {0, -4}},
+      {180, Qt::Key_Up, {0, 1}, {0, 4}},    {95, Qt::Key_Left, {0, -1}, {0, -4}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    auto grid = std::make_shared<Grid>();
+    grid->set_grid_size(QPoint(8, 4));
+    Global::instance().grids = {grid};
+    CanvasCamera camera;
+    camera.set_camera_angle(c.degrees * M_PI / 180.0);
+    Global::instance().camera = &camera;
+    node->selection_tool_query = [] { return true; };
+    canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 2, 2), Color(1, 0, 0, 1));
+    select(QRect(4, 4, 2, 2));
+    TransformationHandles& h = *node->transformation_handles;
+    const QPointF start(h.preview_transform().dx(), h.preview_transform().dy());
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    EXPECT_TRUE(h.input(&press, QPointF()));
+    EXPECT_TRUE(node->arrow_key_move());
+    EXPECT_EQ(QPointF(h.preview_transform().dx(), h.preview_transform().dy()) - start, c.one) << c.degrees;
+    QKeyEvent repeat(QEvent::KeyPress, c.key, Qt::ControlModifier, QString(), true);
+    EXPECT_TRUE(h.input(&repeat, QPointF()));
+    EXPECT_EQ(QPointF(h.preview_transform().dx(), h.preview_transform().dy()) - start, c.one + c.ctrl)
+        << c.degrees;
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+    h.input(&release, QPointF());
+    EXPECT_FALSE(node->arrow_key_move());
+    node->transform_content_confirm();
+    const QPoint moved = (c.one + c.ctrl).toPoint();
+    EXPECT_EQ(project->selection_map->get_selection_rect(project->selection_offset()),
+              QRect(4, 4, 2, 2).translated(moved) & QRect(0, 0, 16, 16))
+        << c.degrees;
+    Global::instance().camera = nullptr;
+  }
+  CanvasCamera::use_shortcut_manager(nullptr);
+}
+
+// Pattern 0 of the patterns popup follows every copy that holds an image, and its button shows it.
+// A copy of floating content keeps the rectangle from before the transform.
+TEST_F(SelectionNodeTest, CopyTellsThePatternsPopup) {
+  struct Case {
+    const char* name;
+    QRect selection;  // empty: none
+    bool transform;   // copy while the selection floats moved
+    QSize size;       // of pattern 0 afterwards
+    QRectF rect;      // of the record
+  };
+  const Case cases[] = {
+      {"no selection: the whole cel", {}, false, {16, 16}, {0, 0, 16, 16}},
+      {"a selection: its pixels", {2, 3, 4, 5}, false, {4, 5}, {2, 3, 4, 5}},
+      {"while transforming: the floating content", {2, 3, 4, 5}, true, {4, 5}, {2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    PatternsPopup patterns;
+    ASSERT_EQ(PatternsPopup::instance(), &patterns);
+    QSignalSpy changed(&patterns.registry(), &PatternRegistry::pattern_changed);
+    canvas_test::paint_rect(*project, 0, 0, QRect(3, 4, 2, 2), Color(0, 1, 0, 1));
+    if (!c.selection.isEmpty()) select(c.selection);
+    if (c.transform) {
+      node->begin_transform();
+      node->move_transform(QPointF(1, 1));
+    }
+    node->copy();
+    const auto record = ClipboardRecord::load(SelectionNode::CLIPBOARD_FILE_PATH());
+    ASSERT_TRUE(record) << c.name;
+    const auto pattern = patterns.registry().get_pattern(0);
+    ASSERT_TRUE(pattern) << c.name;
+    EXPECT_EQ(pattern->image.size(), c.size) << c.name;
+    EXPECT_EQ(pattern->image, record->image) << c.name;
+    EXPECT_EQ(record->big_bounding_rectangle, c.rect) << c.name;
+    EXPECT_EQ(changed.count(), 1) << c.name;
+    ASSERT_TRUE(patterns.button_at(0)) << c.name;
+    EXPECT_FALSE(patterns.button_at(0)->icon().isNull()) << c.name << ": the first button shows it";
+    node->transform_content_cancel();
+  }
+}
+
+// The pivot is a handle only while the transform is rotated or skewed.
+TEST_F(SelectionNodeTest, PivotIsHitOnlyWhenRotatedOrSkewed) {
+  canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 4, 4), Color(1, 0, 0, 1));
+  select(QRect(4, 4, 4, 4));
+  TransformationHandles& h = *node->transformation_handles;
+  h.zoom = 8;  // hit radius 1.25 canvas pixels
+  struct Case {
+    const char* name;
+    double rotation, shear;
+    int handle;  // active after a press on the pivot
+  };
+  const Case cases[] = {{"plain", 0, 0, -1}, {"rotated", 0.3, 0, 0}, {"skewed", 0, 0.3, 0}};
+  for (const Case& c : cases) {
+    node->begin_transform();
+    if (c.rotation != 0) node->rotate_transform(c.rotation);
+    if (c.shear != 0) node->shear_transform(c.shear);
+    const QPointF at = h.preview_transform().map(h.pivot());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    h.input(&press, at);
+    EXPECT_EQ(h.active_handle(), c.handle) << c.name;
+    h.pointer_released();
+    node->transform_content_cancel();
+  }
 }
 
 // A handle drag whose release never comes (focus lost) gives the pointer back to the tools.
