@@ -129,8 +129,6 @@ void Bucket::_on_PatternType_pressed() {
                                      if (pattern) set_pattern(pattern);
                                    });
   }
-  // The popup takes the size given here; its grid scrolls inside it.
-  if (QLayout* layout = popup->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
   popup->installEventFilter(this);
   popup->popup_at(_pattern_button->mapToGlobal(QPoint(0, 0)), QSize(226, 72), 5);
 }

@@ -1,6 +1,7 @@
 #include "Tools/PickerPopup.h"
 
 #include <QGridLayout>
+#include <QLayout>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +24,8 @@ void PickerPopup::popup_at(QPoint top_left, QSize size, int columns) {
     _columns = std::max(1, columns);
     _rebuild();
   }
+  // The popup takes the size its opener gives; the grids scroll inside it.
+  if (QLayout* l = layout()) l->setSizeConstraint(QLayout::SetNoConstraint);
   setGeometry(QRect(top_left, size));
   show();
 }
