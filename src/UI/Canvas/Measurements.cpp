@@ -29,6 +29,8 @@ Measurements::Measurements(Canvas* canvas, QObject* parent) : CanvasOverlay(pare
   // Taken once: later changes of the preference do not reach it.
   line_color = Global::instance().guide_color.to_qcolor();
   font = Global::instance().theme_font;
+  // Views repaint only what an edit changed; lines that move with the content ask for more.
+  if (_canvas) connect(_canvas, &Canvas::frame_changed, this, &Measurements::_redraw_if_changed);
 }
 
 void Measurements::update_measurement(GlobalEnums::MeasurementMode mode_idx) {
@@ -36,7 +38,7 @@ void Measurements::update_measurement(GlobalEnums::MeasurementMode mode_idx) {
   queue_redraw();
 }
 
-bool Measurements::input(QEvent* event, QPointF) {
+bool Measurements::input(QEvent* event, QPointF canvas_position) {
   if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) {
     apparent_width = WIDTH / std::max(1e-6, camera->zoom().x());
   }
@@ -52,20 +54,68 @@ bool Measurements::input(QEvent* event, QPointF) {
     }
   }
   const QEvent::Type type = event->type();
-  if (mode == GlobalEnums::DISPLAY_RECT && (type == QEvent::MouseMove || type == QEvent::TabletMove))
-    queue_redraw();
+  if (mode == GlobalEnums::DISPLAY_RECT && (type == QEvent::MouseMove || type == QEvent::TabletMove) &&
+      _canvas) {
+    // The canvas takes the new pointer only after its handlers; the read-out follows it now.
+    const QPointF before = _canvas->current_pixel;
+    _canvas->current_pixel = canvas_position;
+    _redraw_if_changed();
+    _canvas->current_pixel = before;
+  }
   return false;
 }
+
+void Measurements::_redraw_if_changed() {
+  if (mode == GlobalEnums::NONE || !is_visible()) return;
+  const Reading now = reading();
+  if (now.box == _shown.box && now.lines == _shown.lines && now.dashed == _shown.dashed) return;
+  _shown = now;
+  queue_redraw();
+}
+
+namespace {
+
+QRect used_rect_in(const QImage& image, const QRect& area) {
+  const QRect r = area & image.rect();
+  if (r.isEmpty()) return QRect();
+  return ImageOps::get_used_rect(image.copy(r)).translated(r.topLeft());
+}
+
+// The used rectangle after pixels changed inside `dirty` only, from the one before: what the
+// change holds joins it, and an edge the change touched must still hold something, or the
+// whole image is scanned again.
+QRect updated_used_rect(const QImage& image, const QRect& before, const QRect& dirty) {
+  const QRect d = dirty & image.rect();
+  if (d.isEmpty()) return before;
+  const QRect inside = used_rect_in(image, d);
+  if (before.isEmpty()) return inside;
+  const QRect edges[4] = {QRect(before.left(), before.top(), 1, before.height()),
+                          QRect(before.right(), before.top(), 1, before.height()),
+                          QRect(before.left(), before.top(), before.width(), 1),
+                          QRect(before.left(), before.bottom(), before.width(), 1)};
+  for (const QRect& edge : edges) {
+    if (edge.intersects(d) && used_rect_in(image, edge).isEmpty()) return ImageOps::get_used_rect(image);
+  }
+  return before | inside;
+}
+
+}  // namespace
 
 QRect Measurements::used_rect(const std::shared_ptr<ImageExtended>& image) {
   if (!image) return QRect();
   Cached& c = _used[image.get()];
-  if (c.image.lock() != image || c.key != image->image.cacheKey() || c.revision != image->revision()) {
-    c.image = image;
-    c.key = image->image.cacheKey();
-    c.revision = image->revision();
+  const bool same = c.image.lock() == image && c.size == image->image.size();
+  if (!same || c.revision != image->revision()) {
+    const auto dirty = same ? image->changed_since(c.revision) : std::nullopt;
+    c.rect = dirty ? updated_used_rect(image->image, c.rect, *dirty) : ImageOps::get_used_rect(image->image);
+  } else if (c.key != image->image.cacheKey()) {
+    // Written without a revision: nothing says where.
     c.rect = ImageOps::get_used_rect(image->image);
   }
+  c.image = image;
+  c.size = image->image.size();
+  c.key = image->image.cacheKey();
+  c.revision = image->revision();
   // Entries of freed images go once the table grows.
   if (_used.size() > 256) {
     for (auto it = _used.begin(); it != _used.end();) it = it->image.expired() ? _used.erase(it) : ++it;
@@ -187,6 +237,7 @@ Measurements::Reading Measurements::reading() {
 
 void Measurements::paint(QPainter& painter, const View& view) {
   const Reading r = reading();
+  _shown = r;
   const double width = WIDTH / std::max(1e-6, view.scale);
   if (!r.box.isEmpty()) {
     painter.save();
