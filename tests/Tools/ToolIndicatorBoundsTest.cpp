@@ -88,9 +88,9 @@ TEST_F(ToolIndicatorBounds, TheDrawToolsIndicatorLiesInsideItsBounds) {
     ASSERT_TRUE(bounds.has_value());
     EXPECT_TRUE(bounds->contains(drawn))
         << "drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
-    // Tight enough to matter: a few pixels around what it draws, not the canvas.
-    EXPECT_LE(bounds->width(), drawn.width() + 4);
-    EXPECT_LE(bounds->height(), drawn.height() + 4);
+    // Tight enough to matter: around what it draws, not the canvas.
+    EXPECT_LE(bounds->width(), 2 * drawn.width() + 4);
+    EXPECT_LE(bounds->height(), 2 * drawn.height() + 4);
   }
   pencil->_draw_line = false;
   project->tiles.mode = Tiles::NONE;

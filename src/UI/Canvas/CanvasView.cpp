@@ -146,17 +146,14 @@ void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect) 
   QTransform frame_t = t;
   if (g.mirror_view) frame_t = QTransform(-1, 0, 0, 1, project->size().width(), 0) * t;
   const QImage& frame = _canvas->display_image();
-  if (_canvas->has_drawable_cel() && !frame.isNull()) {
-    QRect source = visible;
-    if (g.mirror_view)
-      source = QRect(frame.width() - visible.right() - 1, visible.top(), visible.width(), visible.height());
-    source &= frame.rect();
-    if (!source.isEmpty()) {
-      painter.save();
-      painter.setTransform(frame_t);
-      painter.drawImage(QRectF(source), frame, source);
-      painter.restore();
-    }
+  if (_canvas->has_drawable_cel() && !frame.isNull() &&
+      visible.intersects(QRect(QPoint(0, 0), project->size()))) {
+    // Always the whole image, cut by the clip: the scaler then picks the same source pixel for
+    // a view pixel however the view is split into repaints.
+    painter.save();
+    painter.setTransform(frame_t);
+    painter.drawImage(QPointF(0, 0), frame);
+    painter.restore();
   }
   if (onion) {
     for (OnionSkinning* side : {_canvas->onion_past, _canvas->onion_future}) {

@@ -29,6 +29,7 @@ TEST(AspectRatioContainer, FitsTheWidgetAtItsRatio) {
   box.set_widget(child);
   EXPECT_EQ(child->parentWidget(), &box);
   box.resize(300, 120);
+  box.show();
   EXPECT_EQ(child->geometry(), QRect(90, 0, 120, 120));
   for (double bad :
        {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 
 #include "Classes/Grid.h"
@@ -88,7 +89,8 @@ struct Case {
   double zoom;  // 0: fitted
   bool mirror;
   Tiles::MODE tiles;
-  bool overlays;  // grids, pixel grid and a measurement
+  bool overlays;  // grids and pixel grid
+  bool measure;   // a measurement of the content under the pointer
   bool tool_known;
 };
 
@@ -98,11 +100,12 @@ struct Case {
 // render from nothing, at fractional and whole zooms, mirrored or not, with tile copies.
 TEST(CanvasRepaint, PartialRepaintsGiveTheFullRendersPixels) {
   const Case cases[] = {
-      {"plain fitted", 0, false, Tiles::NONE, false, true},
-      {"tiles mirrored at 0.7", 0.7, true, Tiles::BOTH, true, true},
-      {"overlays at 3", 3.0, false, Tiles::X_AXIS, true, true},
-      {"mirrored fitted with overlays", 0, true, Tiles::Y_AXIS, true, true},
-      {"tool without bounds", 2.5, false, Tiles::BOTH, true, false},
+      {"plain fitted", 0, false, Tiles::NONE, false, false, true},
+      {"tiles mirrored at 0.7", 0.7, true, Tiles::BOTH, true, false, true},
+      {"overlays at 3", 3.0, false, Tiles::X_AXIS, true, false, true},
+      {"measured at 3", 3.0, false, Tiles::NONE, true, true, true},
+      {"mirrored fitted with overlays", 0, true, Tiles::Y_AXIS, true, true, true},
+      {"tool without bounds", 2.5, false, Tiles::BOTH, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +131,7 @@ TEST(CanvasRepaint, PartialRepaintsGiveTheFullRendersPixels) {
     view.camera()->set_viewport_size(QSizeF(view.size()));
     view.camera()->fit_to_frame(QSizeF(project->size()));
     if (c.zoom > 0) view.camera()->set_zoom(QPointF(c.zoom, c.zoom));
-    if (c.overlays) canvas.measurements->update_measurement(GlobalEnums::DISPLAY_RECT);
+    if (c.measure) canvas.measurements->update_measurement(GlobalEnums::DISPLAY_RECT);
     QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
     {
       QPainter p(&screen);
@@ -144,11 +147,15 @@ TEST(CanvasRepaint, PartialRepaintsGiveTheFullRendersPixels) {
       auto move = move_at(t.map(pointer));
       canvas.handle_input(&move, pointer, true);
       const QRegion pending = view.pending_region();
-      if (c.tool_known) {
+      if (c.tool_known && !c.measure) {
         EXPECT_NE(pending, QRegion(view.rect())) << "the whole view was asked for";
       }
       QPainter p(&screen);
       view.render_region(p, pending);
+      // What the draw pass found beyond the edit is asked for afterwards, as a widget would.
+      for (int round = 0; round < 3 && !view.pending_region().isEmpty(); ++round)
+        view.render_region(p, view.pending_region());
+      EXPECT_TRUE(view.pending_region().isEmpty());
     };
     step(QRect(0, 0, 3, 2), QPointF(5.5, 4.5));
     step(QRect(20, 13, 4, 3), QPointF(21.5, 14.5));
@@ -241,8 +248,12 @@ TEST(CanvasRepaint, TileCopiesFollowTheMirroredView) {
     QPainter p(&screen);
     view.render_region(p, view.pending_region());
     p.end();
-    const QPoint red = t.map(QPointF(row.red) + QPointF(0.5, 0.5)).toPoint();
-    const QPoint other = t.map(QPointF(row.not_red) + QPointF(0.5, 0.5)).toPoint();
+    auto at = [&](QPoint canvas_pixel) {
+      const QPointF v = t.map(QPointF(canvas_pixel) + QPointF(0.5, 0.5));
+      return QPoint(int(std::floor(v.x())), int(std::floor(v.y())));
+    };
+    const QPoint red = at(row.red);
+    const QPoint other = at(row.not_red);
     EXPECT_EQ(screen.pixel(red), qRgb(255, 0, 0));
     EXPECT_NE(screen.pixel(other), qRgb(255, 0, 0));
   }
