@@ -112,7 +112,7 @@ static void BM_PointerMotionOverlays(benchmark::State& state) {
   g.grids = {grid_of(Grid::CARTESIAN, {16, 16}), grid_of(Grid::ISOMETRIC, {32, 16})};
   g.draw_grid = on;
   g.draw_pixel_grid = on;
-  project->tiles.mode = state.range(0) == 1 ? Tiles::BOTH : Tiles::NONE;
+  project->tiles.mode = state.range(0) == 1 || state.range(0) == 3 ? Tiles::BOTH : Tiles::NONE;
   Canvas canvas;
   OutlineTool tool;
   canvas.set_tool(&tool);
@@ -123,6 +123,9 @@ static void BM_PointerMotionOverlays(benchmark::State& state) {
   view.camera()->fit_to_frame(QSizeF(project->size()));
   auto image = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image();
   ImageOps::fill_rect(image->image, QRect(side / 4, side / 4, side / 2, side / 2), Color(1, 0, 0, 1));
+  // The strip the steps paint over, painted once first: the measured content then keeps its
+  // bounds, as under a stroke inside a drawing, and the loop times the steady redraw.
+  ImageOps::fill_rect(image->image, QRect(0, 8, side, 16), Color(0, 0.5f, 0.2f, 1));
   image->mark_changed();
   if (state.range(0) == 1) canvas.measurements->update_measurement(GlobalEnums::DISPLAY_RECT);
   {
@@ -147,7 +150,7 @@ static void BM_PointerMotionOverlays(benchmark::State& state) {
   g.grids = grids;
   g.draw_grid = g.draw_pixel_grid = false;
 }
-BENCHMARK(BM_PointerMotionOverlays)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerMotionOverlays)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The first used-rectangle scan of a 4096 image (range 0), a repeat from the cache (range 1),
 // and a memcpy of its bytes for comparison.

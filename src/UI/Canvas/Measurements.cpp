@@ -250,19 +250,32 @@ void Measurements::paint(QPainter& painter, const View& view) {
     QPen dash(faded, width);
     // Dashes of 2 canvas pixels: the pattern is in pen widths.
     dash.setDashPattern({2.0 / width, 2.0 / width});
+    const QTransform to_view = painter.transform();
+    // A partial repaint draws only what meets it: lines and labels cross the whole view.
+    const QRectF area = QRectF(view.view_rect).adjusted(-4, -4, 4, 4);
+    auto meets = [&](const QRectF& shown) { return view.view_rect.isEmpty() || shown.intersects(area); };
+    auto line_meets = [&](const QLineF& l) {
+      const QLineF v = to_view.map(l);
+      return meets(QRectF(v.p1(), v.p2()).normalized().adjusted(-WIDTH, -WIDTH, WIDTH, WIDTH));
+    };
     painter.setPen(dash);
-    for (const QLineF& l : r.dashed) painter.drawLine(l);
+    for (const QLineF& l : r.dashed) {
+      if (line_meets(l)) painter.drawLine(l);
+    }
     painter.setPen(pen);
-    for (const QLineF& l : r.lines) painter.drawLine(l);
+    for (const QLineF& l : r.lines) {
+      if (line_meets(l)) painter.drawLine(l);
+    }
     // Labels upright on screen at their own size, baseline start at the line's midpoint.
     QFont label_font = font;
     label_font.setPixelSize(16);
     painter.setFont(label_font);
     painter.setPen(Qt::white);
-    const QTransform to_view = painter.transform();
     for (const QLineF& l : r.lines) {
       const QString text = Numerals::localize_digits(QString::number(l.length())) + QStringLiteral("px");
       const QPointF at = to_view.map(l.center());
+      // A generous box for a 16-pixel label whose baseline starts at `at`.
+      if (!meets(QRectF(at.x() - 2, at.y() - 20, 12.0 * text.size() + 4, 28))) continue;
       painter.save();
       painter.resetTransform();
       painter.drawText(at, text);
