@@ -73,17 +73,6 @@ ViewMenu::ViewMenu(QMenuBar* bar, Canvas* canvas, TileModeOffsetsDialog* dialog,
     : QObject(parent), _canvas(canvas), _dialog(dialog) {
   Commands& commands = Commands::instance();
   Global& hub = Global::instance();
-  // The tile-mode commands can be bound to keys like the other view items.
-  if (ShortcutManager* shortcuts = hub.shortcuts) {
-    const QStringList texts{tr("Tile Mode: None"), tr("Tile Mode: Both Axes"), tr("Tile Mode: X Axis"),
-                            tr("Tile Mode: Y Axis"), tr("Tile Mode Offsets")};
-    const QStringList names = kTileModes + QStringList{kOffsets};
-    for (int i = 0; i < names.size(); ++i) {
-      if (shortcuts->has_action(names[i])) continue;
-      shortcuts->add_action(names[i], QStringLiteral("View menu"), texts[i]);
-      _own_shortcut_actions << names[i];
-    }
-  }
   for (const Toggle& t : kToggles) {
     const QString command = QString::fromLatin1(t.command);
     bool Global::*flag = t.flag;
@@ -157,26 +146,52 @@ ViewMenu::ViewMenu(QMenuBar* bar, Canvas* canvas, TileModeOffsetsDialog* dialog,
 }
 
 QAction* ViewMenu::_item(QMenu* menu, const QString& text, const QString& command, bool checkable) {
-  ShortcutManager* shortcuts = Global::instance().shortcuts;
-  QAction* action = shortcuts ? shortcuts->get_qaction(command) : nullptr;
-  if (action) {
-    // The manager reports its trigger and the registry runs the command.
-    action->setText(text);
-  } else {
-    action = new QAction(text, this);
-    action->setObjectName(command);
-    connect(action, &QAction::triggered, this, [command] { Commands::instance().trigger(command); });
-  }
+  auto* action = new QAction(text, this);
+  action->setObjectName(command);
   action->setCheckable(checkable);
+  connect(action, &QAction::triggered, this, [command] { Commands::instance().trigger(command); });
   menu->addAction(action);
   _actions.insert(command, action);
+  _menus.insert(command, menu);
   return action;
+}
+
+void ViewMenu::use_shortcut_manager(ShortcutManager* shortcuts) {
+  if (!shortcuts || _shortcuts == shortcuts) return;
+  _shortcuts = shortcuts;
+  // The tile-mode commands can be bound to keys like the other view items.
+  const QStringList texts{tr("Tile Mode: None"), tr("Tile Mode: Both Axes"), tr("Tile Mode: X Axis"),
+                          tr("Tile Mode: Y Axis"), tr("Tile Mode Offsets")};
+  const QStringList names = kTileModes + QStringList{kOffsets};
+  for (int i = 0; i < names.size(); ++i) {
+    if (shortcuts->has_action(names[i])) continue;
+    shortcuts->add_action(names[i], QStringLiteral("View menu"), texts[i]);
+    _own_shortcut_actions << names[i];
+  }
+  for (auto it = _actions.begin(); it != _actions.end(); ++it) {
+    QAction* shared = shortcuts->get_qaction(it.key());
+    QAction* own = it.value();
+    if (!shared || shared == own) continue;
+    // The manager reports the trigger and the registry runs the command.
+    shared->setText(own->text());
+    shared->setCheckable(own->isCheckable());
+    if (QActionGroup* group = own->actionGroup()) group->addAction(shared);
+    QMenu* menu = _menus.value(it.key());
+    menu->insertAction(own, shared);
+    menu->removeAction(own);
+    const int tile = int(_tile_modes.indexOf(own));
+    if (tile >= 0) _tile_modes[tile] = shared;
+    own->deleteLater();
+    it.value() = shared;
+  }
+  Commands::instance().enabled_states_may_have_changed();
+  update_checks();
 }
 
 ViewMenu::~ViewMenu() {
   for (const QString& name : command_names()) Commands::instance().unregister_command(name);
-  if (ShortcutManager* shortcuts = Global::instance().shortcuts) {
-    for (const QString& name : _own_shortcut_actions) shortcuts->remove_action(name);
+  if (_shortcuts) {
+    for (const QString& name : _own_shortcut_actions) _shortcuts->remove_action(name);
   }
 }
 

@@ -9,6 +9,7 @@ class ConfigFile;
 class QAction;
 class QMenu;
 class QMenuBar;
+class ShortcutManager;
 class TileModeOffsetsDialog;
 
 // Stands in for the menu bar's View menu until the menus come: the view toggles restored from
@@ -26,6 +27,9 @@ class ViewMenu : public QObject {
   // Toggles each setting whose stored [view_menu] value differs from the current one.
   void restore(const ConfigFile& config);
   QMenu* menu() const { return _menu; }
+  // Once the shortcut manager is there: the tile-mode commands get actions of their own in it,
+  // and every item whose command has an action becomes that action, so its key binding works.
+  void use_shortcut_manager(ShortcutManager* shortcuts);
   // The item that runs a command, or null.
   QAction* action(const QString& command) const { return _actions.value(command); }
   // Check marks follow the settings.
@@ -36,6 +40,8 @@ class ViewMenu : public QObject {
   QAction* _item(QMenu* menu, const QString& text, const QString& command, bool checkable);
   QMenu* _menu = nullptr;
   QHash<QString, QAction*> _actions;
+  QHash<QString, QMenu*> _menus;
+  QPointer<ShortcutManager> _shortcuts;
   QStringList _own_shortcut_actions;
   QList<QAction*> _tile_modes;
   QPointer<Canvas> _canvas;
