@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "UI/Canvas/CanvasView.h"
 #include "UI/Canvas/GridOverlay.h"
 #include "UI/Canvas/Measurements.h"
+#include "UI/Canvas/ToolInterface.h"
 
 // Compare within one run: each grid kind at two sides (twice the side should cost at most
 // 2.5x for cartesian and smooth, 4.5x for stepped and hexagonal), the pointer-motion redraw
@@ -62,6 +64,22 @@ void grid_segments(benchmark::State& state, std::shared_ptr<Grid> grid) {
   state.counters["segments"] = double(segments);
 }
 
+// A brush outline of 16 pixels following the pointer, as the drawing tools report it.
+class OutlineTool : public ToolInterface {
+ public:
+  QPoint at;
+  void press(QPoint pixel, QEvent*) override { at = pixel; }
+  void motion(QPoint pixel, QEvent*) override { at = pixel; }
+  void release(QPoint pixel, QEvent*) override { at = pixel; }
+  void draw_indicator(QPainter& painter, double line_width) override {
+    QPen pen(Qt::white);
+    pen.setWidthF(line_width);
+    painter.setPen(pen);
+    painter.drawRect(QRect(at - QPoint(8, 8), QSize(16, 16)));
+  }
+  std::optional<QRect> indicator_bounds() override { return QRect(at - QPoint(9, 9), QSize(19, 19)); }
+};
+
 }  // namespace
 
 static void BM_GridCartesian2(benchmark::State& s) { grid_segments(s, grid_of(Grid::CARTESIAN, {2, 2})); }
@@ -82,8 +100,9 @@ BENCHMARK(BM_GridIsometricStepped)->Arg(512)->Arg(1024)->Unit(benchmark::kMillis
 BENCHMARK(BM_GridHexagonal)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // A pointer motion over a 2048 canvas fitted in the view: the tool's 16 x 16 change, the
-// recomposite and the view's repaint, with tile mode, grids, pixel grid and a measurement on
-// (range 1), grids alone (range 2), or all off (range 0).
+// pointer event moving its outline, the recomposite and the view's repaint of what it asked
+// for, with tile mode, grids, pixel grid and a measurement on (range 1), grids alone (range 2),
+// or all off (range 0).
 static void BM_PointerMotionOverlays(benchmark::State& state) {
   const int side = kavlen_bench::size(2048, 64);
   auto project = make_project(side);
@@ -93,8 +112,10 @@ static void BM_PointerMotionOverlays(benchmark::State& state) {
   g.grids = {grid_of(Grid::CARTESIAN, {16, 16}), grid_of(Grid::ISOMETRIC, {32, 16})};
   g.draw_grid = on;
   g.draw_pixel_grid = on;
-  project->tiles.mode = state.range(0) == 1 ? Tiles::BOTH : Tiles::NONE;
+  project->tiles.mode = state.range(0) == 1 || state.range(0) == 3 ? Tiles::BOTH : Tiles::NONE;
   Canvas canvas;
+  OutlineTool tool;
+  canvas.set_tool(&tool);
   CanvasView view(&canvas);
   QImage screen(1280, 720, QImage::Format_ARGB32_Premultiplied);
   view.resize(screen.size());
@@ -102,24 +123,34 @@ static void BM_PointerMotionOverlays(benchmark::State& state) {
   view.camera()->fit_to_frame(QSizeF(project->size()));
   auto image = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image();
   ImageOps::fill_rect(image->image, QRect(side / 4, side / 4, side / 2, side / 2), Color(1, 0, 0, 1));
+  // The strip the steps paint over, painted once first: the measured content then keeps its
+  // bounds, as under a stroke inside a drawing, and the loop times the steady redraw.
+  ImageOps::fill_rect(image->image, QRect(0, 8, side, 16), Color(0, 0.5f, 0.2f, 1));
   image->mark_changed();
   if (state.range(0) == 1) canvas.measurements->update_measurement(GlobalEnums::DISPLAY_RECT);
+  {
+    QPainter painter(&screen);
+    view.render_region(painter, view.rect());
+  }
   int step = 0;
   for (auto _ : state) {
     const QRect changed((step * 16) % (side - 16), 8, 16, 16);
     ImageOps::fill_rect(image->image, changed, Color(float(step % 2), 0.5f, 0.2f, 1));
-    image->mark_changed();
-    canvas.current_pixel = QPointF(side / 2 + step % 7, side / 2);
+    image->mark_changed(changed);
     canvas.update_selected_cels_textures();
     canvas.queue_redraw_rect(changed);
+    const QPointF at = view.camera()->canvas_transform().map(QPointF(side / 2 + step % 7, side / 2));
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    canvas.handle_input(&move, view.camera()->screen_to_canvas(at), true);
     QPainter painter(&screen);
-    view.render_view(painter, view.rect());
+    view.render_region(painter, view.pending_region());
     ++step;
   }
+  canvas.set_tool(nullptr);
   g.grids = grids;
   g.draw_grid = g.draw_pixel_grid = false;
 }
-BENCHMARK(BM_PointerMotionOverlays)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerMotionOverlays)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The first used-rectangle scan of a 4096 image (range 0), a repeat from the cache (range 1),
 // and a memcpy of its bytes for comparison.

@@ -4,9 +4,11 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Platform/Color.h"
 
@@ -40,7 +42,23 @@ class ImageExtended : public QObject {
   QSize size() const { return image.size(); }
   // Bumped on every change of the pixels, so views re-upload only what changed.
   quint64 revision() const { return _revision; }
-  void mark_changed() { ++_revision; }
+  void mark_changed() {
+    ++_revision;
+    _changed_base = _revision;
+    _changed = QRect();
+  }
+  // A change known to lie inside `rect`: readers that kept something of an earlier revision
+  // may redo only this part (changed_since).
+  void mark_changed(const QRect& rect) {
+    ++_revision;
+    _changed |= rect;
+  }
+  // Where the pixels may differ from what they were at revision `since`; nullopt when that is
+  // not known (a change without a rectangle came after it).
+  std::optional<QRect> changed_since(quint64 since) const {
+    if (since < _changed_base || since > _revision) return std::nullopt;
+    return since == _revision ? QRect() : _changed;
+  }
 
   static std::shared_ptr<ImageExtended> create_custom(int width, int height, bool mipmaps = false,
                                                       QImage::Format format = QImage::Format_RGBA8888,
@@ -85,4 +103,6 @@ class ImageExtended : public QObject {
   std::vector<std::array<uint8_t, 4>> _palette8;
   Palette* _connected_palette = nullptr;
   quint64 _revision = 0;
+  quint64 _changed_base = 0;
+  QRect _changed;
 };

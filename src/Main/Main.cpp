@@ -447,6 +447,7 @@ void Main::ready() {
   }
   ValueSlider::use_shortcut_manager(g.shortcuts);
   Commands::instance().use_shortcut_manager(g.shortcuts);
+  if (view_menu) view_menu->use_shortcut_manager(g.shortcuts);
   if (!_history_commands) _history_commands = new HistoryCommands(this);
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -8,12 +9,14 @@ class ConfigFile;
 class QAction;
 class QMenu;
 class QMenuBar;
+class ShortcutManager;
 class TileModeOffsetsDialog;
 
-// Stands in for the menu bar's View menu until the menus come: the grid and pixel-grid toggles
-// and the tile-mode choices, each a command of the registry ("show_grid", "show_pixel_grid",
-// "tile_mode_none", "tile_mode_both", "tile_mode_x_axis", "tile_mode_y_axis",
-// "tile_mode_offsets"). Removes its commands when destroyed.
+// Stands in for the menu bar's View menu until the menus come: the view toggles restored from
+// [view_menu], the snap choices and the tile-mode choices, each a command of the registry
+// (command_names()). Items are the shortcut manager's actions where it has them, so their key
+// bindings work; the tile-mode commands get actions of their own there. Removes its commands
+// (and those actions) when destroyed.
 class ViewMenu : public QObject {
   Q_OBJECT
  public:
@@ -24,14 +27,22 @@ class ViewMenu : public QObject {
   // Toggles each setting whose stored [view_menu] value differs from the current one.
   void restore(const ConfigFile& config);
   QMenu* menu() const { return _menu; }
+  // Once the shortcut manager is there: the tile-mode commands get actions of their own in it,
+  // and every item whose command has an action becomes that action, so its key binding works.
+  void use_shortcut_manager(ShortcutManager* shortcuts);
+  // The item that runs a command, or null.
+  QAction* action(const QString& command) const { return _actions.value(command); }
   // Check marks follow the settings.
   void update_checks();
 
  private:
   void _set_tile_mode(int mode);
+  QAction* _item(QMenu* menu, const QString& text, const QString& command, bool checkable);
   QMenu* _menu = nullptr;
-  QAction* _grid = nullptr;
-  QAction* _pixel_grid = nullptr;
+  QHash<QString, QAction*> _actions;
+  QHash<QString, QMenu*> _menus;
+  QPointer<ShortcutManager> _shortcuts;
+  QStringList _own_shortcut_actions;
   QList<QAction*> _tile_modes;
   QPointer<Canvas> _canvas;
   QPointer<TileModeOffsetsDialog> _dialog;

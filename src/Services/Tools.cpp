@@ -757,6 +757,18 @@ void Tools::draw_preview(QPainter& painter, double line_width) {
   if (BaseTool* t = tool_node(RIGHT)) t->draw_preview(painter, line_width);
 }
 
+std::optional<QRect> Tools::indicator_bounds() {
+  QRect all;
+  for (int button : {LEFT, RIGHT}) {
+    BaseTool* t = tool_node(button);
+    if (!t) continue;
+    const std::optional<QRect> b = t->indicator_bounds(button == LEFT);
+    if (!b) return std::nullopt;
+    all |= *b;
+  }
+  return all;
+}
+
 void Tools::set_button_size(int button_size) {
   if (!_tool_buttons) {
     _later([this, button_size] { set_button_size(button_size); }, this);

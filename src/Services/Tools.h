@@ -139,6 +139,7 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
   void double_click(QPoint pixel, QEvent* event) override;
   void draw_indicator(QPainter& painter, double line_width) override;
   void draw_preview(QPainter& painter, double line_width) override;
+  std::optional<QRect> indicator_bounds() override;
 
   void change_layer_automatically(QPoint pos);
   bool is_placing_tiles() const;

@@ -306,6 +306,37 @@ void BaseDrawTool::draw_indicator_at(QPainter& painter, QPoint pos, QPoint offse
   painter.restore();
 }
 
+QRect BaseDrawTool::brush_indicator_bounds() const {
+  const StrokeEngine& e = *_engine;
+  const bool image = e._brush && Brush::is_image_brush(e._brush->type) && !e._brush_image.isNull();
+  auto at = [&](QPoint offset) {
+    if (image && !_draw_line) {
+      const QPoint corner =
+          _cursor - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
+      return QRect(corner, e._brush_image.size());
+    }
+    const QImage& bitmap = _draw_line && !e._line_indicator.isNull() ? e._line_indicator : e._indicator;
+    QPoint pos = _cursor;
+    if (_draw_line)
+      pos = QPoint(std::min(_line_start.x(), _line_end.x()), std::min(_line_start.y(), _line_end.y()));
+    const QPoint corner = pos - QPoint(e._indicator.width() / 2, e._indicator.height() / 2) - offset;
+    // Outlines run along pixel edges, up to the far side of the bitmap.
+    return QRect(corner, bitmap.size() + QSize(1, 1));
+  };
+  QRect out = at(QPoint(0, 0));
+  // The green copy may go to any repetition: every candidate is covered.
+  const Project* p = _engine->project ? _engine->project : Tools::instance().project();
+  if (p) {
+    const QPoint probe = _draw_line ? _line_start : _cursor;
+    if (p->has_selection && p->tiles.mode == Tiles::NONE && p->selection_map) {
+      out |= at(p->selection_map->get_nearest_position(probe, _engine->wrap_strokes, p->size()));
+    } else if (p->tiles.mode != Tiles::NONE && p->tiles.has_point(_cursor)) {
+      out |= at(p->tiles.get_nearest_tile(probe).topLeft());
+    }
+  }
+  return out.adjusted(-1, -1, 1, 1);
+}
+
 BaseDrawTool::~BaseDrawTool() = default;
 
 std::optional<int> BaseDrawTool::int_in(const QVariantMap& config, const char* key, int low, int high) {

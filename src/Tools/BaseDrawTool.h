@@ -46,6 +46,8 @@ class BaseDrawTool : public BaseTool {
   void draw_indicator(QPainter& painter, double line_width, bool left) override;
   void draw_indicator_at(QPainter& painter, QPoint pos, QPoint offset, const QColor& color,
                          double line_width);
+  // What draw_indicator paints, for tools that draw nothing else.
+  QRect brush_indicator_bounds() const;
 
   // Rebuilds the brush in the engine and shows it in the controls.
   virtual void update_brush();

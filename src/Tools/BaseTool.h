@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "Services/Tools.h"
 
@@ -64,6 +65,14 @@ class BaseTool : public QWidget {
   virtual void cursor_move(QPoint pos);
   virtual void draw_indicator(QPainter& painter, double line_width, bool left);
   virtual void draw_preview(QPainter& painter, double line_width);
+  // Canvas pixels covering what the two drawings above paint now; nullopt when not known. A
+  // tool that changes either drawing keeps this unknown or reports its own.
+  virtual std::optional<QRect> indicator_bounds(bool left) const {
+    Q_UNUSED(left);
+    return std::nullopt;
+  }
+  // The plain one-pixel square of draw_indicator above.
+  QRect cursor_bounds() const { return QRect(_cursor, QSize(1, 1)).adjusted(-1, -1, 1, 1); }
   // Keys and double clicks that never reach handle_draw (change_tool_mode and the like).
   virtual void input(QEvent* event) { Q_UNUSED(event); }
 

@@ -17,6 +17,7 @@ class ColorPicker : public BaseTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
+  std::optional<QRect> indicator_bounds(bool) const override { return cursor_bounds(); }
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void input(QEvent* event) override;

@@ -23,6 +23,7 @@ class Eraser : public BaseDrawTool {
   void update_config() override;
   // The eraser has no colour to pull an image brush toward.
   void update_brush() override;
+  std::optional<QRect> indicator_bounds(bool) const override { return brush_indicator_bounds(); }
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void draw_end(QPoint pos) override;

@@ -7,6 +7,7 @@ class Pan : public BaseTool {
   Q_OBJECT
  public:
   explicit Pan(QWidget* parent = nullptr);
+  std::optional<QRect> indicator_bounds(bool) const override { return cursor_bounds(); }
   void draw_start(QPoint pos) override;
   void draw_end(QPoint pos) override;
   void cancel_tool() override;

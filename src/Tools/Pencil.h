@@ -29,6 +29,7 @@ class Pencil : public BaseDrawTool {
   void set_config(const QVariantMap& config) override;
   void update_config() override;
   void input(QEvent* event) override;
+  std::optional<QRect> indicator_bounds(bool) const override { return brush_indicator_bounds(); }
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void draw_end(QPoint pos) override;

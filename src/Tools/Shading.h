@@ -39,6 +39,7 @@ class Shading : public BaseDrawTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
+  std::optional<QRect> indicator_bounds(bool) const override { return brush_indicator_bounds(); }
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void draw_end(QPoint pos) override;

@@ -9,6 +9,7 @@
 #include "Classes/Tiles.h"
 #include "Main/ViewMenu.h"
 #include "MainTestFixture.h"
+#include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
@@ -27,7 +28,7 @@ class MainViewMenuTest : public main_test::MainFixture {
     view->render_view(painter, view->rect());
     return img;
   }
-  QAction* action(const QString& name) { return window->view_menu->menu()->findChild<QAction*>(name); }
+  QAction* action(const QString& name) { return window->view_menu->action(name); }
 };
 
 }  // namespace
@@ -81,4 +82,74 @@ TEST_F(MainViewMenuTest, GridItemShowsTheGridAndComesBackNextStart) {
   EXPECT_TRUE(g.draw_grid);
   EXPECT_TRUE(action("show_grid")->isChecked());
   g.draw_grid = false;
+}
+
+// Every [view_menu] key that differs from its flag at start is toggled through its item, so flag
+// and check mark agree; a key of the wrong type is passed over.
+TEST_F(MainViewMenuTest, EveryViewMenuKeyIsRestoredAtStart) {
+  struct Key {
+    const char* key;
+    const char* command;
+    bool Global::*flag;
+  };
+  const Key keys[] = {
+      {"draw_grid", "show_grid", &Global::draw_grid},
+      {"draw_pixel_grid", "show_pixel_grid", &Global::draw_pixel_grid},
+      {"show_pixel_indices", "show_pixel_indices", &Global::show_pixel_indices},
+      {"show_rulers", "show_rulers", &Global::show_rulers},
+      {"show_guides", "show_guides", &Global::show_guides},
+      {"show_mouse_guides", "show_mouse_guides", &Global::show_mouse_guides},
+      {"display_layer_effects", "display_layer_effects", &Global::display_layer_effects},
+      {"snap_to_rectangular_grid_boundary", "snap_to_rectangular_grid_boundary",
+       &Global::snap_to_rectangular_grid_boundary},
+      {"snap_to_rectangular_grid_center", "snap_to_rectangular_grid_center",
+       &Global::snap_to_rectangular_grid_center},
+      {"snap_to_guides", "snap_to_guides", &Global::snap_to_guides},
+      {"snap_to_perspective_guides", "snap_to_perspective_guides", &Global::snap_to_perspective_guides},
+  };
+  Global& g = Global::instance();
+  QHash<QString, bool> defaults;
+  for (const Key& k : keys) defaults.insert(k.key, g.*(k.flag));
+  ConfigFile cfg;
+  for (const Key& k : keys) cfg.set_value("view_menu", k.key, !(g.*(k.flag)));
+  cfg.set_value("view_menu", "show_guides", QStringLiteral("no"));
+  ASSERT_TRUE(cfg.save(Global::CONFIG_PATH()));
+  reset_services();
+  start();
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.key);
+    const bool expected = QString(k.key) == "show_guides" ? defaults[k.key] : !defaults[k.key];
+    EXPECT_EQ(g.*(k.flag), expected);
+    QAction* item = action(k.command);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->isChecked(), expected);
+  }
+  // The items toggle again, and their state is what quitting writes.
+  action("snap_to_guides")->trigger();
+  EXPECT_EQ(g.snap_to_guides, defaults["snap_to_guides"]);
+  EXPECT_EQ(action("snap_to_guides")->isChecked(), defaults["snap_to_guides"]);
+  window->show_quit_dialog();
+  drain();
+  ASSERT_TRUE(window->has_exited());
+  const ConfigFile saved = saved_config();
+  for (const Key& k : keys) EXPECT_EQ(saved.get_value("view_menu", k.key).toBool(), g.*(k.flag)) << k.key;
+  for (const Key& k : keys) g.*(k.flag) = defaults[k.key];
+}
+
+// The tile-mode commands are shortcut actions too: a key bound to one sets the mode.
+TEST_F(MainViewMenuTest, TileModeCommandsHaveShortcutActions) {
+  start();
+  Global& g = Global::instance();
+  ASSERT_TRUE(g.shortcuts);
+  for (const char* name :
+       {"tile_mode_none", "tile_mode_both", "tile_mode_x_axis", "tile_mode_y_axis", "tile_mode_offsets"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(g.shortcuts->has_action(name));
+    EXPECT_EQ(action(name), g.shortcuts->get_qaction(name));
+  }
+  g.shortcuts->get_qaction("tile_mode_y_axis")->trigger();
+  EXPECT_EQ(g.current_project()->tiles.mode, Tiles::Y_AXIS);
+  EXPECT_TRUE(action("tile_mode_y_axis")->isChecked());
+  g.shortcuts->get_qaction("tile_mode_none")->trigger();
+  EXPECT_EQ(g.current_project()->tiles.mode, Tiles::NONE);
 }

@@ -262,12 +262,41 @@ void Canvas::queue_redraw_all_layers() {
 
 void Canvas::queue_redraw() {
   _redraw_pending = true;
+  _announced_all = true;
   emit redraw_requested();
 }
 
 void Canvas::queue_redraw_rect(const QRect& changed) {
   _queued_rect |= changed;
-  queue_redraw();
+  _redraw_pending = true;
+  if (_announced_all) return;
+  _announced |= changed;
+  emit area_changed(shown_region(changed));
+}
+
+QRegion Canvas::shown_region(const QRect& rect) const {
+  QRegion out;
+  if (rect.isEmpty()) return out;
+  Global& g = Global::instance();
+  Project* project = g.current_project();
+  const int width = project ? project->size().width() : 0;
+  QList<QPoint> at{QPoint(0, 0)};
+  if (tile_mode && tile_mode->is_visible()) at += tile_mode->get_tile_positions();
+  for (const QPoint& pos : at) {
+    QRect r = rect.translated(pos);
+    if (g.mirror_view) r = QRect(width - r.right() - 1, r.top(), r.width(), r.height());
+    out += r;
+  }
+  return out;
+}
+
+void Canvas::_tool_moved(const std::optional<QRect>& before) {
+  const std::optional<QRect> after = _tool ? _tool->indicator_bounds() : std::nullopt;
+  if (before && after) {
+    if (*before != *after) emit tool_drawing_changed(QRegion(*before) + QRegion(*after), false);
+  } else {
+    emit tool_drawing_changed(QRegion(), true);
+  }
 }
 
 void Canvas::camera_zoom() {
@@ -455,17 +484,23 @@ void Canvas::draw() {
       _dirty |= _queued_rect;
     }
   }
+  QRect composited;
   if (_needs_full || _dirty_unknown) {
-    _composite(QRect(QPoint(0, 0), project->size()));
+    composited = QRect(QPoint(0, 0), project->size());
   } else if (!_dirty.isEmpty()) {
-    _composite(_dirty & QRect(QPoint(0, 0), project->size()));
+    composited = _dirty & QRect(QPoint(0, 0), project->size());
   }
+  _composite(composited);
+  // A slice that changed more than its edit said (a moved preview, effects) is repainted too.
+  if (!_announced_all && !composited.isEmpty() && !_announced.contains(composited))
+    emit area_changed(shown_region(composited));
+  _announced = QRect();
+  _announced_all = false;
   _needs_full = false;
   _dirty_unknown = false;
   _dirty = QRect();
   _queued_rect = QRect();
   _slice_pixels_changed = false;
-  color_index->queue_redraw();
   ++_draw_count;
 }
 
@@ -613,6 +648,7 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
         type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease ||
         (manager && (manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
                      manager->is_action_released(QStringLiteral("activate_right_tool"), event)));
+    const std::optional<QRect> before = _tool->indicator_bounds();
     if (pressed) {
       _tool->press(pixel, event);
     } else if (released) {
@@ -620,6 +656,7 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
     } else {
       _tool->motion(pixel, event);
     }
+    _tool_moved(before);
   }
   if (sprite_changed_this_frame) {
     update_selected_cels_textures();

@@ -7,8 +7,10 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "UI/Canvas/CanvasOverlay.h"
 
@@ -107,9 +109,13 @@ class Canvas : public QObject {
   // --- Operations ---
   void queue_redraw_all_layers();
   // Asks the views to redraw; the rectangle (canvas pixels) is what the edit changed, so only
-  // it is recomposited. Without a rectangle, a changed slice recomposites the whole frame.
+  // it is recomposited and repainted (with its tile copies). Without a rectangle, a changed
+  // slice recomposites the whole frame and every view repaints whole.
   void queue_redraw();
   void queue_redraw_rect(const QRect& changed);
+  // Where the frame's pixels at `rect` show in the views (canvas pixels as painted: mirrored
+  // with the view, and at every tile copy).
+  QRegion shown_region(const QRect& rect) const;
   Q_INVOKABLE void camera_zoom();
   void update_texture(int layer_i, int frame_i = -1, Project* project = nullptr, bool undo = false);
   void update_selected_cels_textures(Project* project = nullptr);
@@ -130,7 +136,12 @@ class Canvas : public QObject {
   int partial_composite_count() const { return _partial_composites; }
 
  signals:
+  // Everything may have changed: views repaint whole.
   void redraw_requested();
+  // What lies under the tools' drawings changed only here (canvas pixels as painted).
+  void area_changed(const QRegion& region);
+  // Only the tools' indicators and previews changed, here or (everywhere) anywhere.
+  void tool_drawing_changed(const QRegion& region, bool everywhere);
   // An edit of the shown project changed what some frame shows (previews follow it).
   void document_changed();
   // The composite changed inside this rectangle (canvas pixels).
@@ -177,6 +188,11 @@ class Canvas : public QObject {
   bool _redraw_pending = true;
   bool _needs_full = true;
   QRect _queued_rect;
+  // What the views were told since the last draw pass (frame pixels); a composite beyond it
+  // is told afterwards.
+  QRect _announced;
+  bool _announced_all = true;
+  void _tool_moved(const std::optional<QRect>& before);
   QRect _dirty;
   bool _dirty_unknown = false;
   bool _slice_pixels_changed = false;

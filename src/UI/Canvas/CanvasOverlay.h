@@ -41,6 +41,8 @@ class CanvasOverlay : public QObject {
     QTransform canvas_to_view;
     // The area of the view being painted, in view pixels.
     QRect view_rect;
+    // The whole view, in view pixels (what a per-view cache covers).
+    QRect viewport;
     int camera_index = 0;
   };
 

@@ -41,22 +41,50 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
     if (!g.transparent_checker) g.transparent_checker = _checker;
     connect(&g, &Global::transparent_checker_update_requested, _checker, &TransparentChecker::update_rect);
     if (FrameScheduler* scheduler = FrameScheduler::instance()) {
-      connect(scheduler, &FrameScheduler::draw_requested, this, [this] { update(); });
+      connect(scheduler, &FrameScheduler::draw_requested, this, [this] { _repaint(rect(), false); });
     }
   }
-  auto repaint = [this] { update(); };
+  auto repaint = [this] { _repaint(rect(), true); };
   connect(_camera, &CanvasCamera::zoom_changed, this, repaint);
   connect(_camera, &CanvasCamera::offset_changed, this, repaint);
   connect(_camera, &CanvasCamera::rotation_changed, this, repaint);
   connect(_checker, &TransparentChecker::changed, this, repaint);
-  if (_canvas) connect(_canvas, &Canvas::redraw_requested, this, repaint);
+  if (_canvas) {
+    connect(_canvas, &Canvas::redraw_requested, this, repaint);
+    connect(_canvas, &Canvas::area_changed, this,
+            [this](const QRegion& region) { _repaint(_to_view(region), true); });
+    connect(_canvas, &Canvas::tool_drawing_changed, this, [this](const QRegion& region, bool everywhere) {
+      _repaint(everywhere ? QRegion(rect()) : _to_view(region), false);
+    });
+  }
   _camera->_project_switched();
 }
 
 CanvasView::~CanvasView() = default;
 
+void CanvasView::_repaint(const QRegion& region, bool changed) {
+  const QRegion r = region & rect();
+  if (r.isEmpty()) return;
+  if (changed) _stale += r;
+  _pending += r;
+  update(r);
+}
+
+QRegion CanvasView::_to_view(const QRegion& canvas_region) const {
+  QRegion out;
+  const QTransform t = _camera->canvas_transform();
+  const QRectF bounds(rect());
+  for (const QRect& r : canvas_region) {
+    // Outlines on the region's edges reach a screen pixel or so past it.
+    const QRectF v = t.mapRect(QRectF(r)).adjusted(-2, -2, 2, 2) & bounds;
+    if (!v.isEmpty()) out += v.toAlignedRect();
+  }
+  return out;
+}
+
 void CanvasView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  _stale = rect();
   _camera->set_viewport_size(QSizeF(size()));
   _camera->update_transparent_checker_offset();
 }
@@ -78,12 +106,11 @@ QRect CanvasView::visible_canvas_rect(const QRect& view_rect) const {
   return r;
 }
 
-void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
+void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect) {
   Global& g = Global::instance();
   painter.fillRect(view_rect, clear_color);
   Project* project = g.current_project();
   if (!_canvas || !project) return;
-  _canvas->draw();
   const QTransform t = _camera->canvas_transform();
   const QRect visible = visible_canvas_rect(view_rect);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -101,6 +128,7 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
   overlay_view.scale = std::max(1e-6, _camera->zoom().x());
   overlay_view.canvas_to_view = t;
   overlay_view.view_rect = view_rect;
+  overlay_view.viewport = rect();
   overlay_view.camera_index = _camera->index;
   auto paint_layers = [&](CanvasOverlay::Layer from, CanvasOverlay::Layer to) {
     for (int layer = from; layer <= to; ++layer) {
@@ -118,17 +146,14 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
   QTransform frame_t = t;
   if (g.mirror_view) frame_t = QTransform(-1, 0, 0, 1, project->size().width(), 0) * t;
   const QImage& frame = _canvas->display_image();
-  if (_canvas->has_drawable_cel() && !frame.isNull()) {
-    QRect source = visible;
-    if (g.mirror_view)
-      source = QRect(frame.width() - visible.right() - 1, visible.top(), visible.width(), visible.height());
-    source &= frame.rect();
-    if (!source.isEmpty()) {
-      painter.save();
-      painter.setTransform(frame_t);
-      painter.drawImage(QRectF(source), frame, source);
-      painter.restore();
-    }
+  if (_canvas->has_drawable_cel() && !frame.isNull() &&
+      visible.intersects(QRect(QPoint(0, 0), project->size()))) {
+    // Always the whole image, cut by the clip: the scaler then picks the same source pixel for
+    // a view pixel however the view is split into repaints.
+    painter.save();
+    painter.setTransform(frame_t);
+    painter.drawImage(QPointF(0, 0), frame);
+    painter.restore();
   }
   if (onion) {
     for (OnionSkinning* side : {_canvas->onion_past, _canvas->onion_future}) {
@@ -138,8 +163,15 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
   paint_layers(CanvasOverlay::TILE_COPIES, CanvasOverlay::TILE_COPIES);
   _canvas->color_index->paint(painter, *project, _camera->zoom().x(), t, visible);
   paint_layers(CanvasOverlay::PIXEL_GRID, CanvasOverlay::MEASUREMENTS);
+}
+
+void CanvasView::_render_tools(QPainter& painter) {
+  Global& g = Global::instance();
+  if (!_canvas || !g.current_project()) return;
   painter.save();
-  painter.setTransform(t);
+  painter.setTransform(_camera->canvas_transform());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
   if (!_canvas->previews_sprite.isNull())
     painter.drawImage(_canvas->previews_sprite_position, _canvas->previews_sprite);
   if (g.can_draw) {
@@ -152,10 +184,48 @@ void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
   painter.restore();
 }
 
+void CanvasView::render_view(QPainter& painter, const QRect& view_rect) {
+  if (_canvas) _canvas->draw();
+  _render_under_tools(painter, view_rect);
+  _render_tools(painter);
+}
+
+void CanvasView::render_region(QPainter& painter, const QRegion& region) {
+  _pending -= region;
+  // The draw pass first: a composite wider than asked marks more of the copy stale.
+  if (_canvas) _canvas->draw();
+  const qreal dpr = devicePixelRatioF();
+  const QSize device_size = (QSizeF(size()) * dpr).toSize();
+  const QTransform t = _camera->canvas_transform();
+  if (_under_tools.size() != device_size || _under_tools.devicePixelRatio() != dpr ||
+      _under_tools_transform != t) {
+    _under_tools = QImage(device_size, QImage::Format_ARGB32_Premultiplied);
+    _under_tools.setDevicePixelRatio(dpr);
+    _under_tools_transform = t;
+    _stale = rect();
+  }
+  const QRegion todo = _stale & region;
+  if (!todo.isEmpty()) {
+    QPainter cache(&_under_tools);
+    for (const QRect& r : todo) {
+      cache.save();
+      cache.setClipRect(r);
+      _render_under_tools(cache, r);
+      cache.restore();
+    }
+    _stale -= todo;
+  }
+  painter.save();
+  painter.setClipRegion(region, Qt::IntersectClip);
+  painter.drawImage(QPointF(0, 0), _under_tools);
+  _render_tools(painter);
+  painter.restore();
+}
+
 void CanvasView::paintEvent(QPaintEvent* event) {
   {
     QPainter painter(this);
-    render_view(painter, event->rect());
+    render_region(painter, event->region());
   }
   // The main view's paint is the drawn frame that "after the next drawn frame" calls wait for;
   // they run once the paint is over, never inside it.

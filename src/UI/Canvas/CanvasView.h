@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRegion>
+#include <QTransform>
 #include <QWidget>
 
 class Canvas;
@@ -28,8 +31,15 @@ class CanvasView : public QWidget {
 
   // The canvas rectangle (whole pixels) that the viewport area `view_rect` shows.
   QRect visible_canvas_rect(const QRect& view_rect) const;
-  // Paints everything into `painter` as paintEvent does, for the area `view_rect`.
+  // Paints everything into `painter` afresh for the area `view_rect`.
   void render_view(QPainter& painter, const QRect& view_rect);
+  // Paints `region` as paintEvent does: what lies under the tools comes from a copy of the
+  // view kept between paints and redone only where something changed, the tools' drawings
+  // go over it. The pixels are those of render_view.
+  void render_region(QPainter& painter, const QRegion& region);
+  // What the view asked to repaint since its last paint (tests and benchmarks paint it when
+  // the widget is not shown).
+  QRegion pending_region() const { return _pending; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -43,6 +53,15 @@ class CanvasView : public QWidget {
 
  private:
   void _input(QEvent* event, QPointF position, bool pointer);
+  void _render_under_tools(QPainter& painter, const QRect& view_rect);
+  void _render_tools(QPainter& painter);
+  // View pixels that cover a region of canvas pixels, with room for hairlines on its edges.
+  QRegion _to_view(const QRegion& canvas_region) const;
+  void _repaint(const QRegion& region, bool changed);
+  QImage _under_tools;
+  QRegion _stale;
+  QTransform _under_tools_transform;
+  QRegion _pending;
   Canvas* _canvas = nullptr;
   CanvasCamera* _camera = nullptr;
   TransparentChecker* _checker = nullptr;

@@ -310,18 +310,20 @@ void GridOverlay::paint(QPainter& painter, const View& view) {
   if (!Global::instance().draw_grid || !view.project) return;
   const QList<Batch>& list = batches();
   if (list.isEmpty() || view.view_rect.isEmpty()) return;
+  // The cache covers the whole view, so a partial repaint takes its part of it.
+  const QRect area = view.viewport.isEmpty() ? view.view_rect : view.viewport;
   ViewCache& cache = _views[view.camera_index];
-  if (cache.build != _builds || cache.transform != view.canvas_to_view || cache.view_rect != view.view_rect) {
+  if (cache.build != _builds || cache.transform != view.canvas_to_view || cache.view_rect != area) {
     cache.build = _builds;
     cache.transform = view.canvas_to_view;
-    cache.view_rect = view.view_rect;
-    cache.image = QImage(view.view_rect.size(), QImage::Format_ARGB32_Premultiplied);
+    cache.view_rect = area;
+    cache.image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     cache.image.fill(Qt::transparent);
     QPainter p(&cache.image);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.translate(-view.view_rect.topLeft());
+    p.translate(-area.topLeft());
     p.setTransform(view.canvas_to_view, true);
-    const QRectF visible = QRectF(view.visible).adjusted(-1, -1, 1, 1);
+    const QRectF visible = view.canvas_to_view.inverted().mapRect(QRectF(area)).adjusted(-1, -1, 1, 1);
     QList<QLineF> shown;
     for (const Batch& batch : list) {
       shown.clear();
@@ -341,6 +343,7 @@ void GridOverlay::paint(QPainter& painter, const View& view) {
   }
   painter.save();
   painter.resetTransform();
-  painter.drawImage(view.view_rect.topLeft(), cache.image);
+  const QRect part = view.view_rect & area;
+  painter.drawImage(part.topLeft(), cache.image, part.translated(-area.topLeft()));
   painter.restore();
 }

@@ -29,6 +29,8 @@ Measurements::Measurements(Canvas* canvas, QObject* parent) : CanvasOverlay(pare
   // Taken once: later changes of the preference do not reach it.
   line_color = Global::instance().guide_color.to_qcolor();
   font = Global::instance().theme_font;
+  // Views repaint only what an edit changed; lines that move with the content ask for more.
+  if (_canvas) connect(_canvas, &Canvas::frame_changed, this, &Measurements::_redraw_if_changed);
 }
 
 void Measurements::update_measurement(GlobalEnums::MeasurementMode mode_idx) {
@@ -36,7 +38,7 @@ void Measurements::update_measurement(GlobalEnums::MeasurementMode mode_idx) {
   queue_redraw();
 }
 
-bool Measurements::input(QEvent* event, QPointF) {
+bool Measurements::input(QEvent* event, QPointF canvas_position) {
   if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) {
     apparent_width = WIDTH / std::max(1e-6, camera->zoom().x());
   }
@@ -52,20 +54,68 @@ bool Measurements::input(QEvent* event, QPointF) {
     }
   }
   const QEvent::Type type = event->type();
-  if (mode == GlobalEnums::DISPLAY_RECT && (type == QEvent::MouseMove || type == QEvent::TabletMove))
-    queue_redraw();
+  if (mode == GlobalEnums::DISPLAY_RECT && (type == QEvent::MouseMove || type == QEvent::TabletMove) &&
+      _canvas) {
+    // The canvas takes the new pointer only after its handlers; the read-out follows it now.
+    const QPointF before = _canvas->current_pixel;
+    _canvas->current_pixel = canvas_position;
+    _redraw_if_changed();
+    _canvas->current_pixel = before;
+  }
   return false;
 }
+
+void Measurements::_redraw_if_changed() {
+  if (mode == GlobalEnums::NONE || !is_visible()) return;
+  const Reading now = reading();
+  if (now.box == _shown.box && now.lines == _shown.lines && now.dashed == _shown.dashed) return;
+  _shown = now;
+  queue_redraw();
+}
+
+namespace {
+
+QRect used_rect_in(const QImage& image, const QRect& area) {
+  const QRect r = area & image.rect();
+  if (r.isEmpty()) return QRect();
+  return ImageOps::get_used_rect(image.copy(r)).translated(r.topLeft());
+}
+
+// The used rectangle after pixels changed inside `dirty` only, from the one before: what the
+// change holds joins it, and an edge the change touched must still hold something, or the
+// whole image is scanned again.
+QRect updated_used_rect(const QImage& image, const QRect& before, const QRect& dirty) {
+  const QRect d = dirty & image.rect();
+  if (d.isEmpty()) return before;
+  const QRect inside = used_rect_in(image, d);
+  if (before.isEmpty()) return inside;
+  const QRect edges[4] = {QRect(before.left(), before.top(), 1, before.height()),
+                          QRect(before.right(), before.top(), 1, before.height()),
+                          QRect(before.left(), before.top(), before.width(), 1),
+                          QRect(before.left(), before.bottom(), before.width(), 1)};
+  for (const QRect& edge : edges) {
+    if (edge.intersects(d) && used_rect_in(image, edge).isEmpty()) return ImageOps::get_used_rect(image);
+  }
+  return before | inside;
+}
+
+}  // namespace
 
 QRect Measurements::used_rect(const std::shared_ptr<ImageExtended>& image) {
   if (!image) return QRect();
   Cached& c = _used[image.get()];
-  if (c.image.lock() != image || c.key != image->image.cacheKey() || c.revision != image->revision()) {
-    c.image = image;
-    c.key = image->image.cacheKey();
-    c.revision = image->revision();
+  const bool same = c.image.lock() == image && c.size == image->image.size();
+  if (!same || c.revision != image->revision()) {
+    const auto dirty = same ? image->changed_since(c.revision) : std::nullopt;
+    c.rect = dirty ? updated_used_rect(image->image, c.rect, *dirty) : ImageOps::get_used_rect(image->image);
+  } else if (c.key != image->image.cacheKey()) {
+    // Written without a revision: nothing says where.
     c.rect = ImageOps::get_used_rect(image->image);
   }
+  c.image = image;
+  c.size = image->image.size();
+  c.key = image->image.cacheKey();
+  c.revision = image->revision();
   // Entries of freed images go once the table grows.
   if (_used.size() > 256) {
     for (auto it = _used.begin(); it != _used.end();) it = it->image.expired() ? _used.erase(it) : ++it;
@@ -187,6 +237,7 @@ Measurements::Reading Measurements::reading() {
 
 void Measurements::paint(QPainter& painter, const View& view) {
   const Reading r = reading();
+  _shown = r;
   const double width = WIDTH / std::max(1e-6, view.scale);
   if (!r.box.isEmpty()) {
     painter.save();
@@ -199,19 +250,32 @@ void Measurements::paint(QPainter& painter, const View& view) {
     QPen dash(faded, width);
     // Dashes of 2 canvas pixels: the pattern is in pen widths.
     dash.setDashPattern({2.0 / width, 2.0 / width});
+    const QTransform to_view = painter.transform();
+    // A partial repaint draws only what meets it: lines and labels cross the whole view.
+    const QRectF area = QRectF(view.view_rect).adjusted(-4, -4, 4, 4);
+    auto meets = [&](const QRectF& shown) { return view.view_rect.isEmpty() || shown.intersects(area); };
+    auto line_meets = [&](const QLineF& l) {
+      const QLineF v = to_view.map(l);
+      return meets(QRectF(v.p1(), v.p2()).normalized().adjusted(-WIDTH, -WIDTH, WIDTH, WIDTH));
+    };
     painter.setPen(dash);
-    for (const QLineF& l : r.dashed) painter.drawLine(l);
+    for (const QLineF& l : r.dashed) {
+      if (line_meets(l)) painter.drawLine(l);
+    }
     painter.setPen(pen);
-    for (const QLineF& l : r.lines) painter.drawLine(l);
+    for (const QLineF& l : r.lines) {
+      if (line_meets(l)) painter.drawLine(l);
+    }
     // Labels upright on screen at their own size, baseline start at the line's midpoint.
     QFont label_font = font;
     label_font.setPixelSize(16);
     painter.setFont(label_font);
     painter.setPen(Qt::white);
-    const QTransform to_view = painter.transform();
     for (const QLineF& l : r.lines) {
       const QString text = Numerals::localize_digits(QString::number(l.length())) + QStringLiteral("px");
       const QPointF at = to_view.map(l.center());
+      // A generous box for a 16-pixel label whose baseline starts at `at`.
+      if (!meets(QRectF(at.x() - 2, at.y() - 20, 12.0 * text.size() + 4, 28))) continue;
       painter.save();
       painter.resetTransform();
       painter.drawText(at, text);

@@ -51,11 +51,14 @@ class Measurements : public CanvasOverlay {
 
  private:
   void _content_rect();
+  void _redraw_if_changed();
+  Reading _shown;
   void _moved_rect();
   struct Cached {
     std::weak_ptr<ImageExtended> image;
     qint64 key = 0;
     quint64 revision = 0;
+    QSize size;
     QRect rect;
   };
   QHash<const ImageExtended*, Cached> _used;

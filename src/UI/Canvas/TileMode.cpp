@@ -78,14 +78,13 @@ void TileMode::paint(QPainter& painter, const View& view) {
   const bool mirror = Global::instance().mirror_view;
   painter.save();
   if (mirror) painter.setTransform(QTransform(-1, 0, 0, 1, width, 0) * painter.transform());
+  QRect visible = view.visible;
+  if (mirror) visible = QRect(width - visible.right() - 1, visible.top(), visible.width(), visible.height());
   for (const QPoint& pos : positions) {
-    // Only the part of the copy that the view shows is drawn.
-    QRect visible = view.visible;
-    if (mirror)
-      visible = QRect(width - visible.right() - 1, visible.top(), visible.width(), visible.height());
-    const QRect source = visible.translated(-pos) & frame.rect();
-    if (source.isEmpty()) continue;
-    painter.drawImage(QRectF(source.translated(pos)), frame, source);
+    // Copies the view does not show are skipped; the others are drawn whole and cut by the
+    // clip, so that a view pixel samples the same source pixel in any partial repaint.
+    if (!visible.intersects(frame.rect().translated(pos))) continue;
+    painter.drawImage(pos, frame);
   }
   painter.restore();
 }

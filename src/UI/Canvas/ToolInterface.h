@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <optional>
 
 class QEvent;
 class QPainter;
@@ -32,4 +34,7 @@ class ToolInterface {
     (void)painter;
     (void)line_width;
   }
+  // Canvas pixels that cover everything the two drawings above paint now, so that a pointer
+  // motion repaints only where the old and new ones lie; nullopt (unknown) repaints the view.
+  virtual std::optional<QRect> indicator_bounds() { return std::nullopt; }
 };

@@ -15,6 +15,7 @@
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ImageOps.h"
+#include "Platform/Widgets/AspectRatioContainer.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
@@ -26,7 +27,7 @@
 // transform.
 class TileModeOffsetsDialog::Preview : public QWidget {
  public:
-  explicit Preview(TileModeOffsetsDialog* dialog) : QWidget(dialog), _dialog(dialog) {
+  Preview(TileModeOffsetsDialog* dialog, QWidget* parent) : QWidget(parent), _dialog(dialog) {
     setObjectName(QStringLiteral("Preview"));
     setMinimumSize(160, 160);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -87,8 +88,11 @@ TileModeOffsetsDialog::TileModeOffsetsDialog(Canvas* canvas, QWidget* parent)
   preview_checker = new TransparentChecker(false, this);
   preview_checker->setObjectName(QStringLiteral("TransparentChecker"));
   preview_checker->in_canvas_viewport = false;
-  preview = new Preview(this);
-  layout->addWidget(preview, 1);
+  // A square preview, however the dialog is shaped.
+  auto* frame = new AspectRatioContainer(this);
+  preview = new Preview(this, frame);
+  frame->set_widget(preview);
+  layout->addWidget(frame, 1);
   connect(preview_tile_mode, &TileMode::redraw_requested, preview, qOverload<>(&QWidget::update));
   connect(preview_checker, &TransparentChecker::changed, preview, qOverload<>(&QWidget::update));
   if (canvas) connect(canvas, &Canvas::frame_changed, preview, qOverload<>(&QWidget::update));

@@ -51,6 +51,11 @@ TEST(TileModeOffsetsDialog, PreviewsBothConfirmsOrCancelsAndDims) {
   EXPECT_TRUE(dialog.preview_tile_mode->draw_center);
   EXPECT_EQ(dialog.preview_tile_mode->get_tile_positions().size(), 9);
   EXPECT_EQ(dialog.x_basis->value(), QVector2D(64, 0));
+  // The preview stays square in a dialog of any shape.
+  dialog.resize(700, 420);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.preview->width(), dialog.preview->height());
+  EXPECT_GT(dialog.preview->width(), 0);
   ASSERT_FALSE(modulation.isEmpty());
   EXPECT_LT(modulation.last().r, 1.0f) << "dimmed while shown";
 
