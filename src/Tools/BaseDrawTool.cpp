@@ -193,15 +193,9 @@ void BaseDrawTool::update_brush() {
 
 void BaseDrawTool::_on_BrushType_pressed() {
   if (!brushes_popup) return;
-  if (!_selected_connection) {
-    // One choice per opening: the next selection goes to this tool only.
-    _selected_connection = connect(&brushes_popup->registry(), &BrushRegistry::brush_selected, this,
-                                   [this](std::shared_ptr<Brush> brush) {
-                                     disconnect(_selected_connection);
-                                     _selected_connection = {};
-                                     _on_Brush_selected(brush);
-                                   });
-  }
+  brushes_popup->hand_next_choice(&brushes_popup->registry(), &BrushRegistry::brush_selected, this,
+                                  std::function<void(std::shared_ptr<Brush>)>(
+                                      [this](std::shared_ptr<Brush> brush) { _on_Brush_selected(brush); }));
   brushes_popup->popup_below(_brush_button, this);
   emit Tools::instance().flip_rotated(_engine->_brush_flip_x, _engine->_brush_flip_y,
                                       _engine->_brush_transposed);

@@ -123,7 +123,6 @@ class BaseDrawTool : public BaseTool {
   std::unique_ptr<StrokeEngine> _engine;
   bool _tool_mode_held = false;
   int _mode_before_swap = 0;
-  QMetaObject::Connection _selected_connection;
   // The outlines of the footprint and of the line footprint, remade when their bitmap changes.
   mutable qint64 _polylines_key = 0, _line_polylines_key = 0;
   mutable QList<QList<QPoint>> _polylines, _line_polylines;

@@ -120,27 +120,12 @@ void Bucket::setup() {
 void Bucket::_on_PatternType_pressed() {
   PatternsPopup* popup = PatternsPopup::instance();
   if (!popup) return;
-  if (!_selected_connection) {
-    // One choice per opening: the next selection goes to this tool only.
-    _selected_connection = connect(&popup->registry(), &PatternRegistry::pattern_selected, this,
-                                   [this](std::shared_ptr<Pattern> pattern) {
-                                     disconnect(_selected_connection);
-                                     _selected_connection = {};
-                                     if (pattern) set_pattern(pattern);
-                                   });
-  }
-  popup->installEventFilter(this);
+  popup->hand_next_choice(
+      &popup->registry(), &PatternRegistry::pattern_selected, this,
+      std::function<void(std::shared_ptr<Pattern>)>([this](std::shared_ptr<Pattern> pattern) {
+        if (pattern) set_pattern(pattern);
+      }));
   popup->popup_at(_pattern_button->mapToGlobal(QPoint(0, 0)), QSize(226, 72), 5);
-}
-
-bool Bucket::eventFilter(QObject* watched, QEvent* event) {
-  // Closed without a choice: a later opening by another tool must not hand its choice here too.
-  if (event->type() == QEvent::Hide && watched == PatternsPopup::instance()) {
-    watched->removeEventFilter(this);
-    if (_selected_connection) disconnect(_selected_connection);
-    _selected_connection = {};
-  }
-  return BaseTool::eventFilter(watched, event);
 }
 
 void Bucket::_update_pattern_button() {

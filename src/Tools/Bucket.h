@@ -49,9 +49,6 @@ class Bucket : public BaseTool {
   // Opens the patterns popup at the pattern button; its next choice becomes this tool's pattern.
   void _on_PatternType_pressed();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void _sync();
   bool _can_fill_at(QPoint pos) const;
@@ -70,7 +67,6 @@ class Bucket : public BaseTool {
   QCheckBox* _merged_box = nullptr;
   QWidget* _pattern_group = nullptr;
   QToolButton* _pattern_button = nullptr;
-  QMetaObject::Connection _selected_connection;
   QSpinBox* _offset_x_box = nullptr;
   QSpinBox* _offset_y_box = nullptr;
 };

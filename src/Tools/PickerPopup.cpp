@@ -41,6 +41,16 @@ void PickerPopup::popup_below(QWidget* button, QWidget* tool) {
            std::max(1, size.width() / 36 - 1));
 }
 
+void PickerPopup::hideEvent(QHideEvent* event) {
+  _drop_pending_choice();
+  QFrame::hideEvent(event);
+}
+
+void PickerPopup::_drop_pending_choice() {
+  disconnect(_pending_choice);
+  _pending_choice = {};
+}
+
 void PickerPopup::_place(QGridLayout* grid, QWidget* button, int index) const {
   grid->addWidget(button, index / _columns, index % _columns);
 }

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <functional>
 #include <utility>
 
 class QGridLayout;
@@ -18,9 +19,21 @@ class PickerPopup : public QFrame {
   // tool) and down to its bottom, one column per 36 pixels less one.
   void popup_below(QWidget* button, QWidget* tool);
   int columns() const { return _columns; }
+  // Hands the next choice made in this opening to `on_choice` alone. Closing without a choice, or
+  // another opener, drops it, so one opener's choice never reaches an earlier one.
+  template <typename Sender, typename Value>
+  void hand_next_choice(const Sender* sender, void (Sender::*signal)(Value), QObject* context,
+                        std::function<void(Value)> on_choice) {
+    _drop_pending_choice();
+    _pending_choice = connect(sender, signal, context, [this, on_choice](Value value) {
+      _drop_pending_choice();
+      on_choice(value);
+    });
+  }
 
  protected:
   PickerPopup(QWidget* parent, const QString& object_name);
+  void hideEvent(QHideEvent* event) override;
   virtual void _rebuild() = 0;
   // The scrolled widget that holds the grids; the subclass gives it its layout.
   QWidget* _body = nullptr;
@@ -44,5 +57,7 @@ class PickerPopup : public QFrame {
  private:
   static void _style_button(QToolButton* button);
   static void _drop_button(QWidget* button);
+  void _drop_pending_choice();
   int _columns = 5;
+  QMetaObject::Connection _pending_choice;
 };

@@ -75,6 +75,26 @@ TEST_F(BrushesPopupTest, TheToolFindsThePopupAndTakesOneChoicePerOpening) {
   EXPECT_EQ(project->undo_redo->get_history_count(), 0);
 }
 
+TEST_F(BrushesPopupTest, AChoiceReachesOnlyTheToolThatOpenedThisShowing) {
+  BrushRegistry& r = popup->registry();
+  const auto before = held();
+  open();
+  popup->hide();  // closed without a choice
+  popup->select_brush(r.get_brush(Brush::CIRCLE, 1));
+  EXPECT_EQ(held(), before) << "a close without a choice ends the opening";
+
+  auto* other = dynamic_cast<BaseDrawTool*>(Tools::instance().tool_node(Tools::RIGHT));
+  ASSERT_NE(other, nullptr);
+  open();
+  popup->hide();
+  other->findChild<QToolButton*>("BrushType")->click();
+  ASSERT_TRUE(popup->isVisible());
+  const auto chosen = r.get_brush(Brush::CIRCLE, 1);
+  click(chosen);
+  EXPECT_EQ(other->engine()._brush, chosen);
+  EXPECT_EQ(held(), before) << "the earlier opener hears nothing";
+}
+
 TEST_F(BrushesPopupTest, DeletingProjectBrushesAndSwitchingProjects) {
   BrushRegistry& r = popup->registry();
   open();

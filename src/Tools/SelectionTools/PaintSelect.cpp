@@ -82,14 +82,9 @@ void PaintSelect::set_brush(std::shared_ptr<Brush> brush) {
 void PaintSelect::_on_BrushType_pressed() {
   BrushesPopup* popup = BaseDrawTool::brushes_popup;
   if (!popup) return;
-  if (!_selected_connection) {
-    _selected_connection = connect(&popup->registry(), &BrushRegistry::brush_selected, this,
-                                   [this](std::shared_ptr<Brush> brush) {
-                                     disconnect(_selected_connection);
-                                     _selected_connection = {};
-                                     _on_Brush_selected(brush);
-                                   });
-  }
+  popup->hand_next_choice(&popup->registry(), &BrushRegistry::brush_selected, this,
+                          std::function<void(std::shared_ptr<Brush>)>(
+                              [this](std::shared_ptr<Brush> brush) { _on_Brush_selected(brush); }));
   popup->popup_below(_brush_button, this);
 }
 

@@ -73,5 +73,4 @@ class PaintSelect : public BaseSelectionTool {
   bool _circle_table_fill = false;
   ValueSlider* _size_slider = nullptr;
   QToolButton* _brush_button = nullptr;
-  QMetaObject::Connection _selected_connection;
 };
