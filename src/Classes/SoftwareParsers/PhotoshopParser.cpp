@@ -650,6 +650,24 @@ class _Reader {
                                              &unsupported, _tr("the merged image"));
         if (samples) planes.insert(c == colours ? -1 : c, *samples);
       }
+    } else if (compression == 2 || compression == 3) {
+      // One zlib stream holds the planes one after another; prediction works row by row.
+      QByteArray block(2, '\0');
+      block[1] = char(compression);
+      block += _file.read_bytes(_file.remaining());
+      const QString what = _tr("the merged image");
+      _ChannelRows rows(BinaryReader(block, BinaryReader::Endian::BIG), width, height * used, _depth, _psb);
+      bool unsupported = false;
+      if (_usable(rows, what, &unsupported)) {
+        for (int c = 0; c < used; ++c) {
+          QByteArray plane(qsizetype(qint64(width) * height), Qt::Uninitialized);
+          for (int y = 0; y < height; ++y)
+            std::memcpy(plane.data() + qsizetype(y) * width, rows.next(), size_t(width));
+          planes.insert(c == colours ? -1 : c, plane);
+        }
+        // Planes past the used ones follow in the stream: only damage is worth a word then.
+        if (used == _channels || rows.short_data || rows.damaged_row >= 0) _note_damage(rows, what);
+      }
     } else {
       _note(QStringLiteral("Unsupported compression: %1").arg(compression));
       _doc.psd.layers.append(layer);

@@ -402,6 +402,53 @@ TEST_F(PhotoshopParserTest, DepthsModesAndFlattenedDocuments) {
   }
 }
 
+// A flattened document whose merged image is one zlib stream of all its planes.
+TEST_F(PhotoshopParserTest, ZipMergedImagesDecodePlaneByPlane) {
+  W w;
+  auto zipped = [&](int width, int height, int channels, int depth, int mode, int compression,
+                    const QByteArray& planes, qsizetype cut = 0) {
+    QByteArray bytes = w.file(width, height, {}, {}, channels, depth, mode);
+    bytes.chop(2);  // the raw compression code the writer puts in front of a merged image
+    bytes.append('\0');
+    bytes.append(char(compression));
+    QByteArray stream = Zlib::deflate(compression == 3 ? W::predicted(planes, width, depth) : planes);
+    stream.chop(cut);
+    return bytes + stream;
+  };
+  // Rows that change along x, so that a prediction left undone shows.
+  QByteArray rgb;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 6; ++i) rgb.append(char(40 * c + 7 * i));
+  QByteArray rgba_extra = rgb + QByteArray(6, char(128)) + QByteArray(6, char(1));  // alpha, a spot plane
+  QByteArray grey16;
+  for (int i = 0; i < 6; ++i) grey16.append(char(20 * i)).append(char(0xFF));
+  grey16 += QByteArray("\xFF\xFF", 2).repeated(6);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QPoint at;
+    QRgb expected;
+  } cases[] = {
+      {"zlib, 8 bits", zipped(3, 2, 3, 8, 3, 2, rgb), {2, 1}, qRgba(35, 75, 115, 255)},
+      {"predicted, 8 bits", zipped(3, 2, 3, 8, 3, 3, rgb), {1, 1}, qRgba(28, 68, 108, 255)},
+      {"alpha and a spot plane", zipped(3, 2, 5, 8, 3, 3, rgba_extra), {2, 0}, qRgba(14, 54, 94, 128)},
+      // 0x50FF rounds to 81 in 8 bits.
+      {"predicted grey, 16 bits", zipped(3, 2, 2, 16, 1, 3, grey16), {1, 1}, qRgba(81, 81, 81, 255)},
+  };
+  for (const Case& c : cases) {
+    const auto r = parse(c.bytes);
+    ASSERT_TRUE(r.project) << c.name << ": " << r.error.toStdString();
+    ASSERT_EQ(r.project->layers.size(), 1) << c.name;
+    EXPECT_EQ(_at(_cel(*r.project, 0, 0), c.at.x(), c.at.y()), c.expected) << c.name;
+    EXPECT_TRUE(r.messages.isEmpty()) << c.name << ": " << r.messages.join('\n').toStdString();
+  }
+  // A cut stream keeps what came before the cut and says so.
+  const auto cut = parse(zipped(3, 2, 3, 8, 3, 2, rgb, 6));
+  ASSERT_TRUE(cut.project) << cut.error.toStdString();
+  EXPECT_EQ(qRed(_at(_cel(*cut.project, 0, 0), 2, 0)), 14);
+  EXPECT_TRUE(cut.messages.join('\n').contains("merged image")) << cut.messages.join('\n').toStdString();
+}
+
 TEST_F(PhotoshopParserTest, DamagedLayerDataOpensWhatCanBeRead) {
   W w;
   const W::Layer good = solid("good", QRect(0, 0, 2, 2), qRgba(5, 6, 7, 255));
