@@ -639,7 +639,7 @@ void Tools::handle_draw(QPoint position, QEvent* event, PointerKind kind) {
     active_button = NO_BUTTON;
   }
   // 4.
-  if (g.shortcuts && g.shortcuts->is_action_held(QStringLiteral("change_layer_automatically"))) {
+  if (g.shortcuts && g.shortcuts->is_action_held(QStringLiteral("change_layer_automatically"), true)) {
     const bool left_action =
         is_activate("activate_left_tool", event, true) || is_activate("activate_left_tool", event, false);
     const bool right_action =

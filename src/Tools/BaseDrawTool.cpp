@@ -377,9 +377,9 @@ void BaseDrawTool::update_config() {
   update_brush();
 }
 
-bool BaseDrawTool::is_held(const char* action) {
+bool BaseDrawTool::is_held(const char* action, bool exact) {
   ShortcutManager* m = Global::instance().shortcuts;
-  return m && m->is_action_held(QLatin1String(action));
+  return m && m->is_action_held(QLatin1String(action), exact);
 }
 
 void BaseDrawTool::sync_engine() {
@@ -428,7 +428,7 @@ bool BaseDrawTool::_press_or_pick(QPoint& pos) {
   BaseTool::draw_start(pos);
   sync_engine();
   StrokeEngine& e = engine();
-  e._picking_color = is_held("draw_color_picker");
+  e._picking_color = is_held("draw_color_picker", true);
   if (e._picking_color) _pick_color(pos);
   return !e._picking_color;
 }

@@ -68,8 +68,9 @@ class BaseDrawTool : public BaseTool {
   void sync_engine();
   // Recomposites what the stroke changed since the last call.
   void update_canvas();
-  // The action is held now (keyboard state of the shortcut registry).
-  static bool is_held(const char* action);
+  // The action is held now (keyboard state of the shortcut registry); with `exact`, the modifiers
+  // down must be exactly those of one of its bindings.
+  static bool is_held(const char* action, bool exact = false);
 
   // Reads a whole number within [low, high], else nothing.
   static std::optional<int> int_in(const QVariantMap& config, const char* key, int low, int high);

@@ -236,7 +236,7 @@ void Bucket::_fill_at(QPoint pos) {
 void Bucket::draw_start(QPoint pos) {
   BaseTool::draw_start(pos);
   _sync();
-  _picking_color = BaseDrawTool::is_held("draw_color_picker");
+  _picking_color = BaseDrawTool::is_held("draw_color_picker", true);
   if (_picking_color) {
     _pick_color(pos);
     return;

@@ -28,9 +28,9 @@ ValueSlider* make_thickness_slider(QWidget* parent, int value) {
   return slider;
 }
 
-bool held(const char* action) {
+bool held(const char* action, bool exact) {
   const ShortcutManager* m = Global::instance().shortcuts;
-  return m && m->is_action_held(QLatin1String(action));
+  return m && m->is_action_held(QLatin1String(action), exact);
 }
 
 QPoint to_view(QPoint pos) {
@@ -65,7 +65,7 @@ void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint 
 bool press_picks(BaseTool& tool, QPoint& pos, bool& picking) {
   pos = tool.snap_position(pos).toPoint();
   tool.BaseTool::draw_start(pos);
-  picking = held("draw_color_picker");
+  picking = held("draw_color_picker", true);
   if (picking) tool._pick_color(pos);
   return picking;
 }

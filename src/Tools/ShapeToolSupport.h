@@ -17,7 +17,8 @@ namespace shape_tool {
 
 // The "ThicknessSlider" of a shape tool's panel: 1 to 100 pixels, more when typed.
 ValueSlider* make_thickness_slider(QWidget* parent, int value);
-bool held(const char* action);
+// With `exact`, the modifiers down must be exactly those of one of its bindings.
+bool held(const char* action, bool exact = false);
 // A canvas position as the mirrored view shows it (unchanged without mirror view).
 QPoint to_view(QPoint pos);
 // The points of a finished shape into view positions. The view's pixel grid is offset by one for

@@ -323,6 +323,26 @@ TEST_F(ShapeToolsTest, EveryShapeToolPicksWhileTheColorPickerActionIsHeld) {
       EXPECT_FALSE(box->_drawing);
     }
   }
+  // The binding must match exactly: with Shift also down the press draws instead of picking, with
+  // every tool that picks at a press.
+  for (const char* name : {"RectangleTool", "Pencil", "Bucket"}) {
+    SCOPED_TRACE(name);
+    t.assign_tool(name, Tools::LEFT, true);
+    BaseTool* tool = t.tool_node(Tools::LEFT);
+    ASSERT_NE(tool, nullptr);
+    t.assign_color(Color(0, 0, 1, 1), Tools::LEFT);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ShiftModifier);
+    m->handle_event(&press);
+    tool->draw_start({6, 6});
+    tool->draw_move({6, 7});
+    tool->draw_end({6, 7});
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_P, Qt::NoModifier);
+    m->handle_event(&release);
+    EXPECT_EQ(t.get_assigned_color(Tools::LEFT).to_qcolor(), QColor(0, 0, 255)) << "nothing picked";
+    EXPECT_EQ(image()->image.pixelColor(6, 6), QColor(0, 0, 255)) << "the press drew";
+    project->undo_redo->undo();
+    image()->set_pixelv_custom(QPoint(6, 6), Color(0, 1, 0, 1));
+  }
   m->select_profile(ShortcutManager::DEFAULT_PROFILE);
 }
 
