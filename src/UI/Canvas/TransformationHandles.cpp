@@ -28,9 +28,9 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 ShortcutManager* shortcuts() { return CanvasCamera::shortcut_manager(); }
-bool held(const char* action) {
+bool held(const char* action, bool exact = false) {
   ShortcutManager* m = shortcuts();
-  return m && m->is_action_held(QString::fromLatin1(action));
+  return m && m->is_action_held(QString::fromLatin1(action), exact);
 }
 
 // The mask as white with its values as alpha, for the colour kernels, and back.
@@ -140,7 +140,7 @@ void TransformationHandles::set_selection(std::shared_ptr<SelectionMap> map, con
 void TransformationHandles::begin_transform(const QImage& image, Project* project, bool force_move_content,
                                             bool force_move_selection_only) {
   if (!project) return;
-  const bool selection_only = held("transform_move_selection_only") || force_move_selection_only;
+  const bool selection_only = held("transform_move_selection_only", true) || force_move_selection_only;
   auto start = [&] {
     if (!currently_transforming) pre_transform_selection_offset = project->selection_offset();
     currently_transforming = true;

@@ -224,6 +224,35 @@ TEST_F(SelectionNodeTest, SelectionOnlyMoveLeavesThePixels) {
   EXPECT_EQ(project->selection_map->get_selection_rect(project->selection_offset()), QRect(4, 4, 4, 4));
 }
 
+// The outline moves alone only while the action's binding is matched exactly.
+TEST_F(SelectionNodeTest, SelectionOnlyNeedsAnExactMatchOfItsBinding) {
+  ShortcutManager manager;
+  manager.add_group("transform");
+  manager.add_action("transform_move_selection_only", "transform", {}, true,
+                     {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_Alt))});
+  CanvasCamera::use_shortcut_manager(&manager);
+  canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 4, 4), Color(1, 0, 0, 1));
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers held;
+    bool selection_only;
+  } cases[] = {
+      {"Alt", Qt::AltModifier, true},
+      {"Alt and Shift", Qt::AltModifier | Qt::ShiftModifier, false},
+  };
+  for (const Case& c : cases) {
+    select(QRect(4, 4, 4, 4));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, c.held);
+    manager.handle_event(&press);
+    node->begin_transform();
+    EXPECT_EQ(node->only_transforms_selection(), c.selection_only) << c.name;
+    node->transform_content_cancel();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    manager.handle_event(&release);
+  }
+  CanvasCamera::use_shortcut_manager(nullptr);
+}
+
 TEST_F(SelectionNodeTest, UndoDuringATransformCancelsIt) {
   canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 4, 4), Color(1, 0, 0, 1));
   select(QRect(4, 4, 4, 4));
