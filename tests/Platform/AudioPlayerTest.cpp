@@ -6,6 +6,13 @@
 TEST(AudioPlayer, DecodesWavAndRefusesWhatIsNotSound) {
   const QByteArray mono = timeline_test::make_wav(0.5, 8000, 1);
   const QByteArray stereo = timeline_test::make_wav(0.25, 16000, 2);
+  // Metadata libsndfile would parse: a list chunk of nonsense before the data (its parser once
+  // looped forever on one), a cut list chunk after it, chunks out of the usual order.
+  const QByteArray damaged_list = QByteArray("LIST\x1a\0\0\0", 8) + QByteArray(26, char(0xFF));
+  QByteArray list_before = mono;
+  list_before.insert(36, damaged_list);
+  const QByteArray cut_list_after = mono + QByteArray("LIST\xff\0\0\0abc", 11);
+  const QByteArray data_first = mono.left(12) + mono.mid(36) + mono.mid(12, 24);
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -19,6 +26,11 @@ TEST(AudioPlayer, DecodesWavAndRefusesWhatIsNotSound) {
       {"empty", QByteArray(), false, 0, 0},
       {"text", QByteArray("not a sound at all, just words"), false, 0, 0},
       {"header only", mono.left(20), false, 0, 0},
+      {"damaged list chunk", list_before, true, 1, 0.5},
+      {"cut list chunk after the data", cut_list_after, true, 1, 0.5},
+      {"data before the format", data_first, true, 1, 0.5},
+      {"data cut short", mono.left(mono.size() - 800), true, 1, 0.45},
+      {"no format chunk", mono.left(12) + mono.mid(36), false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
