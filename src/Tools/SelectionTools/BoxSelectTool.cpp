@@ -2,12 +2,15 @@
 
 #include <QPainter>
 #include <QPen>
+#include <cmath>
 
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Tools/Engine/Snapping.h"
 #include "UI/Canvas/Canvas.h"
 
 namespace {
@@ -22,6 +25,22 @@ QRect positive_rect(QPoint a, QPoint b) {
 BoxSelectTool::BoxSelectTool(QWidget* parent) : BaseSelectionTool(parent) {}
 
 QRect BoxSelectTool::_get_result_rect(QPoint origin, QPoint dest) const {
+  const QList<TileMapCelInterface*> tiles = _placing_tiles_cels();
+  if (!tiles.isEmpty()) {
+    // On tiles the box runs along the tile grid's lines, so its corners are grid points.
+    const QSize tile = tiles.first()->get_tile_size();
+    const QPoint grid(tile.width(), tile.height());
+    const QPoint o = tiles.first()->offset();
+    const QPointF grid_offset(o.x() % grid.x(), o.y() % grid.y());
+    Project* project = Tools::instance().project();
+    const QSize canvas = project ? project->size() : QSize();
+    const auto snap = [&](QPoint p) {
+      const QPointF s = Snapping::snap_to_rectangular_grid_boundary(QPointF(p), grid, grid_offset, canvas);
+      return QPoint(int(std::floor(s.x())), int(std::floor(s.y())));
+    };
+    origin = snap(origin);
+    dest = snap(dest);
+  }
   if (_expand_from_center) {
     QPoint d = dest - origin;
     if (_square) {
@@ -40,7 +59,8 @@ QRect BoxSelectTool::_get_result_rect(QPoint origin, QPoint dest) const {
   } else {
     rect = positive_rect(origin, dest);
   }
-  if (_includes_end_pixel()) rect.setSize(rect.size() + QSize(1, 1));
+  // Grid lines already bound the cells: no extra pixel on tiles.
+  if (tiles.isEmpty() && _includes_end_pixel()) rect.setSize(rect.size() + QSize(1, 1));
   return rect;
 }
 
@@ -208,6 +228,15 @@ void EllipseSelect::apply_selection(QPoint pos) {
     }
   }
   if (_rect.isEmpty()) return;
+  if (!_placing_tiles_cels().isEmpty()) {
+    // On tiles whole cells are taken: the box itself, as the rectangle tool does.
+    const auto operation = _operation(true);
+    s->select_rect(_rect, operation);
+    for (const QRect& r : _mirrored_rects(_rect)) s->select_rect(r, operation);
+    project->selection_map_changed();
+    s->commit_undo(QStringLiteral("Select"), undo_data);
+    return;
+  }
   SelectionMap& map = *project->selection_map;
   set_ellipse(map, _rect.topLeft(), project->selection_offset());
   for (const QRect& r : _mirrored_rects(_rect)) set_ellipse(map, r.topLeft(), project->selection_offset());

@@ -385,6 +385,53 @@ TEST_F(SelectionToolsTest, EachToolAddsAtCanvasPixelsUnderANegativeOffset) {
   }
 }
 
+TEST_F(SelectionToolsTest, PlacingTilesBoxesRunAlongTheTileGrid) {
+  // Corners snap to the nearest grid point; the box then holds whole cells and nothing more.
+  const QList<QList<int>> rows = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+  struct Case {
+    const char* name;
+    const char* tool;
+    QPoint grid_offset;
+    QPoint from, to;
+    QSet<QPoint> expected;
+  };
+  const QPoint shift(1, 2);
+  const Case cases[] = {
+      {"rectangle inside one cell", "RectSelect", {}, {1, 1}, {3, 3}, block({0, 0}, {3, 3})},
+      {"rectangle across cells", "RectSelect", {}, {1, 1}, {9, 6}, block({0, 0}, {7, 7})},
+      {"rectangle dragged up and left", "RectSelect", {}, {9, 9}, {3, 1}, block({4, 0}, {7, 7})},
+      {"rectangle on a shifted grid", "RectSelect", shift, {2, 3}, {10, 7}, block({1, 2}, {8, 5})},
+      {"rectangle near one grid point", "RectSelect", {}, {0, 0}, {1, 1}, {}},
+      {"ellipse inside one cell is the whole cell",
+       "EllipseSelect",
+       {},
+       {1, 1},
+       {3, 3},
+       block({0, 0}, {3, 3})},
+      {"ellipse across cells", "EllipseSelect", {}, {1, 1}, {9, 6}, block({0, 0}, {7, 7})},
+      {"ellipse on a shifted grid", "EllipseSelect", shift, {2, 3}, {10, 7}, block({1, 2}, {8, 5})},
+  };
+  struct Reset {
+    ~Reset() { TileMapCelInterface::placing_tiles = false; }
+  } reset;
+  TileMapCelInterface::placing_tiles = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cel = std::make_shared<FakeTileCel>(rows, c.grid_offset);
+    cel->project = project.get();
+    project->frames[0]->cels[0] = cel;
+    // A stray pixel the replace mode must drop.
+    project->selection_map->clear();
+    project->selection_map->select_pixel(QPoint(15, 15));
+    project->selection_map_changed();
+    auto* tool = use<BoxSelectTool>(c.tool);
+    ASSERT_NE(tool, nullptr);
+    drag({c.from, c.to});
+    EXPECT_EQ(selected(), c.expected);
+    EXPECT_EQ(project->undo_redo->get_current_action_name(), "Select");
+  }
+}
+
 TEST_F(SelectionToolsTest, SettingsAreCheckedOnLoad) {
   auto* wand = use<MagicWand>("MagicWand");
   ASSERT_NE(wand, nullptr);
