@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -131,7 +132,11 @@ std::shared_ptr<Project> PhotoshopParser::psd_to_kvl_project(PhotoshopProject& p
     psd.frames = PhotoshopFrameTable();
     psd.frames.insert(0, PhotoshopFrame());
   }
-  if (psd.layers.isEmpty()) {
+  // Divider records alone give no layer: the project still needs one.
+  const bool any_layer =
+      std::any_of(psd.layers.cbegin(), psd.layers.cend(),
+                  [](const PhotoshopLayer& record) { return record.group_type != QLatin1String("end"); });
+  if (!any_layer) {
     PhotoshopLayer layer;
     layer.right = layer.width = psd.size.width();
     layer.bottom = layer.height = psd.size.height();

@@ -402,6 +402,20 @@ TEST_F(PhotoshopParserTest, DepthsModesAndFlattenedDocuments) {
   }
 }
 
+// Records that are all group ends give no layer: the project still gets its one empty layer.
+TEST_F(PhotoshopParserTest, DividerRecordsAloneOpenOneEmptyLayer) {
+  W w;
+  W::Layer end;
+  end.name = "</Layer group>";
+  end.lsct = 3;
+  const auto r = parse(w.file(4, 4, {}, w.layer_section({end, end})));
+  ASSERT_TRUE(r.project) << r.error.toStdString();
+  ASSERT_EQ(r.project->layers.size(), 1);
+  ASSERT_EQ(r.project->frames.size(), 1);
+  EXPECT_EQ(r.project->frames[0]->cels.size(), 1);
+  EXPECT_EQ(qAlpha(_at(_cel(*r.project, 0, 0), 1, 1)), 0);
+}
+
 // A flattened document whose merged image is one zlib stream of all its planes.
 TEST_F(PhotoshopParserTest, ZipMergedImagesDecodePlaneByPlane) {
   W w;
