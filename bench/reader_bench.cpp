@@ -60,14 +60,19 @@ const PsdFixture& _psd() {
   return fixture;
 }
 
-void BM_ReadPhotoshop(benchmark::State& state) {
-  const PsdFixture& f = _psd();
+// Reads a whole document per iteration; bytes processed count its channel samples.
+void _time_psd_read(benchmark::State& state, const QByteArray& file, qint64 samples) {
   for (auto _ : state) {
-    auto result = PhotoshopParser::parse(f.file, "bench.psd");
+    auto result = PhotoshopParser::parse(file, "bench.psd");
     if (!result.project) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(result.project.get());
   }
-  state.SetBytesProcessed(state.iterations() * f.samples);
+  state.SetBytesProcessed(state.iterations() * samples);
+}
+
+void BM_ReadPhotoshop(benchmark::State& state) {
+  const PsdFixture& f = _psd();
+  _time_psd_read(state, f.file, f.samples);
 }
 BENCHMARK(BM_ReadPhotoshop)->Unit(benchmark::kMillisecond);
 
@@ -131,12 +136,7 @@ const PsdZipFixture& _psd_zip() {
 
 void BM_ReadPhotoshopZip(benchmark::State& state) {
   const PsdZipFixture& f = _psd_zip();
-  for (auto _ : state) {
-    auto result = PhotoshopParser::parse(f.file, "bench.psd");
-    if (!result.project) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(result.project.get());
-  }
-  state.SetBytesProcessed(state.iterations() * f.samples);
+  _time_psd_read(state, f.file, f.samples);
 }
 BENCHMARK(BM_ReadPhotoshopZip)->Unit(benchmark::kMillisecond);
 
