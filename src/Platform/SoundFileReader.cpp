@@ -15,11 +15,11 @@ void append_le32(QByteArray& out, quint32 v) {
   for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF));
 }
 
-// A RIFF WAVE file rebuilt from its "fmt ", "fact" and "data" chunks, in that order; other bytes
-// are returned as they are. Empty when a WAV file has no format or no data chunk; a data chunk
+// A RIFF WAVE file rebuilt from its "fmt ", "fact" and "data" chunks, in that order. Empty for
+// other RIFF files and when a WAV file has no format or no data chunk; a data chunk
 // cut short keeps what is there, a chunk running past the end ends the walk.
 QByteArray wav_essentials(const QByteArray& bytes) {
-  if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return bytes;
+  if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return {};
   QByteArray fmt, fact, data;
   for (qint64 at = 12; at + 8 <= bytes.size();) {
     const QByteArray id = bytes.mid(at, 4);
@@ -52,17 +52,38 @@ QByteArray wav_essentials(const QByteArray& bytes) {
   return out;
 }
 
-// An ID3 tag or an MPEG audio frame header in front.
-bool looks_like_mp3(const QByteArray& bytes) {
-  return bytes.startsWith("ID3") ||
-         (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && (uchar(bytes[1]) & 0xE0) == 0xE0);
+// Where the bytes after an ID3v2 tag at the start begin: 0 without a tag, -1 for a tag whose size
+// is damaged or runs past the end.
+qint64 id3_end(const QByteArray& bytes) {
+  if (bytes.size() < 10 || !bytes.startsWith("ID3")) return 0;
+  qint64 size = 0;
+  for (int i = 6; i < 10; ++i) {
+    if (uchar(bytes[i]) & 0x80) return -1;
+    size = size << 7 | uchar(bytes[i]);
+  }
+  const qint64 end = 10 + size + ((uchar(bytes[5]) & 0x10) ? 10 : 0);
+  return end <= bytes.size() ? end : -1;
+}
+
+// What libsndfile may see. Sounds are WAV or MP3, and the parsers of its other formats never see
+// outside bytes: a WAV file (also behind an ID3 tag, which is dropped) goes as its essentials, an
+// MPEG audio stream from its first frame header (after the tag and any zero padding); else nothing.
+QByteArray sound_for_libsndfile(const QByteArray& bytes) {
+  const qint64 tag = id3_end(bytes);
+  if (tag < 0) return {};
+  if (bytes.mid(tag, 4) == "RIFF") return wav_essentials(tag ? bytes.mid(tag) : bytes);
+  qint64 at = tag;
+  while (at < bytes.size() && bytes[at] == '\0') ++at;
+  const bool mpeg =
+      at + 1 < bytes.size() && uchar(bytes[at]) == 0xFF && (uchar(bytes[at + 1]) & 0xE0) == 0xE0;
+  // From the frame on: libsndfile would look behind the tag on its own, and find other things.
+  return mpeg ? bytes.mid(at) : QByteArray();
 }
 
 }  // namespace
 
-SoundFileReader::SoundFileReader(const QByteArray& bytes) : _bytes(wav_essentials(bytes)) {
-  // Sounds are WAV or MP3: the parsers of libsndfile's other formats never see outside bytes.
-  if (_bytes.isEmpty() || (!_bytes.startsWith("RIFF") && !looks_like_mp3(_bytes))) return;
+SoundFileReader::SoundFileReader(const QByteArray& bytes) : _bytes(sound_for_libsndfile(bytes)) {
+  if (_bytes.isEmpty()) return;
   SF_VIRTUAL_IO io{_length, _seek, _read, _write, _tell};
   _file = sf_open_virtual(&io, SFM_READ, &_info, this);
 }

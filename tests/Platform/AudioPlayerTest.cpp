@@ -13,6 +13,8 @@ TEST(AudioPlayer, DecodesWavAndRefusesWhatIsNotSound) {
   list_before.insert(36, damaged_list);
   const QByteArray cut_list_after = mono + QByteArray("LIST\xff\0\0\0abc", 11);
   const QByteArray data_first = mono.left(12) + mono.mid(36) + mono.mid(12, 24);
+  // A ten-byte ID3 tag: libsndfile looks behind one for the sound.
+  const QByteArray id3 = QByteArray("ID3\x04\0\0\0\0\0\x0a", 10) + QByteArray(10, 'x');
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -31,6 +33,9 @@ TEST(AudioPlayer, DecodesWavAndRefusesWhatIsNotSound) {
       {"data before the format", data_first, true, 1, 0.5},
       {"data cut short", mono.left(mono.size() - 800), true, 1, 0.45},
       {"no format chunk", mono.left(12) + mono.mid(36), false, 0, 0},
+      {"damaged list chunk behind a tag", id3 + list_before, true, 1, 0.5},
+      {"a tag before nothing known", id3 + QByteArray("FORM....AIFF"), false, 0, 0},
+      {"a tag running past the end", id3.left(15), false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
