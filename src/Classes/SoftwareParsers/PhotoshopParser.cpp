@@ -75,6 +75,9 @@ class _Reader {
     _psb = version == 2;
     if (width < 1 || height < 1 || width > PhotoshopParser::MAX_SIDE || height > PhotoshopParser::MAX_SIDE)
       return _fail(_tr("Unsupported document size %1x%2.").arg(width).arg(height));
+    // One canvas must fit before any plane of it is decoded.
+    if (width * height * 4 > Project::max_document_image_bytes)
+      return _fail(_tr("The document is too large to open."));
     if (_depth != 8 && _depth != 16) return _fail(_tr("Unsupported bit depth %1.").arg(_depth));
     if (_mode != 3 && _mode != 1) return _fail(_tr("Unsupported colour mode %1.").arg(_mode));
     _doc.psd.size = QSize(int(width), int(height));
