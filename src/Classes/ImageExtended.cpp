@@ -1,6 +1,7 @@
 #include "Classes/ImageExtended.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -158,6 +159,37 @@ void ImageExtended::resize_indices() {
   indices_image = resized;
 }
 
+void ImageExtended::mark_changed(const QRect& rect) {
+  ++_revision;
+  _recent[size_t(_recent_count++)] = {_revision, rect, 1};
+  // Three neighbours of one span: the two older become one of twice the span.
+  int j = _recent_count - 1;
+  while (j >= 2 && _recent[size_t(j - 2)].count == _recent[size_t(j)].count &&
+         _recent[size_t(j - 1)].count == _recent[size_t(j)].count) {
+    _join_recent(j - 2);
+    j -= 2;
+  }
+  if (_recent_count > RECENT) _join_recent(0);
+}
+
+void ImageExtended::_join_recent(int i) {
+  Change& a = _recent[size_t(i)];
+  const Change& b = _recent[size_t(i + 1)];
+  a.rect |= b.rect;
+  a.revision = b.revision;
+  a.count += b.count;
+  std::move(_recent.begin() + i + 2, _recent.begin() + _recent_count, _recent.begin() + i + 1);
+  --_recent_count;
+}
+
+std::optional<QRect> ImageExtended::changed_since(quint64 since) const {
+  if (since < _changed_base || since > _revision) return std::nullopt;
+  QRect out;
+  for (int i = _recent_count - 1; i >= 0 && _recent[size_t(i)].revision > since; --i)
+    out |= _recent[size_t(i)].rect;
+  return out;
+}
+
 void ImageExtended::set_pixel_custom(int x, int y, const Color& color) {
   set_pixelv_custom(QPoint(x, y), color);
 }
@@ -171,7 +203,7 @@ void ImageExtended::set_pixelv_custom(QPoint point, const Color& color, bool ind
     p[1] = c.g8();
     p[2] = c.b8();
     p[3] = c.a8();
-    mark_changed();
+    mark_changed(QRect(point, QSize(1, 1)));
   };
   if (!is_indexed) {
     write_rgba(color);
@@ -216,7 +248,7 @@ void ImageExtended::set_pixelv_custom(QPoint point, const Color& color, bool ind
   if (!index_image_only) {
     write_rgba(written);
   } else {
-    mark_changed();
+    mark_changed(QRect(point, QSize(1, 1)));
   }
 }
 

@@ -45,20 +45,16 @@ class ImageExtended : public QObject {
   void mark_changed() {
     ++_revision;
     _changed_base = _revision;
-    _changed = QRect();
+    _recent_count = 0;
   }
   // A change known to lie inside `rect`: readers that kept something of an earlier revision
   // may redo only this part (changed_since).
-  void mark_changed(const QRect& rect) {
-    ++_revision;
-    _changed |= rect;
-  }
+  void mark_changed(const QRect& rect);
   // Where the pixels may differ from what they were at revision `since`; nullopt when that is
-  // not known (a change without a rectangle came after it).
-  std::optional<QRect> changed_since(quint64 since) const {
-    if (since < _changed_base || since > _revision) return std::nullopt;
-    return since == _revision ? QRect() : _changed;
-  }
+  // not known (a change without a rectangle came after it). Recent changes are kept apart and
+  // older ones joined in spans that double with age, so a reader k changes behind redoes at
+  // most about the last 2k rectangles, not everything since the stroke began.
+  std::optional<QRect> changed_since(quint64 since) const;
 
   static std::shared_ptr<ImageExtended> create_custom(int width, int height, bool mipmaps = false,
                                                       QImage::Format format = QImage::Format_RGBA8888,
@@ -104,5 +100,15 @@ class ImageExtended : public QObject {
   Palette* _connected_palette = nullptr;
   quint64 _revision = 0;
   quint64 _changed_base = 0;
-  QRect _changed;
+  // Oldest first; entry i covers the revisions after entry i - 1 (after `_changed_base` for
+  // the first) up to its own.
+  struct Change {
+    quint64 revision = 0;
+    QRect rect;
+    quint32 count = 0;
+  };
+  static constexpr int RECENT = 16;
+  std::array<Change, RECENT + 1> _recent{};
+  int _recent_count = 0;
+  void _join_recent(int i);
 };

@@ -608,28 +608,32 @@ bool fill_rect(QImage& image, const QRect& rect, const Color& color) {
   return true;
 }
 
-QRect get_used_rect(const QImage& image) {
+QRect get_used_rect(const QImage& image) { return get_used_rect(image, image.rect()); }
+
+QRect get_used_rect(const QImage& image, const QRect& area) {
   if (!is_supported(image)) return QRect();
-  const int w = image.width(), h = image.height(), bpp = _channels(image.format()), off = bpp - 1;
+  const QRect a = area & image.rect();
+  if (a.isEmpty()) return QRect();
+  const int x0 = a.left(), x1 = a.right(), bpp = _channels(image.format()), off = bpp - 1;
   auto row_bounds = [&](int y, int& first, int& last) {
     last = -1;
     const uchar* p = image.constScanLine(y) + off;
     first = -1;
-    for (int x = 0; x < w; ++x)
+    for (int x = x0; x <= x1; ++x)
       if (p[x * bpp]) {
         first = x;
         break;
       }
     if (first < 0) return false;
-    for (int x = w - 1; x >= first; --x)
+    for (int x = x1; x >= first; --x)
       if (p[x * bpp]) {
         last = x;
         break;
       }
     return true;
   };
-  int top = -1, left = w, right = -1;
-  for (int y = 0; y < h && top < 0; ++y) {
+  int top = -1, left = x1 + 1, right = -1;
+  for (int y = a.top(); y <= a.bottom() && top < 0; ++y) {
     int f = 0, l = 0;
     if (row_bounds(y, f, l)) {
       top = y;
@@ -639,7 +643,7 @@ QRect get_used_rect(const QImage& image) {
   }
   if (top < 0) return QRect();
   int bottom = top;
-  for (int y = h - 1; y > top; --y) {
+  for (int y = a.bottom(); y > top; --y) {
     int f = 0, l = 0;
     if (row_bounds(y, f, l)) {
       bottom = y;
@@ -651,12 +655,12 @@ QRect get_used_rect(const QImage& image) {
   // Rows in between only need looking at outside the columns already known to be used.
   for (int y = top + 1; y < bottom; ++y) {
     const uchar* p = image.constScanLine(y) + off;
-    for (int x = 0; x < left; ++x)
+    for (int x = x0; x < left; ++x)
       if (p[x * bpp]) {
         left = x;
         break;
       }
-    for (int x = w - 1; x > right; --x)
+    for (int x = x1; x > right; --x)
       if (p[x * bpp]) {
         right = x;
         break;

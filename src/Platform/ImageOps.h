@@ -58,6 +58,8 @@ bool fill_rect(QImage& image, const QRect& rect, const Color& color);  // clippe
 // Bounding rectangle of the pixels with alpha > 0 (single-channel formats: value > 0);
 // an empty QRect when there are none.
 QRect get_used_rect(const QImage& image);
+// The same within `area` only (clipped to the image), without copying it out.
+QRect get_used_rect(const QImage& image, const QRect& area);
 // True when no pixel has alpha > 0 (single-channel: every byte 0); also for a null image.
 bool is_invisible(const QImage& image);
 

@@ -105,6 +105,6 @@ void Eraser::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoin
         std::fill_n(pixels.scanLine(d.y()) + d.x() * 4, 4, uchar(0));
       }
     if (target->is_indexed) target->convert_rgb_to_indexed();
-    target->mark_changed();
+    target->mark_changed(QRect(dst, src_rect.size()));
   }
 }

@@ -209,6 +209,6 @@ void Pencil::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoin
       }
     }
     if (target->is_indexed) target->convert_rgb_to_indexed();
-    target->mark_changed();
+    target->mark_changed(QRect(dst, src_rect.size()));
   }
 }

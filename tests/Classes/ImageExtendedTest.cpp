@@ -247,3 +247,34 @@ TEST(IndexedImageUndo, SnapshotOrderIndexFirstAndRetargetable) {
   ASSERT_TRUE(project.undo_redo->commit_action());
   EXPECT_EQ(b->image.pixelColor(0, 0), QColor(Qt::red));
 }
+
+// A reader one step behind redoes only the last rectangle; k steps behind, every rectangle
+// since and none older than about 2k steps, however long the run of changes; a change without
+// a rectangle makes every earlier revision unknown.
+TEST(ImageExtendedChanges, ChangedSinceStaysCloseToWhatChanged) {
+  ImageExtended image(QImage(512, 512, QImage::Format_RGBA8888));
+  const quint64 start = image.revision();
+  EXPECT_EQ(image.changed_since(start), QRect()) << "nothing since now";
+  // One pixel a step along a row, as a long stroke writes them.
+  const int steps = 300;
+  for (int i = 0; i < steps; ++i) image.mark_changed(QRect(i, 7, 1, 1));
+  const quint64 now = image.revision();
+  EXPECT_EQ(image.changed_since(now - 1), QRect(steps - 1, 7, 1, 1));
+  for (int behind = 1; behind <= steps; ++behind) {
+    const auto since = image.changed_since(now - quint64(behind));
+    ASSERT_TRUE(since.has_value()) << behind;
+    EXPECT_EQ(since->right(), steps - 1) << behind;
+    EXPECT_LE(since->left(), steps - behind) << "every change since is inside: " << behind;
+    EXPECT_GE(since->left(), steps - 2 * behind - 16) << "nothing from long before: " << behind;
+  }
+  EXPECT_FALSE(image.changed_since(now + 1).has_value()) << "a revision not reached yet";
+  image.mark_changed();
+  EXPECT_FALSE(image.changed_since(now).has_value());
+  const quint64 after = image.revision();
+  image.mark_changed(QRect(1, 1, 1, 1));
+  EXPECT_EQ(image.changed_since(after), QRect(1, 1, 1, 1));
+  // A pixel written through the image says where.
+  const quint64 before_pixel = image.revision();
+  image.set_pixel_custom(9, 4, Color(1, 0, 0, 1));
+  EXPECT_EQ(image.changed_since(before_pixel), QRect(9, 4, 1, 1));
+}

@@ -497,15 +497,21 @@ TEST(ImageOps, UsedRectMatchesAPlainScanAtEveryWidth) {
         uchar* row = img.scanLine(y);
         for (int x = 0; x < w; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 0xff;
       }
-      QRect expected;
+      // An area reaching past the image on some sides, scanned in place.
+      const QRect area(int(random() % w) - 1, int(random() % h) - 1, 1 + int(random() % (w + 1)),
+                       1 + int(random() % (h + 1)));
+      QRect expected, expected_in_area;
       for (int n = int(random() % 4); n > 0; --n) {
         const QPoint p(int(random() % w), int(random() % h));
         img.scanLine(p.y())[4 * p.x() + 3] = uchar(1 + random() % 255);
         gray.scanLine(p.y())[p.x()] = 1;
         expected |= QRect(p, QSize(1, 1));
+        if (area.contains(p)) expected_in_area |= QRect(p, QSize(1, 1));
       }
       ASSERT_EQ(ImageOps::get_used_rect(img), expected) << w << "x" << h;
       ASSERT_EQ(ImageOps::get_used_rect(gray), expected) << w << "x" << h;
+      ASSERT_EQ(ImageOps::get_used_rect(img, area), expected_in_area) << w << "x" << h;
+      ASSERT_EQ(ImageOps::get_used_rect(gray, area), expected_in_area) << w << "x" << h;
     }
   }
 }

@@ -57,6 +57,6 @@ void ShapeStroke::_draw_brush_image(const QImage& brush, const QRect& src_rect, 
       }
     }
     if (target->is_indexed) target->convert_rgb_to_indexed();
-    target->mark_changed();
+    target->mark_changed(QRect(dst, src_rect.size()));
   }
 }

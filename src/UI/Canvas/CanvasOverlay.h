@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QTransform>
 
 class Project;
@@ -41,6 +42,9 @@ class CanvasOverlay : public QObject {
     QTransform canvas_to_view;
     // The area of the view being painted, in view pixels.
     QRect view_rect;
+    // The part of view_rect actually painted when it is not all of it (a repaint of several
+    // rectangles passes their bounds as view_rect); empty means all of view_rect.
+    QRegion region;
     // The whole view, in view pixels (what a per-view cache covers).
     QRect viewport;
     int camera_index = 0;

@@ -106,7 +106,7 @@ QRect CanvasView::visible_canvas_rect(const QRect& view_rect) const {
   return r;
 }
 
-void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect) {
+void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect, const QRegion& region) {
   Global& g = Global::instance();
   painter.fillRect(view_rect, clear_color);
   Project* project = g.current_project();
@@ -128,6 +128,7 @@ void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect) 
   overlay_view.scale = std::max(1e-6, _camera->zoom().x());
   overlay_view.canvas_to_view = t;
   overlay_view.view_rect = view_rect;
+  if (region.rectCount() > 1) overlay_view.region = region;
   overlay_view.viewport = rect();
   overlay_view.camera_index = _camera->index;
   auto paint_layers = [&](CanvasOverlay::Layer from, CanvasOverlay::Layer to) {
@@ -206,13 +207,11 @@ void CanvasView::render_region(QPainter& painter, const QRegion& region) {
   }
   const QRegion todo = _stale & region;
   if (!todo.isEmpty()) {
+    // One pass over the region's bounds, cut by the region: every layer is set up once however
+    // many rectangles an edit, its tile copies and the tool's outline make.
     QPainter cache(&_under_tools);
-    for (const QRect& r : todo) {
-      cache.save();
-      cache.setClipRect(r);
-      _render_under_tools(cache, r);
-      cache.restore();
-    }
+    cache.setClipRegion(todo);
+    _render_under_tools(cache, todo.boundingRect(), todo);
     _stale -= todo;
   }
   painter.save();

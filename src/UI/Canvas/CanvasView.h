@@ -53,7 +53,7 @@ class CanvasView : public QWidget {
 
  private:
   void _input(QEvent* event, QPointF position, bool pointer);
-  void _render_under_tools(QPainter& painter, const QRect& view_rect);
+  void _render_under_tools(QPainter& painter, const QRect& view_rect, const QRegion& region = QRegion());
   void _render_tools(QPainter& painter);
   // View pixels that cover a region of canvas pixels, with room for hairlines on its edges.
   QRegion _to_view(const QRegion& canvas_region) const;

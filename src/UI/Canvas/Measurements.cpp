@@ -1,8 +1,10 @@
 #include "UI/Canvas/Measurements.h"
 
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
+#include <optional>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -75,26 +77,21 @@ void Measurements::_redraw_if_changed() {
 
 namespace {
 
-QRect used_rect_in(const QImage& image, const QRect& area) {
-  const QRect r = area & image.rect();
-  if (r.isEmpty()) return QRect();
-  return ImageOps::get_used_rect(image.copy(r)).translated(r.topLeft());
-}
-
 // The used rectangle after pixels changed inside `dirty` only, from the one before: what the
 // change holds joins it, and an edge the change touched must still hold something, or the
 // whole image is scanned again.
 QRect updated_used_rect(const QImage& image, const QRect& before, const QRect& dirty) {
   const QRect d = dirty & image.rect();
   if (d.isEmpty()) return before;
-  const QRect inside = used_rect_in(image, d);
+  const QRect inside = ImageOps::get_used_rect(image, d);
   if (before.isEmpty()) return inside;
   const QRect edges[4] = {QRect(before.left(), before.top(), 1, before.height()),
                           QRect(before.right(), before.top(), 1, before.height()),
                           QRect(before.left(), before.top(), before.width(), 1),
                           QRect(before.left(), before.bottom(), before.width(), 1)};
   for (const QRect& edge : edges) {
-    if (edge.intersects(d) && used_rect_in(image, edge).isEmpty()) return ImageOps::get_used_rect(image);
+    if (edge.intersects(d) && ImageOps::get_used_rect(image, edge).isEmpty())
+      return ImageOps::get_used_rect(image);
   }
   return before | inside;
 }
@@ -235,55 +232,115 @@ Measurements::Reading Measurements::reading() {
   return out;
 }
 
+namespace {
+
+// The part of `line` inside `area` (Liang-Barsky); `from` is where it starts along the line,
+// in the line's own length, so a dash pattern keeps its phase however the line is cut.
+std::optional<QLineF> clipped(const QLineF& line, const QRectF& area, double& from) {
+  double t0 = 0, t1 = 1;
+  const double dx = line.dx(), dy = line.dy();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {line.x1() - area.left(), area.right() - line.x1(), line.y1() - area.top(),
+                       area.bottom() - line.y1()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return std::nullopt;
+  }
+  from = t0 * line.length();
+  return QLineF(line.pointAt(t0), line.pointAt(t1));
+}
+
+}  // namespace
+
 void Measurements::paint(QPainter& painter, const View& view) {
   const Reading r = reading();
   _shown = r;
-  const double width = WIDTH / std::max(1e-6, view.scale);
+  const double scale = std::max(1e-6, view.scale);
+  const double width = WIDTH / scale;
   if (!r.box.isEmpty()) {
-    painter.save();
-    QPen pen(line_color, width);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(r.box));
-    QColor faded = line_color;
-    faded.setAlphaF(0.5f);
-    QPen dash(faded, width);
-    // Dashes of 2 canvas pixels: the pattern is in pen widths.
-    dash.setDashPattern({2.0 / width, 2.0 / width});
+    // Drawn in view pixels and cut to what is repainted, with a margin past the pen: a partial
+    // repaint then costs what it covers, not lines across the whole canvas, and lays every
+    // pixel as a full one does.
     const QTransform to_view = painter.transform();
-    // A partial repaint draws only what meets it: lines and labels cross the whole view.
-    const QRectF area = QRectF(view.view_rect).adjusted(-4, -4, 4, 4);
-    auto meets = [&](const QRectF& shown) { return view.view_rect.isEmpty() || shown.intersects(area); };
-    auto line_meets = [&](const QLineF& l) {
-      const QLineF v = to_view.map(l);
-      return meets(QRectF(v.p1(), v.p2()).normalized().adjusted(-WIDTH, -WIDTH, WIDTH, WIDTH));
+    const QRectF area = view.view_rect.isEmpty() ? QRectF(-1e7, -1e7, 2e7, 2e7)
+                                                 : QRectF(view.view_rect).adjusted(-4, -4, 4, 4);
+    // Of several repainted rectangles, what meets none of them is left out.
+    auto meets = [&](const QRectF& shown) {
+      if (!area.intersects(shown)) return false;
+      return view.region.isEmpty() || view.region.intersects(shown.adjusted(-4, -4, 4, 4).toAlignedRect());
     };
-    painter.setPen(dash);
-    for (const QLineF& l : r.dashed) {
-      if (line_meets(l)) painter.drawLine(l);
-    }
-    painter.setPen(pen);
-    for (const QLineF& l : r.lines) {
-      if (line_meets(l)) painter.drawLine(l);
-    }
+    struct Piece {
+      QLineF line;
+      double from;
+    };
+    auto cut = [&](const QLineF& canvas_line, QList<Piece>& into) {
+      double from = 0;
+      const auto v = clipped(to_view.map(canvas_line), area, from);
+      if (v && meets(QRectF(v->p1(), v->p2()).normalized().adjusted(-WIDTH, -WIDTH, WIDTH, WIDTH)))
+        into.append({*v, from});
+    };
+    // The box as four edges that do not overlap (a faded colour must not darken the corners):
+    // the horizontal ones reach over the corners, the vertical ones stop at them.
+    const double half = width / 2;
+    const QRectF b(r.box);
+    QList<Piece> box, solid, dashed;
+    cut(QLineF(b.left() - half, b.top(), b.right() + half, b.top()), box);
+    cut(QLineF(b.left() - half, b.bottom(), b.right() + half, b.bottom()), box);
+    cut(QLineF(b.left(), b.top() + half, b.left(), b.bottom() - half), box);
+    cut(QLineF(b.right(), b.top() + half, b.right(), b.bottom() - half), box);
+    for (const QLineF& l : r.lines) cut(l, solid);
+    for (const QLineF& l : r.dashed) cut(l, dashed);
     // Labels upright on screen at their own size, baseline start at the line's midpoint.
-    QFont label_font = font;
-    label_font.setPixelSize(16);
-    painter.setFont(label_font);
-    painter.setPen(Qt::white);
+    QList<std::pair<QPointF, QString>> labels;
     for (const QLineF& l : r.lines) {
-      const QString text = Numerals::localize_digits(QString::number(l.length())) + QStringLiteral("px");
       const QPointF at = to_view.map(l.center());
-      // A generous box for a 16-pixel label whose baseline starts at `at`.
-      if (!meets(QRectF(at.x() - 2, at.y() - 20, 12.0 * text.size() + 4, 28))) continue;
+      // A generous box for a 16-pixel label whose baseline starts at `at`, tried before the
+      // text is made.
+      if (!meets(QRectF(at.x() - 2, at.y() - 20, 12.0 * 16 + 4, 28))) continue;
+      const QString text = Numerals::localize_digits(QString::number(l.length())) + QStringLiteral("px");
+      if (meets(QRectF(at.x() - 2, at.y() - 20, 12.0 * text.size() + 4, 28))) labels.append({at, text});
+    }
+    if (!box.isEmpty() || !solid.isEmpty() || !dashed.isEmpty() || !labels.isEmpty()) {
       painter.save();
       painter.resetTransform();
-      painter.drawText(at, text);
+      painter.setBrush(Qt::NoBrush);
+      QPen edge(line_color, WIDTH);
+      edge.setCapStyle(Qt::FlatCap);
+      painter.setPen(edge);
+      for (const Piece& p : box) painter.drawLine(p.line);
+      QColor faded = line_color;
+      faded.setAlphaF(0.5f);
+      QPen dash(faded, WIDTH);
+      // Dashes of 2 canvas pixels: the pattern and its offset are in pen widths.
+      dash.setDashPattern({2.0 / width, 2.0 / width});
+      for (const Piece& p : dashed) {
+        dash.setDashOffset(p.from / WIDTH);
+        painter.setPen(dash);
+        painter.drawLine(p.line);
+      }
+      painter.setPen(QPen(line_color, WIDTH));
+      for (const Piece& p : solid) painter.drawLine(p.line);
+      if (!labels.isEmpty()) {
+        QFont label_font = font;
+        label_font.setPixelSize(16);
+        painter.setFont(label_font);
+        painter.setPen(Qt::white);
+        for (const auto& [at, text] : labels) painter.drawText(at, text);
+      }
       painter.restore();
     }
+  }
+  if (isSignalConnected(QMetaMethod::fromSignal(&Measurements::drawing))) {
+    painter.save();
+    emit drawing(&painter, width);
     painter.restore();
   }
-  painter.save();
-  emit drawing(&painter, width);
-  painter.restore();
 }

@@ -83,15 +83,19 @@ void TransparentChecker::update_transparency(double value) {
 void TransparentChecker::paint(QPainter& painter, const QTransform& canvas_to_view) const {
   if (_rect.isEmpty()) return;
   const int side = std::max(1, size);
-  // One tile of 2 x 2 squares; the brush repeats it over the rectangle.
-  QPixmap tile(side * 2, side * 2);
-  tile.fill(color1.to_qcolor());
-  {
-    QPainter p(&tile);
-    p.fillRect(side, 0, side, side, color2.to_qcolor());
-    p.fillRect(0, side, side, side, color2.to_qcolor());
+  // One tile of 2 x 2 squares, made again only when its size or colours change; the brush
+  // repeats it over the rectangle.
+  const QColor c1 = color1.to_qcolor(), c2 = color2.to_qcolor();
+  if (_tile.isNull() || _tile_side != side || _tile_colors[0] != c1 || _tile_colors[1] != c2) {
+    _tile = QPixmap(side * 2, side * 2);
+    _tile.fill(c1);
+    QPainter p(&_tile);
+    p.fillRect(side, 0, side, side, c2);
+    p.fillRect(0, side, side, side, c2);
+    _tile_side = side;
+    _tile_colors = {c1, c2};
   }
-  QBrush brush(tile);
+  QBrush brush(_tile);
   QTransform pattern;
   if (follow_movement) pattern.translate(offset.x(), offset.y());
   if (follow_scale) pattern.scale(scale.x(), scale.y());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <array>
 
 #include "Platform/Color.h"
 
@@ -61,4 +64,7 @@ class TransparentChecker : public QObject {
   bool _main = false;
   bool _in_preview = false;
   QRectF _rect;
+  mutable QPixmap _tile;
+  mutable int _tile_side = 0;
+  mutable std::array<QColor, 2> _tile_colors;
 };

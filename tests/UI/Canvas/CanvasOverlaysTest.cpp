@@ -5,9 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <memory>
+#include <random>
 
+#include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Classes/Tiles.h"
+#include "Platform/ImageOps.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
@@ -442,6 +445,29 @@ TEST(CanvasOverlays, CropModeFromTheConfiguration) {
 }
 
 // --- Measurements ---
+
+// The used rectangle kept across changes with rectangles (read after every change, or only
+// after several) equals a full scan: pixels set and cleared at the edges, inside and outside.
+TEST(CanvasOverlays, MeasurementsUsedRectFollowsChanges) {
+  auto image = ImageExtended::create_custom(48, 40);
+  Measurements m(nullptr);
+  std::mt19937 random(11);
+  for (int step = 0; step < 600; ++step) {
+    const QRect r(int(random() % 52) - 2, int(random() % 44) - 2, 1 + int(random() % 12),
+                  1 + int(random() % 12));
+    const bool clear = random() % 3 == 0;
+    ImageOps::fill_rect(image->image, r, clear ? Color(0, 0, 0, 0) : Color(1, 0, 0, 1));
+    // Now and then a change without a rectangle, or a write without a revision (read at once:
+    // only the image's key tells of it).
+    const int kind = int(random() % 20);
+    if (kind == 0)
+      image->mark_changed();
+    else if (kind != 1)
+      image->mark_changed(r);
+    if (kind != 1 && random() % 4 == 0) continue;  // the reader falls behind by a few changes
+    ASSERT_EQ(m.used_rect(image), ImageOps::get_used_rect(image->image)) << "step " << step;
+  }
+}
 
 TEST(CanvasOverlays, MeasurementsOfContent) {
   GlobalGuard guard;
