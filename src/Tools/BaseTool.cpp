@@ -15,6 +15,7 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Services/Global.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/Snapping.h"
 #include "Tools/Engine/ToolGeometry.h"
 #include "UI/Canvas/Canvas.h"
@@ -195,35 +196,18 @@ std::shared_ptr<ImageExtended> BaseTool::_get_draw_image() const {
 }
 
 QList<std::shared_ptr<BaseCel>> BaseTool::_get_selected_draw_cels() const {
-  QList<std::shared_ptr<BaseCel>> out;
   Project* project = Tools::instance().project();
-  if (!project) return out;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size()) continue;
-    if (std::dynamic_pointer_cast<PixelCel>(cels[fl.y()])) out.append(cels[fl.y()]);
-  }
-  return out;
+  if (!project) return {};
+  return SelectedCels::cels(SelectedCels::pixel_cels(*project));
 }
 
 QList<std::shared_ptr<ImageExtended>> BaseTool::_get_selected_draw_images() const {
   QList<std::shared_ptr<ImageExtended>> out;
   Project* project = Tools::instance().project();
   if (!project) return out;
-  QSet<const ImageExtended*> seen;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size() || !std::dynamic_pointer_cast<PixelCel>(cels[fl.y()])) continue;
-    if (!project->layers[fl.y()]->can_layer_be_modified()) continue;
-    const auto image = cels[fl.y()]->get_image();
-    if (!image || seen.contains(image.get())) continue;
-    seen.insert(image.get());
-    out.append(image);
-  }
+  for (const SelectedCels::Entry& entry :
+       SelectedCels::distinct_images(*project, &BaseLayer::can_layer_be_modified))
+    out.append(entry.cel->get_image());
   return out;
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/UndoRedo.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/ToolsState.h"
 
 namespace {
@@ -201,40 +202,15 @@ void StrokeEngine::update_mask(bool can_skip) {
 QList<std::shared_ptr<ImageExtended>> StrokeEngine::_get_selected_draw_images() const {
   QList<std::shared_ptr<ImageExtended>> images;
   if (!project) return images;
-  QSet<const ImageExtended*> seen;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    if (!project->layers[fl.y()]->can_layer_get_drawn()) continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size()) continue;
-    auto* pixel = dynamic_cast<PixelCel*>(cels[fl.y()].get());
-    if (!pixel || !pixel->image()) continue;
-    // Linked cels share one image: drawn once.
-    if (seen.contains(pixel->image().get())) continue;
-    seen.insert(pixel->image().get());
-    images.append(pixel->image());
-  }
+  for (const SelectedCels::Entry& entry :
+       SelectedCels::distinct_images(*project, &BaseLayer::can_layer_get_drawn))
+    images.append(entry.cel->get_image());
   return images;
 }
 
 QList<std::shared_ptr<BaseCel>> StrokeEngine::_get_undo_cels() const {
-  QList<std::shared_ptr<BaseCel>> cels;
-  if (!project) return cels;
-  if (!animation_playing) {
-    for (const QPoint& fl : project->selected_cels) {
-      if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
-      const auto& row = project->frames[fl.x()]->cels;
-      if (fl.y() >= 0 && fl.y() < row.size() && row[fl.y()]) cels.append(row[fl.y()]);
-    }
-    return cels;
-  }
-  const int layer = project->current_layer;
-  for (const auto& frame : project->frames) {
-    if (layer < 0 || layer >= frame->cels.size()) continue;
-    if (dynamic_cast<PixelCel*>(frame->cels[layer].get())) cels.append(frame->cels[layer]);
-  }
-  return cels;
+  if (!project) return {};
+  return SelectedCels::undo_cels(*project, animation_playing);
 }
 
 void StrokeEngine::prepare_undo() {

@@ -35,6 +35,7 @@
 #include "Tools/BaseTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -476,18 +477,9 @@ void SelectionNode::commit_undo(const QString& action, const SelectionUndoRecord
 }
 
 QList<std::shared_ptr<BaseCel>> SelectionNode::get_selected_draw_cels() const {
-  QList<std::shared_ptr<BaseCel>> out;
   Project* project = _project();
-  if (!project) return out;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() < 0 || fl.y() >= cels.size() || fl.y() >= project->layers.size()) continue;
-    if (!dynamic_cast<PixelCel*>(cels[fl.y()].get())) continue;
-    if (!project->layers[fl.y()]->can_layer_get_drawn()) continue;
-    out.append(cels[fl.y()]);
-  }
-  return out;
+  if (!project) return {};
+  return SelectedCels::cels(SelectedCels::pixel_cels(*project, &BaseLayer::can_layer_get_drawn));
 }
 
 // --- Selection commands ---
