@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "Classes/Project.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/ImageOps.h"
+#include "Platform/MappedFile.h"
 #include "Platform/Zlib.h"
 
 namespace {
@@ -708,21 +708,13 @@ PhotoshopParser::Result PhotoshopParser::parse(const QByteArray& bytes, const QS
 }
 
 PhotoshopParser::Result PhotoshopParser::open_photoshop_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const MappedFile file(path);
+  if (!file.is_open()) {
     Result result;
     result.error = _tr("The file cannot be opened.");
     return result;
   }
-  const qint64 size = file.size();
-  uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-  if (mapped) {
-    Result result =
-        parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)), path);
-    file.unmap(mapped);
-    return result;
-  }
-  return parse(file.readAll(), path);
+  return parse(file.bytes(), path);
 }
 
 Color PhotoshopParser::parse_lclr_block(const QByteArray& bytes) {
