@@ -14,6 +14,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/Snapping.h"
@@ -209,6 +210,22 @@ QList<std::shared_ptr<ImageExtended>> BaseTool::_get_selected_draw_images() cons
        SelectedCels::distinct_images(*project, &BaseLayer::can_layer_be_modified))
     out.append(entry.cel->get_image());
   return out;
+}
+
+bool BaseTool::_hold_tool_mode(QEvent* event, int& mode, int& saved, int held_mode) {
+  const ShortcutManager* m = Global::instance().shortcuts;
+  if (!m) return false;
+  if (saved < 0 && m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
+    saved = mode;
+    mode = held_mode;
+    return true;
+  }
+  if (saved >= 0 && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
+    mode = saved;
+    saved = -1;
+    return true;
+  }
+  return false;
 }
 
 bool BaseTool::_color_at(QPoint pos, bool top_color, Color* color, int* index) {
