@@ -889,9 +889,7 @@ ReadResult AsepriteFileReader::read(const ReadRequest& request) {
   const AsepriteParser::Result result = AsepriteParser::open_aseprite_file(request.path);
   if (!result.project) {
     qWarning().noquote() << "Aseprite file" << request.path << "not opened:" << result.error;
-    return ReadResult::failed(QCoreApplication::translate("OpenSave", "Can't load file '%1'.")
-                                  .arg(QFileInfo(request.path).fileName()) +
-                              "\n" + result.error);
+    return ReadResult::failed_to_load(request.path, result.error);
   }
   return ReadResult::of(result.project);
 }

@@ -842,9 +842,7 @@ ReadResult PhotoshopFileReader::read(const ReadRequest& request) {
   const PhotoshopParser::Result result = PhotoshopParser::open_photoshop_file(request.path);
   if (!result.project) {
     qWarning().noquote() << "Photoshop file" << request.path << "not opened:" << result.error;
-    return ReadResult::failed(QCoreApplication::translate("OpenSave", "Can't load file '%1'.")
-                                  .arg(QFileInfo(request.path).fileName()) +
-                              "\n" + result.error);
+    return ReadResult::failed_to_load(request.path, result.error);
   }
   return ReadResult::of(result.project);
 }
