@@ -1,5 +1,8 @@
 #include "Classes/FileFormats.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include "Classes/AnimationExporters/AnimatedFileExporter.h"
 #include "Classes/AnimationExporters/VideoExporter.h"
 #include "Classes/KvlFile.h"
@@ -19,6 +22,12 @@ QStringList _normalized(const QStringList& extensions) {
 }
 
 }  // namespace
+
+ReadResult ReadResult::failed_to_load(const QString& path, const QString& reason) {
+  return failed(
+      QCoreApplication::translate("OpenSave", "Can't load file '%1'.").arg(QFileInfo(path).fileName()) +
+      QStringLiteral("\n") + reason);
+}
 
 FileFormats& FileFormats::instance() {
   static FileFormats registry;

@@ -28,6 +28,9 @@ struct ReadResult {
   static ReadResult not_mine() { return {}; }
   static ReadResult done() { return {Status::OK, nullptr, {}, {}, false}; }
   static ReadResult failed(const QString& error) { return {Status::FAILED, nullptr, {}, error, false}; }
+  // A reader of another program's files that cannot open `path`: "Can't load file" with the file's
+  // name, then the reader's reason on a line of its own.
+  static ReadResult failed_to_load(const QString& path, const QString& reason);
   static ReadResult of(std::shared_ptr<Project> project, bool is_project_file = false) {
     return {Status::OK, std::move(project), {}, {}, is_project_file};
   }

@@ -133,32 +133,16 @@ void BaseShapeDrawer::_reset() {
   _drawing = false;
   _displace_origin = false;
   _preview = QImage();
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  shape_tool::clear_preview();
   cursor_text.clear();
 }
 
-void BaseShapeDrawer::_prepare_engine() {
-  Tools& tools = Tools::instance();
-  _engine.tools = &tools;
-  _engine.project = tools.project();
-  _engine.color = tools.get_assigned_color(button());
-  _engine.mirror_view = Global::instance().mirror_view;
-}
+void BaseShapeDrawer::_prepare_engine() { shape_tool::prepare_engine(_engine, *this); }
 
 void BaseShapeDrawer::_update_preview() {
   Project* project = Tools::instance().project();
   if (!project || !_drawing) return;
-  const QList<ShapeRaster::Span> spans = ShapeRaster::with_mirror_copies(
-      _placed_shape(_start, _dest), static_cast<const Mirroring&>(Tools::instance()), *project);
-  _preview = ShapeRaster::preview_image(spans, project->size(), &_preview_position);
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = _preview;
-    canvas->previews_sprite_position = _preview_position;
-    canvas->queue_redraw();
-  }
+  shape_tool::show_spans(_placed_shape(_start, _dest), *project, _preview, _preview_position);
 }
 
 void BaseShapeDrawer::draw_preview(QPainter& painter, double line_width) {
@@ -175,13 +159,7 @@ void BaseShapeDrawer::draw_indicator(QPainter& painter, double line_width, bool 
 }
 
 void BaseShapeDrawer::input(QEvent* event) {
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
-  if (_drawing) {
-    shape_tool::follow_displace(*m, event, _displace_origin);
-    return;
-  }
-  shape_tool::follow_thickness_drag(*this, event, _thickness_slider);
+  shape_tool::follow_input(*this, event, _drawing, _displace_origin, _thickness_slider);
 }
 
 void BaseShapeDrawer::_draw_shape(QPoint origin, QPoint dest) {

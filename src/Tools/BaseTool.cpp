@@ -14,7 +14,9 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/Snapping.h"
 #include "Tools/Engine/ToolGeometry.h"
 #include "UI/Canvas/Canvas.h"
@@ -195,36 +197,35 @@ std::shared_ptr<ImageExtended> BaseTool::_get_draw_image() const {
 }
 
 QList<std::shared_ptr<BaseCel>> BaseTool::_get_selected_draw_cels() const {
-  QList<std::shared_ptr<BaseCel>> out;
   Project* project = Tools::instance().project();
-  if (!project) return out;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size()) continue;
-    if (std::dynamic_pointer_cast<PixelCel>(cels[fl.y()])) out.append(cels[fl.y()]);
-  }
-  return out;
+  if (!project) return {};
+  return SelectedCels::cels(SelectedCels::pixel_cels(*project));
 }
 
 QList<std::shared_ptr<ImageExtended>> BaseTool::_get_selected_draw_images() const {
   QList<std::shared_ptr<ImageExtended>> out;
   Project* project = Tools::instance().project();
   if (!project) return out;
-  QSet<const ImageExtended*> seen;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size() || !std::dynamic_pointer_cast<PixelCel>(cels[fl.y()])) continue;
-    if (!project->layers[fl.y()]->can_layer_be_modified()) continue;
-    const auto image = cels[fl.y()]->get_image();
-    if (!image || seen.contains(image.get())) continue;
-    seen.insert(image.get());
-    out.append(image);
-  }
+  for (const SelectedCels::Entry& entry :
+       SelectedCels::distinct_images(*project, &BaseLayer::can_layer_be_modified))
+    out.append(entry.cel->get_image());
   return out;
+}
+
+bool BaseTool::_hold_tool_mode(QEvent* event, int& mode, int& saved, int held_mode) {
+  const ShortcutManager* m = Global::instance().shortcuts;
+  if (!m) return false;
+  if (saved < 0 && m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
+    saved = mode;
+    mode = held_mode;
+    return true;
+  }
+  if (saved >= 0 && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
+    mode = saved;
+    saved = -1;
+    return true;
+  }
+  return false;
 }
 
 bool BaseTool::_color_at(QPoint pos, bool top_color, Color* color, int* index) {

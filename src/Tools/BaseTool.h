@@ -98,6 +98,9 @@ class BaseTool : public QWidget {
   QVBoxLayout* column() const { return _column; }
 
  protected:
+  // While "change_tool_mode" is held, `mode` shows `held_mode`; its own value waits in `saved`
+  // (-1 while not held) and comes back on release. True when `mode` changed.
+  static bool _hold_tool_mode(QEvent* event, int& mode, int& saved, int held_mode);
   // The colour of a pixel of the current frame: the topmost visible layer with colour, or the
   // current cel only. Gives false when the position is outside or tiles are being placed.
   bool _color_at(QPoint pos, bool top_color, Color* color, int* index);

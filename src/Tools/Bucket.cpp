@@ -272,15 +272,6 @@ void Bucket::cancel_tool() {
 }
 
 void Bucket::input(QEvent* event) {
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
-  if (m->is_action_pressed(QStringLiteral("change_tool_mode"), event) && _prev_mode < 0) {
-    _prev_mode = _fill_area;
-    _fill_area = _fill_area == BucketFill::AREA ? BucketFill::COLORS : BucketFill::AREA;
-    update_config();
-  } else if (_prev_mode >= 0 && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
-    _fill_area = _prev_mode;
-    _prev_mode = -1;
-    update_config();
-  }
+  const int other = _fill_area == BucketFill::AREA ? BucketFill::COLORS : BucketFill::AREA;
+  if (_hold_tool_mode(event, _fill_area, _prev_mode, other)) update_config();
 }

@@ -64,17 +64,7 @@ void ColorPicker::draw_move(QPoint pos) {
 }
 
 void ColorPicker::input(QEvent* event) {
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
-  if (m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
-    _prev_color_slot = color_slot;
-    color_slot = 1 - color_slot;
-    update_config();
-  } else if (_prev_color_slot >= 0 && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
-    color_slot = _prev_color_slot;
-    _prev_color_slot = -1;
-    update_config();
-  }
+  if (_hold_tool_mode(event, color_slot, _prev_color_slot, 1 - color_slot)) update_config();
 }
 
 void ColorPicker::_pick_color(QPoint pos) {

@@ -26,6 +26,22 @@ QSpinBox* spin(QWidget* parent, const char* name) {
 
 int side(int v) { return std::clamp(v, 1, Crop::MAX_SIDE); }
 
+struct SpinRow {
+  QSpinBox** box;
+  const char* name;
+  QString label;
+};
+
+// The named container with a margin-less form of labelled spin boxes, made in the order given.
+QFormLayout* spin_form(QWidget* container, const char* name, std::initializer_list<SpinRow> rows) {
+  container->setObjectName(QLatin1String(name));
+  auto* form = new QFormLayout(container);
+  form->setContentsMargins(0, 0, 0, 0);
+  for (const SpinRow& row : rows) *row.box = spin(container, row.name);
+  for (const SpinRow& row : rows) form->addRow(row.label, *row.box);
+  return form;
+}
+
 }  // namespace
 
 Crop::Crop(QWidget* parent) : BaseTool(parent) {
@@ -36,32 +52,20 @@ Crop::Crop(QWidget* parent) : BaseTool(parent) {
   _lock_box->setObjectName(QStringLiteral("LockedSize"));
 
   _margins = new QWidget(this);
-  _margins->setObjectName(QStringLiteral("MarginsContainer"));
-  auto* mf = new QFormLayout(_margins);
-  mf->setContentsMargins(0, 0, 0, 0);
-  _top = spin(_margins, "Top");
-  _bottom = spin(_margins, "Bottom");
-  _left = spin(_margins, "Left");
-  _right = spin(_margins, "Right");
-  mf->addRow(tr("Top:"), _top);
-  mf->addRow(tr("Bottom:"), _bottom);
-  mf->addRow(tr("Left:"), _left);
-  mf->addRow(tr("Right:"), _right);
+  spin_form(_margins, "MarginsContainer",
+            {{&_top, "Top", tr("Top:")},
+             {&_bottom, "Bottom", tr("Bottom:")},
+             {&_left, "Left", tr("Left:")},
+             {&_right, "Right", tr("Right:")}});
   _dimensions = new QLabel(this);
   _dimensions->setObjectName(QStringLiteral("DimensionsLabel"));
 
   _position_size = new QWidget(this);
-  _position_size->setObjectName(QStringLiteral("PositionSizeContainer"));
-  auto* pf = new QFormLayout(_position_size);
-  pf->setContentsMargins(0, 0, 0, 0);
-  _pos_x = spin(_position_size, "PositionX");
-  _pos_y = spin(_position_size, "PositionY");
-  _width = spin(_position_size, "Width");
-  _height = spin(_position_size, "Height");
-  pf->addRow(tr("Position X:"), _pos_x);
-  pf->addRow(tr("Position Y:"), _pos_y);
-  pf->addRow(tr("Width:"), _width);
-  pf->addRow(tr("Height:"), _height);
+  QFormLayout* pf = spin_form(_position_size, "PositionSizeContainer",
+                              {{&_pos_x, "PositionX", tr("Position X:")},
+                               {&_pos_y, "PositionY", tr("Position Y:")},
+                               {&_width, "Width", tr("Width:")},
+                               {&_height, "Height", tr("Height:")}});
   _ratio_box = new QCheckBox(tr("Lock aspect ratio"), _position_size);
   _ratio_box->setObjectName(QStringLiteral("RatioLock"));
   pf->addRow(_ratio_box);

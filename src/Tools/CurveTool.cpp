@@ -199,11 +199,7 @@ void CurveTool::_draw_shape() {
   for (const QPoint& p : pixels) _fill_inside_rect |= QRect(p, QSize(1, 1));
   // The fill's polygon is the centre line: the thick pixel list zig-zags and would leave holes.
   if (_fill_inside) spans += ShapeRaster::polygon_fill(samples, _fill_inside_rect);
-  Tools& tools = Tools::instance();
-  _engine.tools = &tools;
-  _engine.project = tools.project();
-  _engine.color = tools.get_assigned_color(button());
-  _engine.mirror_view = Global::instance().mirror_view;
+  shape_tool::prepare_engine(_engine, *this);
   _clear();
   _engine.draw_spans(spans, QStringLiteral("Draw Shape"));
 }
@@ -217,10 +213,7 @@ void CurveTool::_clear() {
   _editing_out_control_point = false;
   _editing_bezier = false;
   _preview = QImage();
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  shape_tool::clear_preview();
 }
 
 QPointF CurveTool::_view(QPointF p) const {
@@ -235,14 +228,7 @@ void CurveTool::_update_preview() {
   QList<QPoint> pixels = _bezier();
   if (Global::instance().mirror_view)
     for (QPoint& p : pixels) p.setX(project->size().width() - 1 - p.x());
-  const QList<ShapeRaster::Span> spans = ShapeRaster::with_mirror_copies(
-      ShapeRaster::to_spans(pixels), static_cast<const Mirroring&>(Tools::instance()), *project);
-  _preview = ShapeRaster::preview_image(spans, project->size(), &_preview_position);
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = _preview;
-    canvas->previews_sprite_position = _preview_position;
-    canvas->queue_redraw();
-  }
+  shape_tool::show_spans(ShapeRaster::to_spans(pixels), *project, _preview, _preview_position);
 }
 
 void CurveTool::draw_preview(QPainter& painter, double line_width) {

@@ -328,11 +328,7 @@ void IsometricBoxTool::input(QEvent* event) {
 
 void IsometricBoxTool::_draw_shape() {
   _drawing = false;
-  Tools& tools = Tools::instance();
-  _engine.tools = &tools;
-  _engine.project = tools.project();
-  _engine.color = tools.get_assigned_color(button());
-  _engine.mirror_view = Global::instance().mirror_view;
+  shape_tool::prepare_engine(_engine, *this);
   const QList<QPoint> points{_origin, _control_pts.value(0), _control_pts.value(1), _control_pts.value(2),
                              _control_pts.value(3)};
   const bool placing = StrokeEngine::tile_placement && _engine.project &&
@@ -371,10 +367,7 @@ void IsometricBoxTool::_clear() {
   _current_state = SIDE_A;
   _preview = QImage();
   measurement_text.clear();
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  shape_tool::clear_preview();
 }
 
 void IsometricBoxTool::_update_preview() {
@@ -399,11 +392,7 @@ void IsometricBoxTool::_update_preview() {
     measurement_text =
         QStringLiteral("%1: %2 px").arg(label, Numerals::localize_digits(QString::number(shown)));
   }
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = _preview;
-    canvas->previews_sprite_position = _preview_position;
-    canvas->queue_redraw();
-  }
+  shape_tool::show_preview(_preview, _preview_position);
 }
 
 void IsometricBoxTool::draw_indicator(QPainter& painter, double line_width, bool left) {

@@ -87,11 +87,7 @@ void LineTool::draw_end(QPoint pos) {
   pos = snap_position(pos).toPoint();
   if (_drawing) {
     shape_tool::points_to_view({&_original_pos, &_start, &_offset, &_dest}, _thickness);
-    Tools& tools = Tools::instance();
-    _engine.tools = &tools;
-    _engine.project = tools.project();
-    _engine.color = tools.get_assigned_color(button());
-    _engine.mirror_view = Global::instance().mirror_view;
+    shape_tool::prepare_engine(_engine, *this);
     _engine.draw_spans(_line_spans(), QStringLiteral("Draw Shape"));
     _reset();
   }
@@ -110,24 +106,14 @@ void LineTool::_reset() {
   _drawing = false;
   _displace_origin = false;
   _preview = QImage();
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = QImage();
-    canvas->queue_redraw();
-  }
+  shape_tool::clear_preview();
   cursor_text.clear();
 }
 
 void LineTool::_update_preview() {
   Project* project = Tools::instance().project();
   if (!project || !_drawing) return;
-  const QList<ShapeRaster::Span> spans = ShapeRaster::with_mirror_copies(
-      _line_spans(), static_cast<const Mirroring&>(Tools::instance()), *project);
-  _preview = ShapeRaster::preview_image(spans, project->size(), &_preview_position);
-  if (Canvas* canvas = Tools::instance().canvas()) {
-    canvas->previews_sprite = _preview;
-    canvas->previews_sprite_position = _preview_position;
-    canvas->queue_redraw();
-  }
+  shape_tool::show_spans(_line_spans(), *project, _preview, _preview_position);
 }
 
 void LineTool::draw_indicator(QPainter& painter, double line_width, bool left) {
@@ -136,11 +122,5 @@ void LineTool::draw_indicator(QPainter& painter, double line_width, bool left) {
 }
 
 void LineTool::input(QEvent* event) {
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
-  if (_drawing) {
-    shape_tool::follow_displace(*m, event, _displace_origin);
-    return;
-  }
-  shape_tool::follow_thickness_drag(*this, event, _thickness_slider);
+  shape_tool::follow_input(*this, event, _drawing, _displace_origin, _thickness_slider);
 }

@@ -11,6 +11,8 @@
 #include "Services/Global.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
+#include "Tools/Engine/ShapeStroke.h"
+#include "UI/Canvas/Canvas.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace shape_tool {
@@ -91,6 +93,46 @@ void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& disp
     displace = true;
   else if (shortcuts.is_action_released(QStringLiteral("shape_displace"), event))
     displace = false;
+}
+
+void follow_input(const BaseTool& tool, QEvent* event, bool drawing, bool& displace, ValueSlider* slider) {
+  ShortcutManager* m = Global::instance().shortcuts;
+  if (!m) return;
+  if (drawing)
+    follow_displace(*m, event, displace);
+  else
+    follow_thickness_drag(tool, event, slider);
+}
+
+void prepare_engine(ShapeStroke& engine, const BaseTool& tool) {
+  Tools& tools = Tools::instance();
+  engine.tools = &tools;
+  engine.project = tools.project();
+  engine.color = tools.get_assigned_color(tool.button());
+  engine.mirror_view = Global::instance().mirror_view;
+}
+
+void show_preview(const QImage& preview, QPoint position) {
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = preview;
+    canvas->previews_sprite_position = position;
+    canvas->queue_redraw();
+  }
+}
+
+void show_spans(const QList<ShapeRaster::Span>& spans, const Project& project, QImage& preview,
+                QPoint& position) {
+  const QList<ShapeRaster::Span> all =
+      ShapeRaster::with_mirror_copies(spans, static_cast<const Mirroring&>(Tools::instance()), project);
+  preview = ShapeRaster::preview_image(all, project.size(), &position);
+  show_preview(preview, position);
+}
+
+void clear_preview() {
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->previews_sprite = QImage();
+    canvas->queue_redraw();
+  }
 }
 
 }  // namespace shape_tool

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <initializer_list>
 
+#include "Tools/Engine/ShapeRaster.h"
+
 class BaseTool;
+class Project;
 class QEvent;
 class QPainter;
 class QWidget;
+class ShapeStroke;
 class ShortcutManager;
 class ValueSlider;
 
-// What the shape tools share: their thickness slider, the held-action test and the mirror view's
-// position conversion.
+// What the shape tools share: their thickness slider, the held-action test, the mirror view's
+// position conversion, the canvas preview and the engine set up for the tool's slot.
 namespace shape_tool {
 
 // The "ThicknessSlider" of a shape tool's panel: 1 to 100 pixels, more when typed.
@@ -38,5 +43,18 @@ bool move_picks(BaseTool& tool, QPoint& pos, bool picking);
 void follow_thickness_drag(const BaseTool& tool, QEvent* event, ValueSlider* slider);
 // While a shape is being drawn, "shape_displace" held moves it instead of resizing it.
 void follow_displace(const ShortcutManager& shortcuts, QEvent* event, bool& displace);
+// The input of a drag-drawn shape: follow_displace while drawing, else follow_thickness_drag.
+void follow_input(const BaseTool& tool, QEvent* event, bool drawing, bool& displace, ValueSlider* slider);
+
+// The engine made ready to draw with the tool's slot colour into the current project.
+void prepare_engine(ShapeStroke& engine, const BaseTool& tool);
+// The canvas shows `preview` at `position` as the tool's preview sprite.
+void show_preview(const QImage& preview, QPoint position);
+// The spans and their mirror copies rendered into `preview` (only their bounding rectangle, placed
+// at `position`) and shown.
+void show_spans(const QList<ShapeRaster::Span>& spans, const Project& project, QImage& preview,
+                QPoint& position);
+// The canvas's preview sprite removed.
+void clear_preview();
 
 }  // namespace shape_tool

@@ -16,6 +16,7 @@
 #include "Main/Main.h"
 #include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/TextToolEdit.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasView.h"
@@ -271,13 +272,7 @@ void Text::text_to_pixels() {
   if (!project->layers[project->current_layer]->can_layer_get_drawn()) return;
   auto* cel = dynamic_cast<PixelCel*>(project->get_current_cel().get());
   if (!cel || !cel->image()) return;
-  QList<std::shared_ptr<BaseCel>> cels;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
-    const auto& row = project->frames[fl.x()]->cels;
-    if (fl.y() >= 0 && fl.y() < row.size() && dynamic_cast<PixelCel*>(row[fl.y()].get()))
-      cels.append(row[fl.y()]);
-  }
+  QList<std::shared_ptr<BaseCel>> cels = SelectedCels::undo_cels(*project, false);
   if (!cels.contains(project->get_current_cel())) cels.append(project->get_current_cel());
   PixelEdit edit(*project, QStringLiteral("Draw"), cels);
   const QImage rendered = TextRaster::render(text, options(), _text_edit->canvas_position,

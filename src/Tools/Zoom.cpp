@@ -77,17 +77,7 @@ void Zoom::draw_move(QPoint pos) {
 }
 
 void Zoom::input(QEvent* event) {
-  ShortcutManager* m = Global::instance().shortcuts;
-  if (!m) return;
-  if (m->is_action_pressed(QStringLiteral("change_tool_mode"), event)) {
-    _prev_mode = zoom_mode;
-    zoom_mode = 1 - zoom_mode;
-    update_config();
-  } else if (_prev_mode >= 0 && m->is_action_released(QStringLiteral("change_tool_mode"), event)) {
-    zoom_mode = _prev_mode;
-    _prev_mode = -1;
-    update_config();
-  }
+  if (_hold_tool_mode(event, zoom_mode, _prev_mode, 1 - zoom_mode)) update_config();
 }
 
 void Zoom::_on_fit_to_frame_pressed() {

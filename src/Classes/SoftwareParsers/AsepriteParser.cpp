@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -22,6 +21,7 @@
 #include "Classes/Project.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/ImageOps.h"
+#include "Platform/MappedFile.h"
 #include "Platform/Zlib.h"
 
 namespace {
@@ -707,21 +707,13 @@ AsepriteParser::Result AsepriteParser::parse(const QByteArray& bytes, const QStr
 }
 
 AsepriteParser::Result AsepriteParser::open_aseprite_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const MappedFile file(path);
+  if (!file.is_open()) {
     Result result;
     result.error = _tr("The file cannot be opened.");
     return result;
   }
-  const qint64 size = file.size();
-  uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-  if (mapped) {
-    const Result result =
-        parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)), path);
-    file.unmap(mapped);
-    return result;
-  }
-  return parse(file.readAll(), path);
+  return parse(file.bytes(), path);
 }
 
 QString AsepriteParser::parse_aseprite_string(BinaryReader& file) { return file.read_prefixed_string(2); }
@@ -897,9 +889,7 @@ ReadResult AsepriteFileReader::read(const ReadRequest& request) {
   const AsepriteParser::Result result = AsepriteParser::open_aseprite_file(request.path);
   if (!result.project) {
     qWarning().noquote() << "Aseprite file" << request.path << "not opened:" << result.error;
-    return ReadResult::failed(QCoreApplication::translate("OpenSave", "Can't load file '%1'.")
-                                  .arg(QFileInfo(request.path).fileName()) +
-                              "\n" + result.error);
+    return ReadResult::failed_to_load(request.path, result.error);
   }
   return ReadResult::of(result.project);
 }

@@ -633,9 +633,7 @@ int KritaParser::match_blend_modes(const QString& blend_mode) {
 ReadResult KritaFileReader::read(const ReadRequest& request) {
   const KritaParser::Result result = KritaParser::open_kra_file(request.path);
   if (!result.project) {
-    return ReadResult::failed(QCoreApplication::translate("OpenSave", "Can't load file '%1'.")
-                                  .arg(QFileInfo(request.path).fileName()) +
-                              "\n" + result.error);
+    return ReadResult::failed_to_load(request.path, result.error);
   }
   return ReadResult::of(result.project);
 }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "Classes/Project.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/ImageOps.h"
+#include "Platform/MappedFile.h"
 #include "Platform/Zlib.h"
 
 namespace {
@@ -708,21 +708,13 @@ PhotoshopParser::Result PhotoshopParser::parse(const QByteArray& bytes, const QS
 }
 
 PhotoshopParser::Result PhotoshopParser::open_photoshop_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const MappedFile file(path);
+  if (!file.is_open()) {
     Result result;
     result.error = _tr("The file cannot be opened.");
     return result;
   }
-  const qint64 size = file.size();
-  uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-  if (mapped) {
-    Result result =
-        parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)), path);
-    file.unmap(mapped);
-    return result;
-  }
-  return parse(file.readAll(), path);
+  return parse(file.bytes(), path);
 }
 
 Color PhotoshopParser::parse_lclr_block(const QByteArray& bytes) {
@@ -850,9 +842,7 @@ ReadResult PhotoshopFileReader::read(const ReadRequest& request) {
   const PhotoshopParser::Result result = PhotoshopParser::open_photoshop_file(request.path);
   if (!result.project) {
     qWarning().noquote() << "Photoshop file" << request.path << "not opened:" << result.error;
-    return ReadResult::failed(QCoreApplication::translate("OpenSave", "Can't load file '%1'.")
-                                  .arg(QFileInfo(request.path).fileName()) +
-                              "\n" + result.error);
+    return ReadResult::failed_to_load(request.path, result.error);
   }
   return ReadResult::of(result.project);
 }

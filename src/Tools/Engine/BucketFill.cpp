@@ -16,6 +16,7 @@
 #include "Services/DrawingAlgos.h"
 #include "Tools/Engine/FillPrograms.h"
 #include "Tools/Engine/FloodFill.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/ToolsState.h"
 
 namespace {
@@ -39,41 +40,17 @@ void reindex(ImageExtended& image) {
 QList<BucketFill::Target> BucketFill::_targets() const {
   QList<Target> out;
   if (!project) return out;
-  QSet<const ImageExtended*> seen;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    if (!project->layers[fl.y()]->can_layer_get_drawn()) continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size()) continue;
-    auto pixel = std::dynamic_pointer_cast<PixelCel>(cels[fl.y()]);
-    if (!pixel || !pixel->image() || pixel->image()->image.isNull()) continue;
-    // Linked cels share one image: filled once.
-    if (seen.contains(pixel->image().get())) continue;
-    seen.insert(pixel->image().get());
-    out.append({cels[fl.y()], pixel->image(), fl.x()});
+  for (const SelectedCels::Entry& entry :
+       SelectedCels::distinct_images(*project, &BaseLayer::can_layer_get_drawn)) {
+    const auto image = entry.cel->get_image();
+    if (!image->image.isNull()) out.append({entry.cel, image, entry.frame});
   }
   return out;
 }
 
 QList<std::shared_ptr<BaseCel>> BucketFill::_undo_cels() const {
-  QList<std::shared_ptr<BaseCel>> cels;
-  if (!project) return cels;
-  if (!animation_playing) {
-    for (const QPoint& fl : project->selected_cels) {
-      if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
-      const auto& row = project->frames[fl.x()]->cels;
-      if (fl.y() >= 0 && fl.y() < row.size() && dynamic_cast<PixelCel*>(row[fl.y()].get()))
-        cels.append(row[fl.y()]);
-    }
-    return cels;
-  }
-  const int layer = project->current_layer;
-  for (const auto& frame : project->frames) {
-    if (layer < 0 || layer >= frame->cels.size()) continue;
-    if (dynamic_cast<PixelCel*>(frame->cels[layer].get())) cels.append(frame->cels[layer]);
-  }
-  return cels;
+  if (!project) return {};
+  return SelectedCels::undo_cels(*project, animation_playing);
 }
 
 QImage BucketFill::_drawable_mask() const {

@@ -173,13 +173,13 @@ QList<ShapeRaster::Span> ShapeRaster::translated(QList<Span> spans, QPoint by) {
   return spans;
 }
 
-ShapeRaster::LineConstraint ShapeRaster::line_angle_constraint(QPoint start, QPoint end, bool perfect) {
+ShapeRaster::LineConstraint ShapeRaster::line_angle_constraint(QPoint start, QPoint end, AngleSnap snap) {
   const QPointF diff = QPointF(end - start);
   double angle = std::atan2(diff.y(), diff.x()) * 180.0 / M_PI;
   const double distance = std::hypot(diff.x(), diff.y());
   QPointF result = QPointF(end);
   const auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
-  if (perfect) {
+  if (snap == AngleSnap::PIXEL_STEPS) {
     angle = std::round(angle / 22.5) * 22.5;
     if (angle != std::floor(angle)) {
       // An odd multiple of 22.5: steps of exactly two pixels along the longer axis.
@@ -196,6 +196,10 @@ ShapeRaster::LineConstraint ShapeRaster::line_angle_constraint(QPoint start, QPo
       const double r = angle * M_PI / 180.0;
       result = QPointF(start) + QPointF(std::cos(r), std::sin(r)) * distance;
     }
+  } else if (snap == AngleSnap::FIFTEEN_DEGREES) {
+    angle = std::round(angle / 15.0) * 15.0;
+    const double r = angle * M_PI / 180.0;
+    result = QPointF(start) + QPointF(std::cos(r), std::sin(r)) * distance;
   }
   double shown = -angle;
   if (shown < 0) shown += 360.0;

@@ -54,9 +54,14 @@ class ShapeRaster {
     QPoint position;
     QString text;
   };
-  // The line end after the optional snap to multiples of 22.5 degrees; the text is the angle
-  // counter-clockwise from the right, 0 to 360.
-  static LineConstraint line_angle_constraint(QPoint start, QPoint end, bool perfect);
+  // How a line end snaps: not at all; to multiples of 22.5 degrees, the odd ones in steps of
+  // exactly two pixels along the longer axis; or to multiples of 15 degrees.
+  enum class AngleSnap { NONE, PIXEL_STEPS, FIFTEEN_DEGREES };
+  // The line end after the snap; the text is the angle counter-clockwise from the right, 0 to 360.
+  static LineConstraint line_angle_constraint(QPoint start, QPoint end, AngleSnap snap);
+  static LineConstraint line_angle_constraint(QPoint start, QPoint end, bool perfect) {
+    return line_angle_constraint(start, end, perfect ? AngleSnap::PIXEL_STEPS : AngleSnap::NONE);
+  }
 
   // --- Curves ---
   // A path point with its control offsets (relative to the point).

@@ -19,6 +19,7 @@
 #include "Platform/UndoRedo.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/ToolsState.h"
 
 namespace {
@@ -201,40 +202,15 @@ void StrokeEngine::update_mask(bool can_skip) {
 QList<std::shared_ptr<ImageExtended>> StrokeEngine::_get_selected_draw_images() const {
   QList<std::shared_ptr<ImageExtended>> images;
   if (!project) return images;
-  QSet<const ImageExtended*> seen;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    if (!project->layers[fl.y()]->can_layer_get_drawn()) continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size()) continue;
-    auto* pixel = dynamic_cast<PixelCel*>(cels[fl.y()].get());
-    if (!pixel || !pixel->image()) continue;
-    // Linked cels share one image: drawn once.
-    if (seen.contains(pixel->image().get())) continue;
-    seen.insert(pixel->image().get());
-    images.append(pixel->image());
-  }
+  for (const SelectedCels::Entry& entry :
+       SelectedCels::distinct_images(*project, &BaseLayer::can_layer_get_drawn))
+    images.append(entry.cel->get_image());
   return images;
 }
 
 QList<std::shared_ptr<BaseCel>> StrokeEngine::_get_undo_cels() const {
-  QList<std::shared_ptr<BaseCel>> cels;
-  if (!project) return cels;
-  if (!animation_playing) {
-    for (const QPoint& fl : project->selected_cels) {
-      if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
-      const auto& row = project->frames[fl.x()]->cels;
-      if (fl.y() >= 0 && fl.y() < row.size() && row[fl.y()]) cels.append(row[fl.y()]);
-    }
-    return cels;
-  }
-  const int layer = project->current_layer;
-  for (const auto& frame : project->frames) {
-    if (layer < 0 || layer >= frame->cels.size()) continue;
-    if (dynamic_cast<PixelCel*>(frame->cels[layer].get())) cels.append(frame->cels[layer]);
-  }
-  return cels;
+  if (!project) return {};
+  return SelectedCels::undo_cels(*project, animation_playing);
 }
 
 void StrokeEngine::prepare_undo() {
@@ -655,41 +631,10 @@ QImage StrokeEngine::_create_line_indicator(const QImage& indicator, QPoint star
   return out;
 }
 
-StrokeEngine::LineConstraint StrokeEngine::_line_angle_constraint(QPoint start, QPoint end,
-                                                                  bool snap_angle) const {
+ShapeRaster::LineConstraint StrokeEngine::_line_angle_constraint(QPoint start, QPoint end,
+                                                                 bool snap_angle) const {
   const ToolsState& t = tools ? *tools : default_tools();
-  const QPointF diff = QPointF(end - start);
-  double angle = std::atan2(diff.y(), diff.x()) * 180.0 / M_PI;
-  const double distance = std::hypot(diff.x(), diff.y());
-  QPointF result = QPointF(end);
-  auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
-  if (snap_angle) {
-    if (t.pixel_perfect) {
-      angle = std::round(angle / 22.5) * 22.5;
-      if (angle != std::floor(angle)) {
-        const bool wide = std::abs(diff.x()) > std::abs(diff.y());
-        const QPointF v = wide ? QPointF(2, 1) : QPointF(1, 2);
-        const QPointF s(sign(diff.x()), sign(diff.y()));
-        const QPointF dir(s.x() * v.x(), s.y() * v.y());
-        const double len2 = dir.x() * dir.x() + dir.y() * dir.y();
-        const double k = (diff.x() * dir.x() + diff.y() * dir.y()) / len2;
-        const QPointF proj(std::round(std::abs(k * dir.x())), std::round(std::abs(k * dir.y())));
-        const double f = wide ? proj.y() : proj.x();
-        result = QPointF(start) + QPointF(dir.x() * f, dir.y() * f) - s;
-        angle = std::atan2(dir.y(), dir.x()) * 180.0 / M_PI;
-      } else {
-        const double r = angle * M_PI / 180.0;
-        result = QPointF(start) + QPointF(std::cos(r), std::sin(r)) * distance;
-      }
-    } else {
-      angle = std::round(angle / 15.0) * 15.0;
-      const double r = angle * M_PI / 180.0;
-      result = QPointF(start) + QPointF(std::cos(r), std::sin(r)) * distance;
-    }
-  }
-  angle = -angle;
-  if (angle < 0) angle += 360.0;
-  const double shown = std::round(angle * 100.0) / 100.0;
-  return {QPoint(int(std::lround(result.x())), int(std::lround(result.y()))),
-          QString::number(shown) + QStringLiteral("°")};
+  using Snap = ShapeRaster::AngleSnap;
+  return ShapeRaster::line_angle_constraint(
+      start, end, !snap_angle ? Snap::NONE : (t.pixel_perfect ? Snap::PIXEL_STEPS : Snap::FIFTEEN_DEGREES));
 }

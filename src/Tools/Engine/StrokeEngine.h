@@ -16,6 +16,7 @@
 #include "Tools/Engine/AlphaMask.h"
 #include "Tools/Engine/Brush.h"
 #include "Tools/Engine/Drawer.h"
+#include "Tools/Engine/ShapeRaster.h"
 
 class BaseCel;
 class ImageExtended;
@@ -168,12 +169,8 @@ class StrokeEngine {
   static QImage _create_line_indicator(const QImage& indicator, QPoint start, QPoint end);
   static void _blit_indicator(QImage& dst, const QImage& indicator, QPoint pos);
 
-  struct LineConstraint {
-    QPoint position;
-    QString text;
-  };
-  // `snap_angle`: the "draw_snap_angle" action is held.
-  LineConstraint _line_angle_constraint(QPoint start, QPoint end, bool snap_angle) const;
+  // `snap_angle`: the "draw_snap_angle" action is held; pixel-perfect strokes snap in pixel steps.
+  ShapeRaster::LineConstraint _line_angle_constraint(QPoint start, QPoint end, bool snap_angle) const;
 
   // The images of the selected pixel cels whose layer can be drawn, each image once.
   QList<std::shared_ptr<ImageExtended>> _get_selected_draw_images() const;

@@ -16,6 +16,7 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
@@ -359,18 +360,9 @@ SelectionInterface::SelectionOperation BaseSelectionTool::_operation(bool subtra
 }
 
 QList<std::shared_ptr<BaseCel>> BaseSelectionTool::_get_selected_draw_unlocked_cels() const {
-  QList<std::shared_ptr<BaseCel>> out;
   Project* project = Tools::instance().project();
-  if (!project) return out;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size() || fl.y() < 0 || fl.y() >= project->layers.size())
-      continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() >= cels.size() || !dynamic_cast<PixelCel*>(cels[fl.y()].get())) continue;
-    if (!project->layers[fl.y()]->can_layer_get_drawn()) continue;
-    out.append(cels[fl.y()]);
-  }
-  return out;
+  if (!project) return {};
+  return SelectedCels::cels(SelectedCels::pixel_cels(*project, &BaseLayer::can_layer_get_drawn));
 }
 
 void BaseSelectionTool::_on_confirm_button_pressed() {

@@ -135,19 +135,22 @@ bool RectSelect::_includes_end_pixel() const {
   return !g.snap_to_rectangular_grid_boundary && !g.snap_to_rectangular_grid_center;
 }
 
+void BoxSelectTool::_clear_if_replacing(SelectionInterface& selection, Project& project) {
+  if (!_replacing()) return;
+  const bool had = project.has_selection;
+  selection.clear_selection();
+  if (_rect.isEmpty() && had) {
+    project.selection_map_changed();
+    selection.commit_undo(QStringLiteral("Select"), undo_data);
+  }
+}
+
 void RectSelect::apply_selection(QPoint pos) {
   BaseSelectionTool::apply_selection(pos);
   SelectionInterface* s = selection();
   Project* project = Tools::instance().project();
   if (!s || !project) return;
-  if (_replacing()) {
-    const bool had = project->has_selection;
-    s->clear_selection();
-    if (_rect.isEmpty() && had) {
-      project->selection_map_changed();
-      s->commit_undo(QStringLiteral("Select"), undo_data);
-    }
-  }
+  _clear_if_replacing(*s, *project);
   if (_rect.isEmpty() || !project->selection_map) return;
   _select_rect(_rect);
   for (const QRect& r : _mirrored_rects(_rect)) _select_rect(r);
@@ -219,14 +222,7 @@ void EllipseSelect::apply_selection(QPoint pos) {
   SelectionInterface* s = selection();
   Project* project = Tools::instance().project();
   if (!s || !project || !project->selection_map) return;
-  if (_replacing()) {
-    const bool had = project->has_selection;
-    s->clear_selection();
-    if (_rect.isEmpty() && had) {
-      project->selection_map_changed();
-      s->commit_undo(QStringLiteral("Select"), undo_data);
-    }
-  }
+  _clear_if_replacing(*s, *project);
   if (_rect.isEmpty()) return;
   if (!_placing_tiles_cels().isEmpty()) {
     // On tiles whole cells are taken: the box itself, as the rectangle tool does.

@@ -28,6 +28,9 @@ class BoxSelectTool : public BaseSelectionTool {
   QList<QRect> _mirrored_rects(const QRect& rect) const;
 
  protected:
+  // A replacing box clears the selection first; an empty box that cleared one is a "Select" step
+  // of its own.
+  void _clear_if_replacing(SelectionInterface& selection, Project& project);
   // Whether the box takes in both end pixels of the drag.
   virtual bool _includes_end_pixel() const { return true; }
 };

@@ -35,6 +35,7 @@
 #include "Tools/BaseTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
+#include "Tools/Engine/SelectedCels.h"
 #include "Tools/PatternsPopup.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -113,50 +114,53 @@ SelectionNode::~SelectionNode() {
   delete _modify_dialog;
 }
 
+namespace {
+
+// The selection's commands: registered together and unregistered by the same names.
+struct SelectionCommand {
+  const char* name;
+  void (*run)(SelectionNode&);
+  bool needs_selection;  // else enabled with any project
+};
+
+const SelectionCommand selection_commands[] = {
+    {"cut", [](SelectionNode& s) { s.cut(); }, false},
+    {"copy", [](SelectionNode& s) { s.copy(); }, false},
+    {"paste", [](SelectionNode& s) { s.paste(false); }, false},
+    {"paste_in_place", [](SelectionNode& s) { s.paste(true); }, false},
+    {"paste_from_clipboard", [](SelectionNode& s) { s.paste_from_clipboard(); }, false},
+    {"delete", [](SelectionNode& s) { s.delete_selected(); }, false},
+    {"new_brush", [](SelectionNode& s) { s.new_brush(); }, true},
+    {"clear_selection", [](SelectionNode& s) { s.clear_selection(true); }, true},
+    {"select_all", [](SelectionNode& s) { s.select_all(); }, false},
+    {"invert_selection", [](SelectionNode& s) { s.invert(); }, false},
+    {"select_cel_area", [](SelectionNode& s) { s.select_cel_rect(); }, false},
+};
+
+}  // namespace
+
 const QStringList& SelectionNode::command_names() {
-  static const QStringList names = {"cut",
-                                    "copy",
-                                    "paste",
-                                    "paste_in_place",
-                                    "paste_from_clipboard",
-                                    "delete",
-                                    "new_brush",
-                                    "clear_selection",
-                                    "select_all",
-                                    "invert_selection",
-                                    "select_cel_area"};
+  static const QStringList names = [] {
+    QStringList out;
+    for (const SelectionCommand& command : selection_commands) out.append(QLatin1String(command.name));
+    return out;
+  }();
   return names;
 }
 
 void SelectionNode::_register_commands() {
   Commands& c = Commands::instance();
-  auto has_project = [] { return Global::instance().current_project() != nullptr; };
-  auto has_selection = [] {
+  const Commands::EnabledQuery has_project = [] { return Global::instance().current_project() != nullptr; };
+  const Commands::EnabledQuery has_selection = [] {
     Project* p = Global::instance().current_project();
     return p && p->has_selection;
   };
-  c.register_command(
-      "cut", [this] { cut(); }, has_project);
-  c.register_command(
-      "copy", [this] { copy(); }, has_project);
-  c.register_command(
-      "paste", [this] { paste(false); }, has_project);
-  c.register_command(
-      "paste_in_place", [this] { paste(true); }, has_project);
-  c.register_command(
-      "paste_from_clipboard", [this] { paste_from_clipboard(); }, has_project);
-  c.register_command(
-      "delete", [this] { delete_selected(); }, has_project);
-  c.register_command(
-      "new_brush", [this] { new_brush(); }, has_selection);
-  c.register_command(
-      "clear_selection", [this] { clear_selection(true); }, has_selection);
-  c.register_command(
-      "select_all", [this] { select_all(); }, has_project);
-  c.register_command(
-      "invert_selection", [this] { invert(); }, has_project);
-  c.register_command(
-      "select_cel_area", [this] { select_cel_rect(); }, has_project);
+  for (const SelectionCommand& command : selection_commands) {
+    const auto run = command.run;
+    c.register_command(
+        QLatin1String(command.name), [this, run] { run(*this); },
+        command.needs_selection ? has_selection : has_project);
+  }
   _commands_registered = true;
 }
 
@@ -476,18 +480,9 @@ void SelectionNode::commit_undo(const QString& action, const SelectionUndoRecord
 }
 
 QList<std::shared_ptr<BaseCel>> SelectionNode::get_selected_draw_cels() const {
-  QList<std::shared_ptr<BaseCel>> out;
   Project* project = _project();
-  if (!project) return out;
-  for (const QPoint& fl : project->selected_cels) {
-    if (fl.x() < 0 || fl.x() >= project->frames.size()) continue;
-    const auto& cels = project->frames[fl.x()]->cels;
-    if (fl.y() < 0 || fl.y() >= cels.size() || fl.y() >= project->layers.size()) continue;
-    if (!dynamic_cast<PixelCel*>(cels[fl.y()].get())) continue;
-    if (!project->layers[fl.y()]->can_layer_get_drawn()) continue;
-    out.append(cels[fl.y()]);
-  }
-  return out;
+  if (!project) return {};
+  return SelectedCels::cels(SelectedCels::pixel_cels(*project, &BaseLayer::can_layer_get_drawn));
 }
 
 // --- Selection commands ---

@@ -65,6 +65,26 @@ QList<std::shared_ptr<BaseLayer>> top_level_layers(const Project& project) {
   }
   return out;
 }
+
+// A flag of the top-level layers set to `target` where it differs: one step named `action` when
+// the preference makes it undoable, else set at once and marked changed.
+void set_top_level_flag(Project& project, bool target, bool (BaseLayer::*get)() const,
+                        void (BaseLayer::*set)(bool), bool undoable, const QString& action) {
+  QList<std::shared_ptr<BaseLayer>> changed;
+  for (const auto& l : top_level_layers(project)) {
+    if (((*l).*get)() != target) changed.append(l);
+  }
+  if (undoable) {
+    PropertyEdit edit(project, action, Project::LAYER_PROPERTIES);
+    for (const auto& l : changed)
+      edit.add_step([l, set, target] { ((*l).*set)(target); }, [l, set, target] { ((*l).*set)(!target); });
+    edit.commit();
+  } else {
+    for (const auto& l : changed) ((*l).*set)(target);
+    emit project.properties_changed(Project::LAYER_PROPERTIES);
+    project.set_has_changed(true);
+  }
+}
 }  // namespace
 
 AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
@@ -644,21 +664,8 @@ void AnimationTimeline::update_global_layer_buttons() {
 void AnimationTimeline::_on_global_visibility_pressed() {
   Project* project = _project();
   if (!project) return;
-  const bool target = !global_layer_visibility;
-  QList<std::shared_ptr<BaseLayer>> changed;
-  for (const auto& l : top_level_layers(*project)) {
-    if (l->visible() != target) changed.append(l);
-  }
-  if (Global::instance().layer_visibility_undoable) {
-    PropertyEdit edit(*project, QStringLiteral("Change Layer Visibility"), Project::LAYER_PROPERTIES);
-    for (const auto& l : changed)
-      edit.add_step([l, target] { l->set_visible(target); }, [l, target] { l->set_visible(!target); });
-    edit.commit();
-  } else {
-    for (const auto& l : changed) l->set_visible(target);
-    emit project->properties_changed(Project::LAYER_PROPERTIES);
-    project->set_has_changed(true);
-  }
+  set_top_level_flag(*project, !global_layer_visibility, &BaseLayer::visible, &BaseLayer::set_visible,
+                     Global::instance().layer_visibility_undoable, QStringLiteral("Change Layer Visibility"));
   update_global_layer_buttons();
   update_layer_toolbar();
 }
@@ -666,21 +673,8 @@ void AnimationTimeline::_on_global_visibility_pressed() {
 void AnimationTimeline::_on_global_lock_pressed() {
   Project* project = _project();
   if (!project) return;
-  const bool target = !global_layer_lock;
-  QList<std::shared_ptr<BaseLayer>> changed;
-  for (const auto& l : top_level_layers(*project)) {
-    if (l->locked() != target) changed.append(l);
-  }
-  if (Global::instance().layer_locking_undoable) {
-    PropertyEdit edit(*project, QStringLiteral("Change Layer Locked Status"), Project::LAYER_PROPERTIES);
-    for (const auto& l : changed)
-      edit.add_step([l, target] { l->set_locked(target); }, [l, target] { l->set_locked(!target); });
-    edit.commit();
-  } else {
-    for (const auto& l : changed) l->set_locked(target);
-    emit project->properties_changed(Project::LAYER_PROPERTIES);
-    project->set_has_changed(true);
-  }
+  set_top_level_flag(*project, !global_layer_lock, &BaseLayer::locked, &BaseLayer::set_locked,
+                     Global::instance().layer_locking_undoable, QStringLiteral("Change Layer Locked Status"));
   update_global_layer_buttons();
   update_layer_toolbar();
 }
