@@ -161,6 +161,15 @@ void ImageExtended::resize_indices() {
 
 void ImageExtended::mark_changed(const QRect& rect) {
   ++_revision;
+  // Until somebody asks, changes join the newest entry: a stroke writes pixel by pixel, and
+  // readers only tell apart what came between their reads.
+  if (!_newest_seen && _recent_count > 0) {
+    Change& newest = _recent[size_t(_recent_count - 1)];
+    newest.rect |= rect;
+    newest.revision = _revision;
+    return;
+  }
+  _newest_seen = false;
   _recent[size_t(_recent_count++)] = {_revision, rect, 1};
   // Three neighbours of one span: the two older become one of twice the span.
   int j = _recent_count - 1;
@@ -183,6 +192,7 @@ void ImageExtended::_join_recent(int i) {
 }
 
 std::optional<QRect> ImageExtended::changed_since(quint64 since) const {
+  _newest_seen = true;
   if (since < _changed_base || since > _revision) return std::nullopt;
   QRect out;
   for (int i = _recent_count - 1; i >= 0 && _recent[size_t(i)].revision > since; --i)

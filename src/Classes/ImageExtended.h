@@ -46,14 +46,16 @@ class ImageExtended : public QObject {
     ++_revision;
     _changed_base = _revision;
     _recent_count = 0;
+    _newest_seen = true;
   }
   // A change known to lie inside `rect`: readers that kept something of an earlier revision
   // may redo only this part (changed_since).
   void mark_changed(const QRect& rect);
   // Where the pixels may differ from what they were at revision `since`; nullopt when that is
-  // not known (a change without a rectangle came after it). Recent changes are kept apart and
-  // older ones joined in spans that double with age, so a reader k changes behind redoes at
-  // most about the last 2k rectangles, not everything since the stroke began.
+  // not known (a change without a rectangle came after it). What changed between two asks is
+  // kept apart from what came before, recent spans apart and older ones joined in spans that
+  // double with age: a reader k asks behind redoes at most about the last 2k spans, not
+  // everything since the stroke began.
   std::optional<QRect> changed_since(quint64 since) const;
 
   static std::shared_ptr<ImageExtended> create_custom(int width, int height, bool mipmaps = false,
@@ -110,5 +112,6 @@ class ImageExtended : public QObject {
   static constexpr int RECENT = 16;
   std::array<Change, RECENT + 1> _recent{};
   int _recent_count = 0;
+  mutable bool _newest_seen = true;
   void _join_recent(int i);
 };

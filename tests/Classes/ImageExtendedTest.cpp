@@ -248,26 +248,30 @@ TEST(IndexedImageUndo, SnapshotOrderIndexFirstAndRetargetable) {
   EXPECT_EQ(b->image.pixelColor(0, 0), QColor(Qt::red));
 }
 
-// A reader one step behind redoes only the last rectangle; k steps behind, every rectangle
-// since and none older than about 2k steps, however long the run of changes; a change without
-// a rectangle makes every earlier revision unknown.
+// What changed between two asks stays apart: a reader asking after every step gets the last
+// step's rectangles only; another one k steps behind gets every step since and none from long
+// before, however long the run; a change without a rectangle makes earlier revisions unknown.
 TEST(ImageExtendedChanges, ChangedSinceStaysCloseToWhatChanged) {
-  ImageExtended image(QImage(512, 512, QImage::Format_RGBA8888));
+  ImageExtended image(QImage(2048, 64, QImage::Format_RGBA8888));
   const quint64 start = image.revision();
   EXPECT_EQ(image.changed_since(start), QRect()) << "nothing since now";
-  // One pixel a step along a row, as a long stroke writes them.
+  // Each step writes four pixels along a row, as a stroke between two pointer events.
   const int steps = 300;
-  for (int i = 0; i < steps; ++i) image.mark_changed(QRect(i, 7, 1, 1));
-  const quint64 now = image.revision();
-  EXPECT_EQ(image.changed_since(now - 1), QRect(steps - 1, 7, 1, 1));
-  for (int behind = 1; behind <= steps; ++behind) {
-    const auto since = image.changed_since(now - quint64(behind));
-    ASSERT_TRUE(since.has_value()) << behind;
-    EXPECT_EQ(since->right(), steps - 1) << behind;
-    EXPECT_LE(since->left(), steps - behind) << "every change since is inside: " << behind;
-    EXPECT_GE(since->left(), steps - 2 * behind - 16) << "nothing from long before: " << behind;
+  QList<quint64> at_step;
+  for (int i = 0; i < steps; ++i) {
+    at_step.append(image.revision());
+    for (int k = 0; k < 4; ++k) image.mark_changed(QRect(i * 4 + k, 7, 1, 1));
+    EXPECT_EQ(image.changed_since(image.revision() - 4), QRect(i * 4, 7, 4, 1)) << "the reader at every step";
   }
-  EXPECT_FALSE(image.changed_since(now + 1).has_value()) << "a revision not reached yet";
+  for (int behind = 1; behind <= steps; ++behind) {
+    const auto since = image.changed_since(at_step[steps - behind]);
+    ASSERT_TRUE(since.has_value()) << behind;
+    EXPECT_EQ(since->right(), steps * 4 - 1) << behind;
+    EXPECT_LE(since->left(), (steps - behind) * 4) << "every change since is inside: " << behind;
+    EXPECT_GE(since->left(), (steps - 2 * behind - 16) * 4) << "nothing from long before: " << behind;
+  }
+  EXPECT_FALSE(image.changed_since(image.revision() + 1).has_value()) << "a revision not reached yet";
+  const quint64 now = image.revision();
   image.mark_changed();
   EXPECT_FALSE(image.changed_since(now).has_value());
   const quint64 after = image.revision();
