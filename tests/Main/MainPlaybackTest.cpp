@@ -13,6 +13,7 @@
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Main/MainTestFixture.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Timeline/AnimationPlayback.h"
@@ -30,13 +31,6 @@
 using main_test::MainFixture;
 
 namespace {
-QString screenshot_dir(QTemporaryDir& temp) {
-  const QString env = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  const QString dir = env.isEmpty() ? temp.path() : env;
-  QDir().mkpath(dir);
-  return dir;
-}
-
 void grab(QWidget* w, const QString& dir, const char* name) {
   QApplication::processEvents();
   w->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
@@ -94,7 +88,7 @@ TEST_F(MainFixture, PlaybackMovesTheCanvasAndTagsSurviveSaveAndReopen) {
   tag_dialog->name_line_edit->clear();
   QTest::keyClicks(tag_dialog->name_line_edit, "walk");
   QTemporaryDir temp;
-  const QString dir = screenshot_dir(temp);
+  const QString dir = kavlen_test::screenshot_dir(temp.path());
   grab(tag_dialog, dir, "timeline_tag_dialog.png");
   tag_dialog->ok_button->click();
   ASSERT_EQ(project.animation_tags().size(), 1);

@@ -8,6 +8,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Platform/UndoRedo.h"
+#include "TestSupport/Screenshots.h"
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/CurveTool.h"
 #include "Tools/IsometricBoxTool.h"
@@ -87,9 +88,7 @@ class ShapeToolsScreenshot : public ToolsFixture {
     return out;
   }
   void save(const QImage& image, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(image.save(dir + "/" + name + ".png"));
   }
   // Screen pixels of `color` in a ring of radius r (within 2) around a screen point.

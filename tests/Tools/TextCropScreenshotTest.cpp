@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "TestSupport/Screenshots.h"
 #include "Tools/Bucket.h"
 #include "Tools/Crop.h"
 #include "Tools/Engine/TextRaster.h"
@@ -49,9 +50,7 @@ Coverage coverage(const QImage& img) {
 class TextCropScreenshot : public ToolsFixture {
  protected:
   void save(const QImage& img, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(img.save(dir + "/" + name + ".png"));
   }
   QTemporaryDir temp;

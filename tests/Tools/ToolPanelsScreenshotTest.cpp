@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "TestSupport/Screenshots.h"
 #include "ToolsTestFixture.h"
 #include "UI/GlobalToolOptions/DynamicsPanel.h"
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
@@ -28,9 +29,7 @@ QImage render(QWidget* w) {
 class ToolPanelsScreenshot : public ToolsFixture {
  protected:
   void save(QWidget* w, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(render(w).save(dir + "/" + name + ".png"));
   }
   QTemporaryDir temp;

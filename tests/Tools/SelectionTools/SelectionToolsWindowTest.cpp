@@ -18,6 +18,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Tools.h"
+#include "TestSupport/Screenshots.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/SelectionTools/BaseSelectionTool.h"
@@ -103,9 +104,7 @@ class SelectionToolsWindowTest : public main_test::MainFixture {
     return out;
   }
   void save(QWidget* widget, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? shots.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(shots.path());
     EXPECT_TRUE(widget->grab().save(dir + "/" + name + ".png")) << name.toStdString();
   }
 

@@ -20,19 +20,8 @@
 // at zoom 8, the crop rectangle, a measurement and the offsets dialog's pointy-top preset.
 namespace {
 
-QString out_dir() {
-  QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  if (dir.isEmpty()) dir = QStringLiteral("/tmp/kavlen_canvas_screenshots");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-QImage render(CanvasView& view) {
-  QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&img);
-  view.render_view(painter, view.rect());
-  return img;
-}
+using canvas_test::out_dir;
+using canvas_test::render;
 
 struct Settings {
   Global& g = Global::instance();

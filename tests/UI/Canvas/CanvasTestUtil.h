@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/ModelTestUtil.h"
 #include "Platform/ImageOps.h"
+#include "TestSupport/Screenshots.h"
+#include "UI/Canvas/CanvasView.h"
 #include "UI/Canvas/ToolInterface.h"
 
 namespace canvas_test {
@@ -55,6 +58,19 @@ struct RecordingTool : ToolInterface {
 inline QRgb rgba_at(const QImage& image, int x, int y) {
   const uchar* p = image.constScanLine(y) + x * 4;
   return qRgba(p[0], p[1], p[2], p[3]);
+}
+
+// The view as it paints itself, overlays included.
+inline QImage render(CanvasView& view) {
+  QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&img);
+  view.render_view(painter, view.rect());
+  return img;
+}
+
+// The canvas screenshots stay in one fixed folder to look at unless KAVLEN_SCREENSHOT_DIR says otherwise.
+inline QString out_dir() {
+  return kavlen_test::screenshot_dir(QStringLiteral("/tmp/kavlen_canvas_screenshots"));
 }
 
 }  // namespace canvas_test

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "TestSupport/Screenshots.h"
 #include "UI/Nodes/BasisSliders.h"
 #include "UI/Nodes/CollapsibleContainer.h"
 #include "UI/Nodes/NotificationLabel.h"
@@ -53,13 +54,7 @@ class ControlsScreenshotTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     saved_palette = QApplication::palette();
     if (GetParam()) QApplication::setPalette(dark_palette());
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    if (env.isEmpty()) {
-      out_dir = temp.path();
-    } else {
-      out_dir = QString::fromLocal8Bit(env);
-      QDir().mkpath(out_dir);
-    }
+    out_dir = kavlen_test::screenshot_dir(temp.path());
   }
   void TearDown() override { QApplication::setPalette(saved_palette); }
 

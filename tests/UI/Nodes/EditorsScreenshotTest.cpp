@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "EditorsTestSupport.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/Nodes/CurveEdit.h"
 #include "UI/Nodes/GradientCursor.h"
 #include "UI/Nodes/GradientEditNode.h"
@@ -28,11 +29,7 @@ QImage render(QWidget* w) {
 
 class EditorsScreenshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    out_dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(out_dir);
-  }
+  void SetUp() override { out_dir = kavlen_test::screenshot_dir(temp.path()); }
   void save(const QImage& img, const QString& name) {
     const QString file = QDir(out_dir).filePath(name + ".png");
     ASSERT_TRUE(img.save(file)) << file.toStdString();
