@@ -12,6 +12,7 @@
 #include "Tools/BaseTool.h"
 #include "Tools/Text.h"
 #include "Tools/TextToolEdit.h"
+#include "ToolsWindowSupport.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/ToolsPanel/ToolButton.h"
@@ -25,14 +26,9 @@ using main_test::MainFixture;
 
 class FillTextMoveCropWindowTest : public MainFixture {
  protected:
-  ToolButton* button(Main& w, const char* name) {
-    auto* panel = w.findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
-    return panel ? panel->button(QLatin1String(name)) : nullptr;
-  }
+  static ToolButton* button(Main& w, const char* name) { return tools_test::tool_button(w, name); }
   QImage& pixels() { return Global::instance().current_project()->get_current_cel()->get_image()->image; }
-  QPoint at(CanvasView* view, QPointF canvas_pos) {
-    return view->camera()->canvas_transform().map(canvas_pos + QPointF(0.5, 0.5)).toPoint();
-  }
+  static QPoint at(CanvasView* view, QPointF canvas_pos) { return tools_test::on_screen(view, canvas_pos); }
 };
 
 TEST_F(FillTextMoveCropWindowTest, BucketTextMoveAndCropOnAnOpenedProject) {

@@ -41,19 +41,10 @@ class ShapeToolsScreenshot : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project = model_test::make_project(1, "p", QSize(SIDE, SIDE));
-    Global::instance().projects = {project};
-    Global::instance().set_current_project(project);
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    use_project(QSize(SIDE, SIDE));
+    select_first_cel();
     canvas = std::make_unique<Canvas>();
-    Tools::Panels panels;
-    panels.left_panel = left.get();
-    panels.right_panel = right.get();
-    panels.tool_buttons = buttons.get();
-    panels.canvas = canvas.get();
-    Tools::instance().ready(panels);
-    drain();
+    make_ready(canvas.get());
   }
   void TearDown() override {
     Tools::instance().panels.canvas = nullptr;
@@ -66,7 +57,6 @@ class ShapeToolsScreenshot : public ToolsFixture {
     t.assign_color(Color(1, 0.8f, 0.2f, 1), Tools::LEFT);
     return dynamic_cast<T*>(t.tool_node(Tools::LEFT));
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
   // The view of the canvas as the canvas view paints it: the cel, the measurement layer, the
   // preview sprite, then the tool's preview.
   QImage render(BaseTool* tool) {
@@ -100,19 +90,10 @@ class ShapeToolsScreenshot : public ToolsFixture {
       }
     return false;
   }
+  // Pressed and moved; the release is the test's own step.
   void drag(QPoint from, QPoint to) {
-    Tools& t = Tools::instance();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    t.press(from, &press);
-    t.motion(to, &move);
-  }
-  void release(QPoint at) {
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    Tools::instance().release(at, &up);
+    press(from);
+    motion(to);
   }
 
   std::unique_ptr<Canvas> canvas;

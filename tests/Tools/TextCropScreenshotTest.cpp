@@ -115,13 +115,7 @@ TEST_F(TextCropScreenshot, TextsBoxAndCropPanel) {
   save(render(&box), "text_tool_box");
 
   auto canvas = std::make_unique<Canvas>();
-  Tools::Panels panels;
-  panels.left_panel = left.get();
-  panels.right_panel = right.get();
-  panels.tool_buttons = buttons.get();
-  panels.canvas = canvas.get();
-  Tools::instance().ready(panels);
-  drain();
+  make_ready(canvas.get());
   Tools::instance().assign_tool("Crop", Tools::LEFT, true);
   auto* crop = dynamic_cast<Crop*>(Tools::instance().tool_node(Tools::LEFT));
   ASSERT_NE(crop, nullptr);

@@ -10,6 +10,7 @@
 #include "Services/OpenSave.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
+#include "ToolsWindowSupport.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
@@ -25,14 +26,8 @@ using main_test::MainFixture;
 
 class ToolsWindowTest : public MainFixture {
  protected:
-  ToolButton* button(Main& w, const char* name) {
-    auto* panel = w.findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
-    return panel ? panel->button(QLatin1String(name)) : nullptr;
-  }
-  static QString slot_tool(int b) {
-    BaseTool* t = Tools::instance().tool_node(b);
-    return t ? t->objectName() : QString();
-  }
+  static ToolButton* button(Main& w, const char* name) { return tools_test::tool_button(w, name); }
+  static QString slot_tool(int b) { return tools_test::slot_tool(b); }
 };
 
 TEST_F(ToolsWindowTest, ClickingToolButtonsFillsTheSlots) {

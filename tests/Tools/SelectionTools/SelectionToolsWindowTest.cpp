@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "../../Main/MainTestFixture.h"
+#include "../ToolsWindowSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
@@ -69,13 +70,11 @@ class SelectionToolsWindowTest : public main_test::MainFixture {
     return std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
   }
   QImage& pixels() const { return cel()->image()->image; }
-  QPoint at(QPointF canvas_pixel) const {
-    return view->camera()->canvas_transform().map(canvas_pixel + QPointF(0.5, 0.5)).toPoint();
-  }
+  QPoint at(QPointF canvas_pixel) const { return tools_test::on_screen(view, canvas_pixel); }
   void choose(const char* tool) {
-    auto* panel = window->findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
-    ASSERT_TRUE(panel && panel->button(QLatin1String(tool))) << tool;
-    QTest::mouseClick(panel->button(QLatin1String(tool)), Qt::LeftButton);
+    ToolButton* button = tools_test::tool_button(*window, tool);
+    ASSERT_TRUE(button) << tool;
+    QTest::mouseClick(button, Qt::LeftButton);
     drain();
     ASSERT_EQ(Tools::instance().tool_node(Tools::LEFT)->objectName(), tool);
   }
