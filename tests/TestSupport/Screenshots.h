@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPalette>
 #include <QString>
+#include <QWidget>
 
 namespace kavlen_test {
 
@@ -18,6 +21,16 @@ inline QString screenshot_dir(const QString& fallback) {
 // Writes `image` as NAME.png into screenshot_dir(fallback); false when the file could not be written.
 inline bool save_screenshot(const QImage& image, const QString& name, const QString& fallback) {
   return image.save(QDir(screenshot_dir(fallback)).filePath(name + QStringLiteral(".png")));
+}
+
+// The widget and its children drawn over the window colour, at `scale` device pixels a pixel.
+inline QImage render_widget(QWidget* w, qreal scale = 1.0,
+                            QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+  QImage img(w->size() * scale, format);
+  img.setDevicePixelRatio(scale);
+  img.fill(QApplication::palette().color(QPalette::Window));
+  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+  return img;
 }
 
 }  // namespace kavlen_test

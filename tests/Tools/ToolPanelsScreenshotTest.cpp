@@ -19,12 +19,7 @@ namespace {
 
 using tools_test::ToolsFixture;
 
-QImage render(QWidget* w) {
-  QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w) { return kavlen_test::render_widget(w); }
 
 class ToolPanelsScreenshot : public ToolsFixture {
  protected:

@@ -41,13 +41,7 @@ QPalette dark_palette() {
   return p;
 }
 
-QImage render(QWidget* w, qreal scale) {
-  QImage img(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-  img.setDevicePixelRatio(scale);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w, qreal scale) { return kavlen_test::render_widget(w, scale); }
 
 class ControlsScreenshotTest : public ::testing::TestWithParam<bool> {
  protected:

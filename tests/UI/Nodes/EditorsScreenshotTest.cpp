@@ -20,12 +20,7 @@
 // curve passes through its points, the strip shows the gradient, the zone lies between the handles.
 namespace {
 
-QImage render(QWidget* w) {
-  QImage img(w->size(), QImage::Format_ARGB32);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w) { return kavlen_test::render_widget(w, 1.0, QImage::Format_ARGB32); }
 
 class EditorsScreenshotTest : public ::testing::Test {
  protected:
