@@ -1,9 +1,15 @@
 #include "TestSupport/TestPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 namespace kavlen_test {
+
+QByteArray read_all(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString data_path(const QString& relative) {
   return QStringLiteral(KAVLEN_TEST_DATA_DIR) + QLatin1Char('/') + relative;
