@@ -15,6 +15,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "ParserTestUtil.h"
 #include "Platform/BinaryReader.h"
 #include "TestSupport/AsepriteWriter.h"
 #include "TestSupport/TestPaths.h"
@@ -34,14 +35,9 @@ class AsepriteParserTest : public ::testing::Test {
     const char px[4] = {char(r), char(g), char(b), char(a)};
     return W::fill(count, QByteArray(px, 4));
   }
-  static QImage image_of(const Project& p, int frame, int layer) {
-    auto cel = std::dynamic_pointer_cast<PixelCel>(p.frames[frame]->cels[layer]);
-    return cel && cel->image() ? cel->image()->image : QImage();
-  }
+  static QImage image_of(const Project& p, int frame, int layer) { return parser_test::cel(p, frame, layer); }
   static QRgb pixel(const Project& p, int frame, int layer, int x, int y) {
-    const QImage img = image_of(p, frame, layer);
-    const uchar* px = img.constScanLine(y) + x * 4;
-    return qRgba(px[0], px[1], px[2], px[3]);
+    return parser_test::at(image_of(p, frame, layer), x, y);
   }
   static void expect_grid(const Project& p) {
     for (const auto& f : p.frames) ASSERT_EQ(f->cels.size(), p.layers.size());

@@ -13,6 +13,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/KritaParser.h"
+#include "ParserTestUtil.h"
 #include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "TestSupport/KritaWriter.h"
@@ -22,27 +23,10 @@ namespace {
 
 using W = kavlen_test::KritaWriter;
 
-QImage _composite(Project& p, int frame) {
-  QImage out(p.size(), QImage::Format_RGBA8888);
-  out.fill(Qt::transparent);
-  DrawingAlgos::blend_layers(out, p.frames[frame].get(), QPoint(), &p);
-  return out;
-}
-
-QRgb _at(const QImage& img, int x, int y) {
-  const uchar* px = img.constScanLine(y) + x * 4;
-  return qRgba(px[0], px[1], px[2], px[3]);
-}
-
-QImage _cel(const Project& p, int frame, int layer) {
-  auto cel = std::dynamic_pointer_cast<PixelCel>(p.frames[frame]->cels[layer]);
-  return cel && cel->image() ? cel->image()->image : QImage();
-}
-
-bool _near(QRgb a, QRgb b) {
-  return qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1 && qAbs(qBlue(a) - qBlue(b)) <= 1 &&
-         qAbs(qAlpha(a) - qAlpha(b)) <= 1;
-}
+const auto _composite = parser_test::composite;
+const auto _at = parser_test::at;
+const auto _cel = parser_test::cel;
+const auto _near = parser_test::near;
 
 QRgb _hex(const QString& text) {
   const uint v = QString(text).remove('#').left(6).toUInt(nullptr, 16);
