@@ -325,10 +325,7 @@ TEST_F(OpenSaveDispatchTest, OutlineFontsAreCopiedAndOfferedBitmapFontsAreNot) {
 // Every palette file of the corpus goes through the dispatcher to the palette registry.
 TEST_F(OpenSaveDispatchTest, CorpusPalettesOpenThroughTheDispatcher) {
   const QString gpl = kavlen_test::corpus_dir("gpl"), pal = kavlen_test::corpus_dir("pal");
-  if (gpl.isEmpty() || pal.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(gpl.isEmpty() || pal.isEmpty());
   open_fresh();
   QStringList files;
   for (const QString& folder : {gpl, pal}) {

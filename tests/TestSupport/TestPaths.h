@@ -19,3 +19,12 @@ QByteArray read_all(const QString& path);
 bool corpus_required();
 
 }  // namespace kavlen_test
+
+// In a test body: skips the test when `missing` holds, or fails it where the corpus is required.
+#define KAVLEN_SKIP_WITHOUT_CORPUS(missing)                                         \
+  do {                                                                              \
+    if (missing) {                                                                  \
+      if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing"; \
+      GTEST_SKIP() << "no shared corpus beside the sources";                        \
+    }                                                                               \
+  } while (0)

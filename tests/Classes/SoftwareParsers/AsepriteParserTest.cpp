@@ -58,10 +58,7 @@ struct CorpusCase {
 
 TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
   const QString dir = kavlen_test::corpus_dir("aseprite");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const QList<CorpusCase> cases = {
       {"1empty3.aseprite", 32, 32, false, 3, {"bg:p::1", "fg:p::1"}, {"a 1-2", "b 3-3"}},
       {"2f-index-3x3.aseprite", 3, 3, true, 2, {"Layer 1:p::1"}, {}},
@@ -139,10 +136,7 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
 
 TEST_F(AsepriteParserTest, CorpusTilemapOpensItsTilesAsPixels) {
   const QString dir = kavlen_test::corpus_dir("aseprite");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const auto result = AsepriteParser::open_aseprite_file(QDir(dir).filePath("2x2tilemap2x2tile.aseprite"));
   ASSERT_TRUE(result.project);
   EXPECT_TRUE(result.messages.join('\n').contains("Tilemap 1"));

@@ -81,10 +81,7 @@ QMap<QString, QList<std::tuple<QString, QPoint, QRgb>>> _points(const QString& m
 
 TEST_F(KritaParserTest, CorpusFilesOpenWithTheirComposites) {
   const QString d = corpus();
-  if (d.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(d.isEmpty());
   const auto points = _points(QDir(d).filePath("MANIFEST.md"));
   const QStringList files = QDir(d).entryList({"*.kra"}, QDir::Files);
   for (const QString& name : files) {
@@ -103,10 +100,7 @@ TEST_F(KritaParserTest, CorpusFilesOpenWithTheirComposites) {
 
 TEST_F(KritaParserTest, CorpusLayersGuidesAndAuthor) {
   const QString d = corpus();
-  if (d.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(d.isEmpty());
   const auto result = KritaParser::open_kra_file(QDir(d).filePath("krita-layers.kra"));
   ASSERT_TRUE(result.project) << result.error.toStdString();
   const Project& p = *result.project;
@@ -144,10 +138,7 @@ TEST_F(KritaParserTest, CorpusLayersGuidesAndAuthor) {
 
 TEST_F(KritaParserTest, CorpusAnimationHoldsEachKeyframe) {
   const QString d = corpus();
-  if (d.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(d.isEmpty());
   const auto result = KritaParser::open_kra_file(QDir(d).filePath("krita-anim.kra"));
   ASSERT_TRUE(result.project) << result.error.toStdString();
   Project& p = *result.project;

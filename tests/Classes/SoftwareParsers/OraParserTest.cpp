@@ -173,10 +173,7 @@ TEST(OraParser, DamagedFilesOpenNothingOrWhatCanBeRead) {
 // the colours their manifest names at each point.
 TEST(OraParser, CorpusFilesOpenWithTheManifestsComposites) {
   const QString dir = kavlen_test::corpus_dir("ora");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   struct Point {
     int x, y;
     QRgb colour;

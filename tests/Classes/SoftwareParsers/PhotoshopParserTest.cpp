@@ -130,10 +130,7 @@ QList<ManifestFile> _read_manifest(const QString& path) {
 
 TEST_F(PhotoshopParserTest, CorpusFilesOpenWithTheirLayersAndComposites) {
   const QString dir = kavlen_test::corpus_dir("psd");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const QList<ManifestFile> files = _read_manifest(QDir(dir).filePath("MANIFEST.md"));
   QStringList seen = QDir(dir).entryList({"*.psd"}, QDir::Files);
   ASSERT_EQ(files.size(), seen.size());
@@ -173,10 +170,7 @@ TEST_F(PhotoshopParserTest, CorpusFilesOpenWithTheirLayersAndComposites) {
 
 TEST_F(PhotoshopParserTest, CorpusGuidesAndGroupsComeThrough) {
   const QString dir = kavlen_test::corpus_dir("psd");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const auto offsets = PhotoshopParser::open_photoshop_file(QDir(dir).filePath("gimp-offsets.psd"));
   ASSERT_TRUE(offsets.project);
   QStringList guides;
