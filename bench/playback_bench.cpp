@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QToolButton>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
 #include "Classes/AnimationTag.h"
 #include "Classes/Frame.h"
@@ -20,14 +21,7 @@
 namespace {
 
 std::shared_ptr<Project> make_project(int layers, int frames, const QString& name) {
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, name, QSize(8, 8));
-  for (int i = 0; i < layers; ++i) {
-    auto layer = std::make_shared<PixelLayer>(project.get());
-    layer->index = i;
-    layer->set_name(QString("L%1").arg(i));
-    project->layers.append(layer);
-  }
-  for (int f = 0; f < frames; ++f) project->frames.append(project->new_empty_frame());
+  auto project = kavlen_bench::blank_project(QSize(8, 8), layers, frames, name, true);
   project->order_layers();
   project->set_animation_tags({std::make_shared<AnimationTag>("all", Color(1, 0, 0, 1), 1, frames)});
   return project;
