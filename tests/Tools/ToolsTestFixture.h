@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -10,12 +12,21 @@
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/ImageExtended.h"
 #include "Platform/FrameScheduler.h"
+#include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 
 namespace tools_test {
+
+// Every pixel of the rectangle from a to b, both corners included.
+inline QSet<QPoint> block(QPoint a, QPoint b) {
+  QSet<QPoint> out;
+  for (int y = a.y(); y <= b.y(); ++y)
+    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  return out;
+}
 
 // The manager made ready over panels of its own and a small current project.
 class ToolsFixture : public ::testing::Test {
@@ -85,6 +96,12 @@ class ToolsFixture : public ::testing::Test {
     press(from, b);
     for (const QPoint& p : moves) motion(p, b);
     release(to, b);
+  }
+
+  // A key of a held action, as the window hands it to the shortcuts.
+  static void hold(Qt::Key key, bool down) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    Global::instance().shortcuts->handle_event(&e);
   }
 
   // The history holds one step named `name`: undo gives `before` back, redo `after`, twice over.

@@ -19,16 +19,7 @@
 
 namespace selection_test {
 
-inline QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
-  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
-}
-
-inline QSet<QPoint> block(QPoint a, QPoint b) {
-  QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
-  return out;
-}
+using tools_test::block;
 
 // A 16 x 16 project with a real selection node, the slot tools made ready, and the helpers that
 // drive a tool and read the mask back.
@@ -54,20 +45,9 @@ class SelectionToolsFixture : public tools_test::ToolsFixture {
     return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
   }
   void drag(const QList<QPoint>& path) {
-    Tools& t = Tools::instance();
-    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-    t.press(path.first(), &press);
-    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
-    t.release(path.last(), &release);
+    gesture(path.first(), path.mid(1), path.last());
     // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
-    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    t.motion(QPoint(-64, -64), &hover);
-  }
-  void hold(Qt::Key key, bool down) {
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
-    Global::instance().shortcuts->handle_event(&e);
+    motion(QPoint(-64, -64), Qt::NoButton);
   }
   // The selected canvas pixels (the mask read through the selection offset).
   QSet<QPoint> selected() const {

@@ -23,7 +23,6 @@
 #include "UI/Nodes/ValueSlider.h"
 
 using selection_test::block;
-using selection_test::mouse;
 using selection_test::SelectionToolsFixture;
 
 namespace {
@@ -63,14 +62,10 @@ QSet<QPoint> cells_at(const QList<QPoint>& cells, QPoint grid_offset) {
 TEST_F(SelectionToolsTest, RectangleDragSelectsRecordsAndUndoes) {
   auto* tool = use<RectSelect>("RectSelect");
   ASSERT_NE(tool, nullptr);
-  Tools& t = Tools::instance();
-  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-  t.press(QPoint(9, 7), &press);
-  t.motion(QPoint(2, 3), &move);
+  press(QPoint(9, 7));
+  motion(QPoint(2, 3));
   EXPECT_EQ(tool->cursor_text, "2, 3 -> 9, 7 (8, 5)");
-  t.release(QPoint(2, 3), &release);
+  release(QPoint(2, 3));
   EXPECT_TRUE(tool->cursor_text.isEmpty());
   EXPECT_EQ(selected(), block({2, 3}, {9, 7}));
   EXPECT_EQ(history(), 1);

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "../../Main/MainTestFixture.h"
+#include "../ToolsTestFixture.h"
 #include "../ToolsWindowSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -34,12 +35,7 @@
 // on its canvas view. The screenshots go to KAVLEN_SCREENSHOT_DIR when it is set.
 namespace {
 
-QSet<QPoint> block(QPoint a, QPoint b) {
-  QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
-  return out;
-}
+using tools_test::block;
 
 class SelectionToolsWindowTest : public main_test::MainFixture {
  protected:
