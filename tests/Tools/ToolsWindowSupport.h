@@ -2,8 +2,12 @@
 
 #include <QPointF>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
+#include "../Main/MainTestFixture.h"
+#include "Classes/ProjectFileWriter.h"
+#include "Services/OpenSave.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -29,5 +33,33 @@ inline QString slot_tool(int button) {
 inline QPoint on_screen(CanvasView* view, QPointF canvas_pixel) {
   return view->camera()->canvas_transform().map(canvas_pixel + QPointF(0.5, 0.5)).toPoint();
 }
+
+// The real main window for the tools' window tests.
+class ToolsWindowFixture : public main_test::MainFixture {
+ protected:
+  // The window shown at 1200 x 800; null (with the failure recorded) when it never showed.
+  Main* shown_window() {
+    Main& w = start();
+    w.resize(1200, 800);
+    w.show();
+    if (QTest::qWaitForWindowExposed(&w)) return &w;
+    ADD_FAILURE() << "the window was never exposed";
+    return nullptr;
+  }
+  // The same with `source` written into the data folder as `file_name` and opened in it.
+  Main* window_with(Project& source, const QString& file_name) {
+    const QString path = data_dir.filePath(file_name);
+    if (ProjectFileWriter::write(source, path, false) != ProjectFileWriter::Status::OK) {
+      ADD_FAILURE() << "cannot write " << path.toStdString();
+      return nullptr;
+    }
+    Main* w = shown_window();
+    if (!w) return nullptr;
+    OpenSave::instance().handle_loading_file(path);
+    drain();
+    return w;
+  }
+  static ToolButton* button(Main& w, const char* name) { return tool_button(w, name); }
+};
 
 }  // namespace tools_test
