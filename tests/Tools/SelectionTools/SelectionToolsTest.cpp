@@ -27,7 +27,18 @@ using selection_test::SelectionToolsFixture;
 
 namespace {
 
-class SelectionToolsTest : public SelectionToolsFixture {};
+class FakeTileCel;
+
+// Tile placing switched on for the test (off again at its end), over a tilemap cel in the first
+// frame whose tile indices are given row by row.
+class SelectionToolsTest : public SelectionToolsFixture {
+ protected:
+  void TearDown() override {
+    TileMapCelInterface::placing_tiles = false;
+    SelectionToolsFixture::TearDown();
+  }
+  void place_tiles_over(const QList<QList<int>>& rows, QPoint grid_offset);
+};
 
 // A cel of 4 x 4 cells of 4 x 4 pixels whose tile indices are given row by row.
 class FakeTileCel : public PixelCel, public TileMapCelInterface {
@@ -49,6 +60,13 @@ class FakeTileCel : public PixelCel, public TileMapCelInterface {
   QHash<QPoint, Cell> _cells;
   QPoint _offset;
 };
+
+void SelectionToolsTest::place_tiles_over(const QList<QList<int>>& rows, QPoint grid_offset) {
+  TileMapCelInterface::placing_tiles = true;
+  auto cel = std::make_shared<FakeTileCel>(rows, grid_offset);
+  cel->project = project.get();
+  project->frames[0]->cels[0] = cel;
+}
 
 // Cell rectangles (cell coordinates) at a grid offset.
 QSet<QPoint> cells_at(const QList<QPoint>& cells, QPoint grid_offset) {
@@ -406,15 +424,9 @@ TEST_F(SelectionToolsTest, PlacingTilesBoxesRunAlongTheTileGrid) {
       {"ellipse across cells", "EllipseSelect", {}, {1, 1}, {9, 6}, block({0, 0}, {7, 7})},
       {"ellipse on a shifted grid", "EllipseSelect", shift, {2, 3}, {10, 7}, block({1, 2}, {8, 5})},
   };
-  struct Reset {
-    ~Reset() { TileMapCelInterface::placing_tiles = false; }
-  } reset;
-  TileMapCelInterface::placing_tiles = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto cel = std::make_shared<FakeTileCel>(rows, c.grid_offset);
-    cel->project = project.get();
-    project->frames[0]->cels[0] = cel;
+    place_tiles_over(rows, c.grid_offset);
     // A stray pixel the replace mode must drop.
     project->selection_map->clear();
     project->selection_map->select_pixel(QPoint(15, 15));
@@ -472,15 +484,9 @@ TEST_F(SelectionToolsTest, PlacingTilesSelectsWholeCells) {
       {"colour select: every cell of the index", "ColorSelect", {}, {6, 2}, cells_at(all_ones, {})},
       {"paint: the cell under the stamp", "PaintSelect", {}, {5, 5}, cells_at({{1, 1}}, {})},
   };
-  struct Reset {
-    ~Reset() { TileMapCelInterface::placing_tiles = false; }
-  } reset;
-  TileMapCelInterface::placing_tiles = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto cel = std::make_shared<FakeTileCel>(rows, c.grid_offset);
-    cel->project = project.get();
-    project->frames[0]->cels[0] = cel;
+    place_tiles_over(rows, c.grid_offset);
     project->selection_map->clear();
     auto* tool = use<BaseSelectionTool>(c.tool);
     ASSERT_NE(tool, nullptr);
