@@ -40,10 +40,9 @@ void grab(QWidget* w, const QString& dir, const char* name) {
 // F5 in the real window over three frames: each run-out of the timer moves the canvas on. A tag
 // made through the header menu and its dialog survives save and reopen.
 TEST_F(MainFixture, PlaybackMovesTheCanvasAndTagsSurviveSaveAndReopen) {
-  Main& main = start();
-  main.resize(1400, 900);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  Main* shown = shown_window(QSize(1400, 900));
+  ASSERT_TRUE(shown);
+  Main& main = *shown;
   AnimationTimeline* timeline = main.animation_timeline;
   ASSERT_TRUE(timeline);
   for (const char* name :

@@ -37,16 +37,8 @@ inline QPoint on_screen(CanvasView* view, QPointF canvas_pixel) {
 // The real main window for the tools' window tests.
 class ToolsWindowFixture : public main_test::MainFixture {
  protected:
-  // The window shown at 1200 x 800; null (with the failure recorded) when it never showed.
-  Main* shown_window() {
-    Main& w = start();
-    w.resize(1200, 800);
-    w.show();
-    if (QTest::qWaitForWindowExposed(&w)) return &w;
-    ADD_FAILURE() << "the window was never exposed";
-    return nullptr;
-  }
-  // The same with `source` written into the data folder as `file_name` and opened in it.
+  // The window shown at 1200 x 800 with `source` written into the data folder as `file_name` and
+  // opened in it; null (with the failure recorded) when either failed.
   Main* window_with(Project& source, const QString& file_name) {
     const QString path = data_dir.filePath(file_name);
     if (ProjectFileWriter::write(source, path, false) != ProjectFileWriter::Status::OK) {
