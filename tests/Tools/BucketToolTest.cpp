@@ -22,8 +22,7 @@ class BucketToolTest : public ToolsFixture {
     ToolsFixture::SetUp();
     select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("Bucket", Tools::LEFT, true);
-    bucket = dynamic_cast<Bucket*>(Tools::instance().tool_node(Tools::LEFT));
+    bucket = use<Bucket>("Bucket");
     Tools::instance().assign_color(Color(0, 0, 1, 1), Tools::LEFT);
   }
   void click(QPoint at, QList<QPoint> drag = {}) { gesture(at, drag, drag.isEmpty() ? at : drag.last()); }

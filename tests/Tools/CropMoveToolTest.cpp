@@ -32,10 +32,7 @@ class CropMoveToolTest : public ToolsFixture {
     ToolsFixture::TearDown();
   }
   void drag(const QList<QPoint>& points) { gesture(points.first(), points.mid(1), points.last()); }
-  Crop* crop() {
-    Tools::instance().assign_tool("Crop", Tools::LEFT, true);
-    return dynamic_cast<Crop*>(Tools::instance().tool_node(Tools::LEFT));
-  }
+  Crop* crop() { return use<Crop>("Crop"); }
   std::unique_ptr<Canvas> canvas;
 };
 

@@ -24,8 +24,7 @@ class IsometricBoxToolTest : public ToolsFixture {
     use_project(QSize(32, 32));
     select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("IsometricBoxTool", Tools::LEFT, true);
-    box = dynamic_cast<IsometricBoxTool*>(Tools::instance().tool_node(Tools::LEFT));
+    box = use<IsometricBoxTool>("IsometricBoxTool");
     Tools::instance().assign_color(color, Tools::LEFT);
   }
   QImage blank() const {
@@ -167,8 +166,7 @@ TEST_F(IsometricBoxToolTest, TheReadOutIsDrawnOnTheMeasurementLayerWhileMeasurin
   Canvas canvas;
   Tools& tools = Tools::instance();
   tools.panels.canvas = &canvas;
-  tools.assign_tool("IsometricBoxTool", Tools::LEFT, true);
-  box = dynamic_cast<IsometricBoxTool*>(tools.tool_node(Tools::LEFT));
+  box = use<IsometricBoxTool>("IsometricBoxTool");
   ASSERT_NE(box, nullptr);
   // What the layer's paint shows, 8 screen pixels a canvas pixel.
   const auto painted = [&canvas, this] {

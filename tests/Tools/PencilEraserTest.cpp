@@ -219,8 +219,7 @@ TEST_F(PencilEraserTest, OptionsOutOfRangeAreRejected) {
   // What is saved loads back into a fresh tool.
   pencil->save_config();
   const QVariantMap saved_config = pencil->get_config();
-  Tools::instance().assign_tool("Pencil", Tools::LEFT, true);
-  auto* fresh = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* fresh = use<Pencil>("Pencil");
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->get_config(), saved_config);
 }

@@ -24,8 +24,7 @@ class ShadingToolTest : public ToolsFixture {
     ToolsFixture::SetUp();
     select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("Shading", Tools::LEFT, true);
-    shading = dynamic_cast<Shading*>(Tools::instance().tool_node(Tools::LEFT));
+    shading = use<Shading>("Shading");
   }
   void stroke(const QList<QPoint>& points) { gesture(points.first(), points, points.last()); }
   Shading* shading = nullptr;
@@ -79,8 +78,7 @@ TEST_F(ShadingToolTest, OptionsOutOfRangeAreRejected) {
   // What is saved loads back into a fresh tool.
   shading->save_config();
   const QVariantMap saved = shading->get_config();
-  Tools::instance().assign_tool("Shading", Tools::LEFT, true);
-  auto* fresh = dynamic_cast<Shading*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* fresh = use<Shading>("Shading");
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->get_config(), saved);
 }

@@ -52,10 +52,9 @@ class ShapeToolsScreenshot : public ToolsFixture {
   }
   template <class T>
   T* assign(const char* name) {
-    Tools& t = Tools::instance();
-    t.assign_tool(name, Tools::LEFT, true);
-    t.assign_color(Color(1, 0.8f, 0.2f, 1), Tools::LEFT);
-    return dynamic_cast<T*>(t.tool_node(Tools::LEFT));
+    T* tool = use<T>(name);
+    Tools::instance().assign_color(Color(1, 0.8f, 0.2f, 1), Tools::LEFT);
+    return tool;
   }
   // The view of the canvas as the canvas view paints it: the cel, the measurement layer, the
   // preview sprite, then the tool's preview.

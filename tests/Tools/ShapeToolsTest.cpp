@@ -63,8 +63,7 @@ class ShapeToolsTest : public ToolsFixture {
 TEST_F(ShapeToolsTest, ARectangleDragShowsABoundedPreviewAndCommitsOneStep) {
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("RectangleTool", Tools::LEFT, true);
-  auto* tool = dynamic_cast<RectangleTool*>(t.tool_node(Tools::LEFT));
+  auto* tool = use<RectangleTool>("RectangleTool");
   ASSERT_NE(tool, nullptr);
   t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   const QImage before = image()->image.copy();
@@ -86,10 +85,8 @@ TEST_F(ShapeToolsTest, ARectangleDragShowsABoundedPreviewAndCommitsOneStep) {
 
 TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
   make_ready();
-  Tools& t = Tools::instance();
   Global& g = Global::instance();
-  t.assign_tool("EllipseTool", Tools::LEFT, true);
-  auto* ellipse = dynamic_cast<EllipseTool*>(t.tool_node(Tools::LEFT));
+  auto* ellipse = use<EllipseTool>("EllipseTool");
   ASSERT_NE(ellipse, nullptr);
   // A click at thickness 2: a 2 x 2 block, the extra pixel up and left.
   ellipse->set_thickness(2);
@@ -98,8 +95,7 @@ TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
   ASSERT_TRUE(project->undo_redo->undo());
 
   // Perfect and centre held at the release decide the box: 5 x 5 around (3, 3), filled.
-  t.assign_tool("RectangleTool", Tools::LEFT, true);
-  auto* rect = dynamic_cast<RectangleTool*>(t.tool_node(Tools::LEFT));
+  auto* rect = use<RectangleTool>("RectangleTool");
   ASSERT_NE(rect, nullptr);
   rect->set_fill_inside(true);
   rect->set_thickness(1);
@@ -132,8 +128,7 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
   make_ready();
   Tools& t = Tools::instance();
   Global& g = Global::instance();
-  t.assign_tool("LineTool", Tools::LEFT, true);
-  auto* line = dynamic_cast<LineTool*>(t.tool_node(Tools::LEFT));
+  auto* line = use<LineTool>("LineTool");
   ASSERT_NE(line, nullptr);
   t.assign_color(Color(0, 0, 1, 1), Tools::LEFT);
   const QImage before = image()->image.copy();
@@ -189,8 +184,7 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
 TEST_F(ShapeToolsTest, CurveClicksDoubleClickAndClosing) {
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("CurveTool", Tools::LEFT, true);
-  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  auto* curve = use<CurveTool>("CurveTool");
   ASSERT_NE(curve, nullptr);
   t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   const QImage before = image()->image.copy();
@@ -360,8 +354,7 @@ TEST_F(ShapeToolsTest, ShapesPlaceTilesAtTheirPixelsWhileTilesArePlaced) {
   }
 
   placement.placed.clear();
-  t.assign_tool("IsometricBoxTool", Tools::LEFT, true);
-  auto* box = dynamic_cast<IsometricBoxTool*>(t.tool_node(Tools::LEFT));
+  auto* box = use<IsometricBoxTool>("IsometricBoxTool");
   ASSERT_NE(box, nullptr);
   box->set_config({{"fill_inside", true}});
   const QList<QPoint> corners{{0, 4}, {3, 5}, {3, 5}, {6, 4}, {6, 1}};
@@ -424,9 +417,7 @@ TEST_F(ShapeToolsTest, DisplacingMovesTheShapeWithoutResizingIt) {
 // A curve abandoned by a cancel or a project switch draws nothing and gives the mode selector back.
 TEST_F(ShapeToolsTest, AnAbandonedCurveFreesTheModeSelectorAndDrawsNothing) {
   make_ready();
-  Tools& t = Tools::instance();
-  t.assign_tool("CurveTool", Tools::LEFT, true);
-  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  auto* curve = use<CurveTool>("CurveTool");
   ASSERT_NE(curve, nullptr);
   auto* mode = curve->findChild<QComboBox*>(QStringLiteral("BezierMode"));
   ASSERT_NE(mode, nullptr);

@@ -111,8 +111,7 @@ TEST_F(TextCropScreenshot, TextsBoxAndCropPanel) {
 
   auto canvas = std::make_unique<Canvas>();
   make_ready(canvas.get());
-  Tools::instance().assign_tool("Crop", Tools::LEFT, true);
-  auto* crop = dynamic_cast<Crop*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* crop = use<Crop>("Crop");
   ASSERT_NE(crop, nullptr);
   crop->resize(220, 320);
   crop->show();
@@ -129,8 +128,7 @@ TEST_F(TextCropScreenshot, TextsBoxAndCropPanel) {
   text_panel->show();
   QApplication::processEvents();
   save(render(text_panel), "text_panel");
-  Tools::instance().assign_tool("Bucket", Tools::LEFT, true);
-  auto* bucket = dynamic_cast<Bucket*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* bucket = use<Bucket>("Bucket");
   ASSERT_NE(bucket, nullptr);
   bucket->_fill_with = BucketFill::PATTERN;
   bucket->update_config();

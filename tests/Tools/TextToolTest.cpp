@@ -23,8 +23,7 @@ class TextToolTest : public ToolsFixture {
     use_project(QSize(64, 32));
     select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("Text", Tools::LEFT, true);
-    text = dynamic_cast<Text*>(Tools::instance().tool_node(Tools::LEFT));
+    text = use<Text>("Text");
     Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   }
   void click(QPoint at) {

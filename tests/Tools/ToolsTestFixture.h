@@ -76,6 +76,12 @@ class ToolsFixture : public ::testing::Test {
     project->selected_cels = {QPoint(0, 0)};
   }
   QImage& pixels() { return project->get_current_cel()->get_image()->image; }
+  // The tool assigned to a slot, as its own class; null when it is not one.
+  template <class T>
+  static T* use(const char* name, int button = Tools::LEFT, bool allow_refresh = true) {
+    Tools::instance().assign_tool(QLatin1String(name), button, allow_refresh);
+    return dynamic_cast<T*>(Tools::instance().tool_node(button));
+  }
 
   // Pointer input through the manager's dispatch, as the canvas hands it on.
   static void press(QPoint at, Qt::MouseButton b = Qt::LeftButton) {

@@ -39,11 +39,6 @@ class SelectionToolsFixture : public tools_test::ToolsFixture {
     node.reset();
     ToolsFixture::TearDown();
   }
-  template <class T>
-  T* use(const char* name) {
-    Tools::instance().assign_tool(QLatin1String(name), Tools::LEFT, true);
-    return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
-  }
   void drag(const QList<QPoint>& path) {
     gesture(path.first(), path.mid(1), path.last());
     // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
