@@ -21,6 +21,7 @@
 #include "Classes/Palettes.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
+#include "TestSupport/SoundFiles.h"
 #include "TestSupport/TestPaths.h"
 
 using model_test::make_project;
@@ -49,19 +50,7 @@ QImage picture(QSize size, QColor color = QColor(255, 0, 0)) {
 }
 
 QByteArray wav(double seconds) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("s.wav");
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-  std::vector<short> samples(size_t(8000 * seconds), 0);
-  sf_write_short(f, samples.data(), sf_count_t(samples.size()));
-  sf_close(f);
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
+  return kavlen_test::encoded_silence(SF_FORMAT_WAV | SF_FORMAT_PCM_16, seconds);
 }
 
 class OpenSaveDispatchTest : public ::testing::Test {
