@@ -28,12 +28,7 @@ using model_test::make_project;
 
 namespace {
 
-QString write_file(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
+using kavlen_test::write_file;
 
 QByteArray encoded(const QImage& image, const char* format) {
   QByteArray bytes;

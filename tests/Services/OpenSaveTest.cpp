@@ -279,12 +279,7 @@ TEST_F(OpenSaveTest, DispatcherActsOnWhatTheReadersAnswer) {
 
 namespace {
 
-QString write_file(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
+using kavlen_test::write_file;
 
 QByteArray archive_of(const ProjectFileWriter::Entries& entries, const QString& path) {
   ZipWriter writer(path);

@@ -11,6 +11,12 @@ QByteArray read_all(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  return path;
+}
+
 QString data_path(const QString& relative) {
   return QStringLiteral(KAVLEN_TEST_DATA_DIR) + QLatin1Char('/') + relative;
 }

@@ -15,6 +15,9 @@ QString corpus_dir(const QString& format);
 // The whole file, empty when it cannot be read.
 QByteArray read_all(const QString& path);
 
+// Writes the bytes over the file at `path` and gives the path back.
+QString write_file(const QString& path, const QByteArray& bytes);
+
 // True when the corpus must be present: a missing corpus fails under CI instead of skipping.
 bool corpus_required();
 
