@@ -5,6 +5,7 @@
 
 #include "BenchProject.h"
 #include "BenchSupport.h"
+#include "BenchTimeline.h"
 #include "Classes/AnimationTag.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
@@ -42,17 +43,9 @@ struct Scene {
     g.projects.append(project);
     g.projects.append(source);
     g.set_current_project(project);
-    timeline = std::make_unique<AnimationTimeline>();
-    timeline->resize(1200, 600);
-    timeline->show();
-    timeline->project_changed();
-    QApplication::processEvents();
+    timeline = kavlen_bench::shown_timeline(1200);
   }
-  ~Scene() {
-    timeline.reset();
-    Global::instance().projects.clear();
-    Global::instance().set_current_project(nullptr);
-  }
+  ~Scene() { kavlen_bench::close_timeline_scene(timeline); }
   QList<int> all_frames() const {
     QList<int> out;
     for (int f = 0; f < frames; ++f) out.append(f);

@@ -7,6 +7,7 @@
 
 #include "BenchProject.h"
 #include "BenchSupport.h"
+#include "BenchTimeline.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
@@ -32,17 +33,9 @@ struct Scene {
     project->current_frame = frames / 2;
     project->selected_cels = {QPoint(frames / 2, layers / 2)};
     kavlen_bench::make_current(project);
-    timeline = std::make_unique<AnimationTimeline>();
-    timeline->resize(1600, 600);
-    timeline->show();
-    timeline->project_changed();
-    QApplication::processEvents();
+    timeline = kavlen_bench::shown_timeline(1600);
   }
-  ~Scene() {
-    timeline.reset();
-    Global::instance().projects.clear();
-    Global::instance().set_current_project(nullptr);
-  }
+  ~Scene() { kavlen_bench::close_timeline_scene(timeline); }
 };
 
 int layers_of(const benchmark::State& state) { return kavlen_bench::size(int(state.range(0)), 4); }
