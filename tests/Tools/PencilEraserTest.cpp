@@ -216,12 +216,7 @@ TEST_F(PencilEraserTest, OptionsOutOfRangeAreRejected) {
   EXPECT_TRUE(pencil->_overwrite);
   EXPECT_EQ(pencil->_spacing, QPoint(2, 3));
   EXPECT_DOUBLE_EQ(eraser->engine()._strength, 0.25);
-  // What is saved loads back into a fresh tool.
-  pencil->save_config();
-  const QVariantMap saved_config = pencil->get_config();
-  auto* fresh = use<Pencil>("Pencil");
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->get_config(), saved_config);
+  expect_saved_config_reloads(pencil, "Pencil");
 }
 
 TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded) {

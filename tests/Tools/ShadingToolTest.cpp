@@ -75,12 +75,7 @@ TEST_F(ShadingToolTest, OptionsOutOfRangeAreRejected) {
   EXPECT_EQ(shading->op().lighten_or_darken, LightenDarkenOp::DARKEN);
   EXPECT_DOUBLE_EQ(shading->op().hue_amount, 20.0);
   EXPECT_DOUBLE_EQ(shading->engine()._strength, 0.3);
-  // What is saved loads back into a fresh tool.
-  shading->save_config();
-  const QVariantMap saved = shading->get_config();
-  auto* fresh = use<Shading>("Shading");
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->get_config(), saved);
+  expect_saved_config_reloads(shading, "Shading");
 }
 
 TEST_F(ShadingToolTest, ChangeToolModeSwapsLightenAndDarkenWhileHeldWithoutSaving) {

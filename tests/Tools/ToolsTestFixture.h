@@ -104,6 +104,15 @@ class ToolsFixture : public ::testing::Test {
     release(to, b);
   }
 
+  // What the tool saves loads back into a fresh tool of the same name in the left slot.
+  template <class T>
+  static void expect_saved_config_reloads(T* tool, const char* name) {
+    tool->save_config();
+    const QVariantMap saved = tool->get_config();
+    T* fresh = use<T>(name);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->get_config(), saved);
+  }
   // A key of a held action, as the window hands it to the shortcuts.
   static void hold(Qt::Key key, bool down) {
     QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
