@@ -21,6 +21,17 @@ namespace selection_test {
 
 using tools_test::block;
 
+// The selected canvas pixels (the mask read through the selection offset).
+inline QSet<QPoint> selected_pixels(const Project& project) {
+  QSet<QPoint> out;
+  const SelectionMap canvas =
+      project.selection_map->return_cropped_copy(project.selection_offset(), project.size());
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
+  return out;
+}
+
 // A 16 x 16 project with a real selection node, the slot tools made ready, and the helpers that
 // drive a tool and read the mask back.
 class SelectionToolsFixture : public tools_test::ToolsFixture {
@@ -44,16 +55,7 @@ class SelectionToolsFixture : public tools_test::ToolsFixture {
     // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
     motion(QPoint(-64, -64), Qt::NoButton);
   }
-  // The selected canvas pixels (the mask read through the selection offset).
-  QSet<QPoint> selected() const {
-    QSet<QPoint> out;
-    const SelectionMap canvas =
-        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-    for (int y = 0; y < canvas.height(); ++y)
-      for (int x = 0; x < canvas.width(); ++x)
-        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
-    return out;
-  }
+  QSet<QPoint> selected() const { return selected_pixels(*project); }
   void select(const QRect& rect) {
     const SelectionUndoRecord record = node->get_undo_data(false);
     node->select_rect(rect);

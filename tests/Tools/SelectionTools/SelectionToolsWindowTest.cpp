@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include "../../Main/MainTestFixture.h"
-#include "../ToolsTestFixture.h"
 #include "../ToolsWindowSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -19,6 +18,7 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
+#include "SelectionToolsFixture.h"
 #include "Services/Tools.h"
 #include "TestSupport/Screenshots.h"
 #include "Tools/BaseDrawTool.h"
@@ -89,15 +89,7 @@ class SelectionToolsWindowTest : public main_test::MainFixture {
     drain();
   }
   void click(QPoint p) { drag({p}); }
-  QSet<QPoint> selected() const {
-    QSet<QPoint> out;
-    const SelectionMap canvas =
-        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-    for (int y = 0; y < canvas.height(); ++y)
-      for (int x = 0; x < canvas.width(); ++x)
-        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
-    return out;
-  }
+  QSet<QPoint> selected() const { return selection_test::selected_pixels(*project); }
   void save(QWidget* widget, const QString& name) {
     const QString dir = kavlen_test::screenshot_dir(shots.path());
     EXPECT_TRUE(widget->grab().save(dir + "/" + name + ".png")) << name.toStdString();
