@@ -3,6 +3,7 @@
 #include <QImage>
 #include <cstring>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -104,15 +105,7 @@ void BM_PatternFill16(benchmark::State& state) {
 BENCHMARK(BM_PatternFill16)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<Project> layered_project(int side, int layers) {
-  Global& g = Global::instance();
-  g.projects.clear();
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
-  for (int i = 0; i < layers; ++i) {
-    auto layer = std::make_shared<PixelLayer>(project.get());
-    layer->index = i;
-    project->layers.append(layer);
-  }
-  project->frames.append(project->new_empty_frame());
+  auto project = kavlen_bench::blank_project(QSize(side, side), layers);
   for (int i = 0; i < layers; ++i) {
     QImage& img = project->frames[0]->cels[i]->get_image()->image;
     img.fill(0);
@@ -120,8 +113,7 @@ std::shared_ptr<Project> layered_project(int side, int layers) {
     for (int y = i; y < side; y += layers * 3) std::memset(img.scanLine(y), 0xff, size_t(side) * 4 / 2);
   }
   project->selected_cels = {QPoint(0, 0)};
-  g.projects.append(project);
-  g.set_current_project(project);
+  kavlen_bench::make_current(project);
   return project;
 }
 

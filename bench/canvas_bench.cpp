@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -19,15 +20,7 @@ namespace {
 // A square project of `layers` pixel layers, each a half-transparent band at its own height,
 // made current; the middle layer's cel is the selected one.
 std::shared_ptr<Project> make_project(int side, int layers) {
-  Global& g = Global::instance();
-  g.projects.clear();
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
-  for (int i = 0; i < layers; ++i) {
-    auto layer = std::make_shared<PixelLayer>(project.get());
-    layer->index = i;
-    project->layers.append(layer);
-  }
-  project->frames.append(project->new_empty_frame());
+  auto project = kavlen_bench::blank_project(QSize(side, side), layers);
   for (int i = 0; i < layers; ++i) {
     auto cel = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[i]);
     const int band = std::max(1, side / layers);
@@ -37,8 +30,7 @@ std::shared_ptr<Project> make_project(int side, int layers) {
   project->order_layers();
   project->current_layer = layers / 2;
   project->selected_cels = {QPoint(0, layers / 2)};
-  g.projects.append(project);
-  g.set_current_project(project);
+  kavlen_bench::make_current(project);
   return project;
 }
 

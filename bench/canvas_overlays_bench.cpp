@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cstring>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -27,16 +28,10 @@
 namespace {
 
 std::shared_ptr<Project> make_project(int side) {
-  Global& g = Global::instance();
-  g.projects.clear();
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
-  auto layer = std::make_shared<PixelLayer>(project.get());
-  project->layers.append(layer);
-  project->frames.append(project->new_empty_frame());
+  auto project = kavlen_bench::blank_project(QSize(side, side), 1);
   project->order_layers();
   project->selected_cels = {QPoint(0, 0)};
-  g.projects.append(project);
-  g.set_current_project(project);
+  kavlen_bench::make_current(project);
   return project;
 }
 

@@ -125,19 +125,24 @@ bool write(int format, const QList<QImage>& frames, const QString& path) {
   return AnimatedFileExporter().write(job, &error);
 }
 
+// Writes the frames once per iteration; the mean time of one write, in nanoseconds.
+double timed_writes(benchmark::State& state, int format, const QList<QImage>& frames, const QString& path) {
+  QElapsedTimer timer;
+  qint64 ns = 0;
+  for (auto _ : state) {
+    timer.start();
+    if (!write(format, frames, path)) state.SkipWithError("export failed");
+    ns += timer.nsecsElapsed();
+  }
+  return double(ns) / double(std::max<qint64>(state.iterations(), 1));
+}
+
 void BM_GifExport(benchmark::State& state) {
   const bool true_colour = state.range(0) == 1;
   const QList<QImage> frames = make_frames(true_colour);
   QTemporaryDir dir;
   const QString ours = QDir(dir.path()).filePath("ours.gif");
-  QElapsedTimer timer;
-  qint64 our_ns = 0;
-  for (auto _ : state) {
-    timer.start();
-    if (!write(AnimatedFileExporter::GIF, frames, ours)) state.SkipWithError("export failed");
-    our_ns += timer.nsecsElapsed();
-  }
-  const double per_run = double(our_ns) / double(std::max<qint64>(state.iterations(), 1));
+  const double per_run = timed_writes(state, AnimatedFileExporter::GIF, frames, ours);
   const QList<QImage> ours_decoded = decoded(ours);
   state.counters["rmse"] = rmse(ours_decoded, frames, false);
   state.counters["rmse_blur"] = rmse(ours_decoded, frames, true);
@@ -157,6 +162,7 @@ void BM_GifExport(benchmark::State& state) {
   }
   const QString theirs = QDir(dir.path()).filePath("theirs.gif");
   args << theirs;
+  QElapsedTimer timer;
   timer.start();
   const int code = QProcess::execute(convert, args);
   const double their_ns = double(timer.nsecsElapsed());
@@ -175,22 +181,16 @@ void BM_ApngExport(benchmark::State& state) {
   const QList<QImage> frames = make_frames(true);
   QTemporaryDir dir;
   const QString path = QDir(dir.path()).filePath("out.apng");
-  QElapsedTimer timer;
-  qint64 our_ns = 0;
-  for (auto _ : state) {
-    timer.start();
-    if (!write(AnimatedFileExporter::APNG, frames, path)) state.SkipWithError("export failed");
-    our_ns += timer.nsecsElapsed();
-  }
+  const double per_run = timed_writes(state, AnimatedFileExporter::APNG, frames, path);
   // The floor: the same frames as plain PNG files, measured once in the same run.
+  QElapsedTimer timer;
   timer.start();
   for (qsizetype i = 0; i < frames.size(); ++i) {
     QImageWriter writer(QDir(dir.path()).filePath(QString("%1.png").arg(i)), "png");
     writer.write(frames[i]);
   }
   const double png_ns = double(timer.nsecsElapsed());
-  state.counters["ratio_vs_plain_pngs"] =
-      (double(our_ns) / double(std::max<qint64>(state.iterations(), 1))) / png_ns;
+  state.counters["ratio_vs_plain_pngs"] = per_run / png_ns;
   state.SetItemsProcessed(state.iterations() * frames.size());
 }
 BENCHMARK(BM_ApngExport)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,27 @@ int side_of(const benchmark::State& state) {
   return kavlen_bench::smoke() ? std::min<int>(int(state.range(0)), 16) : int(state.range(0));
 }
 
+// A full palette of side x side made current for the run; the registry is cleared on both ends.
+struct CurrentPalette {
+  explicit CurrentPalette(int side) {
+    registry.reset();
+    registry.current_palette = full_palette(side);
+  }
+  ~CurrentPalette() { registry.reset(); }
+  Palettes& registry = Palettes::instance();
+};
+
+// The grid of the current palette in a 300 x 300 scroll area, as the panel shows it.
+struct GridInView : CurrentPalette {
+  explicit GridInView(int side) : CurrentPalette(side) {
+    area.resize(300, 300);
+    area.setWidget(grid);
+  }
+  QImage paint() const { return grid->grab(QRect(0, 0, 300, 300)).toImage(); }
+  QScrollArea area;
+  PaletteGrid* grid = new PaletteGrid;  // owned by the area
+};
+
 }  // namespace
 
 // The reference: every slot's colour read once.
@@ -43,47 +64,30 @@ BENCHMARK(BM_PaletteReadEverySlot)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::k
 
 // A rebuild (as on every palette selection) plus the first paint of the view.
 static void BM_PaletteGridRebuildAndPaint(benchmark::State& state) {
-  const int side = side_of(state);
-  Palettes& registry = Palettes::instance();
-  registry.reset();
-  registry.current_palette = full_palette(side);
-  QScrollArea area;
-  area.resize(300, 300);
-  auto* grid = new PaletteGrid;
-  area.setWidget(grid);
+  GridInView view(side_of(state));
   for (auto _ : state) {
-    grid->select_palette();
-    const QImage image = grid->grab(QRect(0, 0, 300, 300)).toImage();
+    view.grid->select_palette();
+    const QImage image = view.paint();
     benchmark::DoNotOptimize(image.constBits());
   }
-  registry.reset();
 }
 BENCHMARK(BM_PaletteGridRebuildAndPaint)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 static void BM_PaletteGridFirstPaint(benchmark::State& state) {
-  const int side = side_of(state);
-  Palettes& registry = Palettes::instance();
-  registry.reset();
-  registry.current_palette = full_palette(side);
-  QScrollArea area;
-  area.resize(300, 300);
-  auto* grid = new PaletteGrid;
-  area.setWidget(grid);
-  grid->select_palette();
+  GridInView view(side_of(state));
+  view.grid->select_palette();
   for (auto _ : state) {
-    const QImage image = grid->grab(QRect(0, 0, 300, 300)).toImage();
+    const QImage image = view.paint();
     benchmark::DoNotOptimize(image.constBits());
   }
-  registry.reset();
 }
 BENCHMARK(BM_PaletteGridFirstPaint)->Arg(8)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // Following a tool colour that only the last slot has.
 static void BM_PaletteGridFindColor(benchmark::State& state) {
   const int side = side_of(state);
-  Palettes& registry = Palettes::instance();
-  registry.reset();
-  registry.current_palette = full_palette(side);
+  CurrentPalette current(side);
+  Palettes& registry = current.registry;
   PaletteGrid grid;
   grid.select_palette();
   const Color last = *registry.current_palette->get_color(side * side - 1);
@@ -93,6 +97,5 @@ static void BM_PaletteGridFindColor(benchmark::State& state) {
     grid.find_and_select_color(info, Qt::LeftButton);
     benchmark::DoNotOptimize(registry.left_selected_color);
   }
-  registry.reset();
 }
 BENCHMARK(BM_PaletteGridFindColor)->Arg(256)->Unit(benchmark::kMicrosecond);

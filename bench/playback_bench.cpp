@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QToolButton>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
+#include "BenchTimeline.h"
 #include "Classes/AnimationTag.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
@@ -20,14 +22,7 @@
 namespace {
 
 std::shared_ptr<Project> make_project(int layers, int frames, const QString& name) {
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, name, QSize(8, 8));
-  for (int i = 0; i < layers; ++i) {
-    auto layer = std::make_shared<PixelLayer>(project.get());
-    layer->index = i;
-    layer->set_name(QString("L%1").arg(i));
-    project->layers.append(layer);
-  }
-  for (int f = 0; f < frames; ++f) project->frames.append(project->new_empty_frame());
+  auto project = kavlen_bench::blank_project(QSize(8, 8), layers, frames, name, true);
   project->order_layers();
   project->set_animation_tags({std::make_shared<AnimationTag>("all", Color(1, 0, 0, 1), 1, frames)});
   return project;
@@ -48,17 +43,9 @@ struct Scene {
     g.projects.append(project);
     g.projects.append(source);
     g.set_current_project(project);
-    timeline = std::make_unique<AnimationTimeline>();
-    timeline->resize(1200, 600);
-    timeline->show();
-    timeline->project_changed();
-    QApplication::processEvents();
+    timeline = kavlen_bench::shown_timeline(1200);
   }
-  ~Scene() {
-    timeline.reset();
-    Global::instance().projects.clear();
-    Global::instance().set_current_project(nullptr);
-  }
+  ~Scene() { kavlen_bench::close_timeline_scene(timeline); }
   QList<int> all_frames() const {
     QList<int> out;
     for (int f = 0; f < frames; ++f) out.append(f);

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
@@ -17,13 +18,7 @@ namespace {
 
 // One frame of `layers` pixel layers, each with a flat block and some noise, as drawn art has.
 std::shared_ptr<Project> _project(int layers, int side) {
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
-  for (int i = 0; i < layers; ++i) {
-    auto layer = std::make_shared<PixelLayer>(project.get());
-    layer->index = i;
-    project->layers.append(layer);
-  }
-  project->frames.append(project->new_empty_frame());
+  auto project = kavlen_bench::blank_project(QSize(side, side), layers);
   QRandomGenerator rng(7);
   for (int i = 0; i < layers; ++i) {
     QImage& image = static_cast<PixelCel*>(project->frames[0]->cels[i].get())->image()->image;

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
@@ -12,14 +13,8 @@
 namespace {
 
 std::shared_ptr<Project> make_project(int side) {
-  Global& g = Global::instance();
-  g.projects.clear();
-  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
-  auto layer = std::make_shared<PixelLayer>(project.get());
-  project->layers.append(layer);
-  project->frames.append(project->new_empty_frame());
-  g.projects.append(project);
-  g.set_current_project(project);
+  auto project = kavlen_bench::blank_project(QSize(side, side), 1);
+  kavlen_bench::make_current(project);
   return project;
 }
 

@@ -5,7 +5,9 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "BenchProject.h"
 #include "BenchSupport.h"
+#include "BenchTimeline.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
@@ -25,31 +27,15 @@ struct Scene {
     Global& g = Global::instance();
     g.projects.clear();
     g.set_current_project(nullptr);
-    project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(64, 64));
-    for (int i = 0; i < layers; ++i) {
-      auto layer = std::make_shared<PixelLayer>(project.get());
-      layer->index = i;
-      layer->set_name(QString("L%1").arg(i));
-      project->layers.append(layer);
-    }
-    for (int f = 0; f < frames; ++f) project->frames.append(project->new_empty_frame());
+    project = kavlen_bench::blank_project(QSize(64, 64), layers, frames, QStringLiteral("bench"), true);
     project->order_layers();
     project->current_layer = layers / 2;
     project->current_frame = frames / 2;
     project->selected_cels = {QPoint(frames / 2, layers / 2)};
-    g.projects.append(project);
-    g.set_current_project(project);
-    timeline = std::make_unique<AnimationTimeline>();
-    timeline->resize(1600, 600);
-    timeline->show();
-    timeline->project_changed();
-    QApplication::processEvents();
+    kavlen_bench::make_current(project);
+    timeline = kavlen_bench::shown_timeline(1600);
   }
-  ~Scene() {
-    timeline.reset();
-    Global::instance().projects.clear();
-    Global::instance().set_current_project(nullptr);
-  }
+  ~Scene() { kavlen_bench::close_timeline_scene(timeline); }
 };
 
 int layers_of(const benchmark::State& state) { return kavlen_bench::size(int(state.range(0)), 4); }

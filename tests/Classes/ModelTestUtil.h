@@ -1,16 +1,43 @@
 #pragma once
 
+#include <QDir>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
-#include "TestSupport/FakeSelection.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
+#include "TestSupport/FakeSelection.h"
 
 namespace model_test {
+
+// Points the hub's per-user data folder at `home` (made if missing), with `shared` searched after
+// it; the folders as they were come back when the guard ends.
+class DataFoldersGuard {
+ public:
+  explicit DataFoldersGuard(const QString& home, const QStringList& shared = {})
+      : _home(Global::instance().home_data_directory), _dirs(Global::instance().data_directories) {
+    Global& g = Global::instance();
+    g.home_data_directory = home;
+    QDir().mkpath(home);
+    g.data_directories = QStringList{home} + shared;
+  }
+  ~DataFoldersGuard() {
+    Global& g = Global::instance();
+    g.home_data_directory = _home;
+    g.data_directories = _dirs;
+  }
+  DataFoldersGuard(const DataFoldersGuard&) = delete;
+  DataFoldersGuard& operator=(const DataFoldersGuard&) = delete;
+
+ private:
+  QString _home;
+  QStringList _dirs;
+};
 
 // Empties the hub between tests: no projects, no hooks.
 inline void reset_global() {

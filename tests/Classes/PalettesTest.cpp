@@ -21,12 +21,8 @@ class PalettesTest : public ::testing::Test {
   void SetUp() override {
     model_test::reset_global();
     Global& g = Global::instance();
-    saved_home = g.home_data_directory;
-    saved_dirs = g.data_directories;
-    g.home_data_directory = dir.filePath("home");
-    QDir().mkpath(g.home_data_directory);
+    folders.emplace(dir.filePath("home"), QStringList{dir.filePath("shared")});
     QDir().mkpath(dir.filePath("shared/Palettes"));
-    g.data_directories = {g.home_data_directory, dir.filePath("shared")};
     g.config_cache.set_value("data", "last_palette", QVariant());
     reg.disconnect();
     reg.reset();
@@ -41,9 +37,7 @@ class PalettesTest : public ::testing::Test {
   void TearDown() override {
     reg.reset();
     reg.disconnect();
-    Global& g = Global::instance();
-    g.home_data_directory = saved_home;
-    g.data_directories = saved_dirs;
+    folders.reset();
     model_test::reset_global();
   }
   void connect_errors() {
@@ -81,8 +75,7 @@ class PalettesTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  QString saved_home;
-  QStringList saved_dirs;
+  std::optional<model_test::DataFoldersGuard> folders;
   Palettes& reg = Palettes::instance();
   std::shared_ptr<Project> project;
   QStringList errors;

@@ -13,6 +13,7 @@
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Main/MainTestFixture.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Timeline/AnimationPlayback.h"
@@ -30,13 +31,6 @@
 using main_test::MainFixture;
 
 namespace {
-QString screenshot_dir(QTemporaryDir& temp) {
-  const QString env = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  const QString dir = env.isEmpty() ? temp.path() : env;
-  QDir().mkpath(dir);
-  return dir;
-}
-
 void grab(QWidget* w, const QString& dir, const char* name) {
   QApplication::processEvents();
   w->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
@@ -46,10 +40,9 @@ void grab(QWidget* w, const QString& dir, const char* name) {
 // F5 in the real window over three frames: each run-out of the timer moves the canvas on. A tag
 // made through the header menu and its dialog survives save and reopen.
 TEST_F(MainFixture, PlaybackMovesTheCanvasAndTagsSurviveSaveAndReopen) {
-  Main& main = start();
-  main.resize(1400, 900);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  Main* shown = shown_window(QSize(1400, 900));
+  ASSERT_TRUE(shown);
+  Main& main = *shown;
   AnimationTimeline* timeline = main.animation_timeline;
   ASSERT_TRUE(timeline);
   for (const char* name :
@@ -94,7 +87,7 @@ TEST_F(MainFixture, PlaybackMovesTheCanvasAndTagsSurviveSaveAndReopen) {
   tag_dialog->name_line_edit->clear();
   QTest::keyClicks(tag_dialog->name_line_edit, "walk");
   QTemporaryDir temp;
-  const QString dir = screenshot_dir(temp);
+  const QString dir = kavlen_test::screenshot_dir(temp.path());
   grab(tag_dialog, dir, "timeline_tag_dialog.png");
   tag_dialog->ok_button->click();
   ASSERT_EQ(project.animation_tags().size(), 1);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
-#include "TestSupport/FakeSelection.h"
 #include "../Classes/FileFormatsTestUtil.h"
 #include "../Classes/ModelTestUtil.h"
 #include "Main/Main.h"
@@ -13,6 +13,7 @@
 #include "Platform/FrameScheduler.h"
 #include "Services/Export.h"
 #include "Services/OpenSave.h"
+#include "TestSupport/FakeSelection.h"
 
 namespace main_test {
 
@@ -50,6 +51,15 @@ class MainFixture : public ::testing::Test {
     window->ready();
     drain();
     return *window;
+  }
+  // The window started and shown at `size`; null (with the failure recorded) when it never showed.
+  Main* shown_window(QSize size = QSize(1200, 800)) {
+    Main& w = start();
+    w.resize(size);
+    w.show();
+    if (QTest::qWaitForWindowExposed(&w)) return &w;
+    ADD_FAILURE() << "the window was never exposed";
+    return nullptr;
   }
   static void drain() {
     if (FrameScheduler* s = FrameScheduler::instance()) s->drain();

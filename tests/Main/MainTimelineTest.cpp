@@ -25,10 +25,9 @@
 using main_test::MainFixture;
 
 TEST_F(MainFixture, TimelinePanelFollowsTheFirstProjectAndSwitchesFrames) {
-  Main& main = start();
-  main.resize(1400, 900);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  Main* shown = shown_window(QSize(1400, 900));
+  ASSERT_TRUE(shown);
+  Main& main = *shown;
   auto* timeline = qobject_cast<AnimationTimeline*>(
       main.ui->dockable_container->get_panel(QStringLiteral("Animation Timeline")));
   ASSERT_TRUE(timeline);
@@ -75,10 +74,9 @@ TEST_F(MainFixture, TimelinePanelFollowsTheFirstProjectAndSwitchesFrames) {
 // The real window's timeline: frames added, a layer cloned, cels linked and a frame dragged;
 // saved, reopened and read back by another program.
 TEST_F(MainFixture, TimelineEditsSurviveSaveAndReopen) {
-  Main& main = start();
-  main.resize(1400, 900);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  Main* shown = shown_window(QSize(1400, 900));
+  ASSERT_TRUE(shown);
+  Main& main = *shown;
   AnimationTimeline* timeline = main.animation_timeline;
   ASSERT_TRUE(timeline);
   Project& project = *Global::instance().current_project();

@@ -12,6 +12,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
@@ -21,13 +22,7 @@ namespace {
 class MainViewMenuTest : public main_test::MainFixture {
  protected:
   CanvasView* main_view() { return window->findChild<CanvasView*>(QStringLiteral("CanvasView")); }
-  QImage grab_view() {
-    CanvasView* view = main_view();
-    QImage img(view->size(), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&img);
-    view->render_view(painter, view->rect());
-    return img;
-  }
+  QImage grab_view() { return canvas_test::render(*main_view()); }
   QAction* action(const QString& name) { return window->view_menu->action(name); }
 };
 

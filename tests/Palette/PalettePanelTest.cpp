@@ -64,10 +64,7 @@ class PalettePanelTest : public palette_test::Fixture {
 // Every real palette file imports and shows with the colour count and name its manifest gives.
 TEST_F(PalettePanelTest, CorpusPalettesShowWithTheirCounts) {
   const QString gpl = kavlen_test::corpus_dir("gpl"), pal = kavlen_test::corpus_dir("pal");
-  if (gpl.isEmpty() || pal.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(gpl.isEmpty() || pal.isEmpty());
   struct Case {
     QString file, name;
     int colours;

@@ -10,6 +10,7 @@
 #include "Palette/PalettePanel.h"
 #include "PaletteTestFixture.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
 using widgets::ColorPicker;
@@ -24,11 +25,7 @@ namespace {
 
 class PaletteScreenshotTest : public palette_test::Fixture {
  protected:
-  QString out_dir() {
-    const QString env = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-    if (!env.isEmpty()) return env;
-    return temp.path();
-  }
+  QString out_dir() { return kavlen_test::screenshot_dir(temp.path()); }
   QImage shot(QWidget* w, const QString& name) {
     w->show();
     QCoreApplication::processEvents();

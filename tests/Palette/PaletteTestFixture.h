@@ -22,11 +22,7 @@ class Fixture : public ::testing::Test {
   void SetUp() override {
     model_test::reset_global();
     Global& g = Global::instance();
-    saved_home = g.home_data_directory;
-    saved_dirs = g.data_directories;
-    g.home_data_directory = dir.filePath("home");
-    QDir().mkpath(g.home_data_directory);
-    g.data_directories = {g.home_data_directory};
+    folders.emplace(dir.filePath("home"));
     g.global_palettes_readonly = true;
     g.show_pixel_indices = false;
     g.config_cache.erase_section("palettes");
@@ -49,10 +45,8 @@ class Fixture : public ::testing::Test {
     reg.reset();
     reg.disconnect();
     Tools::instance().disconnect();
-    Global& g = Global::instance();
-    g.home_data_directory = saved_home;
-    g.data_directories = saved_dirs;
-    g.global_palettes_readonly = true;
+    folders.reset();
+    Global::instance().global_palettes_readonly = true;
     model_test::reset_global();
   }
   // A saved global palette with the given colours in slots 0, 1, ...
@@ -77,8 +71,7 @@ class Fixture : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  QString saved_home;
-  QStringList saved_dirs;
+  std::optional<model_test::DataFoldersGuard> folders;
   Palettes& reg = Palettes::instance();
   std::shared_ptr<Project> project;
   QStringList errors;

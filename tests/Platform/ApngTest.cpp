@@ -381,10 +381,7 @@ TEST(Apng, EveryColourTypeAndDepthReadsAsQtReadsIt) {
 // their manifest states.
 TEST(Apng, CorpusFilesReadAsTheirManifestStates) {
   const QString dir = kavlen_test::corpus_dir("apng");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   struct Point {
     int x, y;
   };

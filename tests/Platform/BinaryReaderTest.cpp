@@ -34,21 +34,19 @@ TEST(BinaryReader, IntegersAndFloatsInBothByteOrders) {
   };
   for (const Case& c : cases) {
     BinaryReader r(data, c.endian);
-    EXPECT_EQ(r.u8(), c.u8);
-    r.seek(0);
-    EXPECT_EQ(r.u16(), c.u16);
-    r.seek(0);
-    EXPECT_EQ(r.u32(), c.u32);
-    r.seek(0);
-    EXPECT_EQ(r.u64(), c.u64);
-    r.seek(0);
-    EXPECT_EQ(r.i8(), c.i8);
-    r.seek(0);
-    EXPECT_EQ(r.i16(), c.i16);
-    r.seek(0);
-    EXPECT_EQ(r.i32(), c.i32);
-    r.seek(0);
-    EXPECT_EQ(r.i64(), c.i64);
+    // Each width read from the first byte.
+    const auto first = [&r](auto read) {
+      EXPECT_TRUE(r.seek(0));
+      return (r.*read)();
+    };
+    EXPECT_EQ(first(&BinaryReader::u8), c.u8);
+    EXPECT_EQ(first(&BinaryReader::u16), c.u16);
+    EXPECT_EQ(first(&BinaryReader::u32), c.u32);
+    EXPECT_EQ(first(&BinaryReader::u64), c.u64);
+    EXPECT_EQ(first(&BinaryReader::i8), c.i8);
+    EXPECT_EQ(first(&BinaryReader::i16), c.i16);
+    EXPECT_EQ(first(&BinaryReader::i32), c.i32);
+    EXPECT_EQ(first(&BinaryReader::i64), c.i64);
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(r.at_end());
   }

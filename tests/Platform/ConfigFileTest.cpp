@@ -16,13 +16,11 @@
 #include "Platform/Color.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/VariantTypes.h"
+#include "TestSupport/TestPaths.h"
 
 namespace {
 
-QByteArray read_all(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kavlen_test::read_all;
 
 // Makes a folder unwritable, also for root (which ignores permission bits): the immutable flag.
 bool set_unwritable(const QString& dir, bool on) {

@@ -382,10 +382,7 @@ TEST(GifCodec, InterlacedAndOverhangingImagesAreComposedOnTheScreen) {
 // manifest states; "restore to background" clears to transparent, as browsers show it.
 TEST(GifCodec, CorpusFilesDecodeAsTheirManifestStates) {
   const QString dir = kavlen_test::corpus_dir("gif");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const QRgb T = qRgba(0, 0, 0, 0), R = qRgb(255, 0, 0), W = qRgb(255, 255, 255), G = qRgb(0, 255, 0),
              B = qRgb(0, 0, 255), K = qRgb(0, 0, 0), Y = qRgb(255, 255, 0), M = qRgb(255, 0, 255),
              teal = qRgb(0, 0x80, 0x80);

@@ -14,6 +14,12 @@ QByteArray _sample(qsizetype size) {
   return out;
 }
 
+// The stream with the bits of `mask` flipped in the byte at `at`: damaged data or checksum.
+QByteArray _flipped(QByteArray stream, qsizetype at, char mask) {
+  stream[at] = char(stream[at] ^ mask);
+  return stream;
+}
+
 TEST(ZlibTest, InflatesExactlyTheStatedLength) {
   for (qsizetype n : {qsizetype(0), qsizetype(1), qsizetype(4096), qsizetype(300000)}) {
     const QByteArray raw = _sample(n);
@@ -26,10 +32,8 @@ TEST(ZlibTest, InflatesExactlyTheStatedLength) {
 TEST(ZlibTest, RefusesStreamsOfAnotherLengthOrDamaged) {
   const QByteArray raw = _sample(5000);
   const QByteArray packed = Zlib::deflate(raw);
-  QByteArray flipped = packed;
-  flipped[packed.size() / 2] = char(flipped[packed.size() / 2] ^ 0x55);
-  QByteArray bad_checksum = packed;
-  bad_checksum[packed.size() - 1] = char(bad_checksum[packed.size() - 1] ^ 1);
+  const QByteArray flipped = _flipped(packed, packed.size() / 2, 0x55);
+  const QByteArray bad_checksum = _flipped(packed, packed.size() - 1, 1);
   struct Case {
     const char* name;
     QByteArray stream;
@@ -83,10 +87,8 @@ TEST(ZlibTest, StreamsInflateRowByRowWithTheSameChecks) {
     EXPECT_EQ(_stream_in_rows(packed + "trailing", 5000, row, &out), QString()) << row;
     EXPECT_EQ(out, raw) << row;
   }
-  QByteArray flipped = packed;
-  flipped[packed.size() / 2] = char(flipped[packed.size() / 2] ^ 0x55);
-  QByteArray bad_checksum = packed;
-  bad_checksum[packed.size() - 1] = char(bad_checksum[packed.size() - 1] ^ 1);
+  const QByteArray flipped = _flipped(packed, packed.size() / 2, 0x55);
+  const QByteArray bad_checksum = _flipped(packed, packed.size() - 1, 1);
   struct Case {
     const char* name;
     QByteArray stream;

@@ -197,6 +197,13 @@ PixelCel* pixel_cel(Project& p, int frame, int layer) {
 void set_pixels(Project& p, int frame, int layer, const QImage& img) {
   pixel_cel(p, frame, layer)->image()->image = img;
 }
+
+// One frame whose layers of `kinds` hold `images` from the bottom up.
+std::shared_ptr<Project> stack(const char* kinds, const QList<QImage>& images) {
+  auto p = make_project(1, kinds);
+  for (int i = 0; i < images.size(); ++i) set_pixels(*p, 0, i, images[i]);
+  return p;
+}
 BaseLayer* L(Project& p, int i) { return p.layers[i].get(); }
 GroupLayer* G(Project& p, int i) { return qobject_cast<GroupLayer*>(p.layers[i].get()); }
 
@@ -300,9 +307,7 @@ TEST_F(DrawingAlgosBlend, TableOfFixtureProjects) {
           case PLAIN:
           case OPACITY:
           case HIDDEN:
-            p = make_project(1, "pp");
-            set_pixels(*p, 0, 0, a);
-            set_pixels(*p, 0, 1, b);
+            p = stack("pp", {a, b});
             L(*p, 1)->blend_mode = mode;
             if (shape == OPACITY) {
               L(*p, 1)->opacity = 0.6;
@@ -314,10 +319,7 @@ TEST_F(DrawingAlgosBlend, TableOfFixtureProjects) {
             break;
           case CLIPPED:
             // c clips to a, through b, which is a clipping mask too.
-            p = make_project(1, "ppp");
-            set_pixels(*p, 0, 0, a);
-            set_pixels(*p, 0, 1, b);
-            set_pixels(*p, 0, 2, c);
+            p = stack("ppp", {a, b, c});
             L(*p, 0)->opacity = 0.9;
             L(*p, 1)->clipping_mask = true;
             L(*p, 2)->clipping_mask = true;
@@ -326,44 +328,33 @@ TEST_F(DrawingAlgosBlend, TableOfFixtureProjects) {
             break;
           case Z_INDEX:
             // The bottom layer's cel has z-index 2: it is drawn last, with its own mode.
-            p = make_project(1, "pp");
-            set_pixels(*p, 0, 0, a);
-            set_pixels(*p, 0, 1, b);
+            p = stack("pp", {a, b});
             L(*p, 0)->blend_mode = mode;
             p->frames[0]->cels[0]->set_z_index(2);
             want = {{b}, {a, mode}};
             break;
           case PASS_THROUGH_GROUP:
-            p = make_project(1, "ppg");
-            set_pixels(*p, 0, 0, a);
-            set_pixels(*p, 0, 1, b);
+            p = stack("ppg", {a, b});
             L(*p, 1)->parent = L(*p, 2);
             L(*p, 1)->blend_mode = mode;
             want = {{a}, {b, mode}};
             break;
           case BLENDED_GROUP:
-            // A NORMAL group at 0.8 holding b and c (c in the mode), over a.
-            p = make_project(1, "pppg");
-            set_pixels(*p, 0, 0, a);
-            set_pixels(*p, 0, 1, b);
-            set_pixels(*p, 0, 2, c);
-            L(*p, 1)->parent = L(*p, 3);
-            L(*p, 2)->parent = L(*p, 3);
-            L(*p, 2)->blend_mode = mode;
-            L(*p, 3)->blend_mode = BaseLayer::NORMAL;
-            L(*p, 3)->opacity = 0.8;
-            want = {{a}, {expected_frame({{b}, {c, mode}}, transparent4()), BaseLayer::NORMAL, 0.8}};
-            break;
           case MODE_GROUP:
-            // The group itself in the mode, its children plain.
-            p = make_project(1, "pppg");
-            set_pixels(*p, 0, 0, a);
-            set_pixels(*p, 0, 1, b);
-            set_pixels(*p, 0, 2, c);
+            // A group holding b and c over a: BLENDED_GROUP is NORMAL at 0.8 with c in the mode,
+            // MODE_GROUP is the group itself in the mode with its children plain.
+            p = stack("pppg", {a, b, c});
             L(*p, 1)->parent = L(*p, 3);
             L(*p, 2)->parent = L(*p, 3);
-            L(*p, 3)->blend_mode = mode;
-            want = {{a}, {expected_frame({{b}, {c}}, transparent4()), mode}};
+            if (shape == BLENDED_GROUP) {
+              L(*p, 2)->blend_mode = mode;
+              L(*p, 3)->blend_mode = BaseLayer::NORMAL;
+              L(*p, 3)->opacity = 0.8;
+              want = {{a}, {expected_frame({{b}, {c, mode}}, transparent4()), BaseLayer::NORMAL, 0.8}};
+            } else {
+              L(*p, 3)->blend_mode = mode;
+              want = {{a}, {expected_frame({{b}, {c}}, transparent4()), mode}};
+            }
             break;
         }
         EXPECT_TRUE(same_pixels(composite(*p), expected_frame(want, transparent4())));
@@ -444,10 +435,7 @@ TEST_F(DrawingAlgosBlend, MetadataColumns) {
 // A clipping mask inside a blending group still clips, to the group's own children.
 TEST_F(DrawingAlgosBlend, ClippingInsideBlendingGroup) {
   const QImage a = pattern(1), b = pattern(2), c = pattern(3);
-  auto p = make_project(1, "pppg");
-  set_pixels(*p, 0, 0, a);
-  set_pixels(*p, 0, 1, b);
-  set_pixels(*p, 0, 2, c);
+  auto p = stack("pppg", {a, b, c});
   L(*p, 1)->parent = L(*p, 3);
   L(*p, 2)->parent = L(*p, 3);
   L(*p, 2)->clipping_mask = true;
@@ -636,10 +624,8 @@ TEST_F(DrawingAlgosBlend, GroupEdgeCases) {
 }
 
 TEST_F(DrawingAlgosBlend, MovePreviewShiftsOnlySelectedChildren) {
-  auto p = make_project(1, "ppg");
   const QImage a = pattern(1), b = pattern(2);
-  set_pixels(*p, 0, 0, a);
-  set_pixels(*p, 0, 1, b);
+  auto p = stack("ppg", {a, b});
   L(*p, 0)->parent = L(*p, 2);
   L(*p, 1)->parent = L(*p, 2);
   L(*p, 2)->blend_mode = BaseLayer::NORMAL;
@@ -758,9 +744,7 @@ TEST_F(DrawingAlgosBlend, EffectsOnTheGpuAndWithoutOpenGl) {
   const auto invert = LayerEffect::load_shader(":/shaders/Effects/Invert.shader");
   ASSERT_TRUE(invert);
   const QImage a = pattern(1), b = pattern(2);
-  auto p = make_project(1, "pp");
-  set_pixels(*p, 0, 0, a);
-  set_pixels(*p, 0, 1, b);
+  auto p = stack("pp", {a, b});
   L(*p, 1)->blend_mode = BaseLayer::MULTIPLY;
   L(*p, 1)->effects = {std::make_shared<LayerEffect>("Invert", invert)};
 

@@ -21,35 +21,19 @@
 #include "Platform/Apng.h"
 #include "Platform/GifCodec.h"
 #include "Services/Export.h"
+#include "Services/ExportTestUtil.h"
 #include "Services/Global.h"
+#include "TestSupport/TestPaths.h"
 
 using model_test::make_project;
 
 namespace {
 
-QImage solid(QSize size, QRgb rgba) {
-  QImage img(size, QImage::Format_RGBA8888);
-  img.fill(QColor::fromRgba(rgba));
-  return img;
-}
+using export_test::numbered;
+using export_test::set_cel;
+using export_test::solid;
 
-void set_cel(Project& p, int frame, int layer, const QImage& img) {
-  auto* cel = static_cast<PixelCel*>(p.frames[frame]->cels[layer].get());
-  cel->image()->image = img;
-  cel->image()->mark_changed();
-}
-
-// Frame f's only layer is one opaque colour that names it: red = f + 1.
-std::shared_ptr<Project> numbered(int frames, QSize size = QSize(2, 2), const char* kinds = "p") {
-  auto p = make_project(frames, kinds, size);
-  for (int f = 0; f < frames; ++f) set_cel(*p, f, 0, solid(size, qRgba(f + 1, 7, 9, 255)));
-  return p;
-}
-
-QByteArray read_all(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kavlen_test::read_all;
 
 // A mono 16-bit WAV of the given length.
 QByteArray wav(double seconds, int rate = 8000) {

@@ -23,30 +23,17 @@
 #include "Platform/BrowserBridge.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/Export.h"
+#include "Services/ExportTestUtil.h"
 #include "Services/Global.h"
+#include "TestSupport/RecordingBridge.h"
 
 using model_test::make_project;
 
 namespace {
 
-QImage solid(QSize size, QRgb rgba) {
-  QImage img(size, QImage::Format_RGBA8888);
-  img.fill(QColor::fromRgba(rgba));
-  return img;
-}
-
-void set_cel(Project& p, int frame, int layer, const QImage& img) {
-  auto* cel = static_cast<PixelCel*>(p.frames[frame]->cels[layer].get());
-  cel->image()->image = img;
-  cel->image()->mark_changed();
-}
-
-// Frame f's only layer is one opaque colour that names it: red = f + 1.
-std::shared_ptr<Project> numbered(int frames, QSize size = QSize(2, 2)) {
-  auto p = make_project(frames, "p", size);
-  for (int f = 0; f < frames; ++f) set_cel(*p, f, 0, solid(size, qRgba(f + 1, 7, 9, 255)));
-  return p;
-}
+using export_test::numbered;
+using export_test::set_cel;
+using export_test::solid;
 
 // Which frame (from 0) a pixel shows, -1 for transparent.
 int frame_at(const QImage& img, int x, int y) {
@@ -111,21 +98,7 @@ class ExtensionExporter : public QObject {
   }
 };
 
-class RecordingBridge : public BrowserBridge {
- public:
-  struct Download {
-    QByteArray data;
-    QString name, mime;
-  };
-  QList<Download> downloads;
-  bool is_active() const override { return true; }
-  QVariant eval(const QString&) override { return {}; }
-  QVariant get_page_variable(const QString&) override { return {}; }
-  bool download_buffer(const QByteArray& data, const QString& name, const QString& mime) override {
-    downloads.append({data, name, mime});
-    return true;
-  }
-};
+using kavlen_test::RecordingBridge;
 
 class ExportTest : public ::testing::Test {
  protected:

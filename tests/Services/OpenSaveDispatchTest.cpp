@@ -21,18 +21,14 @@
 #include "Classes/Palettes.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
+#include "TestSupport/SoundFiles.h"
 #include "TestSupport/TestPaths.h"
 
 using model_test::make_project;
 
 namespace {
 
-QString write_file(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
+using kavlen_test::write_file;
 
 QByteArray encoded(const QImage& image, const char* format) {
   QByteArray bytes;
@@ -49,19 +45,7 @@ QImage picture(QSize size, QColor color = QColor(255, 0, 0)) {
 }
 
 QByteArray wav(double seconds) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("s.wav");
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-  std::vector<short> samples(size_t(8000 * seconds), 0);
-  sf_write_short(f, samples.data(), sf_count_t(samples.size()));
-  sf_close(f);
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
+  return kavlen_test::encoded_silence(SF_FORMAT_WAV | SF_FORMAT_PCM_16, seconds);
 }
 
 class OpenSaveDispatchTest : public ::testing::Test {
@@ -325,10 +309,7 @@ TEST_F(OpenSaveDispatchTest, OutlineFontsAreCopiedAndOfferedBitmapFontsAreNot) {
 // Every palette file of the corpus goes through the dispatcher to the palette registry.
 TEST_F(OpenSaveDispatchTest, CorpusPalettesOpenThroughTheDispatcher) {
   const QString gpl = kavlen_test::corpus_dir("gpl"), pal = kavlen_test::corpus_dir("pal");
-  if (gpl.isEmpty() || pal.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(gpl.isEmpty() || pal.isEmpty());
   open_fresh();
   QStringList files;
   for (const QString& folder : {gpl, pal}) {

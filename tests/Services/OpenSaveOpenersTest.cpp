@@ -170,10 +170,7 @@ TEST_F(OpenSaveOpenersTest, ImportedProjectsSayImportedInTheTitle) {
 TEST_F(OpenSaveOpenersTest, CorpusAnimationsAndOpenRasterFilesOpenAsProjects) {
   const QString gif = kavlen_test::corpus_dir("gif"), apng = kavlen_test::corpus_dir("apng"),
                 ora = kavlen_test::corpus_dir("ora");
-  if (gif.isEmpty() || apng.isEmpty() || ora.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(gif.isEmpty() || apng.isEmpty() || ora.isEmpty());
   struct Case {
     QString path;
     const char* name;

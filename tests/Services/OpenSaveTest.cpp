@@ -14,15 +14,13 @@
 #include "Platform/ZipWriter.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
+#include "TestSupport/TestPaths.h"
 
 using model_test::make_project;
 
 namespace {
 
-QByteArray read_all(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kavlen_test::read_all;
 
 class OpenSaveTest : public ::testing::Test {
  protected:
@@ -281,12 +279,7 @@ TEST_F(OpenSaveTest, DispatcherActsOnWhatTheReadersAnswer) {
 
 namespace {
 
-QString write_file(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
+using kavlen_test::write_file;
 
 QByteArray archive_of(const ProjectFileWriter::Entries& entries, const QString& path) {
   ZipWriter writer(path);

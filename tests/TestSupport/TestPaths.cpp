@@ -1,9 +1,21 @@
 #include "TestSupport/TestPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 namespace kavlen_test {
+
+QByteArray read_all(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  return path;
+}
 
 QString data_path(const QString& relative) {
   return QStringLiteral(KAVLEN_TEST_DATA_DIR) + QLatin1Char('/') + relative;

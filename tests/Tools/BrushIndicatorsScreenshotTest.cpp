@@ -6,6 +6,7 @@
 
 #include "Classes/Project.h"
 #include "Classes/Tiles.h"
+#include "TestSupport/Screenshots.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/IsoBoxRaster.h"
 #include "Tools/IsometricBoxTool.h"
@@ -25,9 +26,7 @@ constexpr int SCALE = 16;
 class BrushIndicatorsScreenshot : public ToolsFixture {
  protected:
   void save(const QImage& image, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(image.save(dir + "/" + name + ".png"));
   }
   // The indicator of the left slot's tool over a 16 x 16 pixel area, each pixel 16 screen pixels.

@@ -20,27 +20,12 @@ class BucketToolTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("Bucket", Tools::LEFT, true);
-    bucket = dynamic_cast<Bucket*>(Tools::instance().tool_node(Tools::LEFT));
+    bucket = use<Bucket>("Bucket");
     Tools::instance().assign_color(Color(0, 0, 1, 1), Tools::LEFT);
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
-  void click(QPoint at, QList<QPoint> drag = {}) {
-    Tools& t = Tools::instance();
-    const Qt::MouseButton b = Qt::LeftButton;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), b, b, Qt::NoModifier);
-    t.press(at, &press);
-    for (const QPoint& p : drag) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, b, Qt::NoModifier);
-      t.motion(p, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), b, Qt::NoButton,
-                        Qt::NoModifier);
-    t.release(drag.isEmpty() ? at : drag.last(), &release);
-  }
+  void click(QPoint at, QList<QPoint> drag = {}) { gesture(at, drag, drag.isEmpty() ? at : drag.last()); }
   // A vertical black wall at x = 3.
   void wall() {
     pixels().fill(0);
@@ -68,15 +53,7 @@ TEST_F(BucketToolTest, ClickAndDragFillAsOneDrawStep) {
   h.undo();
   click({0, 0}, {{5, 5}});
   EXPECT_EQ(blue_count(), 56);
-  ASSERT_EQ(h.get_history_count(), 1);
-  EXPECT_EQ(h.get_action_name(0), "Draw");
-  const QImage after = pixels().copy();
-  for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(pixels(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(pixels(), after);
-  }
+  expect_one_draw_step(before);
 }
 
 TEST_F(BucketToolTest, NothingToFillStillRecordsTheStep) {

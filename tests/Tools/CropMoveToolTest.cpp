@@ -21,16 +21,9 @@ class CropMoveToolTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    select_first_cel();
     canvas = std::make_unique<Canvas>();
-    Tools::Panels panels;
-    panels.left_panel = left.get();
-    panels.right_panel = right.get();
-    panels.tool_buttons = buttons.get();
-    panels.canvas = canvas.get();
-    Tools::instance().ready(panels);
-    drain();
+    make_ready(canvas.get());
   }
   void TearDown() override {
     Tools::instance().shutdown();
@@ -38,24 +31,8 @@ class CropMoveToolTest : public ToolsFixture {
     canvas.reset();
     ToolsFixture::TearDown();
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
-  void drag(const QList<QPoint>& points) {
-    Tools& t = Tools::instance();
-    const Qt::MouseButton b = Qt::LeftButton;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), b, b, Qt::NoModifier);
-    t.press(points.first(), &press);
-    for (int i = 1; i < points.size(); ++i) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, b, Qt::NoModifier);
-      t.motion(points[i], &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), b, Qt::NoButton,
-                        Qt::NoModifier);
-    t.release(points.last(), &release);
-  }
-  Crop* crop() {
-    Tools::instance().assign_tool("Crop", Tools::LEFT, true);
-    return dynamic_cast<Crop*>(Tools::instance().tool_node(Tools::LEFT));
-  }
+  void drag(const QList<QPoint>& points) { gesture(points.first(), points.mid(1), points.last()); }
+  Crop* crop() { return use<Crop>("Crop"); }
   std::unique_ptr<Canvas> canvas;
 };
 
@@ -149,37 +126,22 @@ TEST_F(CropMoveToolTest, MoveShiftsTheCelOnRelease) {
     for (int x = 0; x < 8; ++x) pixels().setPixelColor(x, y, QColor(x * 20, y * 20, 5));
   const QImage before = pixels().copy();
   // Previewed while dragging, written on release.
-  Tools& t = Tools::instance();
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  t.press({4, 4}, &press);
-  QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  t.motion({7, 2}, &move);
+  press({4, 4});
+  motion({7, 2});
   EXPECT_EQ(canvas->move_preview_location, QPoint(3, -2));
   EXPECT_EQ(pixels(), before);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  t.release({7, 2}, &release);
+  release({7, 2});
   EXPECT_EQ(canvas->move_preview_location, QPoint());
   EXPECT_EQ(pixels().pixelColor(3, 0), before.pixelColor(0, 2));
   EXPECT_EQ(pixels().pixelColor(2, 0).alpha(), 0);
   EXPECT_EQ(pixels().pixelColor(7, 7).alpha(), 0);
-  UndoRedo& h = *project->undo_redo;
-  ASSERT_EQ(h.get_history_count(), 1);
-  EXPECT_EQ(h.get_action_name(0), "Draw");
   const QImage after = pixels().copy();
-  for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(pixels(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(pixels(), after);
-  }
+  expect_one_draw_step(before);
   // A locked current layer moves nothing and records nothing.
   project->layers[0]->set_locked(true);
   drag({{0, 0}, {2, 2}});
   EXPECT_EQ(pixels(), after);
-  EXPECT_EQ(h.get_history_count(), 1);
+  EXPECT_EQ(project->undo_redo->get_history_count(), 1);
 }
 
 TEST_F(CropMoveToolTest, MoveWithASelectionDrivesTheLiveTransform) {

@@ -12,6 +12,7 @@
 #include "Tools/BaseTool.h"
 #include "Tools/Text.h"
 #include "Tools/TextToolEdit.h"
+#include "ToolsWindowSupport.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/ToolsPanel/ToolButton.h"
@@ -21,33 +22,19 @@
 
 namespace {
 
-using main_test::MainFixture;
-
-class FillTextMoveCropWindowTest : public MainFixture {
+class FillTextMoveCropWindowTest : public tools_test::ToolsWindowFixture {
  protected:
-  ToolButton* button(Main& w, const char* name) {
-    auto* panel = w.findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
-    return panel ? panel->button(QLatin1String(name)) : nullptr;
-  }
   QImage& pixels() { return Global::instance().current_project()->get_current_cel()->get_image()->image; }
-  QPoint at(CanvasView* view, QPointF canvas_pos) {
-    return view->camera()->canvas_transform().map(canvas_pos + QPointF(0.5, 0.5)).toPoint();
-  }
+  static QPoint at(CanvasView* view, QPointF canvas_pos) { return tools_test::on_screen(view, canvas_pos); }
 };
 
 TEST_F(FillTextMoveCropWindowTest, BucketTextMoveAndCropOnAnOpenedProject) {
   auto source = model_test::make_project(1, "p", QSize(16, 16));
   QImage& src = dynamic_cast<PixelCel*>(source->frames[0]->cels[0].get())->image()->image;
   for (int y = 0; y < 16; ++y) src.setPixelColor(8, y, Qt::black);
-  const QString path = data_dir.filePath("wall.kvl");
-  ASSERT_EQ(ProjectFileWriter::write(*source, path, false), ProjectFileWriter::Status::OK);
-
-  Main& w = start();
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  OpenSave::instance().handle_loading_file(path);
-  drain();
+  Main* opened = window_with(*source, "wall.kvl");
+  ASSERT_TRUE(opened);
+  Main& w = *opened;
   Project* project = Global::instance().current_project();
   ASSERT_EQ(project->size(), QSize(16, 16));
   UndoRedo& h = *project->undo_redo;

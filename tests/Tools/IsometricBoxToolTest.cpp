@@ -21,17 +21,12 @@ class IsometricBoxToolTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project = model_test::make_project(1, "p", QSize(32, 32));
-    Global::instance().projects = {project};
-    Global::instance().set_current_project(project);
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    use_project(QSize(32, 32));
+    select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("IsometricBoxTool", Tools::LEFT, true);
-    box = dynamic_cast<IsometricBoxTool*>(Tools::instance().tool_node(Tools::LEFT));
+    box = use<IsometricBoxTool>("IsometricBoxTool");
     Tools::instance().assign_color(color, Tools::LEFT);
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
   QImage blank() const {
     QImage out(project->size(), QImage::Format_RGBA8888);
     out.fill(Qt::transparent);
@@ -84,15 +79,7 @@ TEST_F(IsometricBoxToolTest, FiveClicksDrawTheOutlineOrTheShadedBoxAsOneStep) {
       EXPECT_EQ(qAlpha(pixels().pixel(2, 21)), 0);
     }
     EXPECT_EQ(pixels(), want);
-    UndoRedo& h = *project->undo_redo;
-    ASSERT_EQ(h.get_history_count(), 1);
-    EXPECT_EQ(h.get_action_name(0), "Draw Shape");
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(h.undo());
-      EXPECT_EQ(pixels(), blank());
-      ASSERT_TRUE(h.redo());
-      EXPECT_EQ(pixels(), want);
-    }
+    expect_one_step("Draw Shape", blank(), want);
   }
 }
 
@@ -179,8 +166,7 @@ TEST_F(IsometricBoxToolTest, TheReadOutIsDrawnOnTheMeasurementLayerWhileMeasurin
   Canvas canvas;
   Tools& tools = Tools::instance();
   tools.panels.canvas = &canvas;
-  tools.assign_tool("IsometricBoxTool", Tools::LEFT, true);
-  box = dynamic_cast<IsometricBoxTool*>(tools.tool_node(Tools::LEFT));
+  box = use<IsometricBoxTool>("IsometricBoxTool");
   ASSERT_NE(box, nullptr);
   // What the layer's paint shows, 8 screen pixels a canvas pixel.
   const auto painted = [&canvas, this] {

@@ -37,24 +37,12 @@ class PencilEraserTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    select_first_cel();
     make_ready();
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
-  // A stroke through the manager's dispatch, as the canvas hands it on.
+  // The dispatch skips a motion to where the last one ended: start each stroke where it is.
   void stroke(Qt::MouseButton button, const QList<QPoint>& points) {
-    Tools& t = Tools::instance();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), button, button, Qt::NoModifier);
-    t.press(points.first(), &press);
-    // The dispatch skips a motion to where the last one ended: start each stroke where it is.
-    for (int i = 0; i < points.size(); ++i) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, button, Qt::NoModifier);
-      t.motion(points[i], &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), button, Qt::NoButton,
-                        Qt::NoModifier);
-    t.release(points.last(), &release);
+    gesture(points.first(), points, points.last(), button);
   }
   static void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers mods) {
     QKeyEvent e(type, k, mods);
@@ -67,19 +55,6 @@ class PencilEraserTest : public ToolsFixture {
   }
   static void paint(QImage& image, const QList<QPoint>& points, QColor c) {
     for (const QPoint& p : points) image.setPixelColor(p, c);
-  }
-  // Undo gives the image of the press back, redo the stroke, twice over.
-  void expect_one_draw_step(const QImage& before) {
-    UndoRedo& h = *project->undo_redo;
-    ASSERT_EQ(h.get_history_count(), 1);
-    EXPECT_EQ(h.get_action_name(0), "Draw");
-    const QImage after = pixels().copy();
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(h.undo());
-      EXPECT_EQ(pixels(), before);
-      ASSERT_TRUE(h.redo());
-      EXPECT_EQ(pixels(), after);
-    }
   }
 };
 
@@ -154,19 +129,11 @@ TEST_F(PencilEraserTest, LineModeDrawsOnlyAtTheRelease) {
   Tools& t = Tools::instance();
   key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
   ASSERT_TRUE(Global::instance().shortcuts->is_action_held("draw_create_line"));
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  t.press({0, 0}, &press);
-  for (QPoint p : {QPoint(3, 5), QPoint(6, 2)}) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    t.motion(p, &move);
-  }
+  press({0, 0});
+  for (QPoint p : {QPoint(3, 5), QPoint(6, 2)}) motion(p);
   EXPECT_EQ(pixels(), blank()) << "the line waits for the release";
   EXPECT_FALSE(t.tool_node(Tools::LEFT)->cursor_text.isEmpty()) << "the angle is shown";
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  t.release({6, 2}, &release);
+  release({6, 2});
   key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   QImage want = blank();
   paint(want, Geometry::get_line_points({0, 0}, {6, 2}), Qt::red);
@@ -249,13 +216,7 @@ TEST_F(PencilEraserTest, OptionsOutOfRangeAreRejected) {
   EXPECT_TRUE(pencil->_overwrite);
   EXPECT_EQ(pencil->_spacing, QPoint(2, 3));
   EXPECT_DOUBLE_EQ(eraser->engine()._strength, 0.25);
-  // What is saved loads back into a fresh tool.
-  pencil->save_config();
-  const QVariantMap saved_config = pencil->get_config();
-  Tools::instance().assign_tool("Pencil", Tools::LEFT, true);
-  auto* fresh = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->get_config(), saved_config);
+  expect_saved_config_reloads(pencil, "Pencil");
 }
 
 TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded) {
@@ -278,14 +239,7 @@ TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded
     QImage want = pixels().copy();
     // A pen put down with no hover before it: the press, then its first motion straight back to
     // where the last stroke ended. That motion is the new stroke's first segment.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), c.button, c.button,
-                      Qt::NoModifier);
-    t.press({6, 4}, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, c.button, Qt::NoModifier);
-    t.motion({2, 0}, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), c.button, Qt::NoButton,
-                        Qt::NoModifier);
-    t.release({2, 0}, &release);
+    gesture({6, 4}, {{2, 0}}, {2, 0}, c.button);
     paint(want, Geometry::get_line_points({6, 4}, {2, 0}), c.stroke);
     EXPECT_EQ(pixels(), want);
   }
@@ -360,18 +314,11 @@ TEST_F(PencilEraserTest, AStrokeWhilePlayingIsUndoneInEveryFrame) {
     if (playing) timer.start(100000);
     three->current_frame = 0;
     three->selected_cels = {QPoint(0, 0)};
-    Tools& t = Tools::instance();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    t.press({1, 1}, &press);
+    press({1, 1});
     three->current_frame = 1;
     three->selected_cels = {QPoint(1, 0)};
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    t.motion({4, 1}, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    t.release({4, 1}, &release);
+    motion({4, 1});
+    release({4, 1});
     timer.stop();
     ASSERT_NE(frame_pixels(1).pixelColor(3, 1), QColor(Qt::transparent)) << "drawn on the next frame";
     ASSERT_TRUE(three->undo_redo->undo());

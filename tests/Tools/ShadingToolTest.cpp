@@ -22,26 +22,11 @@ class ShadingToolTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("Shading", Tools::LEFT, true);
-    shading = dynamic_cast<Shading*>(Tools::instance().tool_node(Tools::LEFT));
+    shading = use<Shading>("Shading");
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
-  void stroke(const QList<QPoint>& points) {
-    Tools& t = Tools::instance();
-    const Qt::MouseButton b = Qt::LeftButton;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), b, b, Qt::NoModifier);
-    t.press(points.first(), &press);
-    for (const QPoint& p : points) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, b, Qt::NoModifier);
-      t.motion(p, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), b, Qt::NoButton,
-                        Qt::NoModifier);
-    t.release(points.last(), &release);
-  }
+  void stroke(const QList<QPoint>& points) { gesture(points.first(), points, points.last()); }
   Shading* shading = nullptr;
 };
 
@@ -66,19 +51,7 @@ TEST_F(ShadingToolTest, StrokeShadesThePathOnceAsOneDrawStep) {
     for (const QPoint& p : Geometry::get_line_points({1, 2}, {7, 2}))
       if (p.x() != 6) want.setPixelColor(p, QColor(c.grey_after, c.grey_after, c.grey_after));
     EXPECT_EQ(pixels(), want);
-
-    UndoRedo& h = *project->undo_redo;
-    ASSERT_EQ(h.get_history_count(), 1);
-    EXPECT_EQ(h.get_action_name(0), "Draw");
-    const QImage after = pixels().copy();
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(pixels(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(pixels(), after);
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(pixels(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(pixels(), after);
+    expect_one_draw_step(before);
   }
 }
 
@@ -102,13 +75,7 @@ TEST_F(ShadingToolTest, OptionsOutOfRangeAreRejected) {
   EXPECT_EQ(shading->op().lighten_or_darken, LightenDarkenOp::DARKEN);
   EXPECT_DOUBLE_EQ(shading->op().hue_amount, 20.0);
   EXPECT_DOUBLE_EQ(shading->engine()._strength, 0.3);
-  // What is saved loads back into a fresh tool.
-  shading->save_config();
-  const QVariantMap saved = shading->get_config();
-  Tools::instance().assign_tool("Shading", Tools::LEFT, true);
-  auto* fresh = dynamic_cast<Shading*>(Tools::instance().tool_node(Tools::LEFT));
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->get_config(), saved);
+  expect_saved_config_reloads(shading, "Shading");
 }
 
 TEST_F(ShadingToolTest, ChangeToolModeSwapsLightenAndDarkenWhileHeldWithoutSaving) {

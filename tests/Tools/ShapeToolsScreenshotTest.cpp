@@ -8,6 +8,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Platform/UndoRedo.h"
+#include "TestSupport/Screenshots.h"
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/CurveTool.h"
 #include "Tools/IsometricBoxTool.h"
@@ -40,19 +41,10 @@ class ShapeToolsScreenshot : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project = model_test::make_project(1, "p", QSize(SIDE, SIDE));
-    Global::instance().projects = {project};
-    Global::instance().set_current_project(project);
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    use_project(QSize(SIDE, SIDE));
+    select_first_cel();
     canvas = std::make_unique<Canvas>();
-    Tools::Panels panels;
-    panels.left_panel = left.get();
-    panels.right_panel = right.get();
-    panels.tool_buttons = buttons.get();
-    panels.canvas = canvas.get();
-    Tools::instance().ready(panels);
-    drain();
+    make_ready(canvas.get());
   }
   void TearDown() override {
     Tools::instance().panels.canvas = nullptr;
@@ -60,12 +52,10 @@ class ShapeToolsScreenshot : public ToolsFixture {
   }
   template <class T>
   T* assign(const char* name) {
-    Tools& t = Tools::instance();
-    t.assign_tool(name, Tools::LEFT, true);
-    t.assign_color(Color(1, 0.8f, 0.2f, 1), Tools::LEFT);
-    return dynamic_cast<T*>(t.tool_node(Tools::LEFT));
+    T* tool = use<T>(name);
+    Tools::instance().assign_color(Color(1, 0.8f, 0.2f, 1), Tools::LEFT);
+    return tool;
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
   // The view of the canvas as the canvas view paints it: the cel, the measurement layer, the
   // preview sprite, then the tool's preview.
   QImage render(BaseTool* tool) {
@@ -87,9 +77,7 @@ class ShapeToolsScreenshot : public ToolsFixture {
     return out;
   }
   void save(const QImage& image, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(image.save(dir + "/" + name + ".png"));
   }
   // Screen pixels of `color` in a ring of radius r (within 2) around a screen point.
@@ -101,19 +89,10 @@ class ShapeToolsScreenshot : public ToolsFixture {
       }
     return false;
   }
+  // Pressed and moved; the release is the test's own step.
   void drag(QPoint from, QPoint to) {
-    Tools& t = Tools::instance();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    t.press(from, &press);
-    t.motion(to, &move);
-  }
-  void release(QPoint at) {
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    Tools::instance().release(at, &up);
+    press(from);
+    motion(to);
   }
 
   std::unique_ptr<Canvas> canvas;

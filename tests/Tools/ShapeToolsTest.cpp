@@ -22,10 +22,6 @@ using tools_test::ToolsFixture;
 
 namespace {
 
-QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
-  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
-}
-
 QSet<QPoint> drawn(const QImage& image, QPoint at = QPoint(0, 0)) {
   QSet<QPoint> out;
   for (int y = 0; y < image.height(); ++y)
@@ -34,12 +30,7 @@ QSet<QPoint> drawn(const QImage& image, QPoint at = QPoint(0, 0)) {
   return out;
 }
 
-QSet<QPoint> block(QPoint a, QPoint b) {
-  QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
-  return out;
-}
+using tools_test::block;
 
 QSet<QPoint> ring(QPoint a, QPoint b) { return block(a, b) - block(a + QPoint(1, 1), b - QPoint(1, 1)); }
 
@@ -49,19 +40,7 @@ class ShapeToolsTest : public ToolsFixture {
     return std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image();
   }
   // A left drag through the manager's dispatch.
-  void drag(const QList<QPoint>& path) {
-    Tools& t = Tools::instance();
-    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-    t.press(path.first(), &press);
-    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
-    t.release(path.last(), &release);
-  }
-  void hold(Qt::Key key, bool down) {
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
-    Global::instance().shortcuts->handle_event(&e);
-  }
+  void drag(const QList<QPoint>& path) { gesture(path.first(), path.mid(1), path.last()); }
   void check_undo_redo(const QImage& before) {
     const QImage after = image()->image.copy();
     UndoRedo& history = *project->undo_redo;
@@ -84,24 +63,19 @@ class ShapeToolsTest : public ToolsFixture {
 TEST_F(ShapeToolsTest, ARectangleDragShowsABoundedPreviewAndCommitsOneStep) {
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("RectangleTool", Tools::LEFT, true);
-  auto* tool = dynamic_cast<RectangleTool*>(t.tool_node(Tools::LEFT));
+  auto* tool = use<RectangleTool>("RectangleTool");
   ASSERT_NE(tool, nullptr);
   t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   const QImage before = image()->image.copy();
-
-  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-  t.press(QPoint(5, 4), &press);
-  t.motion(QPoint(2, 2), &move);
+  press(QPoint(5, 4));
+  motion(QPoint(2, 2));
   // Only the box, where the release will draw it.
   EXPECT_EQ(tool->_preview.size(), QSize(4, 3));
   EXPECT_EQ(tool->_preview_position, QPoint(2, 2));
   EXPECT_EQ(drawn(tool->_preview, tool->_preview_position), ring({2, 2}, {5, 4}));
   EXPECT_EQ(tool->cursor_text, "2, 2 -> 5, 4 (4, 3)");
   EXPECT_EQ(drawn(image()->image), QSet<QPoint>()) << "nothing drawn before the release";
-  t.release(QPoint(2, 2), &release);
+  release(QPoint(2, 2));
   EXPECT_TRUE(tool->_preview.isNull());
   EXPECT_TRUE(tool->cursor_text.isEmpty());
   EXPECT_EQ(drawn(image()->image), ring({2, 2}, {5, 4}));
@@ -111,10 +85,8 @@ TEST_F(ShapeToolsTest, ARectangleDragShowsABoundedPreviewAndCommitsOneStep) {
 
 TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
   make_ready();
-  Tools& t = Tools::instance();
   Global& g = Global::instance();
-  t.assign_tool("EllipseTool", Tools::LEFT, true);
-  auto* ellipse = dynamic_cast<EllipseTool*>(t.tool_node(Tools::LEFT));
+  auto* ellipse = use<EllipseTool>("EllipseTool");
   ASSERT_NE(ellipse, nullptr);
   // A click at thickness 2: a 2 x 2 block, the extra pixel up and left.
   ellipse->set_thickness(2);
@@ -123,19 +95,15 @@ TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
   ASSERT_TRUE(project->undo_redo->undo());
 
   // Perfect and centre held at the release decide the box: 5 x 5 around (3, 3), filled.
-  t.assign_tool("RectangleTool", Tools::LEFT, true);
-  auto* rect = dynamic_cast<RectangleTool*>(t.tool_node(Tools::LEFT));
+  auto* rect = use<RectangleTool>("RectangleTool");
   ASSERT_NE(rect, nullptr);
   rect->set_fill_inside(true);
   rect->set_thickness(1);
-  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-  t.press(QPoint(3, 3), &press);
-  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-  t.motion(QPoint(5, 4), &move);
+  press(QPoint(3, 3));
+  motion(QPoint(5, 4));
   hold(Qt::Key_Shift, true);
   hold(Qt::Key_Control, true);
-  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-  t.release(QPoint(5, 4), &release);
+  release(QPoint(5, 4));
   hold(Qt::Key_Shift, false);
   hold(Qt::Key_Control, false);
   EXPECT_EQ(drawn(image()->image), block({1, 1}, {5, 5}));
@@ -145,12 +113,12 @@ TEST_F(ShapeToolsTest, ModifiersThicknessAndMirrorView) {
   rect->set_fill_inside(false);
   rect->set_thickness(2);
   g.mirror_view = true;
-  t.press(QPoint(1, 1), &press);
-  t.motion(QPoint(4, 5), &move);
+  press(QPoint(1, 1));
+  motion(QPoint(4, 5));
   QSet<QPoint> mirrored;
   for (const QPoint& p : drawn(rect->_preview, rect->_preview_position))
     mirrored.insert(QPoint(project->size().width() - 1 - p.x(), p.y()));
-  t.release(QPoint(4, 5), &release);
+  release(QPoint(4, 5));
   g.mirror_view = false;
   EXPECT_FALSE(mirrored.isEmpty());
   EXPECT_EQ(drawn(image()->image), mirrored);
@@ -160,8 +128,7 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
   make_ready();
   Tools& t = Tools::instance();
   Global& g = Global::instance();
-  t.assign_tool("LineTool", Tools::LEFT, true);
-  auto* line = dynamic_cast<LineTool*>(t.tool_node(Tools::LEFT));
+  auto* line = use<LineTool>("LineTool");
   ASSERT_NE(line, nullptr);
   t.assign_color(Color(0, 0, 1, 1), Tools::LEFT);
   const QImage before = image()->image.copy();
@@ -177,14 +144,11 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
 
   // Snapped at 22.5 degrees, thickness 2: blocks starting one up and left of each pixel.
   line->set_thickness(2);
-  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
   hold(Qt::Key_Shift, true);
-  t.press(QPoint(1, 1), &press);
-  t.motion(QPoint(7, 3), &move);
+  press(QPoint(1, 1));
+  motion(QPoint(7, 3));
   EXPECT_EQ(line->cursor_text, QString::fromUtf8("333.43°"));
-  t.release(QPoint(7, 3), &release);
+  release(QPoint(7, 3));
   hold(Qt::Key_Shift, false);
   QSet<QPoint> expected;
   for (const QPoint& p : Geometry::get_line_points({1, 1}, {6, 3})) expected |= block(p - QPoint(1, 1), p);
@@ -220,8 +184,7 @@ TEST_F(ShapeToolsTest, LineSnapsCentresAndPicksUnderTheColorPickerAction) {
 TEST_F(ShapeToolsTest, CurveClicksDoubleClickAndClosing) {
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("CurveTool", Tools::LEFT, true);
-  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  auto* curve = use<CurveTool>("CurveTool");
   ASSERT_NE(curve, nullptr);
   t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   const QImage before = image()->image.copy();
@@ -391,8 +354,7 @@ TEST_F(ShapeToolsTest, ShapesPlaceTilesAtTheirPixelsWhileTilesArePlaced) {
   }
 
   placement.placed.clear();
-  t.assign_tool("IsometricBoxTool", Tools::LEFT, true);
-  auto* box = dynamic_cast<IsometricBoxTool*>(t.tool_node(Tools::LEFT));
+  auto* box = use<IsometricBoxTool>("IsometricBoxTool");
   ASSERT_NE(box, nullptr);
   box->set_config({{"fill_inside", true}});
   const QList<QPoint> corners{{0, 4}, {3, 5}, {3, 5}, {6, 4}, {6, 1}};
@@ -455,9 +417,7 @@ TEST_F(ShapeToolsTest, DisplacingMovesTheShapeWithoutResizingIt) {
 // A curve abandoned by a cancel or a project switch draws nothing and gives the mode selector back.
 TEST_F(ShapeToolsTest, AnAbandonedCurveFreesTheModeSelectorAndDrawsNothing) {
   make_ready();
-  Tools& t = Tools::instance();
-  t.assign_tool("CurveTool", Tools::LEFT, true);
-  auto* curve = dynamic_cast<CurveTool*>(t.tool_node(Tools::LEFT));
+  auto* curve = use<CurveTool>("CurveTool");
   ASSERT_NE(curve, nullptr);
   auto* mode = curve->findChild<QComboBox*>(QStringLiteral("BezierMode"));
   ASSERT_NE(mode, nullptr);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "TestSupport/Screenshots.h"
 #include "Tools/Bucket.h"
 #include "Tools/Crop.h"
 #include "Tools/Engine/TextRaster.h"
@@ -18,12 +19,7 @@ namespace {
 
 using tools_test::ToolsFixture;
 
-QImage render(QWidget* w) {
-  QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w) { return kavlen_test::render_widget(w); }
 
 struct Coverage {
   int covered = 0;
@@ -49,9 +45,7 @@ Coverage coverage(const QImage& img) {
 class TextCropScreenshot : public ToolsFixture {
  protected:
   void save(const QImage& img, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(img.save(dir + "/" + name + ".png"));
   }
   QTemporaryDir temp;
@@ -116,15 +110,8 @@ TEST_F(TextCropScreenshot, TextsBoxAndCropPanel) {
   save(render(&box), "text_tool_box");
 
   auto canvas = std::make_unique<Canvas>();
-  Tools::Panels panels;
-  panels.left_panel = left.get();
-  panels.right_panel = right.get();
-  panels.tool_buttons = buttons.get();
-  panels.canvas = canvas.get();
-  Tools::instance().ready(panels);
-  drain();
-  Tools::instance().assign_tool("Crop", Tools::LEFT, true);
-  auto* crop = dynamic_cast<Crop*>(Tools::instance().tool_node(Tools::LEFT));
+  make_ready(canvas.get());
+  auto* crop = use<Crop>("Crop");
   ASSERT_NE(crop, nullptr);
   crop->resize(220, 320);
   crop->show();
@@ -141,8 +128,7 @@ TEST_F(TextCropScreenshot, TextsBoxAndCropPanel) {
   text_panel->show();
   QApplication::processEvents();
   save(render(text_panel), "text_panel");
-  Tools::instance().assign_tool("Bucket", Tools::LEFT, true);
-  auto* bucket = dynamic_cast<Bucket*>(Tools::instance().tool_node(Tools::LEFT));
+  auto* bucket = use<Bucket>("Bucket");
   ASSERT_NE(bucket, nullptr);
   bucket->_fill_with = BucketFill::PATTERN;
   bucket->update_config();

@@ -20,17 +20,12 @@ class TextToolTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    project = model_test::make_project(1, "p", QSize(64, 32));
-    Global::instance().projects = {project};
-    Global::instance().set_current_project(project);
-    project->current_layer = 0;
-    project->selected_cels = {QPoint(0, 0)};
+    use_project(QSize(64, 32));
+    select_first_cel();
     make_ready();
-    Tools::instance().assign_tool("Text", Tools::LEFT, true);
-    text = dynamic_cast<Text*>(Tools::instance().tool_node(Tools::LEFT));
+    text = use<Text>("Text");
     Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   }
-  QImage& pixels() { return project->get_current_cel()->get_image()->image; }
   void click(QPoint at) {
     text->draw_start(at);
     text->draw_end(at);
@@ -71,16 +66,7 @@ TEST_F(TextToolTest, TextLandsOverHalfTransparentPixelsAndLeavesTheRest) {
       }
     }
   EXPECT_GT(covered, 10);
-  UndoRedo& h = *project->undo_redo;
-  ASSERT_EQ(h.get_history_count(), 1);
-  EXPECT_EQ(h.get_action_name(0), "Draw");
-  const QImage after = pixels().copy();
-  for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(h.undo());
-    EXPECT_EQ(pixels(), before);
-    ASSERT_TRUE(h.redo());
-    EXPECT_EQ(pixels(), after);
-  }
+  expect_one_draw_step(before);
 }
 
 TEST_F(TextToolTest, LockedLayerKeepsTheBoxOpen) {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "TestSupport/Screenshots.h"
 #include "ToolsTestFixture.h"
 #include "UI/GlobalToolOptions/DynamicsPanel.h"
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
@@ -18,19 +19,12 @@ namespace {
 
 using tools_test::ToolsFixture;
 
-QImage render(QWidget* w) {
-  QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w) { return kavlen_test::render_widget(w); }
 
 class ToolPanelsScreenshot : public ToolsFixture {
  protected:
   void save(QWidget* w, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(temp.path());
     ASSERT_TRUE(render(w).save(dir + "/" + name + ".png"));
   }
   QTemporaryDir temp;

@@ -146,8 +146,7 @@ TEST_F(ToolsEdgeCases, ChangeToolModeFlipsTheOptionWhileHeld) {
 
   // Held, the picker picks into the other slot.
   project->frames[0]->cels[0]->get_image()->image.setPixelColor(3, 3, QColor(10, 20, 30, 255));
-  t.assign_tool("ColorPicker", 1, true);
-  auto* picker = dynamic_cast<ColorPicker*>(t.tool_node(1));
+  auto* picker = use<ColorPicker>("ColorPicker", 1);
   ASSERT_TRUE(picker);
   picker->set_config({{"color_slot", 0}});
   key(Qt::Key_K, true);
@@ -175,8 +174,7 @@ TEST_F(ToolsEdgeCases, ZoomClickZoomsOnlyTheViewUnderThePointer) {
   for (CanvasCamera* c : {main_camera, second_camera}) c->set_viewport_size(QSizeF(200, 100));
   window_widget.show();
   Tools& t = Tools::instance();
-  t.assign_tool("Zoom", 1);
-  auto* zoom = dynamic_cast<Zoom*>(t.tool_node(1));
+  auto* zoom = use<Zoom>("Zoom", 1, false);
   ASSERT_TRUE(zoom);
   struct Case {
     bool second_shown;
@@ -226,8 +224,7 @@ TEST_F(ToolsEdgeCases, IndexedPickTakesThePaletteIndex) {
   project->current_layer = 0;
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("ColorPicker", 1);
-  auto* picker = dynamic_cast<ColorPicker*>(t.tool_node(1));
+  auto* picker = use<ColorPicker>("ColorPicker", 1, false);
   ASSERT_TRUE(picker);
   QSignalSpy changed(&t, &Tools::color_changed);
   struct Case {
@@ -260,8 +257,7 @@ TEST_F(ToolsEdgeCases, PickInATileCopyTakesTheCanvasPixel) {
   project->current_layer = 0;
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("ColorPicker", 1);
-  auto* picker = dynamic_cast<ColorPicker*>(t.tool_node(1));
+  auto* picker = use<ColorPicker>("ColorPicker", 1, false);
   ASSERT_TRUE(picker);
   picker->set_config({{"mode", ColorPicker::TOP_COLOR}, {"color_slot", 0}});
   QSignalSpy changed(&t, &Tools::color_changed);

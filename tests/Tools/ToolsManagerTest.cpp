@@ -311,8 +311,7 @@ TEST_F(ToolsFixture, ColorPickerPicksIntoItsSlot) {
   project->current_layer = 0;
   make_ready();
   Tools& t = Tools::instance();
-  t.assign_tool("ColorPicker", 1);
-  auto* picker = dynamic_cast<ColorPicker*>(t.tool_node(1));
+  auto* picker = use<ColorPicker>("ColorPicker", 1, false);
   ASSERT_TRUE(picker);
   struct Case {
     int mode, slot;

@@ -10,6 +10,7 @@
 #include "Services/OpenSave.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
+#include "ToolsWindowSupport.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
@@ -21,25 +22,14 @@
 
 namespace {
 
-using main_test::MainFixture;
+using tools_test::slot_tool;
 
-class ToolsWindowTest : public MainFixture {
- protected:
-  ToolButton* button(Main& w, const char* name) {
-    auto* panel = w.findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
-    return panel ? panel->button(QLatin1String(name)) : nullptr;
-  }
-  static QString slot_tool(int b) {
-    BaseTool* t = Tools::instance().tool_node(b);
-    return t ? t->objectName() : QString();
-  }
-};
+class ToolsWindowTest : public tools_test::ToolsWindowFixture {};
 
 TEST_F(ToolsWindowTest, ClickingToolButtonsFillsTheSlots) {
-  Main& w = start();
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  Main* opened = shown_window();
+  ASSERT_TRUE(opened);
+  Main& w = *opened;
   EXPECT_EQ(slot_tool(1), "Pencil");
   EXPECT_EQ(slot_tool(2), "Eraser");
   EXPECT_TRUE(w.findChild<QWidget*>("LeftPanelContainer")->isAncestorOf(Tools::instance().tool_node(1)));
@@ -107,15 +97,9 @@ TEST_F(ToolsWindowTest, ColorPickerClickSetsTheLeftColour) {
   dynamic_cast<PixelCel*>(source->frames[0]->cels[0].get())
       ->image()
       ->image.setPixelColor(5, 3, QColor(12, 200, 99));
-  const QString path = data_dir.filePath("dot.kvl");
-  ASSERT_EQ(ProjectFileWriter::write(*source, path, false), ProjectFileWriter::Status::OK);
-
-  Main& w = start();
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  OpenSave::instance().handle_loading_file(path);
-  drain();
+  Main* opened = window_with(*source, "dot.kvl");
+  ASSERT_TRUE(opened);
+  Main& w = *opened;
   ASSERT_EQ(Global::instance().current_project()->size(), QSize(8, 8));
   QTest::mouseClick(button(w, "ColorPicker"), Qt::LeftButton);
   drain();
@@ -136,15 +120,9 @@ TEST_F(ToolsWindowTest, ColorPickerClickSetsTheLeftColour) {
 
 // A rectangle dragged over the main view lands where its preview showed it, as one step.
 TEST_F(ToolsWindowTest, ARectangleDraggedOverTheViewLandsWhereThePreviewShowedIt) {
-  const QString path = data_dir.filePath("blank.kvl");
-  ASSERT_EQ(ProjectFileWriter::write(*model_test::make_project(1, "p", QSize(16, 16)), path, false),
-            ProjectFileWriter::Status::OK);
-  Main& w = start();
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  OpenSave::instance().handle_loading_file(path);
-  drain();
+  Main* opened = window_with(*model_test::make_project(1, "p", QSize(16, 16)), "blank.kvl");
+  ASSERT_TRUE(opened);
+  Main& w = *opened;
   Project* project = Global::instance().current_project();
   ASSERT_EQ(project->size(), QSize(16, 16));
   QTest::mouseClick(button(w, "RectangleTool"), Qt::LeftButton);

@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 
 namespace fuzz_support {
@@ -30,6 +32,33 @@ inline void check_project(const Project& project) {
       const auto image = cel->get_image();
       if (image && image->image.size() != size) __builtin_trap();
     }
+  }
+}
+
+// A foreign reader's answer: its project, or null for a refusal, which always says why.
+template <class Result>
+inline const Project* project_or_reason(const Result& result) {
+  if (!result.project && result.error.isEmpty()) __builtin_trap();
+  return result.project.get();
+}
+// The answer must outlive the pointer.
+template <class Result>
+const Project* project_or_reason(const Result&& result) = delete;
+
+// A foreign reader's layer stack: one cel per layer in every frame, pixel images of the canvas
+// size, each parent above its children; with `indexed`, every layer's index is its place.
+inline void check_layer_stack(const Project& p, bool indexed) {
+  for (const auto& frame : p.frames) {
+    if (frame->cels.size() != p.layers.size()) __builtin_trap();
+    for (const auto& cel : frame->cels) {
+      if (!cel) __builtin_trap();
+      auto pixel = std::dynamic_pointer_cast<PixelCel>(cel);
+      if (pixel && pixel->image() && pixel->image()->size() != p.size()) __builtin_trap();
+    }
+  }
+  for (int i = 0; i < p.layers.size(); ++i) {
+    if (indexed && p.layers[i]->index != i) __builtin_trap();
+    if (p.layers[i]->parent && p.layers[i]->parent->index <= i) __builtin_trap();
   }
 }
 

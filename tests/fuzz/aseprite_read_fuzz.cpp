@@ -3,36 +3,20 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "Classes/Cels/BaseCel.h"
-#include "Classes/Cels/PixelCel.h"
-#include "Classes/Frame.h"
-#include "Classes/ImageExtended.h"
-#include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Keeps a run within memory a fuzzer can afford.
   Project::max_document_image_bytes = qint64(64) << 20;
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
   const AsepriteParser::Result result = AsepriteParser::parse(bytes, QStringLiteral("fuzz.aseprite"));
-  if (!result.project) {
-    if (result.error.isEmpty()) __builtin_trap();
-    return 0;
-  }
-  const Project& p = *result.project;
-  if (p.size().width() < 1 || p.size().width() > 16384 || p.size().height() < 1 || p.size().height() > 16384)
+  const Project* p = fuzz_support::project_or_reason(result);
+  if (!p) return 0;
+  if (p->size().width() < 1 || p->size().width() > 16384 || p->size().height() < 1 ||
+      p->size().height() > 16384)
     __builtin_trap();
-  for (const auto& frame : p.frames) {
-    if (frame->cels.size() != p.layers.size()) __builtin_trap();
-    for (const auto& cel : frame->cels) {
-      auto pixel = std::dynamic_pointer_cast<PixelCel>(cel);
-      if (pixel && pixel->image() && pixel->image()->size() != p.size()) __builtin_trap();
-    }
-  }
-  for (int i = 0; i < p.layers.size(); ++i) {
-    if (p.layers[i]->index != i) __builtin_trap();
-    if (p.layers[i]->parent && p.layers[i]->parent->index <= i) __builtin_trap();
-  }
+  fuzz_support::check_layer_stack(*p, true);
   return 0;
 }

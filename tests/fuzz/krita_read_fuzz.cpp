@@ -3,12 +3,9 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "Classes/Cels/PixelCel.h"
-#include "Classes/Frame.h"
-#include "Classes/ImageExtended.h"
-#include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/KritaParser.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -21,21 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const KritaParser::Result result = KritaParser::parse(bytes, QStringLiteral("fuzz.kra"));
-  if (!result.project) {
-    if (result.error.isEmpty()) __builtin_trap();
-    return 0;
-  }
-  const Project& p = *result.project;
-  if (p.frames.isEmpty() || p.layers.isEmpty()) __builtin_trap();
-  for (const auto& frame : p.frames) {
-    if (frame->cels.size() != p.layers.size()) __builtin_trap();
-    for (const auto& cel : frame->cels) {
-      if (!cel) __builtin_trap();
-      auto pixel = std::dynamic_pointer_cast<PixelCel>(cel);
-      if (pixel && pixel->image() && pixel->image()->size() != p.size()) __builtin_trap();
-    }
-  }
-  for (int i = 0; i < p.layers.size(); ++i)
-    if (p.layers[i]->parent && p.layers[i]->parent->index <= i) __builtin_trap();
+  const Project* p = fuzz_support::project_or_reason(result);
+  if (!p) return 0;
+  if (p->frames.isEmpty() || p->layers.isEmpty()) __builtin_trap();
+  fuzz_support::check_layer_stack(*p, false);
   return 0;
 }

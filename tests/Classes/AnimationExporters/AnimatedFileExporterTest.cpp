@@ -13,6 +13,8 @@
 #include "Platform/Apng.h"
 #include "Platform/BrowserBridge.h"
 #include "Platform/GifCodec.h"
+#include "TestSupport/RecordingBridge.h"
+#include "TestSupport/TestPaths.h"
 
 namespace {
 
@@ -59,26 +61,9 @@ double rmse(const QImage& a, const QImage& b) {
   return std::sqrt(sum / (3.0 * a.width() * a.height()));
 }
 
-QByteArray read_all(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kavlen_test::read_all;
 
-class RecordingBridge : public BrowserBridge {
- public:
-  struct Download {
-    QByteArray data;
-    QString name, mime;
-  };
-  QList<Download> downloads;
-  bool is_active() const override { return true; }
-  QVariant eval(const QString&) override { return {}; }
-  QVariant get_page_variable(const QString&) override { return {}; }
-  bool download_buffer(const QByteArray& data, const QString& name, const QString& mime) override {
-    downloads.append({data, name, mime});
-    return true;
-  }
-};
+using kavlen_test::RecordingBridge;
 
 class AnimatedFileExporterTest : public ::testing::Test {
  protected:

@@ -7,26 +7,12 @@
 #include <vector>
 
 #include "../ModelTestUtil.h"
+#include "TestSupport/SoundFiles.h"
 
 namespace {
 
-// Encodes one second per `seconds` of silence at 8 kHz in the given container.
-QByteArray encode(int format, double seconds) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("sound");
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 1;
-  info.format = format;
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-  if (!f) return {};
-  std::vector<short> samples(size_t(8000 * seconds), 0);
-  sf_write_short(f, samples.data(), sf_count_t(samples.size()));
-  sf_close(f);
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
-}
+// Silence at 8 kHz in the given container.
+QByteArray encode(int format, double seconds) { return kavlen_test::encoded_silence(format, seconds); }
 
 }  // namespace
 

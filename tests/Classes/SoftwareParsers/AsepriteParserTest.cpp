@@ -15,6 +15,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "ParserTestUtil.h"
 #include "Platform/BinaryReader.h"
 #include "TestSupport/AsepriteWriter.h"
 #include "TestSupport/TestPaths.h"
@@ -34,14 +35,9 @@ class AsepriteParserTest : public ::testing::Test {
     const char px[4] = {char(r), char(g), char(b), char(a)};
     return W::fill(count, QByteArray(px, 4));
   }
-  static QImage image_of(const Project& p, int frame, int layer) {
-    auto cel = std::dynamic_pointer_cast<PixelCel>(p.frames[frame]->cels[layer]);
-    return cel && cel->image() ? cel->image()->image : QImage();
-  }
+  static QImage image_of(const Project& p, int frame, int layer) { return parser_test::cel(p, frame, layer); }
   static QRgb pixel(const Project& p, int frame, int layer, int x, int y) {
-    const QImage img = image_of(p, frame, layer);
-    const uchar* px = img.constScanLine(y) + x * 4;
-    return qRgba(px[0], px[1], px[2], px[3]);
+    return parser_test::at(image_of(p, frame, layer), x, y);
   }
   static void expect_grid(const Project& p) {
     for (const auto& f : p.frames) ASSERT_EQ(f->cels.size(), p.layers.size());
@@ -62,10 +58,7 @@ struct CorpusCase {
 
 TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
   const QString dir = kavlen_test::corpus_dir("aseprite");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const QList<CorpusCase> cases = {
       {"1empty3.aseprite", 32, 32, false, 3, {"bg:p::1", "fg:p::1"}, {"a 1-2", "b 3-3"}},
       {"2f-index-3x3.aseprite", 3, 3, true, 2, {"Layer 1:p::1"}, {}},
@@ -143,10 +136,7 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
 
 TEST_F(AsepriteParserTest, CorpusTilemapOpensItsTilesAsPixels) {
   const QString dir = kavlen_test::corpus_dir("aseprite");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const auto result = AsepriteParser::open_aseprite_file(QDir(dir).filePath("2x2tilemap2x2tile.aseprite"));
   ASSERT_TRUE(result.project);
   EXPECT_TRUE(result.messages.join('\n').contains("Tilemap 1"));

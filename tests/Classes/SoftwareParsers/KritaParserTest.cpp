@@ -13,6 +13,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/KritaParser.h"
+#include "ParserTestUtil.h"
 #include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "TestSupport/KritaWriter.h"
@@ -22,27 +23,10 @@ namespace {
 
 using W = kavlen_test::KritaWriter;
 
-QImage _composite(Project& p, int frame) {
-  QImage out(p.size(), QImage::Format_RGBA8888);
-  out.fill(Qt::transparent);
-  DrawingAlgos::blend_layers(out, p.frames[frame].get(), QPoint(), &p);
-  return out;
-}
-
-QRgb _at(const QImage& img, int x, int y) {
-  const uchar* px = img.constScanLine(y) + x * 4;
-  return qRgba(px[0], px[1], px[2], px[3]);
-}
-
-QImage _cel(const Project& p, int frame, int layer) {
-  auto cel = std::dynamic_pointer_cast<PixelCel>(p.frames[frame]->cels[layer]);
-  return cel && cel->image() ? cel->image()->image : QImage();
-}
-
-bool _near(QRgb a, QRgb b) {
-  return qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1 && qAbs(qBlue(a) - qBlue(b)) <= 1 &&
-         qAbs(qAlpha(a) - qAlpha(b)) <= 1;
-}
+const auto _composite = parser_test::composite;
+const auto _at = parser_test::at;
+const auto _cel = parser_test::cel;
+const auto _near = parser_test::near;
 
 QRgb _hex(const QString& text) {
   const uint v = QString(text).remove('#').left(6).toUInt(nullptr, 16);
@@ -97,10 +81,7 @@ QMap<QString, QList<std::tuple<QString, QPoint, QRgb>>> _points(const QString& m
 
 TEST_F(KritaParserTest, CorpusFilesOpenWithTheirComposites) {
   const QString d = corpus();
-  if (d.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(d.isEmpty());
   const auto points = _points(QDir(d).filePath("MANIFEST.md"));
   const QStringList files = QDir(d).entryList({"*.kra"}, QDir::Files);
   for (const QString& name : files) {
@@ -119,10 +100,7 @@ TEST_F(KritaParserTest, CorpusFilesOpenWithTheirComposites) {
 
 TEST_F(KritaParserTest, CorpusLayersGuidesAndAuthor) {
   const QString d = corpus();
-  if (d.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(d.isEmpty());
   const auto result = KritaParser::open_kra_file(QDir(d).filePath("krita-layers.kra"));
   ASSERT_TRUE(result.project) << result.error.toStdString();
   const Project& p = *result.project;
@@ -160,10 +138,7 @@ TEST_F(KritaParserTest, CorpusLayersGuidesAndAuthor) {
 
 TEST_F(KritaParserTest, CorpusAnimationHoldsEachKeyframe) {
   const QString d = corpus();
-  if (d.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(d.isEmpty());
   const auto result = KritaParser::open_kra_file(QDir(d).filePath("krita-anim.kra"));
   ASSERT_TRUE(result.project) << result.error.toStdString();
   Project& p = *result.project;

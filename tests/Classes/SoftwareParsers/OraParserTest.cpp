@@ -12,6 +12,7 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/OraParser.h"
+#include "ParserTestUtil.h"
 #include "Platform/ImageOps.h"
 #include "Platform/ZipWriter.h"
 #include "Services/DrawingAlgos.h"
@@ -44,9 +45,7 @@ QByteArray _ora(const QByteArray& stack, const QList<QPair<QString, QByteArray>>
 }
 
 QRgb _pixel(const Project& project, int layer, int x, int y) {
-  const QImage image = project.frames.first()->cels[layer]->get_image()->image;
-  const uchar* p = image.constScanLine(y) + x * 4;
-  return qRgba(p[0], p[1], p[2], p[3]);
+  return parser_test::at(project.frames.first()->cels[layer]->get_image()->image, x, y);
 }
 
 int _layer_named(const Project& project, const QString& name) {
@@ -174,10 +173,7 @@ TEST(OraParser, DamagedFilesOpenNothingOrWhatCanBeRead) {
 // the colours their manifest names at each point.
 TEST(OraParser, CorpusFilesOpenWithTheManifestsComposites) {
   const QString dir = kavlen_test::corpus_dir("ora");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus beside the sources";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   struct Point {
     int x, y;
     QRgb colour;

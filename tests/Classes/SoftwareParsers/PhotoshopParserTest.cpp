@@ -13,6 +13,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/PhotoshopParser.h"
+#include "ParserTestUtil.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/Zlib.h"
 #include "Services/DrawingAlgos.h"
@@ -23,27 +24,10 @@ namespace {
 
 using W = kavlen_test::PsdWriter;
 
-QImage _composite(Project& p, int frame) {
-  QImage out(p.size(), QImage::Format_RGBA8888);
-  out.fill(Qt::transparent);
-  DrawingAlgos::blend_layers(out, p.frames[frame].get(), QPoint(), &p);
-  return out;
-}
-
-QRgb _at(const QImage& img, int x, int y) {
-  const uchar* px = img.constScanLine(y) + x * 4;
-  return qRgba(px[0], px[1], px[2], px[3]);
-}
-
-QImage _cel(const Project& p, int frame, int layer) {
-  auto cel = std::dynamic_pointer_cast<PixelCel>(p.frames[frame]->cels[layer]);
-  return cel && cel->image() ? cel->image()->image : QImage();
-}
-
-bool _near(QRgb a, QRgb b) {
-  return qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1 && qAbs(qBlue(a) - qBlue(b)) <= 1 &&
-         qAbs(qAlpha(a) - qAlpha(b)) <= 1;
-}
+const auto _composite = parser_test::composite;
+const auto _at = parser_test::at;
+const auto _cel = parser_test::cel;
+const auto _near = parser_test::near;
 
 std::string _hex(QRgb c) {
   return QString("#%1%2%3 a%4")
@@ -146,10 +130,7 @@ QList<ManifestFile> _read_manifest(const QString& path) {
 
 TEST_F(PhotoshopParserTest, CorpusFilesOpenWithTheirLayersAndComposites) {
   const QString dir = kavlen_test::corpus_dir("psd");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const QList<ManifestFile> files = _read_manifest(QDir(dir).filePath("MANIFEST.md"));
   QStringList seen = QDir(dir).entryList({"*.psd"}, QDir::Files);
   ASSERT_EQ(files.size(), seen.size());
@@ -189,10 +170,7 @@ TEST_F(PhotoshopParserTest, CorpusFilesOpenWithTheirLayersAndComposites) {
 
 TEST_F(PhotoshopParserTest, CorpusGuidesAndGroupsComeThrough) {
   const QString dir = kavlen_test::corpus_dir("psd");
-  if (dir.isEmpty()) {
-    if (kavlen_test::corpus_required()) FAIL() << "the shared corpus is missing";
-    GTEST_SKIP() << "no shared corpus";
-  }
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
   const auto offsets = PhotoshopParser::open_photoshop_file(QDir(dir).filePath("gimp-offsets.psd"));
   ASSERT_TRUE(offsets.project);
   QStringList guides;

@@ -27,7 +27,6 @@
 #include "UI/Nodes/ValueSlider.h"
 
 using selection_test::block;
-using selection_test::mouse;
 using selection_test::SelectionToolsFixture;
 
 namespace {

@@ -19,14 +19,16 @@
 
 namespace selection_test {
 
-inline QMouseEvent mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton) {
-  return QMouseEvent(type, QPointF(1, 1), QPointF(1, 1), button, held, Qt::NoModifier);
-}
+using tools_test::block;
 
-inline QSet<QPoint> block(QPoint a, QPoint b) {
+// The selected canvas pixels (the mask read through the selection offset).
+inline QSet<QPoint> selected_pixels(const Project& project) {
   QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
+  const SelectionMap canvas =
+      project.selection_map->return_cropped_copy(project.selection_offset(), project.size());
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
   return out;
 }
 
@@ -48,37 +50,12 @@ class SelectionToolsFixture : public tools_test::ToolsFixture {
     node.reset();
     ToolsFixture::TearDown();
   }
-  template <class T>
-  T* use(const char* name) {
-    Tools::instance().assign_tool(QLatin1String(name), Tools::LEFT, true);
-    return dynamic_cast<T*>(Tools::instance().tool_node(Tools::LEFT));
-  }
   void drag(const QList<QPoint>& path) {
-    Tools& t = Tools::instance();
-    auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-    t.press(path.first(), &press);
-    for (int i = 1; i < path.size(); ++i) t.motion(path[i], &move);
-    t.release(path.last(), &release);
+    gesture(path.first(), path.mid(1), path.last());
     // The manager skips a motion to the pixel it saw last; the next drag starts afresh.
-    auto hover = mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    t.motion(QPoint(-64, -64), &hover);
+    motion(QPoint(-64, -64), Qt::NoButton);
   }
-  void hold(Qt::Key key, bool down) {
-    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
-    Global::instance().shortcuts->handle_event(&e);
-  }
-  // The selected canvas pixels (the mask read through the selection offset).
-  QSet<QPoint> selected() const {
-    QSet<QPoint> out;
-    const SelectionMap canvas =
-        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-    for (int y = 0; y < canvas.height(); ++y)
-      for (int x = 0; x < canvas.width(); ++x)
-        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
-    return out;
-  }
+  QSet<QPoint> selected() const { return selected_pixels(*project); }
   void select(const QRect& rect) {
     const SelectionUndoRecord record = node->get_undo_data(false);
     node->select_rect(rect);

@@ -23,12 +23,22 @@
 #include "UI/Nodes/ValueSlider.h"
 
 using selection_test::block;
-using selection_test::mouse;
 using selection_test::SelectionToolsFixture;
 
 namespace {
 
-class SelectionToolsTest : public SelectionToolsFixture {};
+class FakeTileCel;
+
+// Tile placing switched on for the test (off again at its end), over a tilemap cel in the first
+// frame whose tile indices are given row by row.
+class SelectionToolsTest : public SelectionToolsFixture {
+ protected:
+  void TearDown() override {
+    TileMapCelInterface::placing_tiles = false;
+    SelectionToolsFixture::TearDown();
+  }
+  void place_tiles_over(const QList<QList<int>>& rows, QPoint grid_offset);
+};
 
 // A cel of 4 x 4 cells of 4 x 4 pixels whose tile indices are given row by row.
 class FakeTileCel : public PixelCel, public TileMapCelInterface {
@@ -51,6 +61,13 @@ class FakeTileCel : public PixelCel, public TileMapCelInterface {
   QPoint _offset;
 };
 
+void SelectionToolsTest::place_tiles_over(const QList<QList<int>>& rows, QPoint grid_offset) {
+  TileMapCelInterface::placing_tiles = true;
+  auto cel = std::make_shared<FakeTileCel>(rows, grid_offset);
+  cel->project = project.get();
+  project->frames[0]->cels[0] = cel;
+}
+
 // Cell rectangles (cell coordinates) at a grid offset.
 QSet<QPoint> cells_at(const QList<QPoint>& cells, QPoint grid_offset) {
   QSet<QPoint> out;
@@ -63,14 +80,10 @@ QSet<QPoint> cells_at(const QList<QPoint>& cells, QPoint grid_offset) {
 TEST_F(SelectionToolsTest, RectangleDragSelectsRecordsAndUndoes) {
   auto* tool = use<RectSelect>("RectSelect");
   ASSERT_NE(tool, nullptr);
-  Tools& t = Tools::instance();
-  auto press = mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-  auto move = mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-  auto release = mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
-  t.press(QPoint(9, 7), &press);
-  t.motion(QPoint(2, 3), &move);
+  press(QPoint(9, 7));
+  motion(QPoint(2, 3));
   EXPECT_EQ(tool->cursor_text, "2, 3 -> 9, 7 (8, 5)");
-  t.release(QPoint(2, 3), &release);
+  release(QPoint(2, 3));
   EXPECT_TRUE(tool->cursor_text.isEmpty());
   EXPECT_EQ(selected(), block({2, 3}, {9, 7}));
   EXPECT_EQ(history(), 1);
@@ -411,15 +424,9 @@ TEST_F(SelectionToolsTest, PlacingTilesBoxesRunAlongTheTileGrid) {
       {"ellipse across cells", "EllipseSelect", {}, {1, 1}, {9, 6}, block({0, 0}, {7, 7})},
       {"ellipse on a shifted grid", "EllipseSelect", shift, {2, 3}, {10, 7}, block({1, 2}, {8, 5})},
   };
-  struct Reset {
-    ~Reset() { TileMapCelInterface::placing_tiles = false; }
-  } reset;
-  TileMapCelInterface::placing_tiles = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto cel = std::make_shared<FakeTileCel>(rows, c.grid_offset);
-    cel->project = project.get();
-    project->frames[0]->cels[0] = cel;
+    place_tiles_over(rows, c.grid_offset);
     // A stray pixel the replace mode must drop.
     project->selection_map->clear();
     project->selection_map->select_pixel(QPoint(15, 15));
@@ -477,15 +484,9 @@ TEST_F(SelectionToolsTest, PlacingTilesSelectsWholeCells) {
       {"colour select: every cell of the index", "ColorSelect", {}, {6, 2}, cells_at(all_ones, {})},
       {"paint: the cell under the stamp", "PaintSelect", {}, {5, 5}, cells_at({{1, 1}}, {})},
   };
-  struct Reset {
-    ~Reset() { TileMapCelInterface::placing_tiles = false; }
-  } reset;
-  TileMapCelInterface::placing_tiles = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto cel = std::make_shared<FakeTileCel>(rows, c.grid_offset);
-    cel->project = project.get();
-    project->frames[0]->cels[0] = cel;
+    place_tiles_over(rows, c.grid_offset);
     project->selection_map->clear();
     auto* tool = use<BaseSelectionTool>(c.tool);
     ASSERT_NE(tool, nullptr);

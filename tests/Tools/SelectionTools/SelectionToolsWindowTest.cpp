@@ -11,13 +11,16 @@
 #include <QWindow>
 
 #include "../../Main/MainTestFixture.h"
+#include "../ToolsWindowSupport.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
+#include "SelectionToolsFixture.h"
 #include "Services/Tools.h"
+#include "TestSupport/Screenshots.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/SelectionTools/BaseSelectionTool.h"
@@ -32,12 +35,7 @@
 // on its canvas view. The screenshots go to KAVLEN_SCREENSHOT_DIR when it is set.
 namespace {
 
-QSet<QPoint> block(QPoint a, QPoint b) {
-  QSet<QPoint> out;
-  for (int y = a.y(); y <= b.y(); ++y)
-    for (int x = a.x(); x <= b.x(); ++x) out.insert(QPoint(x, y));
-  return out;
-}
+using tools_test::block;
 
 class SelectionToolsWindowTest : public main_test::MainFixture {
  protected:
@@ -68,13 +66,11 @@ class SelectionToolsWindowTest : public main_test::MainFixture {
     return std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
   }
   QImage& pixels() const { return cel()->image()->image; }
-  QPoint at(QPointF canvas_pixel) const {
-    return view->camera()->canvas_transform().map(canvas_pixel + QPointF(0.5, 0.5)).toPoint();
-  }
+  QPoint at(QPointF canvas_pixel) const { return tools_test::on_screen(view, canvas_pixel); }
   void choose(const char* tool) {
-    auto* panel = window->findChild<ToolButtons*>(QStringLiteral("ToolButtons"));
-    ASSERT_TRUE(panel && panel->button(QLatin1String(tool))) << tool;
-    QTest::mouseClick(panel->button(QLatin1String(tool)), Qt::LeftButton);
+    ToolButton* button = tools_test::tool_button(*window, tool);
+    ASSERT_TRUE(button) << tool;
+    QTest::mouseClick(button, Qt::LeftButton);
     drain();
     ASSERT_EQ(Tools::instance().tool_node(Tools::LEFT)->objectName(), tool);
   }
@@ -93,19 +89,9 @@ class SelectionToolsWindowTest : public main_test::MainFixture {
     drain();
   }
   void click(QPoint p) { drag({p}); }
-  QSet<QPoint> selected() const {
-    QSet<QPoint> out;
-    const SelectionMap canvas =
-        project->selection_map->return_cropped_copy(project->selection_offset(), project->size());
-    for (int y = 0; y < canvas.height(); ++y)
-      for (int x = 0; x < canvas.width(); ++x)
-        if (canvas.image().constScanLine(y)[x]) out.insert(QPoint(x, y));
-    return out;
-  }
+  QSet<QPoint> selected() const { return selection_test::selected_pixels(*project); }
   void save(QWidget* widget, const QString& name) {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    const QString dir = env.isEmpty() ? shots.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(dir);
+    const QString dir = kavlen_test::screenshot_dir(shots.path());
     EXPECT_TRUE(widget->grab().save(dir + "/" + name + ".png")) << name.toStdString();
   }
 

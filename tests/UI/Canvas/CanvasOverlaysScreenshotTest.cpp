@@ -20,29 +20,10 @@
 // at zoom 8, the crop rectangle, a measurement and the offsets dialog's pointy-top preset.
 namespace {
 
-QString out_dir() {
-  QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  if (dir.isEmpty()) dir = QStringLiteral("/tmp/kavlen_canvas_screenshots");
-  QDir().mkpath(dir);
-  return dir;
-}
+using canvas_test::out_dir;
+using canvas_test::render;
 
-QImage render(CanvasView& view) {
-  QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&img);
-  view.render_view(painter, view.rect());
-  return img;
-}
-
-struct Settings {
-  Global& g = Global::instance();
-  bool grid = g.draw_grid, pixel = g.draw_pixel_grid;
-  double opacity = g.tilemode_opacity;
-  QList<std::shared_ptr<Grid>> grids = g.grids;
-  ~Settings() {
-    g.draw_grid = grid, g.draw_pixel_grid = pixel, g.tilemode_opacity = opacity, g.grids = grids;
-  }
-};
+using Settings = canvas_test::ViewSettingsGuard;
 
 std::shared_ptr<Project> fixture() {
   auto project = canvas_test::make_current(1, "p", QSize(16, 12));
@@ -52,12 +33,7 @@ std::shared_ptr<Project> fixture() {
 }
 
 std::shared_ptr<Grid> grid_of(int type, QPoint size, QColor color, bool pixelated = false) {
-  auto grid = std::make_shared<Grid>();
-  grid->set_grid_type(type);
-  grid->set_grid_size(size);
-  grid->set_grid_color(Color::from_qcolor(color));
-  grid->set_is_pixelated(pixelated);
-  return grid;
+  return canvas_test::grid_of(type, size, color, QPoint(), pixelated);
 }
 
 }  // namespace

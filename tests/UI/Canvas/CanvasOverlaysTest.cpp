@@ -52,27 +52,9 @@ struct GrabbingOverlay : CanvasOverlay {
   void pointer_released() override { ++released; }
 };
 
-struct GlobalGuard {
-  Global& g = Global::instance();
-  bool draw_grid = g.draw_grid, draw_pixel_grid = g.draw_pixel_grid, mirror = g.mirror_view;
-  double opacity = g.tilemode_opacity, threshold = g.pixel_grid_show_at_zoom;
-  QList<std::shared_ptr<Grid>> grids = g.grids;
-  ~GlobalGuard() {
-    g.draw_grid = draw_grid, g.draw_pixel_grid = draw_pixel_grid, g.mirror_view = mirror;
-    g.tilemode_opacity = opacity, g.pixel_grid_show_at_zoom = threshold;
-    g.grids = grids;
-    g.can_draw = true;
-  }
-};
+using GlobalGuard = canvas_test::ViewSettingsGuard;
 
-std::shared_ptr<Grid> grid_of(int type, QPoint size, QColor color, QPoint offset = QPoint()) {
-  auto grid = std::make_shared<Grid>();
-  grid->set_grid_type(type);
-  grid->set_grid_size(size);
-  grid->set_grid_offset(offset);
-  grid->set_grid_color(Color::from_qcolor(color));
-  return grid;
-}
+using canvas_test::grid_of;
 
 QList<GridOverlay::Batch> build(const Project& project, const QList<std::shared_ptr<Grid>>& grids) {
   QList<const Grid*> list;

@@ -20,18 +20,7 @@
 // pixels must stay those of a full render.
 namespace {
 
-struct GlobalGuard {
-  Global& g = Global::instance();
-  bool draw_grid = g.draw_grid, draw_pixel_grid = g.draw_pixel_grid, mirror = g.mirror_view;
-  double opacity = g.tilemode_opacity, threshold = g.pixel_grid_show_at_zoom;
-  QList<std::shared_ptr<Grid>> grids = g.grids;
-  ~GlobalGuard() {
-    g.draw_grid = draw_grid, g.draw_pixel_grid = draw_pixel_grid, g.mirror_view = mirror;
-    g.tilemode_opacity = opacity, g.pixel_grid_show_at_zoom = threshold;
-    g.grids = grids;
-    g.can_draw = true;
-  }
-};
+using GlobalGuard = canvas_test::ViewSettingsGuard;
 
 // A square outline around the pointer that says where it is, or (known false) does not.
 struct OutlineTool : ToolInterface {
@@ -56,10 +45,7 @@ struct OutlineTool : ToolInterface {
 };
 
 std::shared_ptr<Grid> grid_of(int type, QPoint size, QColor color) {
-  auto grid = std::make_shared<Grid>();
-  grid->set_grid_type(type);
-  grid->set_grid_size(size);
-  grid->set_grid_color(Color::from_qcolor(color));
+  auto grid = canvas_test::grid_of(type, size, color);
   grid->set_grid_draw_over_tile_mode(true);
   return grid;
 }

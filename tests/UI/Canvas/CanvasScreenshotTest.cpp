@@ -18,19 +18,8 @@
 // Checks the drawing where it is the behaviour.
 namespace {
 
-QString out_dir() {
-  QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  if (dir.isEmpty()) dir = QStringLiteral("/tmp/kavlen_canvas_screenshots");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-QImage render(CanvasView& view) {
-  QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&img);
-  view.render_view(painter, view.rect());
-  return img;
-}
+using canvas_test::out_dir;
+using canvas_test::render;
 
 std::shared_ptr<Project> fixture() {
   auto project = canvas_test::make_current(3, "pp", QSize(32, 24));

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "Services/Global.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/Dialogs/AboutDialog.h"
 
 namespace {
@@ -175,9 +176,7 @@ TEST_F(AboutDialogTest, Screenshot) {
   AboutDialog dialog;
   dialog.show();
   QTemporaryDir temp;
-  const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-  const QString dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-  QDir().mkpath(dir);
+  const QString dir = kavlen_test::screenshot_dir(temp.path());
   for (const QString& key : {QStringLiteral("Translators"), AboutDialog::ENGINE_LICENSES_KEY}) {
     dialog.groups()->setCurrentItem(group(dialog, key));
     QImage image = dialog.grab().toImage();

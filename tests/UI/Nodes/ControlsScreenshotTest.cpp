@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "TestSupport/Screenshots.h"
 #include "UI/Nodes/BasisSliders.h"
 #include "UI/Nodes/CollapsibleContainer.h"
 #include "UI/Nodes/NotificationLabel.h"
@@ -40,26 +41,14 @@ QPalette dark_palette() {
   return p;
 }
 
-QImage render(QWidget* w, qreal scale) {
-  QImage img(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-  img.setDevicePixelRatio(scale);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w, qreal scale) { return kavlen_test::render_widget(w, scale); }
 
 class ControlsScreenshotTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     saved_palette = QApplication::palette();
     if (GetParam()) QApplication::setPalette(dark_palette());
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    if (env.isEmpty()) {
-      out_dir = temp.path();
-    } else {
-      out_dir = QString::fromLocal8Bit(env);
-      QDir().mkpath(out_dir);
-    }
+    out_dir = kavlen_test::screenshot_dir(temp.path());
   }
   void TearDown() override { QApplication::setPalette(saved_palette); }
 

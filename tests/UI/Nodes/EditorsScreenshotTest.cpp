@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "EditorsTestSupport.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/Nodes/CurveEdit.h"
 #include "UI/Nodes/GradientCursor.h"
 #include "UI/Nodes/GradientEditNode.h"
@@ -19,20 +20,11 @@
 // curve passes through its points, the strip shows the gradient, the zone lies between the handles.
 namespace {
 
-QImage render(QWidget* w) {
-  QImage img(w->size(), QImage::Format_ARGB32);
-  img.fill(QApplication::palette().color(QPalette::Window));
-  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-  return img;
-}
+QImage render(QWidget* w) { return kavlen_test::render_widget(w, 1.0, QImage::Format_ARGB32); }
 
 class EditorsScreenshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const QByteArray env = qgetenv("KAVLEN_SCREENSHOT_DIR");
-    out_dir = env.isEmpty() ? temp.path() : QString::fromLocal8Bit(env);
-    QDir().mkpath(out_dir);
-  }
+  void SetUp() override { out_dir = kavlen_test::screenshot_dir(temp.path()); }
   void save(const QImage& img, const QString& name) {
     const QString file = QDir(out_dir).filePath(name + ".png");
     ASSERT_TRUE(img.save(file)) << file.toStdString();

@@ -25,25 +25,15 @@
 #include "UI/Timeline/FrameHBox.h"
 #include "UI/Timeline/FrameScrollContainer.h"
 #include "UI/Timeline/LayerButton.h"
+#include "UI/Timeline/TimelineTestSupport.h"
 
 namespace {
 
 using canvas_test::make_current;
 
-// A shown timeline over a current project of `frames` frames and `kinds` layers.
-struct Fixture {
-  std::shared_ptr<Project> project;
-  std::unique_ptr<AnimationTimeline> timeline;
-  Fixture(int frames, const char* kinds) {
-    project = make_current(frames, kinds);
-    for (int l = 0; l < project->layers.size(); ++l) project->layers[l]->set_name(QString("L%1").arg(l));
-    timeline = std::make_unique<AnimationTimeline>();
-    timeline->resize(900, 500);
-    timeline->show();
-    timeline->project_changed();
-    QApplication::processEvents();
-  }
-  ~Fixture() { timeline.reset(); }
+// The shared timeline fixture with the grid's rows and cells at hand.
+struct Fixture : timeline_test::Fixture {
+  Fixture(int frames, const char* kinds) : timeline_test::Fixture(frames, kinds) {}
   // Layer names from the top row down.
   QStringList rows() const {
     QStringList out;
