@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
-#include "TestSupport/FakeSelection.h"
 #include "../Classes/FileFormatsTestUtil.h"
 #include "../Classes/ModelTestUtil.h"
 #include "Main/Main.h"
@@ -13,6 +15,7 @@
 #include "Platform/FrameScheduler.h"
 #include "Services/Export.h"
 #include "Services/OpenSave.h"
+#include "TestSupport/FakeSelection.h"
 
 namespace main_test {
 
@@ -37,6 +40,7 @@ class MainFixture : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
+    clear_quit_request();
     reset_services();
     qputenv("KAVLEN_USER_DATA_DIR", previous_data_dir);
   }
@@ -44,6 +48,16 @@ class MainFixture : public ::testing::Test {
   static void reset_services() {
     reset_hub();
     Global::instance().load_settings();
+  }
+  // A window that quits asks the application to leave its loop. No application loop runs in
+  // the tests, so the request stays and ends every later nested loop at once (a dialog's, the
+  // export's overwrite question): one run of the application loop takes it back.
+  static void clear_quit_request() {
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+    if (probe.exec() == 1) return;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
   Main& start(Main::Options options = {}) {
     window = std::make_unique<Main>(options);
