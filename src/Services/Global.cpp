@@ -13,6 +13,10 @@ Global& Global::instance() {
 
 void Global::set_current_project(const std::shared_ptr<Project>& project) {
   _current_project = project;
+  // The index names the same project, so a switch by tab never compares against one that
+  // was current in an earlier list.
+  const qsizetype at = project ? projects.indexOf(project) : -1;
+  _current_project_index = at >= 0 ? int(at) : 0;
   // The resource kind comes with its own class; the menu follows it by class name.
   _file_menu_export_enabled = !(project && project->inherits("ResourceProject"));
   if (top_menu_container) emit file_menu_export_items_enabled(_file_menu_export_enabled);
@@ -22,8 +26,8 @@ void Global::set_current_project_index(int index) {
   if (index < 0 || index >= projects.size()) return;
   if (selection) selection->transform_content_confirm();
   emit project_about_to_switch();
-  _current_project_index = index;
   set_current_project(projects[index]);
+  _current_project_index = index;
   // Connected last and for this one emission only, so the project's own refresh runs after
   // every other listener.
   const std::shared_ptr<Project> project = projects[index];

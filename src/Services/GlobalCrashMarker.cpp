@@ -18,9 +18,11 @@ bool Global::session_crashed_last_time() {
     _session_ping_timer->setObjectName(QStringLiteral("SessionPingTimer"));
     _session_ping_timer->setInterval(SESSION_PING_PERIOD_SEC * 1000);
     connect(_session_ping_timer, &QTimer::timeout, this, &Global::_refresh_running_file);
-    connect(this, &Global::kavlen_about_to_close, this, &Global::_delete_running_file);
     _session_ping_timer->start();
   }
+  // Made again at every start: the hub outlives its windows, and its listeners may have been
+  // dropped since the timer was made.
+  connect(this, &Global::kavlen_about_to_close, this, &Global::_delete_running_file, Qt::UniqueConnection);
   QFile file(RUNNING_FILE_PATH());
   if (!file.exists()) return false;
   if (!file.open(QIODevice::ReadOnly)) return true;

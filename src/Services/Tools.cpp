@@ -279,7 +279,11 @@ void Tools::shutdown() {
   for (Tool& t : tools) {
     if (t.button_node) t.button_node->deleteLater();
   }
+  // Back to the state before ready(): both slots, without tools, so that a colour assigned
+  // between windows is kept and stored in its section instead of going nowhere.
   _slots.clear();
+  _slots[LEFT] = Slot{QStringLiteral("Left tool"), kLeft, nullptr, LEFT, Color(0, 0, 0, 1)};
+  _slots[RIGHT] = Slot{QStringLiteral("Right tool"), kRight, nullptr, RIGHT, Color(1, 1, 1, 1)};
   _panels.clear();
   panels = Panels();
   _tool_buttons = nullptr;

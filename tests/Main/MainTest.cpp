@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -179,6 +180,12 @@ TEST_F(MainStartTest, FailedExportGivesANonZeroStatus) {
   Main& w = start(options);
   EXPECT_TRUE(w.has_exited());
   EXPECT_EQ(w.exit_status(), 1);
+  // The quit stays with this test: later nested loops run to their own end.
+  window.reset();
+  clear_quit_request();
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&loop] { loop.exit(5); });
+  EXPECT_EQ(loop.exec(), 5);
 }
 
 TEST_F(MainStartTest, UnknownOptionQuitsEvenWithoutQuit) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "../Classes/FileFormatsTestUtil.h"
@@ -38,6 +41,7 @@ class MainFixture : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
+    clear_quit_request();
     reset_services();
     qputenv("KAVLEN_USER_DATA_DIR", previous_data_dir);
   }
@@ -45,6 +49,16 @@ class MainFixture : public ::testing::Test {
   static void reset_services() {
     reset_hub();
     Global::instance().load_settings();
+  }
+  // A window that quits asks the application to leave its loop. No application loop runs in
+  // the tests, so the request stays and ends every later nested loop at once (a dialog's, the
+  // export's overwrite question): one run of the application loop takes it back.
+  static void clear_quit_request() {
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+    if (probe.exec() == 1) return;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
   Main& start(Main::Options options = {}) {
     window = std::make_unique<Main>(options);

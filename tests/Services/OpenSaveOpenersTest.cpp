@@ -54,10 +54,15 @@ class OpenSaveOpenersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     model_test::reset_global();
+    saved_version = Global::instance().current_version;
     Global::instance().current_version = "1.0";
     OpenSave::instance().register_formats();
   }
-  void TearDown() override { model_test::reset_global(); }
+  void TearDown() override {
+    model_test::reset_global();
+    Global::instance().current_version = saved_version;
+  }
+  QString saved_version;
   std::shared_ptr<Project> open_fresh() {
     Global& g = Global::instance();
     g.projects.clear();

@@ -157,6 +157,21 @@ TEST_F(ToolsFixture, ColoursAndSwaps) {
   EXPECT_EQ(t.get_assigned_color(2), Color(0, 1, 0, 1));
 }
 
+// After a window's manager shut down, colours still reach both slots and their sections.
+TEST_F(ToolsFixture, ColoursAssignedAfterAShutdownAreKept) {
+  make_ready();
+  Tools& t = Tools::instance();
+  t.shutdown();
+  Global& g = Global::instance();
+  for (const auto& [button, section] :
+       {std::pair{int(Tools::LEFT), "left_tool"}, std::pair{int(Tools::RIGHT), "right_tool"}}) {
+    const Color c(0.25f, 0.5f, 0.75f, 1);
+    t.assign_color(c, button);
+    EXPECT_EQ(t.get_assigned_color(button), c) << section;
+    EXPECT_EQ(g.config_cache.get_value(section, "color").value<Color>(), c) << section;
+  }
+}
+
 TEST_F(ToolsFixture, OptionsAreSharedAndSavedPerSlot) {
   Global& g = Global::instance();
   make_ready();

@@ -27,11 +27,10 @@ void set_icon(QToolButton* button, const QString& file) {
   button->setIcon(QIcon(timeline_icon(file).scaled(16, 16)));
 }
 
-QToolButton* make_button(QWidget* parent, QLayout* layout, const char* name, const QString& tip,
-                         const QString& icon, bool checkable = false) {
+QToolButton* make_button(QWidget* parent, QLayout* layout, const char* name, const QString& icon,
+                         bool checkable = false) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCheckable(checkable);
@@ -51,6 +50,7 @@ AnimationPlayback::AnimationPlayback(AnimationTimeline* timeline, QWidget* paren
   connect(animation_timer, &QTimer::timeout, this, &AnimationPlayback::_on_animation_timer_timeout);
   _build();
   _build_settings();
+  _retranslate();
   _load_settings();
   update_fps_display();
   Global& g = Global::instance();
@@ -72,16 +72,14 @@ void AnimationPlayback::_build() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(1);
-  first_frame_button = make_button(this, row, "FirstFrame", tr("Jump to the first frame"), "first_frame.png");
-  previous_frame_button =
-      make_button(this, row, "PreviousFrame", tr("Go to the previous frame"), "previous_frame.png");
-  play_backwards =
-      make_button(this, row, "PlayBackwards", tr("Play the animation backwards"), "play_backwards.png", true);
-  play_forward = make_button(this, row, "PlayForward", tr("Play the animation forward"), "play.png", true);
-  next_frame_button = make_button(this, row, "NextFrame", tr("Go to the next frame"), "next_frame.png");
-  last_frame_button = make_button(this, row, "LastFrame", tr("Jump to the last frame"), "last_frame.png");
+  first_frame_button = make_button(this, row, "FirstFrame", "first_frame.png");
+  previous_frame_button = make_button(this, row, "PreviousFrame", "previous_frame.png");
+  play_backwards = make_button(this, row, "PlayBackwards", "play_backwards.png", true);
+  play_forward = make_button(this, row, "PlayForward", "play.png", true);
+  next_frame_button = make_button(this, row, "NextFrame", "next_frame.png");
+  last_frame_button = make_button(this, row, "LastFrame", "last_frame.png");
   row->addSpacing(6);
-  loop_button = make_button(this, row, "LoopAnim", tr("Cycle loop"), "loop.png");
+  loop_button = make_button(this, row, "LoopAnim", "loop.png");
   fps_spinbox = new ValueSlider(this);
   fps_spinbox->setObjectName(QStringLiteral("FPSValue"));
   fps_spinbox->set_min_value(Project::MIN_FPS);
@@ -91,10 +89,8 @@ void AnimationPlayback::_build() {
   fps_spinbox->setMinimumWidth(90);
   row->addWidget(fps_spinbox);
   row->addSpacing(6);
-  onion_skinning_button =
-      make_button(this, row, "OnionSkinning", tr("Enable/disable Onion Skinning"), "onion_skinning_off.png");
-  onion_skinning_settings_button =
-      make_button(this, row, "OnionSkinningSettings", tr("Onion Skinning settings"), "timeline_settings.png");
+  onion_skinning_button = make_button(this, row, "OnionSkinning", "onion_skinning_off.png");
+  onion_skinning_settings_button = make_button(this, row, "OnionSkinningSettings", "timeline_settings.png");
   row->addStretch(1);
 
   connect(play_forward, &QToolButton::toggled, this, &AnimationPlayback::_on_play_forward_toggled);
@@ -114,7 +110,6 @@ void AnimationPlayback::_build_settings() {
   // A tool window of its own, so it floats over the canvas and does not take a dock's place.
   timeline_settings = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
   timeline_settings->setObjectName(QStringLiteral("TimelineSettings"));
-  timeline_settings->setWindowTitle(tr("Onion Skinning settings"));
   auto* form = new QFormLayout(timeline_settings);
   // The pop-up has a fixed rectangle: the controls fit into it rather than grow it.
   form->setSizeConstraint(QLayout::SetNoConstraint);
@@ -132,25 +127,25 @@ void AnimationPlayback::_build_settings() {
   future_rate = slider("FutureOnionSkinning", 0, 100);
   onion_opacity = slider("OnionSkinningOpacity", 0, 100);
   onion_opacity->set_suffix(QStringLiteral(" %"));
-  blue_red_check = new QCheckBox(tr("Color mode"), timeline_settings);
+  blue_red_check = new QCheckBox(timeline_settings);
   blue_red_check->setObjectName(QStringLiteral("BlueRedMode"));
-  play_only_tags_check = new QCheckBox(tr("Play only tags"), timeline_settings);
+  play_only_tags_check = new QCheckBox(timeline_settings);
   play_only_tags_check->setObjectName(QStringLiteral("PlayOnlyTags"));
   auto placement = [this](const char* name) {
     auto* c = new QComboBox(timeline_settings);
     c->setObjectName(QString::fromLatin1(name));
-    c->addItem(tr("Above canvas"));
-    c->addItem(tr("Below canvas"));
+    c->addItem(QString());
+    c->addItem(QString());
     return c;
   };
   past_placement = placement("PastPlacement");
   future_placement = placement("FuturePlacement");
-  form->addRow(tr("Past frames:"), past_rate);
-  form->addRow(tr("Future frames:"), future_rate);
-  form->addRow(tr("Opacity:"), onion_opacity);
+  form->addRow(new QLabel(timeline_settings), past_rate);
+  form->addRow(new QLabel(timeline_settings), future_rate);
+  form->addRow(new QLabel(timeline_settings), onion_opacity);
   form->addRow(blue_red_check);
-  form->addRow(tr("Past:"), past_placement);
-  form->addRow(tr("Future:"), future_placement);
+  form->addRow(new QLabel(timeline_settings), past_placement);
+  form->addRow(new QLabel(timeline_settings), future_placement);
   form->addRow(play_only_tags_check);
   timeline_settings->installEventFilter(this);
   connect(past_rate, &ValueSlider::value_changed, this, &AnimationPlayback::_on_past_rate_value_changed);
@@ -163,6 +158,56 @@ void AnimationPlayback::_build_settings() {
           &AnimationPlayback::_on_past_placement_selected);
   connect(future_placement, qOverload<int>(&QComboBox::activated), this,
           &AnimationPlayback::_on_future_placement_selected);
+}
+
+void AnimationPlayback::_retranslate() {
+  const std::pair<QToolButton*, QString> tips[] = {
+      {first_frame_button, tr("Jump to the first frame")},
+      {previous_frame_button, tr("Go to the previous frame")},
+      {play_backwards, tr("Play the animation backwards")},
+      {play_forward, tr("Play the animation forward")},
+      {next_frame_button, tr("Go to the next frame")},
+      {last_frame_button, tr("Jump to the last frame")},
+      {onion_skinning_button, tr("Enable/disable Onion Skinning")},
+      {onion_skinning_settings_button, tr("Onion Skinning settings")},
+  };
+  for (const auto& [button, tip] : tips) button->setToolTip(tip);
+  _update_loop_tip();
+  timeline_settings->setWindowTitle(tr("Onion Skinning settings"));
+  blue_red_check->setText(tr("Color mode"));
+  play_only_tags_check->setText(tr("Play only tags"));
+  for (QComboBox* c : {past_placement, future_placement}) {
+    c->setItemText(0, tr("Above canvas"));
+    c->setItemText(1, tr("Below canvas"));
+  }
+  auto* form = qobject_cast<QFormLayout*>(timeline_settings->layout());
+  const std::pair<QWidget*, QString> labels[] = {
+      {past_rate, tr("Past frames:")}, {future_rate, tr("Future frames:")}, {onion_opacity, tr("Opacity:")},
+      {past_placement, tr("Past:")},   {future_placement, tr("Future:")},
+  };
+  for (const auto& [field, text] : labels) {
+    if (auto* label = form ? qobject_cast<QLabel*>(form->labelForField(field)) : nullptr)
+      label->setText(text);
+  }
+}
+
+void AnimationPlayback::_update_loop_tip() {
+  switch (animation_loop) {
+    case NO:
+      loop_button->setToolTip(tr("No loop"));
+      break;
+    case CYCLE:
+      loop_button->setToolTip(tr("Cycle loop"));
+      break;
+    case PINGPONG:
+      loop_button->setToolTip(tr("Ping-pong loop"));
+      break;
+  }
+}
+
+void AnimationPlayback::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QWidget::changeEvent(event);
 }
 
 bool AnimationPlayback::eventFilter(QObject* watched, QEvent* event) {
@@ -366,19 +411,17 @@ void AnimationPlayback::_on_loop_anim_pressed() {
     case NO:
       animation_loop = CYCLE;
       set_icon(loop_button, "loop.png");
-      loop_button->setToolTip(tr("Cycle loop"));
       break;
     case CYCLE:
       animation_loop = PINGPONG;
       set_icon(loop_button, "loop_pingpong.png");
-      loop_button->setToolTip(tr("Ping-pong loop"));
       break;
     case PINGPONG:
       animation_loop = NO;
       set_icon(loop_button, "loop_none.png");
-      loop_button->setToolTip(tr("No loop"));
       break;
   }
+  _update_loop_tip();
 }
 
 // --- Navigation ---

@@ -92,10 +92,14 @@ class AnimationPlayback : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A new interface language: every text of the controls and of the onion-skin pop-up.
+  void changeEvent(QEvent* event) override;
 
  private:
   void _build();
   void _build_settings();
+  void _retranslate();
+  void _update_loop_tip();
   void _register_commands();
   void _load_settings();
   void _arm_timer(Project* project, int frame);

@@ -42,10 +42,9 @@
 #include "UI/Timeline/TimelineIcons.h"
 
 namespace {
-QToolButton* tool_button(QWidget* parent, QLayout* layout, const char* name, const QString& tip) {
+QToolButton* tool_button(QWidget* parent, QLayout* layout, const char* name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(b);
@@ -153,37 +152,30 @@ void AnimationTimeline::_build() {
   auto* bar = new QHBoxLayout(toolbar);
   bar->setContentsMargins(2, 2, 2, 2);
   // The commands behind these buttons come with the frame and layer edits.
-  add_layer_button = tool_button(toolbar, bar, "AddLayer", tr("Create a new layer"));
+  add_layer_button = tool_button(toolbar, bar, "AddLayer");
   add_layer_menu = new QMenu(add_layer_button);
   add_layer_menu->setObjectName(QStringLiteral("AddLayerList"));
   // Tilemap and 3D layers join once their subsystems exist.
-  for (const auto& [text, id] : {std::pair{tr("Add Pixel Layer"), int(Global::PIXEL)},
-                                 std::pair{tr("Add Group Layer"), int(Global::GROUP)},
-                                 std::pair{tr("Add Audio Layer"), int(Global::AUDIO)}}) {
-    QAction* a = add_layer_menu->addAction(text);
+  for (const int id : {int(Global::PIXEL), int(Global::GROUP), int(Global::AUDIO)}) {
+    QAction* a = add_layer_menu->addAction(QString());
     a->setData(id);
-    connect(a, &QAction::triggered, this, [this, id = id] { on_add_layer_list_id_pressed(id); });
+    connect(a, &QAction::triggered, this, [this, id] { on_add_layer_list_id_pressed(id); });
   }
   add_layer_button->setMenu(add_layer_menu);
   add_layer_button->setPopupMode(QToolButton::MenuButtonPopup);
-  clone_layer_button = tool_button(toolbar, bar, "CloneLayer", tr("Clone current layer"));
-  remove_layer = tool_button(toolbar, bar, "RemoveLayer", tr("Remove current layer"));
-  move_up_layer = tool_button(toolbar, bar, "MoveUpLayer", tr("Move up the current layer"));
-  move_down_layer = tool_button(toolbar, bar, "MoveDownLayer", tr("Move down the current layer"));
-  merge_down_layer =
-      tool_button(toolbar, bar, "MergeDownLayer", tr("Merge current layer with the layer below"));
-  layer_fx = tool_button(toolbar, bar, "LayerFX", tr("Layer effects"));
+  clone_layer_button = tool_button(toolbar, bar, "CloneLayer");
+  remove_layer = tool_button(toolbar, bar, "RemoveLayer");
+  move_up_layer = tool_button(toolbar, bar, "MoveUpLayer");
+  move_down_layer = tool_button(toolbar, bar, "MoveDownLayer");
+  merge_down_layer = tool_button(toolbar, bar, "MergeDownLayer");
+  layer_fx = tool_button(toolbar, bar, "LayerFX");
   bar->addSpacing(8);
-  add_frame_button = tool_button(toolbar, bar, "AddFrame", tr("Add a new frame"));
-  copy_frame_button = tool_button(toolbar, bar, "CopyFrame", tr("Clone the selected frames"));
-  delete_frame = tool_button(toolbar, bar, "DeleteFrame", tr("Remove Frame"));
-  move_frame_left = tool_button(toolbar, bar, "MoveLeft", tr("Move the selected frames to the left."));
-  move_frame_right = tool_button(toolbar, bar, "MoveRight", tr("Move the selected frames to the right."));
-  reverse_frames_button = tool_button(toolbar, bar, "ReverseFrames", tr("Reverse the selected frames"));
-  for (QToolButton* b : {add_layer_button, clone_layer_button, remove_layer, move_up_layer, move_down_layer,
-                         merge_down_layer, layer_fx, add_frame_button, copy_frame_button, delete_frame,
-                         move_frame_left, move_frame_right, reverse_frames_button})
-    b->setText(b->toolTip().left(1));
+  add_frame_button = tool_button(toolbar, bar, "AddFrame");
+  copy_frame_button = tool_button(toolbar, bar, "CopyFrame");
+  delete_frame = tool_button(toolbar, bar, "DeleteFrame");
+  move_frame_left = tool_button(toolbar, bar, "MoveLeft");
+  move_frame_right = tool_button(toolbar, bar, "MoveRight");
+  reverse_frames_button = tool_button(toolbar, bar, "ReverseFrames");
   bar->addSpacing(8);
   blend_modes_button = new QComboBox(toolbar);
   blend_modes_button->setObjectName(QStringLiteral("BlendModes"));
@@ -191,7 +183,6 @@ void AnimationTimeline::_build() {
   bar->addWidget(blend_modes_button);
   opacity_slider = new ValueSlider(toolbar);
   opacity_slider->setObjectName(QStringLiteral("OpacitySlider"));
-  opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));
   opacity_slider->set_min_value(0);
   opacity_slider->set_max_value(100);
   opacity_slider->setMinimumWidth(110);
@@ -199,7 +190,6 @@ void AnimationTimeline::_build() {
   bar->addStretch(1);
   cel_size_slider = new ValueSlider(toolbar);
   cel_size_slider->setObjectName(QStringLiteral("CelSizeSlider"));
-  cel_size_slider->set_prefix(tr("Cel size:") + QLatin1Char(' '));
   cel_size_slider->setMinimumWidth(120);
   bar->addWidget(cel_size_slider);
   connect(cel_size_slider, &ValueSlider::value_changed, this, [this](double v) { set_cel_size(int(v)); });
@@ -218,10 +208,9 @@ void AnimationTimeline::_build() {
   header->setObjectName(QStringLiteral("LayerHeaderContainer"));
   auto* header_box = new QHBoxLayout(header);
   header_box->setContentsMargins(2, 0, 2, 0);
-  global_visibility_button =
-      tool_button(header, header_box, "GlobalVisibilityButton", tr("Toggle layer visibility"));
-  global_lock_button = tool_button(header, header_box, "GlobalLockButton", tr("Lock/unlock layers"));
-  global_expand_button = tool_button(header, header_box, "GlobalExpandButton", tr("Expand/collapse groups"));
+  global_visibility_button = tool_button(header, header_box, "GlobalVisibilityButton");
+  global_lock_button = tool_button(header, header_box, "GlobalLockButton");
+  global_expand_button = tool_button(header, header_box, "GlobalExpandButton");
   header_box->addStretch(1);
   connect(global_visibility_button, &QToolButton::clicked, this,
           &AnimationTimeline::_on_global_visibility_pressed);
@@ -299,8 +288,42 @@ void AnimationTimeline::_build() {
   sync(layer_frame_header_h_split, layer_frame_h_split);
   _layer_toolbar = toolbar;
   _layer_header = header;
+  _retranslate();
   _update_layer_column_width();
   update_global_layer_buttons();
+}
+
+void AnimationTimeline::_retranslate() {
+  const std::pair<QToolButton*, QString> tips[] = {
+      {add_layer_button, tr("Create a new layer")},
+      {clone_layer_button, tr("Clone current layer")},
+      {remove_layer, tr("Remove current layer")},
+      {move_up_layer, tr("Move up the current layer")},
+      {move_down_layer, tr("Move down the current layer")},
+      {merge_down_layer, tr("Merge current layer with the layer below")},
+      {layer_fx, tr("Layer effects")},
+      {add_frame_button, tr("Add a new frame")},
+      {copy_frame_button, tr("Clone the selected frames")},
+      {delete_frame, tr("Remove Frame")},
+      {move_frame_left, tr("Move the selected frames to the left.")},
+      {move_frame_right, tr("Move the selected frames to the right.")},
+      {reverse_frames_button, tr("Reverse the selected frames")},
+  };
+  for (const auto& [button, tip] : tips) {
+    button->setToolTip(tip);
+    // The toolbar shows the first letter of its tip.
+    button->setText(tip.left(1));
+  }
+  global_visibility_button->setToolTip(tr("Toggle layer visibility"));
+  global_lock_button->setToolTip(tr("Lock/unlock layers"));
+  global_expand_button->setToolTip(tr("Expand/collapse groups"));
+  const QStringList layer_kinds = {tr("Add Pixel Layer"), tr("Add Group Layer"), tr("Add Audio Layer")};
+  const QList<QAction*> kinds = add_layer_menu->actions();
+  for (int i = 0; i < kinds.size() && i < layer_kinds.size(); ++i) kinds[i]->setText(layer_kinds[i]);
+  opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));
+  cel_size_slider->set_prefix(tr("Cel size:") + QLatin1Char(' '));
+  // The blend mode names are made anew in the current language.
+  if (blend_modes_button->count() > 0) _fill_blend_modes_option_button();
 }
 
 void AnimationTimeline::_update_layer_column_width() {
@@ -312,6 +335,8 @@ void AnimationTimeline::_update_layer_column_width() {
 }
 
 void AnimationTimeline::changeEvent(QEvent* event) {
+  // Texts at once; sizes once the new texts are laid out.
+  if (event->type() == QEvent::LanguageChange) _retranslate();
   switch (event->type()) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
@@ -841,6 +866,8 @@ std::optional<TimelineDragData> AnimationTimeline::accepted_drag(const QMimeData
 }
 
 void AnimationTimeline::start_drag(QWidget* source, const TimelineDragData& data, const QPixmap& preview) {
+  // A finger scroll or fling would keep moving the grid under the drop place.
+  frame_scroll_container->_cancel_drag();
   auto* drag = new QDrag(source);
   drag->setMimeData(data.to_mime());
   if (!preview.isNull()) drag->setPixmap(preview);

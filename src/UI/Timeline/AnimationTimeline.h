@@ -222,6 +222,8 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
 
  private:
   void _build();
+  // Every text of the panel's own controls, in the installed language.
+  void _retranslate();
   void _watch_current_project();
   void _on_cel_switched();
   void _update_layer_ui();

@@ -199,11 +199,6 @@ LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
   visibility_button = make_button("VisibilityButton");
   lock_button = make_button("LockButton");
   link_button = make_button("LinkButton");
-  visibility_button->setToolTip(tr("Toggle layer's visibility"));
-  lock_button->setToolTip(tr("Lock/unlock layer"));
-  link_button->setToolTip(
-      tr("Enable/disable cel linking\n\nLinked cels are being shared across multiple frames"));
-  expand_button->setToolTip(tr("Expand/collapse group"));
 
   main_button = new LayerMainButton(this);
   main_button->setObjectName(QStringLiteral("LayerMainButton"));
@@ -244,11 +239,8 @@ LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
 
   popup_menu = new QMenu(this);
   // Entries in MenuOptions order: an entry's position is its id.
-  popup_menu->addAction(tr("Properties"));
-  QAction* clipping = popup_menu->addAction(tr("Clipping mask"));
-  clipping->setCheckable(true);
-  popup_menu->addAction(tr("Flatten"));
-  popup_menu->addAction(tr("Flatten visible"));
+  for (int i = 0; i <= FLATTEN_VISIBLE; ++i) popup_menu->addAction(QString());
+  popup_menu->actions()[CLIPPING_MASK]->setCheckable(true);
   connect(popup_menu, &QMenu::triggered, this,
           [this](QAction* a) { _on_popup_menu_id_pressed(int(popup_menu->actions().indexOf(a))); });
 
@@ -264,6 +256,24 @@ LayerButton::LayerButton(AnimationTimeline* timeline, QWidget* parent)
   setFixedHeight(timeline ? timeline->cel_size : 36);
   link_button->hide();
   expand_button->hide();
+  _retranslate();
+}
+
+void LayerButton::_retranslate() {
+  visibility_button->setToolTip(tr("Toggle layer's visibility"));
+  lock_button->setToolTip(tr("Lock/unlock layer"));
+  link_button->setToolTip(
+      tr("Enable/disable cel linking\n\nLinked cels are being shared across multiple frames"));
+  expand_button->setToolTip(tr("Expand/collapse group"));
+  // In MenuOptions order.
+  const QStringList entries = {tr("Properties"), tr("Clipping mask"), tr("Flatten"), tr("Flatten visible")};
+  const QList<QAction*> actions = popup_menu->actions();
+  for (int i = 0; i < actions.size() && i < entries.size(); ++i) actions[i]->setText(entries[i]);
+}
+
+void LayerButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QWidget::changeEvent(event);
 }
 
 void LayerButton::set_layer(BaseLayer* layer) {

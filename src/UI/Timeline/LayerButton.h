@@ -120,8 +120,10 @@ class LayerButton : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void _retranslate();
   void _update_ui_color();
   // A toggle that the project file stores but that is no undo step: the project is marked changed.
   void _changed_without_undo(int what);

@@ -521,4 +521,11 @@ TEST_F(GlobalSettingsTest, CrashMarker) {
   emit g.kavlen_about_to_close();
   EXPECT_FALSE(QFile::exists(marker));
   EXPECT_FALSE(g.session_crashed_last_time());
+
+  // The hub's listeners dropped after the first start: the next start still deletes it at exit.
+  g.disconnect();
+  EXPECT_FALSE(g.session_crashed_last_time());
+  write_file(marker, QByteArray::number(now) + "\n");
+  emit g.kavlen_about_to_close();
+  EXPECT_FALSE(QFile::exists(marker));
 }

@@ -3,9 +3,9 @@
 #include <QCursor>
 #include <QSignalSpy>
 
-#include "TestSupport/FakeSelection.h"
 #include "../../Classes/ModelTestUtil.h"
 #include "Classes/AnimationTag.h"
+#include "TestSupport/FakeSelection.h"
 
 namespace {
 
@@ -76,6 +76,25 @@ TEST_F(GlobalTest, IndicesOutsideTheListDoNothing) {
     EXPECT_EQ(g.current_project(), g.projects[1].get());
   }
   EXPECT_EQ(about.count() + switched.count() + cel.count() + confirmed, 0);
+}
+
+// A hub that held a later project current and then lost its list (the last window closed, a
+// new one made ready) counts from the start again: the index names the project it holds.
+TEST_F(GlobalTest, TheIndexFollowsTheProjectMadeCurrent) {
+  g.set_current_project_index(2);
+  g.projects.clear();
+  g.set_current_project(nullptr);
+  EXPECT_EQ(g.current_project_index(), 0);
+  // The first project of a new window, made current as start-up does.
+  g.projects.append(model_test::make_project(1, "p"));
+  g.set_current_project(g.projects[0]);
+  EXPECT_EQ(g.current_project_index(), 0);
+  g.projects.append(model_test::make_project(1, "p"));
+  g.set_current_project(g.projects[1]);
+  EXPECT_EQ(g.current_project_index(), 1);
+  // A project held current outside the list counts as the first.
+  g.set_current_project(model_test::make_project(1, "p"));
+  EXPECT_EQ(g.current_project_index(), 0);
 }
 
 TEST_F(GlobalTest, ResourceProjectsDisableExportItems) {

@@ -28,6 +28,8 @@ namespace {
 class SelectionNodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The run's own folder comes back afterwards: without it later tests would use the real one.
+    previous_data_dir = qgetenv("KAVLEN_USER_DATA_DIR");
     qputenv("KAVLEN_USER_DATA_DIR", dir.path().toUtf8());
     project = canvas_test::make_current(1, "pp", QSize(16, 16));
     node = std::make_unique<SelectionNode>(nullptr);
@@ -35,8 +37,9 @@ class SelectionNodeTest : public ::testing::Test {
   void TearDown() override {
     node.reset();
     model_test::reset_global();
-    qunsetenv("KAVLEN_USER_DATA_DIR");
+    qputenv("KAVLEN_USER_DATA_DIR", previous_data_dir);
   }
+  QByteArray previous_data_dir;
   // Selects `rect` as one "Select".
   void select(const QRect& rect) {
     const SelectionUndoRecord record = node->get_undo_data(false);

@@ -79,6 +79,8 @@ class FakeTileMapCel : public PixelCel, public TileMapCelInterface {
 class SelectionTilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The run's own folder comes back afterwards: without it later tests would use the real one.
+    previous_data_dir = qgetenv("KAVLEN_USER_DATA_DIR");
     qputenv("KAVLEN_USER_DATA_DIR", dir.path().toUtf8());
     make(QSize(4, 4), TileMapCelInterface::SQUARE);
   }
@@ -86,8 +88,9 @@ class SelectionTilesTest : public ::testing::Test {
     node.reset();
     TileMapCelInterface::placing_tiles = false;
     model_test::reset_global();
-    qunsetenv("KAVLEN_USER_DATA_DIR");
+    qputenv("KAVLEN_USER_DATA_DIR", previous_data_dir);
   }
+  QByteArray previous_data_dir;
   // A 16 x 16 project whose layer 0 is a tilemap cel of `tile`, tiles being placed on it.
   void make(QSize tile, TileMapCelInterface::TileShape shape) {
     node.reset();

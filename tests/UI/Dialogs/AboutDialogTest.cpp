@@ -46,15 +46,18 @@ class AboutDialogTest : public ::testing::Test {
       opened.append(url);
       return true;
     };
+    saved_version = Global::instance().current_version;
     Global::instance().current_version = QStringLiteral("v1.2");
   }
   void TearDown() override {
+    Global::instance().current_version = saved_version;
     AboutDialog::AUTHORS = saved_authors;
     AboutDialog::DONORS = saved_donors;
     AboutDialog::TRANSLATORS_DICTIONARY = saved_translators;
     AboutDialog::open_url = saved_open;
   }
   QStringList saved_authors, saved_donors;
+  QString saved_version;
   QList<QPair<QString, QStringList>> saved_translators;
   std::function<bool(const QUrl&)> saved_open;
   QList<QUrl> opened;

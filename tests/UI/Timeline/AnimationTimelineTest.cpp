@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCursor>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include "Classes/AnimationTag.h"
@@ -16,8 +20,11 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
+#include "TestSupport/TouchDevice.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
+#include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/AnimationPlayback.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/CelButton.h"
 #include "UI/Timeline/CelVBox.h"
@@ -531,8 +538,8 @@ TEST(FrameScrollContainer, TouchOnTheGridScrollsAndTapsSelect) {
   Fixture fx(40, "pp");
   QScrollBar* bar = fx.timeline->frame_scroll_bar;
   ASSERT_GT(bar->maximum(), 100);
-  // Qt keeps the test device for the whole run: one for every run of this test.
-  static const QPointingDevice* const touch = QTest::createTouchDevice();
+  const kavlen_test::TouchDevice touch_screen;
+  const QPointingDevice* const touch = touch_screen.get();
   CelVBox* grid = fx.timeline->cel_vbox;
   auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -568,4 +575,121 @@ TEST(FrameScrollContainer, TouchOnTheGridScrollsAndTapsSelect) {
   scroller->process_touch(0.05);
   EXPECT_GT(bar->value(), dragged_to);
   EXPECT_EQ(fx.project->current_frame, 1) << "the drag selected nothing";
+}
+
+// A cel drag that begins while a finger scroll is held or a fling runs ends the scroll: the grid
+// stays where the drag began.
+TEST(FrameScrollContainer, ACelDragCancelsATouchScroll) {
+  struct Case {
+    const char* what;
+    bool fling;
+  };
+  for (const Case& c : {Case{"finger held at the end", false}, Case{"fling after the release", true}}) {
+    SCOPED_TRACE(c.what);
+    Fixture fx(40, "pp");
+    QScrollBar* bar = fx.timeline->frame_scroll_bar;
+    FrameScrollContainer* scroller = fx.timeline->frame_scroll_container;
+    CelVBox* grid = fx.timeline->cel_vbox;
+    const kavlen_test::TouchDevice touch_screen;
+    const QPointingDevice* const touch = touch_screen.get();
+    auto send = [&](QEvent::Type type, QPoint global, const QPointingDevice* device) {
+      const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+      const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent event(type, grid->mapFromGlobal(global), global, button, buttons, Qt::NoModifier,
+                        device ? device : QPointingDevice::primaryPointingDevice());
+      QApplication::sendEvent(grid, &event);
+    };
+    const int distance = QApplication::startDragDistance() + 20;
+    if (c.fling) {
+      const QPoint start = grid->mapToGlobal(fx.cell_center(3, 1));
+      send(QEvent::MouseButtonPress, start, touch);
+      send(QEvent::MouseMove, start - QPoint(20, 0), touch);
+      scroller->process_touch(0.02);
+      send(QEvent::MouseButtonRelease, start - QPoint(20, 0), touch);
+      ASSERT_TRUE(scroller->is_flinging());
+      // The mouse drags a cel while the frames fling on.
+      const QPoint cel = grid->mapToGlobal(fx.cell_center(5, 0));
+      send(QEvent::MouseButtonPress, cel, nullptr);
+      send(QEvent::MouseMove, cel + QPoint(0, distance), nullptr);
+    } else {
+      // At the end the finger scrolls no further: its move goes on to the grid as a cel drag.
+      bar->setValue(bar->maximum());
+      const QPoint start = grid->mapToGlobal(fx.cell_center(39, 1));
+      send(QEvent::MouseButtonPress, start, touch);
+      ASSERT_TRUE(scroller->is_touching());
+      send(QEvent::MouseMove, start - QPoint(distance, 0), touch);
+      ASSERT_EQ(bar->value(), bar->maximum());
+    }
+    EXPECT_FALSE(scroller->is_touching());
+    EXPECT_FALSE(scroller->is_flinging());
+    const int after_drag = bar->value();
+    scroller->process_touch(0.05);
+    EXPECT_EQ(bar->value(), after_drag);
+  }
+}
+
+namespace {
+// A catalogue that knows a few of the panel's texts.
+class MarkingTranslator : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    const QString key = QString::fromLatin1(context) + '|' + QString::fromUtf8(source);
+    return texts.value(key);
+  }
+  bool isEmpty() const override { return false; }
+  QHash<QString, QString> texts;
+};
+}  // namespace
+
+// A new interface language reaches every text of the panel: toolbar tips and letters, menus,
+// sliders, the blend modes, the playback row, the onion-skin pop-up and the layer rows.
+TEST(AnimationTimeline, TextsFollowTheInterfaceLanguage) {
+  Fixture fx(2, "pp");
+  AnimationTimeline& t = *fx.timeline;
+  AnimationPlayback& playback = *t.playback;
+  LayerButton& row = *t.layer_buttons()[0];
+  auto form_label = [&](QWidget* field) {
+    auto* form = qobject_cast<QFormLayout*>(playback.timeline_settings->layout());
+    auto* label = form ? qobject_cast<QLabel*>(form->labelForField(field)) : nullptr;
+    return label ? label->text() : QString();
+  };
+  struct Case {
+    const char* context;
+    const char* source;
+    std::function<QString()> shown;
+  };
+  const Case cases[] = {
+      {"AnimationTimeline", "Add a new frame", [&] { return t.add_frame_button->toolTip(); }},
+      {"AnimationTimeline", "Lock/unlock layers", [&] { return t.global_lock_button->toolTip(); }},
+      {"AnimationTimeline", "Add Group Layer", [&] { return t.add_layer_menu->actions()[1]->text(); }},
+      {"AnimationTimeline", "Cel size:", [&] { return t.cel_size_slider->prefix().trimmed(); }},
+      {"AnimationTimeline", "Multiply",
+       [&] { return t.blend_modes_button->itemText(t.blend_modes_button->findData(BaseLayer::MULTIPLY)); }},
+      {"AnimationPlayback", "Cycle loop", [&] { return playback.loop_button->toolTip(); }},
+      {"AnimationPlayback", "Play the animation forward", [&] { return playback.play_forward->toolTip(); }},
+      {"AnimationPlayback", "Past frames:", [&] { return form_label(playback.past_rate); }},
+      {"AnimationPlayback", "Below canvas", [&] { return playback.past_placement->itemText(1); }},
+      {"LayerButton", "Lock/unlock layer", [&] { return row.lock_button->toolTip(); }},
+      {"LayerButton", "Flatten visible",
+       [&] { return row.popup_menu->actions()[LayerButton::FLATTEN_VISIBLE]->text(); }},
+  };
+  MarkingTranslator catalogue;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shown(), QString::fromUtf8(c.source)) << c.source;
+    catalogue.texts.insert(QString::fromLatin1(c.context) + '|' + c.source,
+                           QStringLiteral("X") + (c.source + 1));
+  }
+  QCoreApplication::installTranslator(&catalogue);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shown(), QStringLiteral("X") + (c.source + 1)) << c.source;
+  }
+  // A toolbar button shows its tip's first letter.
+  EXPECT_EQ(t.add_frame_button->text(), "X");
+  // The blend mode shown stays the layer's.
+  EXPECT_EQ(t.blend_modes_button->currentData().toInt(),
+            fx.project->layers[fx.project->current_layer]->blend_mode);
+  QCoreApplication::removeTranslator(&catalogue);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  for (const Case& c : cases) EXPECT_EQ(c.shown(), QString::fromUtf8(c.source)) << c.source;
 }
