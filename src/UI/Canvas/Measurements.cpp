@@ -1,5 +1,6 @@
 #include "UI/Canvas/Measurements.h"
 
+#include <QFontMetrics>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPen>
@@ -260,6 +261,33 @@ std::optional<QLineF> clipped(const QLineF& line, const QRectF& area, double& fr
 
 }  // namespace
 
+// Text is laid out once per label and kept as a picture: a repaint under a moving pointer then
+// copies pixels instead of shaping glyphs.
+const Measurements::Label& Measurements::_label(const QString& text, qreal dpr) {
+  QFont label_font = font;
+  label_font.setPixelSize(16);
+  if (_labels_font != label_font || _labels_dpr != dpr || _labels.size() > 64) {
+    _labels.clear();
+    _labels_font = label_font;
+    _labels_dpr = dpr;
+  }
+  auto it = _labels.find(text);
+  if (it != _labels.end()) return *it;
+  const QFontMetrics metrics(label_font);
+  Label label;
+  label.origin = QPoint(2, 2 + metrics.ascent());
+  const QSize size(metrics.horizontalAdvance(text) + 4, metrics.height() + 4);
+  label.image = QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  label.image.setDevicePixelRatio(dpr);
+  label.image.fill(Qt::transparent);
+  QPainter p(&label.image);
+  p.setFont(label_font);
+  p.setPen(Qt::white);
+  p.drawText(label.origin, text);
+  p.end();
+  return *_labels.insert(text, label);
+}
+
 void Measurements::paint(QPainter& painter, const View& view) {
   const Reading r = reading();
   _shown = r;
@@ -328,12 +356,12 @@ void Measurements::paint(QPainter& painter, const View& view) {
       }
       painter.setPen(QPen(line_color, WIDTH));
       for (const Piece& p : solid) painter.drawLine(p.line);
-      if (!labels.isEmpty()) {
-        QFont label_font = font;
-        label_font.setPixelSize(16);
-        painter.setFont(label_font);
-        painter.setPen(Qt::white);
-        for (const auto& [at, text] : labels) painter.drawText(at, text);
+      const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+      for (const auto& [at, text] : labels) {
+        const Label& label = _label(text, dpr);
+        painter.drawImage(
+            QPointF(std::round(at.x()) - label.origin.x(), std::round(at.y()) - label.origin.y()),
+            label.image);
       }
       painter.restore();
     }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QLineF>
 #include <QList>
 #include <QRect>
@@ -62,5 +63,13 @@ class Measurements : public CanvasOverlay {
     QRect rect;
   };
   QHash<const ImageExtended*, Cached> _used;
+  struct Label {
+    QImage image;
+    QPoint origin;  // the baseline start inside the image
+  };
+  const Label& _label(const QString& text, qreal dpr);
+  QHash<QString, Label> _labels;
+  QFont _labels_font;
+  qreal _labels_dpr = 0;
   Canvas* _canvas;
 };
