@@ -274,18 +274,20 @@ void Canvas::queue_redraw_rect(const QRect& changed) {
   emit area_changed(shown_region(changed));
 }
 
-QRegion Canvas::shown_region(const QRect& rect) const {
-  QRegion out;
+QList<QRect> Canvas::shown_region(const QRect& rect) const {
+  QList<QRect> out;
   if (rect.isEmpty()) return out;
   Global& g = Global::instance();
   Project* project = g.current_project();
   const int width = project ? project->size().width() : 0;
   QList<QPoint> at{QPoint(0, 0)};
   if (tile_mode && tile_mode->is_visible()) at += tile_mode->get_tile_positions();
+  // Kept apart: a view joins only the copies it shows, and most lie off it.
+  out.reserve(at.size());
   for (const QPoint& pos : at) {
     QRect r = rect.translated(pos);
     if (g.mirror_view) r = QRect(width - r.right() - 1, r.top(), r.width(), r.height());
-    out += r;
+    out.append(r);
   }
   return out;
 }

@@ -115,7 +115,7 @@ class Canvas : public QObject {
   void queue_redraw_rect(const QRect& changed);
   // Where the frame's pixels at `rect` show in the views (canvas pixels as painted: mirrored
   // with the view, and at every tile copy).
-  QRegion shown_region(const QRect& rect) const;
+  QList<QRect> shown_region(const QRect& rect) const;
   Q_INVOKABLE void camera_zoom();
   void update_texture(int layer_i, int frame_i = -1, Project* project = nullptr, bool undo = false);
   void update_selected_cels_textures(Project* project = nullptr);
@@ -139,7 +139,7 @@ class Canvas : public QObject {
   // Everything may have changed: views repaint whole.
   void redraw_requested();
   // What lies under the tools' drawings changed only here (canvas pixels as painted).
-  void area_changed(const QRegion& region);
+  void area_changed(const QList<QRect>& rects);
   // Only the tools' indicators and previews changed, here or (everywhere) anywhere.
   void tool_drawing_changed(const QRegion& region, bool everywhere);
   // An edit of the shown project changed what some frame shows (previews follow it).

@@ -52,9 +52,9 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
   if (_canvas) {
     connect(_canvas, &Canvas::redraw_requested, this, repaint);
     connect(_canvas, &Canvas::area_changed, this,
-            [this](const QRegion& region) { _repaint(_to_view(region), true); });
+            [this](const QList<QRect>& rects) { _repaint(_to_view(rects), true); });
     connect(_canvas, &Canvas::tool_drawing_changed, this, [this](const QRegion& region, bool everywhere) {
-      _repaint(everywhere ? QRegion(rect()) : _to_view(region), false);
+      _repaint(everywhere ? QRegion(rect()) : _to_view(QList<QRect>(region.begin(), region.end())), false);
     });
   }
   _camera->_project_switched();
@@ -70,11 +70,11 @@ void CanvasView::_repaint(const QRegion& region, bool changed) {
   update(r);
 }
 
-QRegion CanvasView::_to_view(const QRegion& canvas_region) const {
+QRegion CanvasView::_to_view(const QList<QRect>& canvas_rects) const {
   QRegion out;
   const QTransform t = _camera->canvas_transform();
   const QRectF bounds(rect());
-  for (const QRect& r : canvas_region) {
+  for (const QRect& r : canvas_rects) {
     // Outlines on the region's edges reach a screen pixel or so past it.
     const QRectF v = t.mapRect(QRectF(r)).adjusted(-2, -2, 2, 2) & bounds;
     if (!v.isEmpty()) out += v.toAlignedRect();

@@ -56,7 +56,7 @@ class CanvasView : public QWidget {
   void _render_under_tools(QPainter& painter, const QRect& view_rect, const QRegion& region = QRegion());
   void _render_tools(QPainter& painter);
   // View pixels that cover a region of canvas pixels, with room for hairlines on its edges.
-  QRegion _to_view(const QRegion& canvas_region) const;
+  QRegion _to_view(const QList<QRect>& canvas_rects) const;
   void _repaint(const QRegion& region, bool changed);
   QImage _under_tools;
   QRegion _stale;
