@@ -137,6 +137,10 @@ void hexagonal(const Target& r, QPoint size, QPoint offset, bool pointy, QList<Q
   auto cell = [&](const QPointF(&c)[6]) {
     for (int i = 0; i < 6; ++i) add_clipped(r, c[i], c[(i + 1) % 6], out);
   };
+  // Six sides a cell, reserved at once: a large canvas has hundreds of thousands.
+  const double across = pointy ? w : 0.75 * w, down = pointy ? 0.75 * h : h;
+  const double cells = (r.width() / across + 3) * (r.height() / down + 3);
+  if (cells > 0 && cells < 1e8) out.reserve(out.size() + qsizetype(cells) * 6);
   if (pointy) {
     const double x0 = r.p.x() + fposmod(offset.x() - r.p.x(), w) - w;
     const double y0 = r.p.y() + fposmod(offset.y() - r.p.y(), 1.5 * h) - 1.5 * h;
