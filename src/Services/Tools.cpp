@@ -274,7 +274,12 @@ void Tools::shutdown() {
   _connect_share(false);
   if (qApp) qApp->removeEventFilter(this);
   for (Slot& slot : _slots) {
-    if (slot.tool_node) slot.tool_node->deleteLater();
+    if (!slot.tool_node) continue;
+    // The tool lives until the event loop deletes it: it must neither read its slot, which
+    // goes now, nor hear what the manager says in between.
+    slot.tool_node->tool_slot = nullptr;
+    disconnect(this, nullptr, slot.tool_node, nullptr);
+    slot.tool_node->deleteLater();
   }
   for (Tool& t : tools) {
     if (t.button_node) t.button_node->deleteLater();
