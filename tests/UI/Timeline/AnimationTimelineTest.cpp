@@ -387,6 +387,8 @@ TEST(LayerButton, RenameRestoresTheCameraFocusFlag) {
   EXPECT_EQ(fx.project->layers[1]->name(), "twice");
   EXPECT_TRUE(camera.auto_release_gui_focus);
   g.camera = previous;
+  // A double click leaves the button held in QTest: let it go off the button.
+  QTest::mouseRelease(top->main_button, Qt::LeftButton, {}, QPoint(-1, -1));
 }
 
 TEST(FrameButton, CaptionTooltipAndAlignment) {
