@@ -22,18 +22,25 @@
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
 
-// Closing the only window ends the main loop with status 0.
+// Closing the only window ends the main loop with status 0. The hub starts empty with this
+// folder's settings: a changed project or the quit question would wait for an answer.
 TEST(Main, ClosingTheWindowQuits) {
   QTemporaryDir data_dir;
   const QByteArray previous = qgetenv("KAVLEN_USER_DATA_DIR");
   qputenv("KAVLEN_USER_DATA_DIR", data_dir.path().toUtf8());
-  Main window;
-  window.show();
-  QTimer::singleShot(50, &window, &QWidget::close);
-  const int status = QApplication::exec();
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(window.isVisible());
+  main_test::reset_hub();
+  Global::instance().load_settings();
+  {
+    Main window;
+    window.show();
+    QTimer::singleShot(50, &window, &QWidget::close);
+    const int status = QApplication::exec();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(window.isVisible());
+  }
+  main_test::reset_hub();
   qputenv("KAVLEN_USER_DATA_DIR", previous);
+  Global::instance().load_settings();
 }
 
 namespace {

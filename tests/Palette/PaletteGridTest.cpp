@@ -189,5 +189,7 @@ TEST_F(PaletteGridTest, DragStartsOnlyFromTheLeftMarkOnTouchScreens) {
     QApplication::sendEvent(&grid, &move);
     EXPECT_EQ(grid.drags, c.drags ? std::vector<int>{c.from} : std::vector<int>{})
         << c.touch << " from " << c.from;
+    // Off every swatch, so the release picks nothing.
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, QPoint(-1, -1));
   }
 }

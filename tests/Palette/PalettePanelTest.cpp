@@ -283,15 +283,20 @@ TEST_F(PalettePanelTest, AddAndDeleteButtons) {
   EXPECT_FALSE(panel->delete_color_button->isEnabled());
   Tools::instance()._slots[Tools::LEFT].color = c8(5, 5, 5);
   Tools::instance()._slots[Tools::RIGHT].color = c8(6, 6, 6);
-  QTest::mousePress(panel->add_color_button, Qt::LeftButton);
-  QTest::mousePress(panel->add_color_button, Qt::RightButton);
-  QTest::mousePress(panel->add_color_button, Qt::MiddleButton);
+  // The buttons act on the press; each is released again, so no later test sees it held.
+  const auto press = [](QWidget* button, Qt::MouseButton which) {
+    QTest::mousePress(button, which);
+    QTest::mouseRelease(button, which);
+  };
+  press(panel->add_color_button, Qt::LeftButton);
+  press(panel->add_color_button, Qt::RightButton);
+  press(panel->add_color_button, Qt::MiddleButton);
   EXPECT_EQ(p->get_color(0), c8(5, 5, 5));
   EXPECT_EQ(p->get_color(1), c8(6, 6, 6));
   EXPECT_EQ(history_size(), 2);
   EXPECT_FALSE(panel->add_color_button->isEnabled());
   EXPECT_EQ(reg.left_selected_color, 0);
-  QTest::mousePress(panel->delete_color_button, Qt::LeftButton);
+  press(panel->delete_color_button, Qt::LeftButton);
   EXPECT_FALSE(p->get_color(0));
   EXPECT_EQ(project->undo_redo->get_action_name(2), "Remove palette color");
   project->commit_undo();

@@ -386,6 +386,7 @@ TEST(ShortcutManager, HeldStateFromRealEvents) {
   QEvent deactivate(QEvent::WindowDeactivate);
   QApplication::sendEvent(&widget, &deactivate);
   EXPECT_FALSE(m.is_action_held("pan"));
+  QTest::mouseRelease(&widget, Qt::MiddleButton);
 }
 
 TEST(ShortcutManager, ExactHeldNeedsExactlyTheBindingsModifiers) {

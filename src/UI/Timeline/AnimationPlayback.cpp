@@ -85,7 +85,6 @@ void AnimationPlayback::_build() {
   fps_spinbox->set_min_value(Project::MIN_FPS);
   fps_spinbox->set_max_value(Project::MAX_FPS);
   fps_spinbox->set_step(0.1);
-  fps_spinbox->set_suffix(QStringLiteral(" FPS"));
   fps_spinbox->setMinimumWidth(90);
   row->addWidget(fps_spinbox);
   row->addSpacing(6);
@@ -173,6 +172,7 @@ void AnimationPlayback::_retranslate() {
   };
   for (const auto& [button, tip] : tips) button->setToolTip(tip);
   _update_loop_tip();
+  fps_spinbox->set_suffix(tr(" FPS"));
   timeline_settings->setWindowTitle(tr("Onion Skinning settings"));
   blue_red_check->setText(tr("Color mode"));
   play_only_tags_check->setText(tr("Play only tags"));

@@ -20,15 +20,14 @@
 
 CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CelProperties"));
-  setWindowTitle(tr("Cel properties"));
   auto* box = new QVBoxLayout(this);
   auto* head = new QFormLayout;
   frame_num = new QLabel(this);
   frame_num->setObjectName(QStringLiteral("FrameNum"));
   layer_num = new QLabel(this);
   layer_num->setObjectName(QStringLiteral("LayerNum"));
-  head->addRow(tr("Frame:"), frame_num);
-  head->addRow(tr("Layer:"), layer_num);
+  head->addRow(new QLabel(this), frame_num);
+  head->addRow(new QLabel(this), layer_num);
   box->addLayout(head);
   visual_cels = new QWidget(this);
   visual_cels->setObjectName(QStringLiteral("VisualCels"));
@@ -40,8 +39,8 @@ CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
   z_index_slider->set_min_value(-64);
   z_index_slider->set_max_value(64);
   z_index_slider->set_step(1);
-  visual->addRow(tr("Opacity:"), opacity_slider);
-  visual->addRow(tr("Z-Index:"), z_index_slider);
+  visual->addRow(new QLabel(visual_cels), opacity_slider);
+  visual->addRow(new QLabel(visual_cels), z_index_slider);
   box->addWidget(visual_cels);
   box->addLayout(PropertyRows::user_data_and_color(this, &user_data_text_edit, &ui_color_picker_button));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -55,6 +54,21 @@ CelProperties::CelProperties(QWidget* parent) : QDialog(parent) {
           &CelProperties::_on_user_data_text_edit_text_changed);
   connect(ui_color_picker_button, &widgets::ColorPickerButton::color_changed, this,
           &CelProperties::_on_ui_color_picker_button_color_changed);
+  _retranslate();
+}
+
+void CelProperties::_retranslate() {
+  setWindowTitle(tr("Cel properties"));
+  PropertyRows::set_row_label(frame_num, tr("Frame:"));
+  PropertyRows::set_row_label(layer_num, tr("Layer:"));
+  PropertyRows::set_row_label(opacity_slider, tr("Opacity:"));
+  PropertyRows::set_row_label(z_index_slider, tr("Z-Index:"));
+  PropertyRows::retranslate_user_data_and_color(user_data_text_edit, ui_color_picker_button);
+}
+
+void CelProperties::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QDialog::changeEvent(event);
 }
 
 void CelProperties::showEvent(QShowEvent* event) {

@@ -42,8 +42,10 @@ class CelProperties : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void _retranslate();
   struct Target {
     std::weak_ptr<Frame> frame;
     std::shared_ptr<BaseCel> cel;

@@ -15,7 +15,6 @@
 
 FrameProperties::FrameProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrameProperties"));
-  setWindowTitle(tr("Frame properties"));
   auto* box = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   frame_num = new QLabel(this);
@@ -26,9 +25,9 @@ FrameProperties::FrameProperties(QWidget* parent) : QDialog(parent) {
   frame_time->setDecimals(2);
   frame_time->setSingleStep(0.1);
   user_data_text_edit = PropertyRows::user_data_text_edit(this);
-  form->addRow(tr("Frame:"), frame_num);
-  form->addRow(tr("Frame duration:"), frame_time);
-  form->addRow(tr("User data:"), user_data_text_edit);
+  form->addRow(new QLabel(this), frame_num);
+  form->addRow(new QLabel(this), frame_time);
+  form->addRow(new QLabel(this), user_data_text_edit);
   box->addLayout(form);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   box->addWidget(buttons);
@@ -37,6 +36,19 @@ FrameProperties::FrameProperties(QWidget* parent) : QDialog(parent) {
     hide();
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+  _retranslate();
+}
+
+void FrameProperties::_retranslate() {
+  setWindowTitle(tr("Frame properties"));
+  PropertyRows::set_row_label(frame_num, tr("Frame:"));
+  PropertyRows::set_row_label(frame_time, tr("Frame duration:"));
+  PropertyRows::set_row_label(user_data_text_edit, tr("User data:"));
+}
+
+void FrameProperties::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QDialog::changeEvent(event);
 }
 
 void FrameProperties::showEvent(QShowEvent* event) {

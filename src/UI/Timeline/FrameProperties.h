@@ -28,8 +28,10 @@ class FrameProperties : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void _retranslate();
   std::weak_ptr<Project> _project;
   QList<std::weak_ptr<Frame>> _frames;
 };

@@ -82,11 +82,10 @@ std::shared_ptr<BaseCel> converted_pixel_cel(BaseCel& source, Project* p) {
 
 ImportTagDialog::ImportTagDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ImportTagDialog"));
-  setWindowTitle(tr("Import Tag"));
   auto* box = new QVBoxLayout(this);
   from_project_list = new QComboBox(this);
   from_project_list->setObjectName(QStringLiteral("ProjectList"));
-  create_tags = new QCheckBox(tr("Create new tags"), this);
+  create_tags = new QCheckBox(this);
   create_tags->setObjectName(QStringLiteral("CreateTags"));
   animation_tags_list = new QListWidget(this);
   animation_tags_list->setObjectName(QStringLiteral("TagList"));
@@ -111,6 +110,27 @@ ImportTagDialog::ImportTagDialog(QWidget* parent) : QDialog(parent) {
   connect(animation_tags_list, &QListWidget::currentRowChanged, this,
           &ImportTagDialog::_on_tag_list_item_selected);
   connect(create_tags, &QCheckBox::toggled, this, [this](bool on) { create_new_tags = on; });
+  _retranslate();
+}
+
+void ImportTagDialog::_retranslate() {
+  setWindowTitle(_prepared ? tr("Import Tag (After Frame %1)").arg(frame + 1) : tr("Import Tag"));
+  create_tags->setText(tr("Create new tags"));
+  // Only the untitled names are ours; the list keeps its items and the chosen row.
+  const auto source = from_project.lock();
+  if (!source) return;
+  const auto tags = source->animation_tags();
+  for (int i = 0; i < animation_tags_list->count() && i < tags.size(); ++i)
+    animation_tags_list->item(i)->setText(_tag_text(*tags[i]));
+}
+
+QString ImportTagDialog::_tag_text(const AnimationTag& tag) {
+  return tag.name.isEmpty() ? tr("(Untitled)") : tag.name;
+}
+
+void ImportTagDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QDialog::changeEvent(event);
 }
 
 bool ImportTagDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -133,7 +153,8 @@ void ImportTagDialog::prepare_and_show(int frame_no) {
   for (const auto& p : g.projects) from_project_list->addItem(p->name());
   from_project_list->setCurrentIndex(int(g.projects.indexOf(source)));
   refresh_tag_list();
-  setWindowTitle(tr("Import Tag (After Frame %1)").arg(frame + 1));
+  _prepared = true;
+  _retranslate();
   TimelineDialogs::popup_centered(this);
 }
 
@@ -152,7 +173,7 @@ void ImportTagDialog::refresh_tag_list() {
       DrawingAlgos::blend_layers(icon, source->frames[f].get(), QPoint(0, 0), source.get());
     auto* item = new QListWidgetItem(
         QIcon(QPixmap::fromImage(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::FastTransformation))),
-        tag->name.isEmpty() ? tr("(Untitled)") : tag->name);
+        _tag_text(*tag));
     item->setForeground(QColor::fromRgbF(tag->color.r, tag->color.g, tag->color.b, tag->color.a));
     animation_tags_list->addItem(item);
   }

@@ -41,4 +41,11 @@ class ImportTagDialog : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void _retranslate();
+  static QString _tag_text(const AnimationTag& tag);
+  // The title names the frame once the dialog has been prepared for one.
+  bool _prepared = false;
 };

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -37,12 +38,11 @@ QWidget* group(QWidget* parent, QVBoxLayout* box, const char* name, QFormLayout*
 
 LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("LayerProperties"));
-  setWindowTitle(tr("Layer properties"));
   auto* box = new QVBoxLayout(this);
   auto* common = new QFormLayout;
   name_line_edit = new QLineEdit(this);
   name_line_edit->setObjectName(QStringLiteral("NameLineEdit"));
-  common->addRow(tr("Name:"), name_line_edit);
+  common->addRow(new QLabel(this), name_line_edit);
   box->addLayout(common);
 
   QFormLayout* form = nullptr;
@@ -52,9 +52,9 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
   blend_mode_option_button->setObjectName(QStringLiteral("BlendModeOptionButton"));
   onion_ignore_button = new QCheckBox(visual_layers);
   onion_ignore_button->setObjectName(QStringLiteral("OnionIgnoreButton"));
-  form->addRow(tr("Opacity:"), opacity_slider);
-  form->addRow(tr("Blend mode:"), blend_mode_option_button);
-  form->addRow(tr("Ignore onion skinning:"), onion_ignore_button);
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{opacity_slider, blend_mode_option_button, onion_ignore_button})
+    form->addRow(new QLabel(visual_layers), field);
 
   box->addLayout(PropertyRows::user_data_and_color(this, &user_data_text_edit, &ui_color_picker_button));
 
@@ -69,15 +69,14 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
   play_at_frame_slider->setObjectName(QStringLiteral("PlayAtFrameSlider"));
   play_at_frame_slider->set_min_value(1);
   play_at_frame_slider->set_step(1);
-  audio_file_button = new QPushButton(tr("Load"), audio_layers);
+  audio_file_button = new QPushButton(audio_layers);
   audio_file_button->setObjectName(QStringLiteral("AudioFileButton"));
-  form->addRow(tr("Play at frame:"), play_at_frame_slider);
-  form->addRow(tr("Audio file:"), audio_file_button);
+  form->addRow(new QLabel(audio_layers), play_at_frame_slider);
+  form->addRow(new QLabel(audio_layers), audio_file_button);
 
-  audio_file_dialog = new QFileDialog(this, tr("Open audio file"));
+  audio_file_dialog = new QFileDialog(this);
   audio_file_dialog->setObjectName(QStringLiteral("AudioFileDialog"));
   audio_file_dialog->setFileMode(QFileDialog::ExistingFile);
-  audio_file_dialog->setNameFilters({tr("Audio files (*.mp3 *.wav *.MP3 *.WAV)")});
   audio_file_dialog->setOption(QFileDialog::DontUseNativeDialog, !Global::instance().use_native_file_dialogs);
   connect(&Global::instance(), &Global::use_native_file_dialogs_changed, audio_file_dialog,
           [this](bool on) { audio_file_dialog->setOption(QFileDialog::DontUseNativeDialog, !on); });
@@ -101,6 +100,36 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
           [this] { TimelineDialogs::popup_centered(audio_file_dialog); });
   connect(audio_file_dialog, &QFileDialog::fileSelected, this,
           &LayerProperties::_on_audio_file_dialog_file_selected);
+  _retranslate();
+}
+
+void LayerProperties::_retranslate() {
+  setWindowTitle(tr("Layer properties"));
+  PropertyRows::set_row_label(name_line_edit, tr("Name:"));
+  PropertyRows::set_row_label(opacity_slider, tr("Opacity:"));
+  PropertyRows::set_row_label(blend_mode_option_button, tr("Blend mode:"));
+  PropertyRows::set_row_label(onion_ignore_button, tr("Ignore onion skinning:"));
+  PropertyRows::retranslate_user_data_and_color(user_data_text_edit, ui_color_picker_button);
+  PropertyRows::set_row_label(play_at_frame_slider, tr("Play at frame:"));
+  PropertyRows::set_row_label(audio_file_button, tr("Audio file:"));
+  audio_file_button->setText(tr("Load"));
+  audio_file_dialog->setWindowTitle(tr("Open audio file"));
+  audio_file_dialog->setNameFilters({tr("Audio files (*.mp3 *.wav *.MP3 *.WAV)")});
+  if (blend_mode_option_button->count() > 0) {
+    // The names are made anew; the mode shown stays the same and nothing is applied.
+    const QVariant mode = blend_mode_option_button->currentData();
+    const bool filling = _filling;
+    _filling = true;
+    const QSignalBlocker block(blend_mode_option_button);
+    _fill_blend_modes_option_button();
+    blend_mode_option_button->setCurrentIndex(blend_mode_option_button->findData(mode));
+    _filling = filling;
+  }
+}
+
+void LayerProperties::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QDialog::changeEvent(event);
 }
 
 void LayerProperties::showEvent(QShowEvent* event) {

@@ -61,8 +61,10 @@ class LayerProperties : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void _retranslate();
   using Layers = QList<std::shared_ptr<BaseLayer>>;
   // The listed layers still in the project, resolved when the dialog opened.
   Layers _live_layers() const;

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,7 +23,6 @@ using Tags = QList<std::shared_ptr<AnimationTag>>;
 
 TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TagProperties"));
-  setWindowTitle(tr("Tag properties"));
   auto* box = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   name_line_edit = new QLineEdit(this);
@@ -37,15 +37,13 @@ TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
   to_spin_box->setObjectName(QStringLiteral("ToSpinBox"));
   for (QSpinBox* s : {from_spin_box, to_spin_box}) s->setRange(1, 1000000);
   user_data_text_edit = PropertyRows::user_data_text_edit(this);
-  form->addRow(tr("Name:"), name_line_edit);
-  form->addRow(tr("Color:"), color_picker_button);
-  form->addRow(tr("From:"), from_spin_box);
-  form->addRow(tr("To:"), to_spin_box);
-  form->addRow(tr("User data:"), user_data_text_edit);
+  for (QWidget* field : std::initializer_list<QWidget*>{name_line_edit, color_picker_button, from_spin_box,
+                                                        to_spin_box, user_data_text_edit})
+    form->addRow(new QLabel(this), field);
   box->addLayout(form);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_button = buttons->button(QDialogButtonBox::Ok);
-  delete_button = buttons->addButton(tr("Delete"), QDialogButtonBox::DestructiveRole);
+  delete_button = buttons->addButton(QString(), QDialogButtonBox::DestructiveRole);
   delete_button->setObjectName(QStringLiteral("delete_tag"));
   delete_button->setAutoDefault(false);
   box->addWidget(buttons);
@@ -58,6 +56,22 @@ TagProperties::TagProperties(QWidget* parent) : QDialog(parent) {
           [this] { _on_custom_action(QStringLiteral("delete_tag")); });
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  _retranslate();
+}
+
+void TagProperties::_retranslate() {
+  setWindowTitle(tr("Tag properties"));
+  PropertyRows::set_row_label(name_line_edit, tr("Name:"));
+  PropertyRows::set_row_label(color_picker_button, tr("Color:"));
+  PropertyRows::set_row_label(from_spin_box, tr("From:"));
+  PropertyRows::set_row_label(to_spin_box, tr("To:"));
+  PropertyRows::set_row_label(user_data_text_edit, tr("User data:"));
+  delete_button->setText(tr("Delete"));
+}
+
+void TagProperties::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) _retranslate();
+  QDialog::changeEvent(event);
 }
 
 void TagProperties::show_dialog(const QRect& popup_rect, int tag_id, bool is_editing,

@@ -39,8 +39,10 @@ class TagProperties : public QDialog {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void _retranslate();
   void _commit(const QString& name, const QList<std::shared_ptr<AnimationTag>>& new_tags,
                const QList<std::shared_ptr<AnimationTag>>& old_tags);
   std::weak_ptr<Project> _project;

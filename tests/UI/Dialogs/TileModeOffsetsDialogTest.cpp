@@ -40,10 +40,11 @@ TEST(TileModeOffsetsDialog, PresetsFollowTheCanvasSize) {
 
 TEST(TileModeOffsetsDialog, PreviewsBothConfirmsOrCancelsAndDims) {
   auto project = canvas_test::make_current(1, "p", QSize(64, 32));
+  // Outlives the dialog, which ends the connection: the hub outlives the test.
+  QList<Color> modulation;
   Canvas canvas;
   TileModeOffsetsDialog dialog(&canvas);
-  QList<Color> modulation;
-  QObject::connect(&Global::instance(), &Global::main_window_modulate_requested,
+  QObject::connect(&Global::instance(), &Global::main_window_modulate_requested, &dialog,
                    [&](const Color& c) { modulation.append(c); });
   ASSERT_EQ(project->tiles.mode, Tiles::NONE);
   dialog.show();

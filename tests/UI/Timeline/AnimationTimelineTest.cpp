@@ -387,6 +387,8 @@ TEST(LayerButton, RenameRestoresTheCameraFocusFlag) {
   EXPECT_EQ(fx.project->layers[1]->name(), "twice");
   EXPECT_TRUE(camera.auto_release_gui_focus);
   g.camera = previous;
+  // A double click leaves the button held in QTest: let it go off the button.
+  QTest::mouseRelease(top->main_button, Qt::LeftButton, {}, QPoint(-1, -1));
 }
 
 TEST(FrameButton, CaptionTooltipAndAlignment) {
@@ -628,19 +630,6 @@ TEST(FrameScrollContainer, ACelDragCancelsATouchScroll) {
   }
 }
 
-namespace {
-// A catalogue that knows a few of the panel's texts.
-class MarkingTranslator : public QTranslator {
- public:
-  QString translate(const char* context, const char* source, const char*, int) const override {
-    const QString key = QString::fromLatin1(context) + '|' + QString::fromUtf8(source);
-    return texts.value(key);
-  }
-  bool isEmpty() const override { return false; }
-  QHash<QString, QString> texts;
-};
-}  // namespace
-
 // A new interface language reaches every text of the panel: toolbar tips and letters, menus,
 // sliders, the blend modes, the playback row, the onion-skin pop-up and the layer rows.
 TEST(AnimationTimeline, TextsFollowTheInterfaceLanguage) {
@@ -669,11 +658,12 @@ TEST(AnimationTimeline, TextsFollowTheInterfaceLanguage) {
       {"AnimationPlayback", "Play the animation forward", [&] { return playback.play_forward->toolTip(); }},
       {"AnimationPlayback", "Past frames:", [&] { return form_label(playback.past_rate); }},
       {"AnimationPlayback", "Below canvas", [&] { return playback.past_placement->itemText(1); }},
+      {"AnimationPlayback", " FPS", [&] { return playback.fps_spinbox->suffix(); }},
       {"LayerButton", "Lock/unlock layer", [&] { return row.lock_button->toolTip(); }},
       {"LayerButton", "Flatten visible",
        [&] { return row.popup_menu->actions()[LayerButton::FLATTEN_VISIBLE]->text(); }},
   };
-  MarkingTranslator catalogue;
+  timeline_test::MarkingTranslator catalogue;
   for (const Case& c : cases) {
     EXPECT_EQ(c.shown(), QString::fromUtf8(c.source)) << c.source;
     catalogue.texts.insert(QString::fromLatin1(c.context) + '|' + c.source,

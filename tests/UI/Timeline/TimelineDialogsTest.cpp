@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/PixelCel.h"
@@ -27,6 +29,7 @@
 #include "UI/Timeline/ImportTagDialog.h"
 #include "UI/Timeline/LayerButton.h"
 #include "UI/Timeline/LayerProperties.h"
+#include "UI/Timeline/PropertyRows.h"
 #include "UI/Timeline/TagProperties.h"
 #include "UI/Timeline/TimelineDialogs.h"
 #include "UI/Timeline/TimelineTestSupport.h"
@@ -567,4 +570,77 @@ TEST(ImportTagDialog, ListAndOkFollowTheChosenTag) {
   d->animation_tags_list->setCurrentRow(0);
   d->ok_button->click();
   EXPECT_EQ(fx.project->frames.size(), 4);
+}
+
+// ===== Interface language =====
+
+// A new interface language reaches the open dialogs: titles, row labels, buttons, the blend
+// modes and the import list, while what they show of the project stays.
+TEST(TimelineDialogs, TextsFollowTheInterfaceLanguage) {
+  Fixture fx(2, "pp");
+  fx.project->layers[0]->blend_mode = BaseLayer::SCREEN;
+  fx.project->set_animation_tags({tag(1, 1, "")});
+  CelProperties* cel = TimelineDialogs::cel_properties();
+  FrameProperties* frame = TimelineDialogs::frame_properties();
+  LayerProperties* layer = TimelineDialogs::layer_properties();
+  TagProperties* tags = TimelineDialogs::tag_properties();
+  ImportTagDialog* import = TimelineDialogs::import_tag_dialog();
+  ASSERT_TRUE(cel && frame && layer && tags && import);
+  const int steps = fx.history();
+  layer->layer_indices = {0};
+  layer->show();
+  import->from_project.reset();
+  import->prepare_and_show(1);
+  import->animation_tags_list->setCurrentRow(0);
+  auto label = [](QWidget* field) {
+    QLabel* l = PropertyRows::row_label(field);
+    return l ? l->text() : QString();
+  };
+  auto blend = [layer](int mode) {
+    return layer->blend_mode_option_button->itemText(layer->blend_mode_option_button->findData(mode));
+  };
+  struct Case {
+    const char* context;
+    const char* source;  // %1 is the frame after which the import goes
+    std::function<QString()> shown;
+  };
+  const Case cases[] = {
+      {"CelProperties", "Cel properties", [&] { return cel->windowTitle(); }},
+      {"CelProperties", "Z-Index:", [&] { return label(cel->z_index_slider); }},
+      {"PropertyRows", "User data:", [&] { return label(cel->user_data_text_edit); }},
+      {"FrameProperties", "Frame duration:", [&] { return label(frame->frame_time); }},
+      {"FrameProperties", "User data:", [&] { return label(frame->user_data_text_edit); }},
+      {"LayerProperties", "Blend mode:", [&] { return label(layer->blend_mode_option_button); }},
+      {"LayerProperties", "Load", [&] { return layer->audio_file_button->text(); }},
+      {"LayerProperties", "Open audio file", [&] { return layer->audio_file_dialog->windowTitle(); }},
+      {"LayerProperties", "Multiply", [&] { return blend(BaseLayer::MULTIPLY); }},
+      {"PropertyRows", "Color:", [&] { return label(layer->ui_color_picker_button); }},
+      {"TagProperties", "From:", [&] { return label(tags->from_spin_box); }},
+      {"TagProperties", "Delete", [&] { return tags->delete_button->text(); }},
+      {"ImportTagDialog", "Import Tag (After Frame %1)", [&] { return import->windowTitle(); }},
+      {"ImportTagDialog", "Create new tags", [&] { return import->create_tags->text(); }},
+      {"ImportTagDialog", "(Untitled)", [&] { return import->animation_tags_list->item(0)->text(); }},
+  };
+  const auto shown_as = [](const QString& text) { return text.contains("%1") ? text.arg(2) : text; };
+  timeline_test::MarkingTranslator catalogue;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shown(), shown_as(QString::fromUtf8(c.source))) << c.source;
+    catalogue.texts.insert(QString::fromLatin1(c.context) + '|' + c.source,
+                           QStringLiteral("X") + (c.source + 1));
+  }
+  QCoreApplication::installTranslator(&catalogue);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shown(), shown_as(QStringLiteral("X") + (c.source + 1))) << c.source;
+  }
+  // The blend mode and the chosen tag stay, and nothing was applied.
+  EXPECT_EQ(layer->blend_mode_option_button->currentData().toInt(), int(BaseLayer::SCREEN));
+  EXPECT_EQ(import->animation_tags_list->currentRow(), 0);
+  EXPECT_TRUE(import->ok_button->isEnabled());
+  EXPECT_EQ(fx.history(), steps);
+  QCoreApplication::removeTranslator(&catalogue);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  for (const Case& c : cases) EXPECT_EQ(c.shown(), shown_as(QString::fromUtf8(c.source))) << c.source;
+  layer->hide();
+  import->hide();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QHash>
+#include <QTranslator>
 #include <memory>
 
 #include "TestSupport/WavFixture.h"
@@ -22,9 +24,25 @@ struct Fixture {
     timeline->project_changed();
     QApplication::processEvents();
   }
-  ~Fixture() { timeline.reset(); }
+  // The project leaves the hub with the timeline: a later test would find it there, changed.
+  ~Fixture() {
+    timeline.reset();
+    Global& g = Global::instance();
+    g.projects.removeAll(project);
+    if (g.current_project() == project.get()) g.set_current_project(nullptr);
+  }
   int history() const { return project->undo_redo->get_history_count(); }
   QString last_action() const { return project->undo_redo->get_current_action_name(); }
+};
+
+// A catalogue that knows a few texts, each by its context and source.
+class MarkingTranslator : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return texts.value(QString::fromLatin1(context) + '|' + QString::fromUtf8(source));
+  }
+  bool isEmpty() const override { return false; }
+  QHash<QString, QString> texts;
 };
 
 }  // namespace timeline_test
