@@ -274,6 +274,10 @@ void Canvas::queue_redraw_rect(const QRect& changed) {
   emit area_changed(shown_region(changed));
 }
 
+void Canvas::queue_overlay_redraw(const QRect& area) {
+  if (!area.isEmpty()) emit area_changed({area});
+}
+
 QList<QRect> Canvas::shown_region(const QRect& rect) const {
   QList<QRect> out;
   if (rect.isEmpty()) return out;

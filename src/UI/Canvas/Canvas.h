@@ -113,6 +113,9 @@ class Canvas : public QObject {
   // slice recomposites the whole frame and every view repaints whole.
   void queue_redraw();
   void queue_redraw_rect(const QRect& changed);
+  // An overlay changed only inside `area` (canvas pixels as painted, nothing of the frame):
+  // the views repaint that, without recompositing.
+  void queue_overlay_redraw(const QRect& area);
   // Where the frame's pixels at `rect` show in the views (canvas pixels as painted: mirrored
   // with the view, and at every tile copy).
   QList<QRect> shown_region(const QRect& rect) const;

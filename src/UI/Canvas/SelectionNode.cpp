@@ -1033,6 +1033,17 @@ void SelectionNode::_tick() {
 
 void SelectionNode::advance_marching_ants(double seconds) {
   _marching_ants_time_elapsed += seconds;
+  // Only the stripes move: the views repaint the outline's bounds, not themselves whole, many
+  // times a second for as long as a selection exists.
+  Project* project = Global::instance().current_project();
+  const QPainterPath& outline = outline_path();
+  if (_canvas && project && project->has_selection && !outline.isEmpty()) {
+    QRect area = outline.boundingRect().translated(_outline_origin).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (Global::instance().mirror_view)
+      area = QRect(project->size().width() - area.right() - 1, area.top(), area.width(), area.height());
+    _canvas->queue_overlay_redraw(area);
+    return;
+  }
   queue_redraw();
 }
 

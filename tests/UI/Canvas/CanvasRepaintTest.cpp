@@ -7,6 +7,7 @@
 
 #include "Classes/Grid.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionMap.h"
 #include "Classes/Tiles.h"
 #include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
@@ -14,6 +15,7 @@
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/Canvas/Measurements.h"
+#include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TileMode.h"
 
 // A view repaints only what changed and keeps what lies under the tools between paints; the
@@ -242,5 +244,50 @@ TEST(CanvasRepaint, TileCopiesFollowTheMirroredView) {
     const QPoint other = at(row.not_red);
     EXPECT_EQ(screen.pixel(red), qRgb(255, 0, 0));
     EXPECT_NE(screen.pixel(other), qRgb(255, 0, 0));
+  }
+}
+
+// A marching-ants step asks for the outline's bounds only, not the whole view, and repainting
+// just that gives the pixels of a full render, mirrored or not.
+TEST(CanvasRepaint, MarchingAntsRepaintTheirOutlineOnly) {
+  GlobalGuard guard;
+  Global& g = Global::instance();
+  for (const bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "mirrored" : "plain");
+    g.mirror_view = mirror;
+    auto project = canvas_test::make_current(1, "p", QSize(32, 24));
+    canvas_test::paint_rect(*project, 0, 0, QRect(0, 0, 32, 24), Color(0.2f, 0.4f, 0.9f, 1));
+    Canvas canvas;
+    CanvasView view(&canvas);
+    view.resize(200, 150);
+    view.camera()->set_viewport_size(QSizeF(view.size()));
+    view.camera()->set_zoom(QPointF(5, 5));
+    view.camera()->set_offset(QPointF(16, 12));
+    project->selection_map->select_rect(QRect(3, 4, 6, 5));
+    project->selection_map_changed();
+    QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter p(&screen);
+      view.render_region(p, view.pending_region() + view.rect());
+    }
+    ASSERT_TRUE(view.pending_region().isEmpty());
+    canvas.selection->advance_marching_ants(0.1);
+    const QRegion asked = view.pending_region();
+    ASSERT_FALSE(asked.isEmpty());
+    const QTransform t = view.camera()->canvas_transform();
+    const QRect box(mirror ? 32 - 9 : 3, 4, 6, 5);
+    EXPECT_TRUE(
+        t.mapRect(QRectF(box)).toAlignedRect().adjusted(-12, -12, 12, 12).contains(asked.boundingRect()))
+        << "only around the outline";
+    {
+      QPainter p(&screen);
+      view.render_region(p, asked);
+    }
+    QImage fresh(view.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter p(&fresh);
+      view.render_view(p, view.rect());
+    }
+    EXPECT_EQ(first_difference(screen, fresh), QString());
   }
 }
