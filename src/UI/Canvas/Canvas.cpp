@@ -275,24 +275,24 @@ void Canvas::queue_redraw_rect(const QRect& changed) {
 }
 
 void Canvas::queue_overlay_redraw(const QRect& area) {
-  if (!area.isEmpty()) emit area_changed({area});
+  if (!area.isEmpty()) emit area_changed({_as_painted(area)});
+}
+
+QRect Canvas::_as_painted(const QRect& rect) const {
+  if (!Global::instance().mirror_view) return rect;
+  Project* project = Global::instance().current_project();
+  const int width = project ? project->size().width() : 0;
+  return QRect(width - rect.right() - 1, rect.top(), rect.width(), rect.height());
 }
 
 QList<QRect> Canvas::shown_region(const QRect& rect) const {
   QList<QRect> out;
   if (rect.isEmpty()) return out;
-  Global& g = Global::instance();
-  Project* project = g.current_project();
-  const int width = project ? project->size().width() : 0;
   QList<QPoint> at{QPoint(0, 0)};
   if (tile_mode && tile_mode->is_visible()) at += tile_mode->get_tile_positions();
   // Kept apart: a view joins only the copies it shows, and most lie off it.
   out.reserve(at.size());
-  for (const QPoint& pos : at) {
-    QRect r = rect.translated(pos);
-    if (g.mirror_view) r = QRect(width - r.right() - 1, r.top(), r.width(), r.height());
-    out.append(r);
-  }
+  for (const QPoint& pos : at) out.append(_as_painted(rect.translated(pos)));
   return out;
 }
 

@@ -113,8 +113,8 @@ class Canvas : public QObject {
   // slice recomposites the whole frame and every view repaints whole.
   void queue_redraw();
   void queue_redraw_rect(const QRect& changed);
-  // An overlay changed only inside `area` (canvas pixels as painted, nothing of the frame):
-  // the views repaint that, without recompositing.
+  // An overlay changed only inside `area` (canvas pixels, mirrored here with the view; nothing
+  // of the frame): the views repaint that, without recompositing.
   void queue_overlay_redraw(const QRect& area);
   // Where the frame's pixels at `rect` show in the views (canvas pixels as painted: mirrored
   // with the view, and at every tile copy).
@@ -196,6 +196,8 @@ class Canvas : public QObject {
   QRect _announced;
   bool _announced_all = true;
   void _tool_moved(const std::optional<QRect>& before);
+  // A rectangle of canvas pixels where the views paint it: mirrored with the view.
+  QRect _as_painted(const QRect& rect) const;
   QRect _dirty;
   bool _dirty_unknown = false;
   bool _slice_pixels_changed = false;

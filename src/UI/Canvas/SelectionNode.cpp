@@ -1038,10 +1038,8 @@ void SelectionNode::advance_marching_ants(double seconds) {
   Project* project = Global::instance().current_project();
   const QPainterPath& outline = outline_path();
   if (_canvas && project && project->has_selection && !outline.isEmpty()) {
-    QRect area = outline.boundingRect().translated(_outline_origin).toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (Global::instance().mirror_view)
-      area = QRect(project->size().width() - area.right() - 1, area.top(), area.width(), area.height());
-    _canvas->queue_overlay_redraw(area);
+    _canvas->queue_overlay_redraw(
+        outline.boundingRect().translated(_outline_origin).toAlignedRect().adjusted(-1, -1, 1, 1));
     return;
   }
   queue_redraw();
