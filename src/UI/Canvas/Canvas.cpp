@@ -299,9 +299,9 @@ QList<QRect> Canvas::shown_region(const QRect& rect) const {
 void Canvas::_tool_moved(const std::optional<QRect>& before) {
   const std::optional<QRect> after = _tool ? _tool->indicator_bounds() : std::nullopt;
   if (before && after) {
-    if (*before != *after) emit tool_drawing_changed(QRegion(*before) + QRegion(*after), false);
+    if (*before != *after) emit tool_drawing_changed({*before, *after}, false);
   } else {
-    emit tool_drawing_changed(QRegion(), true);
+    emit tool_drawing_changed({}, true);
   }
 }
 

@@ -144,7 +144,7 @@ class Canvas : public QObject {
   // What lies under the tools' drawings changed only here (canvas pixels as painted).
   void area_changed(const QList<QRect>& rects);
   // Only the tools' indicators and previews changed, here or (everywhere) anywhere.
-  void tool_drawing_changed(const QRegion& region, bool everywhere);
+  void tool_drawing_changed(const QList<QRect>& rects, bool everywhere);
   // An edit of the shown project changed what some frame shows (previews follow it).
   void document_changed();
   // The composite changed inside this rectangle (canvas pixels).

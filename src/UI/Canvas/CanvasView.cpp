@@ -53,8 +53,8 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
     connect(_canvas, &Canvas::redraw_requested, this, repaint);
     connect(_canvas, &Canvas::area_changed, this,
             [this](const QList<QRect>& rects) { _repaint(_to_view(rects), true); });
-    connect(_canvas, &Canvas::tool_drawing_changed, this, [this](const QRegion& region, bool everywhere) {
-      _repaint(everywhere ? QRegion(rect()) : _to_view(QList<QRect>(region.begin(), region.end())), false);
+    connect(_canvas, &Canvas::tool_drawing_changed, this, [this](const QList<QRect>& rects, bool everywhere) {
+      _repaint(everywhere ? QRegion(rect()) : _to_view(rects), false);
     });
   }
   _camera->_project_switched();
