@@ -325,9 +325,9 @@ QStringList CLI::handle_files(const QStringList& args, const FileHandlers& handl
 }
 
 bool CLI::asks_about_project(const QStringList& args) {
-  static const QStringList options{QStringLiteral("--export"), QStringLiteral("-e"),
+  static const QStringList options{QStringLiteral("--export"),      QStringLiteral("-e"),
                                    QStringLiteral("--spritesheet"), QStringLiteral("-s"),
-                                   QStringLiteral("--size"), QStringLiteral("--framecount")};
+                                   QStringLiteral("--size"),        QStringLiteral("--framecount")};
   return std::any_of(args.begin(), args.end(), [](const QString& arg) { return options.contains(arg); });
 }
 

@@ -120,14 +120,16 @@ void OpenSave::register_formats() {
   formats.add_builtin_reader(std::make_shared<_AnimatedPngReader>(), {});
   formats.add_builtin_reader(std::make_shared<_StillImageReader>(), {});
   formats.add_builtin_reader(
-      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true, true),
+      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true,
+                                true),
       {});
   // A GIF that the decoder refuses goes on to the video route...
   formats.add_builtin_reader(
       std::make_shared<_Opener>([this](const QString& path) { return open_gif_file(path); }, false), {"gif"});
   // ... and one that is no video either is refused with the error dialog, not in silence.
   formats.add_builtin_reader(
-      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true, true),
+      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true,
+                                true),
       {"gif"});
   formats.add_builtin_reader(
       std::make_shared<_Opener>([this](const QString& path) { return open_ora_file(path); }, true), {"ora"});

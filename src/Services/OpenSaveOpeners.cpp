@@ -1,15 +1,15 @@
 // The openers of animated pictures and of other editors' simple formats: animated PNG, GIF,
 // OpenRaster and Piskel files become new projects in new tabs.
+#include <QApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QTemporaryDir>
-#include <QApplication>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
@@ -118,12 +118,13 @@ bool OpenSave::handle_loading_video(const QString& path) {
   QFutureWatcher<VideoImporter::Frames> watcher;
   QEventLoop loop;
   QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  const QMetaObject::Connection quitting = QObject::connect(
-      QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, [control, &loop] {
+  const QMetaObject::Connection quitting =
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, [control, &loop] {
         control->cancel = true;
         loop.quit();
       });
-  watcher.setFuture(QtConcurrent::run([path, control] { return VideoImporter::read_frames(path, control.get()); }));
+  watcher.setFuture(
+      QtConcurrent::run([path, control] { return VideoImporter::read_frames(path, control.get()); }));
 
   QWidget* window = nullptr;
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {

@@ -340,7 +340,9 @@ TEST_F(CLIFilesTest, FileArgumentsThatDidNotOpenAreNamed) {
       {{"missing.kvl", "--size"}, {"missing.kvl"}, true},
       {{"good.kvl", "missing.kvl", "broken.ora", "--framecount"}, {"missing.kvl", "broken.ora"}, true},
       // Option values name no file and are passed over.
-      {{"--output", "out/y.png", "--scale", "2", "--frames", "2-4", "-d", "ping", "-f", "3", "--export"}, {}, true},
+      {{"--output", "out/y.png", "--scale", "2", "--frames", "2-4", "-d", "ping", "-f", "3", "--export"},
+       {},
+       true},
       {{"--size"}, {}, true},
       {{"--sise", "missing.kvl"}, {"missing.kvl"}, false},
       {{"--version", "--help", "-s"}, {}, true},

@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QMainWindow>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
-#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 
@@ -627,10 +627,12 @@ QList<QPair<qint64, QStringList>> scripted_runs(const QString& folder) {
 }
 
 QString probe_answer(const QString& size, int frames) {
-  return QString("Input #0, gif, from 'file:x':\n  Duration: 00:00:30.00, start: 0.000000, bitrate: 1 kb/s\n"
-                 "  Stream #0:0: Video: gif, bgra, %1, 10 fps, 10 tbr, 100 tbn\n"
-                 "Output #0, null, to 'pipe:':\n  Stream #0:0: Video: gif, bgra, %1, q=2-31\n"
-                 "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\nframe=    1 fps=0.0\rframe=  %2 fps=0.0 q=-1.0\n")
+  return QString(
+             "Input #0, gif, from 'file:x':\n  Duration: 00:00:30.00, start: 0.000000, bitrate: 1 kb/s\n"
+             "  Stream #0:0: Video: gif, bgra, %1, 10 fps, 10 tbr, 100 tbn\n"
+             "Output #0, null, to 'pipe:':\n  Stream #0:0: Video: gif, bgra, %1, q=2-31\n"
+             "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\nframe=    1 fps=0.0\rframe=  %2 fps=0.0 "
+             "q=-1.0\n")
       .arg(size)
       .arg(frames);
 }
@@ -659,8 +661,8 @@ TEST_F(ExportAnimatedTest, VideoImportMeasuresTheStreamBeforeExtractingIt) {
     const auto runs = scripted_runs(folder.path());
     ASSERT_GE(runs.size(), 1);
     // Without ffprobe beside it the encoder copies the stream to nowhere, decoding nothing.
-    EXPECT_EQ(runs[0].second, (QStringList{"-hide_banner", "-nostdin", "-i", "file:" + clip, "-map", "0:v:0", "-c",
-                                           "copy", "-f", "null", "-"}));
+    EXPECT_EQ(runs[0].second, (QStringList{"-hide_banner", "-nostdin", "-i", "file:" + clip, "-map", "0:v:0",
+                                           "-c", "copy", "-f", "null", "-"}));
     if (!t.error.isEmpty()) {
       EXPECT_TRUE(read.error.contains(t.error)) << read.error.toStdString();
       EXPECT_EQ(runs.size(), 1) << "nothing is extracted";

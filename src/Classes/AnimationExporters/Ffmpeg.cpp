@@ -48,7 +48,8 @@ int Ffmpeg::run(const QString& program, const QStringList& arguments, QString* o
   }
   err += process.readAllStandardError();
   if (output) *output = QString::fromLocal8Bit(err);
-  if (control.standard_output) *control.standard_output = QString::fromUtf8(out + process.readAllStandardOutput());
+  if (control.standard_output)
+    *control.standard_output = QString::fromUtf8(out + process.readAllStandardOutput());
   if (cancelled) return CANCELLED;
   if (process.exitStatus() != QProcess::NormalExit) return -1;
   return process.exitCode();

@@ -38,7 +38,8 @@ double to_seconds(const QString& text) {
   return ok && std::isfinite(v) ? v : -1.0;
 }
 
-VideoImporter::Probe from_ffprobe(const QString& program, const QString& path, const std::atomic<bool>* cancel) {
+VideoImporter::Probe from_ffprobe(const QString& program, const QString& path,
+                                  const std::atomic<bool>* cancel) {
   VideoImporter::Probe probe;
   QString out, err;
   Ffmpeg::RunControl control;
@@ -71,7 +72,8 @@ VideoImporter::Probe from_ffprobe(const QString& program, const QString& path, c
   return probe;
 }
 
-VideoImporter::Probe from_encoder(const QString& program, const QString& path, const std::atomic<bool>* cancel) {
+VideoImporter::Probe from_encoder(const QString& program, const QString& path,
+                                  const std::atomic<bool>* cancel) {
   VideoImporter::Probe probe;
   QString err;
   Ffmpeg::RunControl control;
@@ -79,14 +81,15 @@ VideoImporter::Probe from_encoder(const QString& program, const QString& path, c
   // The stream copied to nowhere: the encoder reads every packet without decoding one, and reports the
   // input's size and duration and the packets it passed on.
   const int code = Ffmpeg::run(program,
-                               {"-hide_banner", "-nostdin", "-i", Ffmpeg::file_argument(path), "-map", "0:v:0",
-                                "-c", "copy", "-f", "null", "-"},
+                               {"-hide_banner", "-nostdin", "-i", Ffmpeg::file_argument(path), "-map",
+                                "0:v:0", "-c", "copy", "-f", "null", "-"},
                                &err, control);
   if (code == Ffmpeg::CANCELLED) {
     probe.error = VideoImporter::tr("Cancelled.");
     return probe;
   }
-  static const QRegularExpression size_re(QStringLiteral(R"(Stream #0:\d+\S*: Video: .*?(?<![\w.])([1-9]\d{0,8})x([1-9]\d{0,8})(?!\w))"));
+  static const QRegularExpression size_re(
+      QStringLiteral(R"(Stream #0:\d+\S*: Video: .*?(?<![\w.])([1-9]\d{0,8})x([1-9]\d{0,8})(?!\w))"));
   static const QRegularExpression frames_re(QStringLiteral(R"(frame=\s*(\d+))"));
   static const QRegularExpression duration_re(QStringLiteral(R"(Duration: (\d+):(\d\d):(\d\d(?:\.\d+)?))"));
   // The input's streams come before "Stream mapping"; the output's (the same size) after.
@@ -134,7 +137,8 @@ QString VideoImporter::refusal(const Probe& probe) {
   const qint64 limit = Project::max_document_image_bytes;
   const qint64 frame_bytes = qint64(s.width()) * s.height() * 4;
   if (probe.frames > limit / frame_bytes) {
-    return tr("The video has %1 frames of %2 × %3 (%4 s): more than the %5 MB of pictures a project may hold.")
+    return tr("The video has %1 frames of %2 × %3 (%4 s): more than the %5 MB of pictures a project may "
+              "hold.")
         .arg(probe.frames)
         .arg(s.width())
         .arg(s.height())
@@ -166,14 +170,20 @@ VideoImporter::Frames VideoImporter::read_frames(const QString& path, Control* c
   control->frames_expected = int(std::min<qint64>(measured.frames, INT_MAX));
   Ffmpeg::RunControl run;
   run.cancel = &control->cancel;
-  run.tick = [control, &dir] {
-    control->frames_written = int(dir.entryList({QStringLiteral("*.png")}, QDir::Files).size());
+  // The pictures come out numbered from 1: looking for the next names costs a few look-ups a tick,
+  // however many were written.
+  int written = 0;
+  run.tick = [control, &dir, &written] {
+    while (QFileInfo::exists(dir.filePath(QString::number(written + 1).rightJustified(4, '0') + ".png")))
+      ++written;
+    control->frames_written = written;
   };
   // Never more pictures than were counted and accepted.
-  const int code = Ffmpeg::run(program,
-                               {"-y", "-nostdin", "-i", Ffmpeg::file_argument(path), "-frames:v",
-                                QString::number(measured.frames), Ffmpeg::file_argument(dir.filePath("%04d.png"))},
-                               nullptr, run);
+  const int code =
+      Ffmpeg::run(program,
+                  {"-y", "-nostdin", "-i", Ffmpeg::file_argument(path), "-frames:v",
+                   QString::number(measured.frames), Ffmpeg::file_argument(dir.filePath("%04d.png"))},
+                  nullptr, run);
   if (code == Ffmpeg::CANCELLED) {
     result.cancelled = true;
     return result;
@@ -245,11 +255,12 @@ VideoImporter::Result VideoImporter::make_project(const QString& path, Frames fr
   result.cancelled = frames.cancelled;
   result.error = frames.error;
   if (frames.images.isEmpty()) {
-    if (result.error.isEmpty() && !result.cancelled) result.error = tr("The video has no frames that could be read.");
+    if (result.error.isEmpty() && !result.cancelled)
+      result.error = tr("The video has no frames that could be read.");
     return result;
   }
-  auto project =
-      std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, QFileInfo(path).completeBaseName(), frames.size);
+  auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{},
+                                           QFileInfo(path).completeBaseName(), frames.size);
   auto layer = std::make_shared<PixelLayer>(project.get());
   layer->set_name_to_default(0);
   project->layers.append(layer);
