@@ -579,6 +579,17 @@ TEST_F(ExportAnimatedTest, RealVideoCarriesTheSoundAndOpensAgain) {
   const VideoImporter::Result silent = VideoImporter::import_video(at("silent.webm"));
   ASSERT_TRUE(silent.project) << silent.error.toStdString();
   EXPECT_TRUE(silent.audio.isEmpty());
+  // Without ffprobe beside it the encoder measures the stream itself, to the same result.
+  QTemporaryDir lonely;
+  ASSERT_TRUE(QFile::link(program, QDir(lonely.path()).filePath("ffmpeg")));
+  Global::instance().ffmpeg_path = QDir(lonely.path()).filePath("ffmpeg");
+  for (const QString& name : {QString("talk.mp4"), QString("silent.webm")}) {
+    SCOPED_TRACE(name.toStdString());
+    const VideoImporter::Result alone = VideoImporter::import_video(at(name));
+    ASSERT_TRUE(alone.project) << alone.error.toStdString();
+    EXPECT_EQ(alone.project->size(), QSize(16, 8));
+    EXPECT_GE(alone.project->frames.size(), name == "talk.mp4" ? 6 : 3);
+  }
   QFile junk(at("junk.mp4"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not a video");
