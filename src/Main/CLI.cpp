@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -265,12 +266,20 @@ QString CLI::help_page(const QString& executable_name, bool ansi) {
   return lines.join('\n');
 }
 
-void CLI::handle_files(const QStringList& args, const FileHandlers& handlers, QString& last_session_project,
-                       const QString& executable_dir, const QString& pwd) {
+QStringList CLI::handle_files(const QStringList& args, const FileHandlers& handlers,
+                              QString& last_session_project, const QString& executable_dir,
+                              const QString& pwd) {
+  static const QStringList takes_value{QStringLiteral("--scale"), QStringLiteral("--frames"),
+                                       QStringLiteral("-f"), QStringLiteral("--direction"),
+                                       QStringLiteral("-d")};
+  QStringList not_opened;
   QString working_dir;
   bool searching_dir = false;
   bool after_output = false;
+  bool option_value = false;
   for (const QString& arg : args) {
+    const bool is_value = option_value;
+    option_value = takes_value.contains(arg);
     // The export's target is no input: a re-run must not open its own earlier output.
     if (after_output) {
       after_output = false;
@@ -282,7 +291,7 @@ void CLI::handle_files(const QStringList& args, const FileHandlers& handlers, QS
     }
     if (arg.startsWith(QStringLiteral("lospec-palette://"))) {
       if (handlers.import_lospec_palette) handlers.import_lospec_palette(arg);
-      return;
+      return not_opened;
     }
     if (arg.startsWith(kRelDir) || searching_dir) {
       const QString dir = arg.startsWith(kRelDir) ? arg.mid(kRelDir.size()) : arg;
@@ -300,14 +309,35 @@ void CLI::handle_files(const QStringList& args, const FileHandlers& handlers, QS
       path = QDir(executable_dir).filePath(arg);
       if (!QFileInfo(path).isFile()) path = QDir(working_dir.isEmpty() ? pwd : working_dir).filePath(arg);
     }
-    if (!QFileInfo(path).isFile()) continue;
+    if (!QFileInfo(path).isFile()) {
+      // Options and their values name no file; anything else was meant as one.
+      if (!arg.startsWith('-') && !is_value) not_opened.append(arg);
+      continue;
+    }
     path = QDir::cleanPath(path);
     if (!last_session_project.isEmpty() &&
         QFileInfo(path).absoluteFilePath() == QFileInfo(last_session_project).absoluteFilePath()) {
       last_session_project.clear();
     }
-    if (handlers.open_file) handlers.open_file(path);
+    if (handlers.open_file && !handlers.open_file(path)) not_opened.append(arg);
   }
+  return not_opened;
+}
+
+bool CLI::asks_about_project(const QStringList& args) {
+  static const QStringList options{QStringLiteral("--export"),      QStringLiteral("-e"),
+                                   QStringLiteral("--spritesheet"), QStringLiteral("-s"),
+                                   QStringLiteral("--size"),        QStringLiteral("--framecount")};
+  return std::any_of(args.begin(), args.end(), [](const QString& arg) { return options.contains(arg); });
+}
+
+void CLI::report_not_opened(const QStringList& not_opened) {
+  for (const QString& arg : not_opened) {
+    const QString line = tr("Could not open \"%1\": nothing was exported or printed.").arg(arg);
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stderr);
 }
 
 QString CLI::working_directory(const QStringList& args, const QString& pwd) {

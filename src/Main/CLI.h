@@ -25,7 +25,8 @@ class CLI {
 
   // Where the first pass sends what it finds.
   struct FileHandlers {
-    std::function<void(const QString& path)> open_file;
+    // False when the file did not open.
+    std::function<bool(const QString& path)> open_file;
     std::function<void(const QString& url)> import_lospec_palette;
   };
 
@@ -45,9 +46,17 @@ class CLI {
   // The help page; with ansi, bold and coloured spans become terminal escape sequences.
   static QString help_page(const QString& executable_name, bool ansi);
 
-  // Pass 1. `last_session_project` is cleared when a file argument names it.
-  static void handle_files(const QStringList& args, const FileHandlers& handlers,
-                           QString& last_session_project, const QString& executable_dir, const QString& pwd);
+  // Pass 1. `last_session_project` is cleared when a file argument names it. Returns the file
+  // arguments that did not open: refused by the handler, or naming no file while being neither an
+  // option nor the value of an option that takes one.
+  static QStringList handle_files(const QStringList& args, const FileHandlers& handlers,
+                                  QString& last_session_project, const QString& executable_dir,
+                                  const QString& pwd);
+  // Whether an option asks for an export or a fact about the project: those must not answer for
+  // the start-up project when a file that was to be opened did not open.
+  static bool asks_about_project(const QStringList& args);
+  // Names each file that did not open on standard error.
+  static void report_not_opened(const QStringList& not_opened);
   // Pass 2, then the export when an option asked for it. A relative or missing folder in
   // --output is taken from working_dir (empty: the process's current folder).
   static OptionsResult handle_options(const QStringList& args, Project* project,

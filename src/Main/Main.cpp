@@ -510,10 +510,17 @@ void Main::_handle_command_line() {
     return;
   }
   CLI::FileHandlers handlers;
-  handlers.open_file = [](const QString& path) { OpenSave::instance().handle_loading_file(path); };
+  handlers.open_file = [](const QString& path) { return OpenSave::instance().handle_loading_file(path); };
   handlers.import_lospec_palette = [this](const QString& url) { _import_lospec_palette(url); };
-  CLI::handle_files(args, handlers, _last_session_last_project, QCoreApplication::applicationDirPath(),
-                    qEnvironmentVariable("PWD"));
+  const QStringList not_opened =
+      CLI::handle_files(args, handlers, _last_session_last_project, QCoreApplication::applicationDirPath(),
+                        qEnvironmentVariable("PWD"));
+  // An export or a query would answer for the start-up project, as if the file had been read.
+  if (!not_opened.isEmpty() && CLI::asks_about_project(args)) {
+    CLI::report_not_opened(not_opened);
+    if (_options.quit_after_cli) _quit(1);
+    return;
+  }
   const CLI::OptionsResult result = CLI::handle_options(
       args, Global::instance().current_project(), CLI::working_directory(args, qEnvironmentVariable("PWD")));
   if (result.unknown_option) {

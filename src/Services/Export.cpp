@@ -240,8 +240,25 @@ QString Export::direction_name(AnimationDirection direction) {
 
 bool Export::is_valid_file_name(const QString& name) {
   if (name.isEmpty() || name.trimmed() != name) return false;
+  // "." and ".." name folders; more dots alone make a hidden file of nothing.
+  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c == '.'; })) return false;
   static const QString forbidden = QStringLiteral(":/\\?*\"|%<>");
-  return std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
+  return std::none_of(name.begin(), name.end(),
+                      [](QChar c) { return c == QChar(0) || forbidden.contains(c); });
+}
+
+bool Export::is_valid_separator(const QString& separator) {
+  return !separator.contains('/') && !separator.contains('\\') && !separator.contains(QChar(0)) &&
+         !separator.contains(QStringLiteral(".."));
+}
+
+bool Export::_is_inside_folder(const QString& path, const QString& folder) {
+  const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+  if (path.contains(QChar(0)) || !clean.startsWith(root + '/')) return false;
+  // The file's own name must be one whole name, not a folder of the export folder.
+  const QString name = QFileInfo(clean).fileName();
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 QVariantList Export::_get_processed_image_tag_name_and_start_id(const Project* project,
@@ -368,7 +385,8 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
   const QString folder = project->export_directory_path;
   const bool content_uri = folder.startsWith(QStringLiteral("content://"));
   const bool dir_ok = content_uri || (!folder.isEmpty() && QFileInfo(folder).isDir());
-  const bool name_ok = content_uri || is_valid_file_name(project->file_name);
+  const bool name_ok =
+      content_uri || (is_valid_file_name(project->file_name) && is_valid_separator(separator_character));
   if (!dir_ok || !name_ok) {
     _path_alert(export_dialog, !dir_ok && name_ok ? 0 : dir_ok ? 1 : 2);
     return false;
@@ -393,6 +411,11 @@ bool Export::export_processed_images(bool ignore_overwrites, QObject* export_dia
     }
     const QString path =
         _create_export_path(multiple_files, project, frame, layer, processed_images[i].frame_index);
+    // Whatever the name, the separator and the tags make, the file stays in the export folder.
+    if (!content_uri && !_is_inside_folder(path, folder)) {
+      _path_alert(export_dialog, 1);
+      return false;
+    }
     if (new_dir_for_each_frame_tag && !content_uri) {
       const QString dir = QFileInfo(path).absolutePath();
       if (!QFileInfo(dir).isDir()) QDir().mkpath(dir);

@@ -174,8 +174,11 @@ class Export : public QObject {
   // ".png", ".webp", ... in FileFormat order.
   static const QStringList& file_format_extensions();
   static QString direction_name(AnimationDirection direction);
-  // A file name the system accepts: not empty, no blank at either end, none of :/\?*"|%<>.
+  // A file name the system accepts: not empty, no blank at either end, not dots alone, no NUL and
+  // none of :/\?*"|%<>.
   static bool is_valid_file_name(const QString& name);
+  // A separator of name parts that cannot reach another folder: no "/", backslash, NUL or "..".
+  static bool is_valid_separator(const QString& separator);
 
   // Back to the defaults (tests, and a new run of the command line); registries stay.
   void reset_settings();
@@ -211,6 +214,8 @@ class Export : public QObject {
   // different frames may be composited at the same time (see cache_blended_frames).
   void _blend_frame_layers(QImage& image, int frame_index, QPoint origin, Project* project) const;
   void _path_alert(QObject* dialog, int path_or_name);
+  // Whether `path` names a file inside `folder` itself or one of its subfolders.
+  static bool _is_inside_folder(const QString& path, const QString& folder);
   bool _ask_overwrite(QObject* dialog, const QStringList& existing);
   bool _write_json(Project* project, QString* error);
   // Adds one frame's step to the progress and shows it.

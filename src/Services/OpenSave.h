@@ -85,8 +85,9 @@ class OpenSave : public QObject {
   std::function<bool(const QImage& image)> add_reference_image_from_image;
 
   // Every source of a file ends here: the readers of FileFormats for the extension (latest
-  // first), else the fallback readers (the still-image loader), else "Can't load file".
-  void handle_loading_file(const QString& path, bool force_import_dialog_on_images = false);
+  // first), else the fallback readers (the still-image loader), else "Can't load file". False when
+  // no reader took the file or the one that did could not open it.
+  bool handle_loading_file(const QString& path, bool force_import_dialog_on_images = false);
   // Opens a decoded image as a new project when the only project is untouched (and no dialog is
   // forced), else shows the import preview dialog.
   void handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog = false);
@@ -135,8 +136,10 @@ class OpenSave : public QObject {
   // New projects in new tabs; false when the file gives none (the reason on the console).
   bool open_gif_file(const QString& path);
   // A video through the external encoder: its frames as a new project, its sound track as an
-  // audio layer. False when the encoder is missing or gives no frame.
+  // audio layer. False when the encoder is missing or gives no frame, when the stream is past the
+  // readers' bounds, and when the user cancelled (then last_video_cancelled()).
   bool handle_loading_video(const QString& path);
+  bool last_video_cancelled() const { return _last_video_cancelled; }
   bool open_ora_file(const QString& path);
   bool open_piskel_file(const QString& path);
   // A sound into the current project's first empty audio layer, else into a new one ("Add Layer").
@@ -188,4 +191,5 @@ class OpenSave : public QObject {
   void _copy_into(const QString& source, const QString& folder, QString* copied);
   QTimer* _autosave_timer = nullptr;
   bool _formats_registered = false;
+  bool _last_video_cancelled = false;
 };

@@ -48,16 +48,20 @@ class _Taker : public FileReader {
 // (the next reader is asked) or ends in "Can't load file".
 class _Opener : public FileReader {
  public:
-  _Opener(std::function<bool(const QString&)> open, bool final) : _open(std::move(open)), _final(final) {}
+  _Opener(std::function<bool(const QString&)> open, bool final, bool video = false)
+      : _open(std::move(open)), _final(final), _video(video) {}
   ReadResult read(const ReadRequest& request) override {
     if (_open(request.path)) return ReadResult::done();
     if (!_final) return ReadResult::not_mine();
+    // The user stopped it: nothing to report.
+    if (_video && OpenSave::instance().last_video_cancelled()) return ReadResult::failed(QString());
     return ReadResult::failed(OpenSave::tr("Can't load file '%1'.").arg(_decoded(request.path)));
   }
 
  private:
   std::function<bool(const QString&)> _open;
   bool _final;
+  bool _video;
 };
 
 // The head of the fallback chain: animated PNG files, whatever their extension.
@@ -116,14 +120,16 @@ void OpenSave::register_formats() {
   formats.add_builtin_reader(std::make_shared<_AnimatedPngReader>(), {});
   formats.add_builtin_reader(std::make_shared<_StillImageReader>(), {});
   formats.add_builtin_reader(
-      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true),
+      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true,
+                                true),
       {});
   // A GIF that the decoder refuses goes on to the video route...
   formats.add_builtin_reader(
       std::make_shared<_Opener>([this](const QString& path) { return open_gif_file(path); }, false), {"gif"});
   // ... and one that is no video either is refused with the error dialog, not in silence.
   formats.add_builtin_reader(
-      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true),
+      std::make_shared<_Opener>([this](const QString& path) { return handle_loading_video(path); }, true,
+                                true),
       {"gif"});
   formats.add_builtin_reader(
       std::make_shared<_Opener>([this](const QString& path) { return open_ora_file(path); }, true), {"ora"});
@@ -187,7 +193,7 @@ void OpenSave::_copy_into(const QString& source, const QString& folder, QString*
   }
 }
 
-void OpenSave::handle_loading_file(const QString& path, bool force_import_dialog_on_images) {
+bool OpenSave::handle_loading_file(const QString& path, bool force_import_dialog_on_images) {
   QString clean = path;
   clean.replace('\\', '/');
   const std::shared_ptr<Project> current = Global::instance().current_project_shared();
@@ -204,9 +210,10 @@ void OpenSave::handle_loading_file(const QString& path, bool force_import_dialog
     }
     if (result.status == ReadResult::Status::NOT_MINE) continue;
     _open_read_result(result, request.into, clean, false, request.force_import_dialog_on_images);
-    return;
+    return result.status == ReadResult::Status::OK;
   }
   Global::instance().popup_error(tr("Can't load file '%1'.").arg(_decoded(clean)));
+  return false;
 }
 
 void OpenSave::handle_loading_image(const QString& path, const QImage& image, bool force_import_dialog) {

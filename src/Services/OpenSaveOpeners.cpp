@@ -1,10 +1,18 @@
 // The openers of animated pictures and of other editors' simple formats: animated PNG, GIF,
 // OpenRaster and Piskel files become new projects in new tabs.
+#include <QApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMainWindow>
 #include <QMetaObject>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 
 #include "Classes/AnimationExporters/VideoImporter.h"
 #include "Classes/Project.h"
@@ -103,9 +111,62 @@ bool OpenSave::open_gif_file(const QString& path) {
 }
 
 bool OpenSave::handle_loading_video(const QString& path) {
-  const VideoImporter::Result read = VideoImporter::import_video(path);
+  _last_video_cancelled = false;
+  // The encoder runs on a worker; this thread keeps drawing, shows the progress and takes a Cancel or
+  // a quit, which end the encoder before its folder goes.
+  auto control = std::make_shared<VideoImporter::Control>();
+  QFutureWatcher<VideoImporter::Frames> watcher;
+  QEventLoop loop;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+  const QMetaObject::Connection quitting =
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, [control, &loop] {
+        control->cancel = true;
+        loop.quit();
+      });
+  watcher.setFuture(
+      QtConcurrent::run([path, control] { return VideoImporter::read_frames(path, control.get()); }));
+
+  QWidget* window = nullptr;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && qobject_cast<QMainWindow*>(w)) window = w;
+    }
+  }
+  std::unique_ptr<QProgressDialog> popup;
+  QTimer progress;
+  if (window) {
+    popup = std::make_unique<QProgressDialog>(tr("Opening the video %1...").arg(QFileInfo(path).fileName()),
+                                              tr("Cancel"), 0, 100, window);
+    popup->setObjectName(QStringLiteral("VideoImportProgress"));
+    popup->setWindowModality(Qt::WindowModal);
+    popup->setAutoClose(false);
+    popup->setAutoReset(false);
+    popup->setMinimumDuration(300);
+    QObject::connect(popup.get(), &QProgressDialog::canceled, &loop, [control, &loop] {
+      control->cancel = true;
+      loop.quit();
+    });
+    QObject::connect(&progress, &QTimer::timeout, popup.get(), [control, p = popup.get()] {
+      const int expected = control->frames_expected.load();
+      p->setValue(expected > 0 ? std::min(99, control->frames_written.load() * 100 / expected) : 0);
+    });
+    progress.start(100);
+  }
+  if (!watcher.isFinished()) loop.exec();
+  QObject::disconnect(quitting);
+  // A Cancel or a quit: the worker ends the encoder and removes its folder before it returns.
+  if (!watcher.isFinished()) control->cancel = true;
+  watcher.waitForFinished();
+  progress.stop();
+  popup.reset();
+  const VideoImporter::Result read = VideoImporter::make_project(path, watcher.result());
   if (!read.project) {
-    qWarning().noquote() << "Not a video:" << path << read.error;
+    _last_video_cancelled = read.cancelled;
+    if (read.cancelled) {
+      qWarning().noquote() << "The video import was cancelled:" << path;
+    } else {
+      qWarning().noquote() << "Not a video:" << path << read.error;
+    }
     return false;
   }
   _open_new_project(read.project);

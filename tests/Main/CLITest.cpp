@@ -267,7 +267,10 @@ class CLIFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(exe.isValid() && work.isValid() && pwd.isValid());
-    handlers.open_file = [this](const QString& path) { opened.append(path); };
+    handlers.open_file = [this](const QString& path) {
+      opened.append(path);
+      return !refused.contains(QFileInfo(path).fileName());
+    };
     handlers.import_lospec_palette = [this](const QString& url) { palettes.append(url); };
   }
   static void touch(const QString& path) {
@@ -275,11 +278,13 @@ class CLIFilesTest : public ::testing::Test {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  void run(const QStringList& args) { CLI::handle_files(args, handlers, last, exe.path(), pwd.path()); }
+  QStringList run(const QStringList& args) {
+    return CLI::handle_files(args, handlers, last, exe.path(), pwd.path());
+  }
 
   QTemporaryDir exe, work, pwd;
   CLI::FileHandlers handlers;
-  QStringList opened, palettes;
+  QStringList opened, palettes, refused;
   QString last;
 };
 
@@ -318,6 +323,36 @@ TEST_F(CLIFilesTest, LospecLinkEndsThePassAndTheLastProjectIsNotOpenedTwice) {
   EXPECT_EQ(opened, QStringList{pwd.filePath("x.kvl")});
   EXPECT_EQ(palettes, QStringList{"lospec-palette://abc"});
   EXPECT_TRUE(last.isEmpty());
+}
+
+TEST_F(CLIFilesTest, FileArgumentsThatDidNotOpenAreNamed) {
+  touch(pwd.filePath("good.kvl"));
+  touch(pwd.filePath("broken.ora"));
+  refused = {"broken.ora"};
+  struct Case {
+    QStringList args;
+    QStringList not_opened;
+    bool asks;
+  };
+  const QList<Case> cases{
+      {{"good.kvl", "--export"}, {}, true},
+      {{"broken.ora", "--export", "-o", "y.png"}, {"broken.ora"}, true},
+      {{"missing.kvl", "--size"}, {"missing.kvl"}, true},
+      {{"good.kvl", "missing.kvl", "broken.ora", "--framecount"}, {"missing.kvl", "broken.ora"}, true},
+      // Option values name no file and are passed over.
+      {{"--output", "out/y.png", "--scale", "2", "--frames", "2-4", "-d", "ping", "-f", "3", "--export"},
+       {},
+       true},
+      {{"--size"}, {}, true},
+      {{"--sise", "missing.kvl"}, {"missing.kvl"}, false},
+      {{"--version", "--help", "-s"}, {}, true},
+      {{"--json", "--split-layers"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    EXPECT_EQ(run(c.args), c.not_opened);
+    EXPECT_EQ(CLI::asks_about_project(c.args), c.asks);
+  }
 }
 
 }  // namespace

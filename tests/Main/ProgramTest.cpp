@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/FileFormats.h"
@@ -98,6 +100,129 @@ TEST_F(ProgramTest, FailedExportIsANonZeroExit) {
   const QString target = QDir(data_dir.path()).filePath("missing/folder/out.png");
   EXPECT_NE(run({"--headless", "--quit", "--output", target, "--export"}).status, 0);
   EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(ProgramTest, AFileThatDidNotOpenIsNamedAndNothingAnswersForTheStartUpProject) {
+  QTemporaryDir work;
+  const QDir out(work.path());
+  // An OpenRaster file cut off after a few bytes, and a path to no file.
+  QFile broken(out.filePath("broken.ora"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("PK\x03\x04\x14\x00");
+  broken.close();
+  const QString missing = out.filePath("missing.kvl");
+  struct Case {
+    QStringList args;
+    QString named;  // "" when the run succeeds
+    QString out;
+  };
+  const QList<Case> cases{
+      {{broken.fileName(), "--export", "-o", out.filePath("y.png")}, broken.fileName(), ""},
+      {{missing, "--export", "-o", out.filePath("y.png")}, missing, ""},
+      {{broken.fileName(), "--size"}, broken.fileName(), ""},
+      {{missing, "--framecount"}, missing, ""},
+      // The target is passed over; without a file the start-up project answers.
+      {{"--output", out.filePath("z.png"), "--size"}, "", "(64, 64)\n"},
+      {{"--size"}, "", "(64, 64)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Run r = run(QStringList{"--headless", "--quit"} + c.args);
+    EXPECT_EQ(r.out, c.out);
+    if (c.named.isEmpty()) {
+      EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    } else {
+      EXPECT_NE(r.status, 0);
+      EXPECT_TRUE(r.err.contains("Could not open \"" + c.named + "\"")) << r.err.toStdString();
+    }
+    EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{"broken.ora"});
+  }
+}
+
+// The processes whose command line holds `text`.
+QList<qint64> processes_with(const QString& text) {
+  QList<qint64> pids;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    const qint64 pid = entry.toLongLong(&ok);
+    if (!ok || pid == QCoreApplication::applicationPid()) continue;
+    QFile cmdline("/proc/" + entry + "/cmdline");
+    if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8())) pids.append(pid);
+  }
+  return pids;
+}
+
+// A 6 KB GIF whose logical screen is 16000 x 16000 and whose 300 frames are 1 x 1 each.
+QByteArray huge_screen_gif() {
+  QByteArray b("GIF89a");
+  const auto u16 = [&b](int v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+  u16(16000), u16(16000);
+  b.append(char(0x80)).append('\0').append('\0');
+  b.append(QByteArray("\0\0\0\xff\0\0", 6));
+  for (int i = 0; i < 300; ++i) {
+    b.append(QByteArray("\x21\xf9\x04\x00", 4)), u16(10), b.append(QByteArray("\0\0", 2));
+    b.append('\x2c'), u16(0), u16(0), u16(1), u16(1), b.append('\0');
+    // Codes clear, 1, end at 3 bits each.
+    const int codes = 4 | (1 << 3) | (5 << 6);
+    b.append('\x02').append('\x02').append(char(codes & 0xff)).append(char(codes >> 8)).append('\0');
+  }
+  return b.append(';');
+}
+
+// The GIF decoder refuses the file and the video route measures it with Debian's encoder (with ffprobe
+// beside it, and alone) and refuses it too: under an address-space cap, within seconds, with the limit
+// named, and with no encoder and no temporary folder left behind.
+TEST_F(ProgramTest, AGifClaimingAHugeScreenIsRefusedBeforeTheEncoderExtractsIt) {
+  const QString ffmpeg = "/usr/bin/ffmpeg";
+  if (!QFileInfo(ffmpeg).isExecutable() || !QFileInfo("/usr/bin/ffprobe").isExecutable()) {
+    if (qEnvironmentVariable("CI") == "true") FAIL() << "ffmpeg or ffprobe is missing";
+    GTEST_SKIP() << "ffmpeg is not installed";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space cap and the sanitizer's shadow memory do not mix";
+#endif
+  QTemporaryDir work, temp, runtime, lonely;
+  const QString gif = QDir(work.path()).filePath("screen-16000.gif");
+  {
+    QFile file(gif);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_LT(file.write(huge_screen_gif()), 8000);
+  }
+  // The encoder without ffprobe beside it.
+  const QString alone = QDir(lonely.path()).filePath("ffmpeg");
+  ASSERT_TRUE(QFile::link(ffmpeg, alone));
+  for (const QString& encoder : {ffmpeg, alone}) {
+    SCOPED_TRACE(encoder.toStdString());
+    QFile config(QDir(data_dir.path()).filePath("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[preferences]\nffmpeg_path=\"" + encoder.toUtf8() + "\"\n");
+    config.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KAVLEN_USER_DATA_DIR", data_dir.path());
+    env.insert("TMPDIR", temp.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    process.setProcessEnvironment(env);
+    // 2 GiB of address space for the program and, inherited, for every encoder it runs.
+    process.setChildProcessModifier([] {
+      const rlimit cap{rlim_t(2) << 30, rlim_t(2) << 30};
+      ::setrlimit(RLIMIT_AS, &cap);
+    });
+    process.start(program, {"--headless", "--quit", gif, "--framecount"});
+    const bool ended = process.waitForFinished(60000);
+    if (!ended) process.kill(), process.waitForFinished();
+    EXPECT_TRUE(ended);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_TRUE(err.contains("300 frames of 16000 × 16000")) << err.toStdString();
+    EXPECT_TRUE(err.contains("more than the 4096 MB of pictures a project may hold")) << err.toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << "nothing opened, so no frame count";
+    const QList<qint64> left = processes_with(gif);
+    EXPECT_TRUE(left.isEmpty()) << "an encoder is still running";
+    for (qint64 pid : left) ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(QDir(temp.path()).isEmpty())
+        << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',').toStdString();
+  }
 }
 
 // A 3-frame, 2-layer project of 5 x 4 pixels, the top layer multiplying; written as a file.

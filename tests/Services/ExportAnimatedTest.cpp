@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMainWindow>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 
 #include "Classes/AnimationExporters/VideoExporter.h"
@@ -23,6 +31,7 @@
 #include "Services/Export.h"
 #include "Services/ExportTestUtil.h"
 #include "Services/Global.h"
+#include "Services/OpenSave.h"
 #include "TestSupport/TestPaths.h"
 
 using model_test::make_project;
@@ -480,6 +489,48 @@ TEST_F(ExportAnimatedTest, TheInstallationCheckAsksForTheVersion) {
   EXPECT_FALSE(ex.is_ffmpeg_installed());
 }
 
+// ---------------------------------------------------------------- every export's file
+
+TEST_F(ExportAnimatedTest, EveryExportGetsTheModeOfANewFileAndAFolderInTheWayIsNamed) {
+  REQUIRE_FFMPEG(program);
+  Global::instance().ffmpeg_path = program;
+  Export& ex = Export::instance();
+  const auto mode_of = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  const QList<int> formats{Export::PNG, Export::GIF, Export::APNG, Export::MP4, Export::WEBM};
+  for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+    const mode_t old = ::umask(mask);
+    for (int format : formats) {
+      const QString name = "m" + ex.file_format_string(format);
+      SCOPED_TRACE(name.toStdString() + " umask " + std::to_string(mask));
+      QFile::remove(at(name));
+      auto p = numbered(1);
+      target(*p, "m", format);
+      EXPECT_TRUE(ex.external_export(p.get())) << errors.join('\n').toStdString();
+      EXPECT_EQ(mode_of(at(name)), int(0666 & ~mask));
+    }
+    ::umask(old);
+  }
+  // The output's place taken by a folder: the message says so, and the folder stays as it was.
+  for (int format : formats) {
+    const QString name = "f" + ex.file_format_string(format);
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    auto p = numbered(1);
+    target(*p, "f", format);
+    errors.clear();
+    EXPECT_FALSE(ex.external_export(p.get()));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("refers to a directory") || errors[0].contains("is a folder"))
+        << errors[0].toStdString();
+    EXPECT_TRUE(QDir(at(name)).isEmpty());
+  }
+  // Nothing is left beside the outputs.
+  for (const QString& file : files()) EXPECT_FALSE(file.startsWith('.')) << file.toStdString();
+}
+
 // ---------------------------------------------------------------- video with the real encoder
 
 TEST_F(ExportAnimatedTest, RealVideoInEveryFormat) {
@@ -528,6 +579,17 @@ TEST_F(ExportAnimatedTest, RealVideoCarriesTheSoundAndOpensAgain) {
   const VideoImporter::Result silent = VideoImporter::import_video(at("silent.webm"));
   ASSERT_TRUE(silent.project) << silent.error.toStdString();
   EXPECT_TRUE(silent.audio.isEmpty());
+  // Without ffprobe beside it the encoder measures the stream itself, to the same result.
+  QTemporaryDir lonely;
+  ASSERT_TRUE(QFile::link(program, QDir(lonely.path()).filePath("ffmpeg")));
+  Global::instance().ffmpeg_path = QDir(lonely.path()).filePath("ffmpeg");
+  for (const QString& name : {QString("talk.mp4"), QString("silent.webm")}) {
+    SCOPED_TRACE(name.toStdString());
+    const VideoImporter::Result alone = VideoImporter::import_video(at(name));
+    ASSERT_TRUE(alone.project) << alone.error.toStdString();
+    EXPECT_EQ(alone.project->size(), QSize(16, 8));
+    EXPECT_GE(alone.project->frames.size(), name == "talk.mp4" ? 6 : 3);
+  }
   QFile junk(at("junk.mp4"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not a video");
@@ -537,20 +599,151 @@ TEST_F(ExportAnimatedTest, RealVideoCarriesTheSoundAndOpensAgain) {
   EXPECT_FALSE(broken.error.isEmpty());
 }
 
-TEST_F(ExportAnimatedTest, VideoImportWithARecordingEncoder) {
-  FakeEncoder encoder;
-  Global::instance().ffmpeg_path = encoder.script;
-  encoder.set_codes({"1"});
-  const VideoImporter::Result failed = VideoImporter::import_video(at("clip.mp4"));
-  EXPECT_FALSE(failed.project);
-  const auto runs = encoder.runs();
-  ASSERT_EQ(runs.size(), 1);
-  ASSERT_EQ(runs[0].size(), 4);
-  EXPECT_EQ(runs[0].mid(0, 2), (QStringList{"-y", "-i"}));
-  EXPECT_EQ(runs[0][2], "file:" + QFileInfo(at("clip.mp4")).absoluteFilePath());
-  EXPECT_TRUE(runs[0][3].startsWith("file:/") && runs[0][3].endsWith("/%04d.png"));
-  // The folder it was given is gone again.
-  EXPECT_FALSE(QFileInfo::exists(QFileInfo(runs[0][3].mid(5)).absolutePath()));
+// An encoder that answers the measuring run (the stream copied to "null") with `probe` on standard
+// error, records every run's arguments and its process id, and makes each other run sleep `seconds`.
+QString scripted_encoder(const QString& folder, const QString& probe, int seconds) {
+  const QString script = QDir(folder).filePath("ffmpeg");
+  QFile file(script);
+  file.open(QIODevice::WriteOnly);
+  QString text = R"SH(#!/bin/bash
+here="$(dirname "$0")"
+echo "--- run $$" >> "$here/runs.log"
+for a in "$@"; do echo "$a" >> "$here/runs.log"; done
+case " $* " in
+  *" null "*) cat "$here/probe" >&2; exit 0 ;;
+esac
+exec sleep SECONDS
+exit 1
+)SH";
+  file.write(text.replace("SECONDS", QString::number(seconds)).toUtf8());
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile answer(QDir(folder).filePath("probe"));
+  answer.open(QIODevice::WriteOnly);
+  answer.write(probe.toUtf8());
+  return script;
+}
+
+// [process id, arguments] of each run.
+QList<QPair<qint64, QStringList>> scripted_runs(const QString& folder) {
+  QList<QPair<qint64, QStringList>> out;
+  for (const QString& line : QString::fromUtf8(read_all(QDir(folder).filePath("runs.log"))).split('\n')) {
+    if (line.startsWith("--- run ")) {
+      out.append(qMakePair(line.mid(8).toLongLong(), QStringList()));
+    } else if (!out.isEmpty() && !line.isEmpty()) {
+      out.last().second.append(line);
+    }
+  }
+  return out;
+}
+
+QString probe_answer(const QString& size, int frames) {
+  return QString(
+             "Input #0, gif, from 'file:x':\n  Duration: 00:00:30.00, start: 0.000000, bitrate: 1 kb/s\n"
+             "  Stream #0:0: Video: gif, bgra, %1, 10 fps, 10 tbr, 100 tbn\n"
+             "Output #0, null, to 'pipe:':\n  Stream #0:0: Video: gif, bgra, %1, q=2-31\n"
+             "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\nframe=    1 fps=0.0\rframe=  %2 fps=0.0 "
+             "q=-1.0\n")
+      .arg(size)
+      .arg(frames);
+}
+
+TEST_F(ExportAnimatedTest, VideoImportMeasuresTheStreamBeforeExtractingIt) {
+  const QString clip = QFileInfo(at("clip.gif")).absoluteFilePath();
+  struct Case {
+    const char* what;
+    QString probe;
+    QString error;  // a part of the refusal; "" when the frames are extracted
+  };
+  const QList<Case> cases{
+      {"a 16000 x 16000 screen of 300 frames", probe_answer("16000x16000", 300),
+       "more than the 4096 MB of pictures a project may hold"},
+      {"a side past the bound", probe_answer("16385x2", 1), "larger than 16384 pixels on a side"},
+      {"no frame counted", probe_answer("8x6", 0), "could not be counted"},
+      {"no size", "Input #0, gif\nStream mapping:\nframe=  3\n", "could not be measured"},
+      {"a small stream", probe_answer("8x6", 10), ""},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    QTemporaryDir folder;
+    Global::instance().ffmpeg_path = scripted_encoder(folder.path(), t.probe, 0);
+    const VideoImporter::Result read = VideoImporter::import_video(clip);
+    EXPECT_FALSE(read.project);
+    const auto runs = scripted_runs(folder.path());
+    ASSERT_GE(runs.size(), 1);
+    // Without ffprobe beside it the encoder copies the stream to nowhere, decoding nothing.
+    EXPECT_EQ(runs[0].second, (QStringList{"-hide_banner", "-nostdin", "-i", "file:" + clip, "-map", "0:v:0",
+                                           "-c", "copy", "-f", "null", "-"}));
+    if (!t.error.isEmpty()) {
+      EXPECT_TRUE(read.error.contains(t.error)) << read.error.toStdString();
+      EXPECT_EQ(runs.size(), 1) << "nothing is extracted";
+      continue;
+    }
+    // Extraction never asks for more frames than were counted; its folder is gone afterwards.
+    ASSERT_EQ(runs.size(), 2);
+    const QStringList& args = runs[1].second;
+    ASSERT_EQ(args.size(), 7);
+    EXPECT_EQ(args.mid(0, 6), (QStringList{"-y", "-nostdin", "-i", "file:" + clip, "-frames:v", "10"}));
+    EXPECT_TRUE(args[6].startsWith("file:/") && args[6].endsWith("/%04d.png"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(args[6].mid(5)).absolutePath()));
+  }
+}
+
+TEST_F(ExportAnimatedTest, CancellingAVideoImportEndsTheEncoderAndRemovesItsFolder) {
+  QTemporaryDir folder;
+  Global::instance().ffmpeg_path = scripted_encoder(folder.path(), probe_answer("8x6", 10), 60);
+  VideoImporter::Control control;
+  QElapsedTimer clock;
+  clock.start();
+  auto read = QtConcurrent::run([&] { return VideoImporter::read_frames(at("clip.mp4"), &control); });
+  // Once the extraction runs, Cancel.
+  while (scripted_runs(folder.path()).size() < 2 && clock.elapsed() < 20000) QThread::msleep(20);
+  control.cancel = true;
+  const VideoImporter::Frames frames = read.result();
+  EXPECT_TRUE(frames.cancelled);
+  EXPECT_TRUE(frames.images.isEmpty());
+  EXPECT_LT(clock.elapsed(), 20000);
+  const auto runs = scripted_runs(folder.path());
+  ASSERT_EQ(runs.size(), 2);
+  // The program is ended (not left to sleep on) and its folder removed.
+  EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(runs[1].first)));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(runs[1].second.last().mid(5)).absolutePath()));
+}
+
+TEST_F(ExportAnimatedTest, TheVideoImportPopupKeepsTheWindowAliveAndCancels) {
+  QTemporaryDir folder;
+  Global::instance().ffmpeg_path = scripted_encoder(folder.path(), probe_answer("8x6", 10), 60);
+  OpenSave::instance().register_formats();
+  QMainWindow window;
+  window.resize(320, 240);
+  window.show();
+  QElapsedTimer clock;
+  clock.start();
+  int ticks = 0;
+  bool clicked = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+    // Events keep coming while the encoder runs: the main thread is not blocked.
+    ++ticks;
+    auto* popup = window.findChild<QProgressDialog*>("VideoImportProgress");
+    if (clicked || !popup || !popup->isVisible()) return;
+    auto* cancel = popup->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    clicked = true;
+  });
+  poll.start(20);
+  EXPECT_FALSE(OpenSave::instance().handle_loading_video(at("clip.mp4")));
+  poll.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_GT(ticks, 5);
+  EXPECT_TRUE(OpenSave::instance().last_video_cancelled());
+  EXPECT_LT(clock.elapsed(), 30000);
+  EXPECT_FALSE(window.findChild<QProgressDialog*>("VideoImportProgress"));
+  const auto runs = scripted_runs(folder.path());
+  ASSERT_EQ(runs.size(), 2);
+  EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(runs[1].first)));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(runs[1].second.last().mid(5)).absolutePath()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -697,6 +698,71 @@ TEST_F(ExportTest, PathChecksAndTheOverwriteQuestion) {
   // An external export overwrites without asking.
   EXPECT_TRUE(ex.external_export(p.get()));
   EXPECT_EQ(dialog.exists_alerts.size(), 2);
+}
+
+// Names and separators that would climb out of the export folder, make a hidden file of dots or cut
+// the name at a NUL are refused with the invalid-name alert; nothing is written anywhere.
+TEST_F(ExportTest, ExportNamesStayInsideTheExportFolder) {
+  Export& ex = Export::instance();
+  DialogStandIn dialog;
+  // Two levels down, so that a climbing name would land where the test sees it.
+  const QString folder = at("a/b");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto everything = [this] {
+    QStringList out;
+    QDirIterator it(dir.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) out.append(QDir(dir.path()).relativeFilePath(it.next()));
+    out.sort();
+    return out;
+  };
+  struct Case {
+    const char* what;
+    QString name, separator;
+    int frames, format;
+  };
+  const QList<Case> cases{
+      {"dot dot with a climbing separator", "..", "/../", 3, Export::PNG},
+      {"dot dot, one file", "..", "_", 1, Export::PNG},
+      {"dot", ".", "_", 1, Export::PNG},
+      {"dots alone, several files", "...", "_", 2, Export::PNG},
+      {"dots alone, animated", "..", "_", 2, Export::GIF},
+      {"a NUL", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "_", 1, Export::PNG},
+      {"a climbing separator", "x", "/../", 2, Export::PNG},
+      {"a separator with a slash", "x", "/", 2, Export::PNG},
+      {"a separator with a backslash", "x", "\\", 2, Export::PNG},
+      {"dots in the separator", "x", "..", 2, Export::PNG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = numbered(c.frames);
+    p->export_directory_path = folder;
+    p->file_name = c.name;
+    p->file_format = c.format;
+    ex.separator_character = c.separator;
+    build(*p);
+    dialog.path_alerts.clear();
+    EXPECT_FALSE(ex.export_processed_images(true, &dialog, p.get()));
+    ex.wait_for_animated_export();
+    EXPECT_EQ(dialog.path_alerts, QList<int>{1});
+    EXPECT_EQ(everything(), (QStringList{"a", "a/b"}));
+  }
+  // Without the dialog the user reads the same text.
+  QStringList errors;
+  QObject listener;
+  QObject::connect(&Global::instance(), &Global::error_popup_requested, &listener,
+                   [&](const QString& text) { errors.append(text); });
+  auto p = numbered(2);
+  p->export_directory_path = folder;
+  p->file_name = "..";
+  ex.separator_character = "_";
+  EXPECT_FALSE(ex.external_export(p.get()));
+  EXPECT_EQ(errors, QStringList{"File name is not valid!"});
+  // Dots and separators inside a name are fine.
+  p->file_name = "v1..2";
+  ex.separator_character = "-.";
+  EXPECT_TRUE(ex.external_export(p.get()));
+  EXPECT_EQ(everything(), (QStringList{"a", "a/b", "a/b/v1..2-.0001.png", "a/b/v1..2-.0002.png"}));
 }
 
 TEST_F(ExportTest, ScaleAppliesOnceAcrossExports) {

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <cmath>
 #include <filesystem>
 
@@ -24,22 +24,31 @@ QString failed(int code, const QString& text) {
   return VideoExporter::tr("File failed to save. Error code %1 (%2)").arg(code).arg(text);
 }
 
-// A name for a new file beside `output` with its extension (the program picks the container by it).
+// A new file beside `output` with its extension (the program picks the container by it). It is made
+// as any new file is, under the user's umask, so the video renamed over the output gets the mode every
+// other export gets; over an existing output it takes that file's mode, as a saved file does.
 QString file_beside(const QString& output, QString* error) {
   const QFileInfo info(output);
-  QTemporaryFile file(QDir(info.absolutePath())
-                          .filePath(QStringLiteral(".%1.XXXXXX.%2")
-                                        .arg(info.completeBaseName().isEmpty() ? QStringLiteral("video")
-                                                                               : info.completeBaseName(),
-                                             info.suffix())));
-  file.setAutoRemove(false);
-  if (!file.open()) {
-    *error = failed(ProjectFileReader::ERR_FILE_CANT_OPEN, file.errorString());
-    return {};
+  const QString stem = info.completeBaseName().isEmpty() ? QStringLiteral("video") : info.completeBaseName();
+  QString reason;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = QDir(info.absolutePath())
+                             .filePath(QStringLiteral(".%1.%2.%3")
+                                           .arg(stem)
+                                           .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))
+                                           .arg(info.suffix()));
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      file.close();
+      if (info.exists()) QFile::setPermissions(name, QFile::permissions(output));
+      return name;
+    }
+    reason = file.errorString();
+    if (QFileInfo::exists(name)) continue;
+    break;
   }
-  const QString name = file.fileName();
-  file.close();
-  return name;
+  *error = failed(ProjectFileReader::ERR_FILE_CANT_OPEN, reason);
+  return {};
 }
 
 bool rename_over(const QString& from, const QString& to) {
@@ -96,6 +105,10 @@ bool VideoExporter::write(const ExportJob& job, QString* error) {
   }
   const QString program = Ffmpeg::program();
   const QString output = QFileInfo(job.paths.first()).absoluteFilePath();
+  if (QFileInfo(output).isDir()) {
+    *error = failed(ProjectFileReader::ERR_FILE_CANT_OPEN, tr("%1 is a folder").arg(output));
+    return false;
+  }
   const int digits = 4;
   QTemporaryDir temp;
   if (!temp.isValid()) {

@@ -367,4 +367,31 @@ TEST_F(ExportDialogTest, AFailedExportKeepsTheDialogOpenWithTheAlert) {
   EXPECT_FALSE(dialog->export_progress_bar->isVisible());
 }
 
+// A name of dots or a separator that climbs is refused with the invalid-name alert; nothing is written
+// in the folder or above it.
+TEST_F(ExportDialogTest, NamesThatWouldLeaveTheFolderShowTheInvalidNameAlert) {
+  QTemporaryDir parent;
+  const QString folder = QDir(parent.path()).filePath("exports");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  struct Case {
+    const char* what;
+    QString file, separator;
+  };
+  const QList<Case> cases{{"dots alone", "...png", "_"}, {"a climbing separator", "art.png", "/../"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(2);
+    dialog->path_line_edit->setText(QDir(folder).filePath(c.file));
+    dialog->separator_character->setText(c.separator);
+    QTest::mouseClick(dialog->export_button, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->path_validation_alert->isVisible());
+    EXPECT_EQ(dialog->path_validation_alert->text(), "File name is not valid!");
+    dialog->path_validation_alert->hide();
+    EXPECT_EQ(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"exports"});
+    EXPECT_TRUE(QDir(folder).isEmpty());
+  }
+}
+
 }  // namespace
