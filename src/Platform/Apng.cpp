@@ -430,34 +430,57 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
   QByteArray idat;
   bool idat_in_animation = false, idat_seen = false;
   QList<FrameControl> frames;
+  // Damage once the image data has begun ends the walk: the frames before it still show.
+  QString damage;
   for (qint64 at = 8; at < size && !ended;) {
-    if (size - at < 12) return fail(QStringLiteral("Truncated PNG chunk"));
+    if (size - at < 12) {
+      damage = QStringLiteral("Truncated PNG chunk");
+      break;
+    }
     const quint32 length = _get32(base + at);
-    if (length > quint32(size - at - 12)) return fail(QStringLiteral("Truncated PNG chunk"));
+    if (length > quint32(size - at - 12)) {
+      damage = QStringLiteral("Truncated PNG chunk");
+      break;
+    }
     const uchar* type = base + at + 4;
     const uchar* data = type + 4;
     const quint32 stored_crc = _get32(data + length);
     uLong crc = crc32(0L, type, 4);
     crc = crc32_z(crc, data, length);
-    if (quint32(crc) != stored_crc) return fail(QStringLiteral("PNG checksum mismatch"));
+    if (quint32(crc) != stored_crc) {
+      damage = QStringLiteral("PNG checksum mismatch");
+      break;
+    }
     at += 12 + qint64(length);
     const QByteArray name(reinterpret_cast<const char*>(type), 4);
-    if (width == 0 && name != "IHDR") return fail(QStringLiteral("PNG header missing"));
+    if (width == 0 && name != "IHDR") {
+      damage = QStringLiteral("PNG header missing");
+      break;
+    }
     if (name == "IHDR") {
-      if (width != 0 || length != 13) return fail(QStringLiteral("Damaged PNG header"));
+      if (width != 0 || length != 13) {
+        damage = QStringLiteral("Damaged PNG header");
+        break;
+      }
       width = int(qMin<quint32>(_get32(data), 1u << 30));
       height = int(qMin<quint32>(_get32(data + 4), 1u << 30));
-      if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
-        return fail(QStringLiteral("Invalid PNG size"));
+      if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        damage = QStringLiteral("Invalid PNG size");
+        break;
+      }
       format.depth = data[8];
       format.color_type = data[9];
       format.channels = _channels(format.color_type);
-      if (!_valid_depth(format.color_type, format.depth) || data[10] != 0 || data[11] != 0 || data[12] > 1)
-        return fail(QStringLiteral("Damaged PNG header"));
+      if (!_valid_depth(format.color_type, format.depth) || data[10] != 0 || data[11] != 0 || data[12] > 1) {
+        damage = QStringLiteral("Damaged PNG header");
+        break;
+      }
       format.interlaced = data[12] == 1;
     } else if (name == "PLTE") {
-      if (palette_seen || idat_seen || length % 3 != 0 || length == 0 || length > 256 * 3)
-        return fail(QStringLiteral("Damaged PNG palette"));
+      if (palette_seen || idat_seen || length % 3 != 0 || length == 0 || length > 256 * 3) {
+        damage = QStringLiteral("Damaged PNG palette");
+        break;
+      }
       palette_seen = true;
       format.palette_size = int(length / 3);
       for (int i = 0; i < format.palette_size; ++i) {
@@ -477,47 +500,69 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
         for (int c = 0; c < 3; ++c) format.key[c] = _get16(data + 2 * c);
       }
     } else if (name == "acTL") {
-      if (length != 8 || animated || idat_seen) return fail(QStringLiteral("Damaged animation header"));
+      if (length != 8 || animated || idat_seen) {
+        damage = QStringLiteral("Damaged animation header");
+        break;
+      }
       animated = true;
       announced = int(qMin<quint32>(_get32(data), quint32(INT32_MAX)));
       plays = int(qMin<quint32>(_get32(data + 4), quint32(INT32_MAX)));
-      if (announced < 1) return fail(QStringLiteral("Damaged animation header"));
+      if (announced < 1) {
+        damage = QStringLiteral("Damaged animation header");
+        break;
+      }
     } else if (name == "fcTL") {
-      if (length != 26 || _get32(data) != sequence++) return fail(QStringLiteral("Damaged frame header"));
+      if (length != 26 || _get32(data) != sequence++) {
+        damage = QStringLiteral("Damaged frame header");
+        break;
+      }
       FrameControl f;
       const quint32 fw = _get32(data + 4), fh = _get32(data + 8), fx = _get32(data + 12),
                     fy = _get32(data + 16);
       if (fw < 1 || fh < 1 || fx > quint32(width) || fy > quint32(height) || fw > quint32(width) - fx ||
-          fh > quint32(height) - fy)
-        return fail(QStringLiteral("A frame lies outside the image"));
+          fh > quint32(height) - fy) {
+        damage = QStringLiteral("A frame lies outside the image");
+        break;
+      }
       f.width = int(fw), f.height = int(fh), f.x = int(fx), f.y = int(fy);
       f.delay_num = _get16(data + 20);
       f.delay_den = _get16(data + 22) == 0 ? 100 : _get16(data + 22);
       f.dispose = data[24];
       f.blend = data[25];
-      if (f.dispose > 2 || f.blend > 1) return fail(QStringLiteral("Damaged frame header"));
+      if (f.dispose > 2 || f.blend > 1) {
+        damage = QStringLiteral("Damaged frame header");
+        break;
+      }
       if (!idat_seen && frames.isEmpty()) {
-        if (f.x != 0 || f.y != 0 || f.width != width || f.height != height)
-          return fail(QStringLiteral("The first frame must cover the image"));
+        if (f.x != 0 || f.y != 0 || f.width != width || f.height != height) {
+          damage = QStringLiteral("The first frame must cover the image");
+          break;
+        }
         idat_in_animation = true;
       } else if (!idat_seen) {
-        return fail(QStringLiteral("Damaged frame order"));
+        damage = QStringLiteral("Damaged frame order");
+        break;
       }
       frames.append(f);
     } else if (name == "IDAT") {
-      if (format.color_type == 3 && !palette_seen) return fail(QStringLiteral("PNG palette missing"));
+      if (format.color_type == 3 && !palette_seen) {
+        damage = QStringLiteral("PNG palette missing");
+        break;
+      }
       idat_seen = true;
       idat.append(reinterpret_cast<const char*>(data), qsizetype(length));
     } else if (name == "fdAT") {
       if (length < 4 || _get32(data) != sequence++ || frames.isEmpty() || !idat_seen ||
-          (idat_in_animation && frames.size() == 1))
-        return fail(QStringLiteral("Damaged frame data"));
+          (idat_in_animation && frames.size() == 1)) {
+        damage = QStringLiteral("Damaged frame data");
+        break;
+      }
       frames.last().data.append(reinterpret_cast<const char*>(data + 4), qsizetype(length - 4));
     } else if (name == "IEND") {
       ended = true;
     }
   }
-  if (!idat_seen) return fail(QStringLiteral("PNG image data missing"));
+  if (!idat_seen) return fail(damage.isEmpty() ? QStringLiteral("PNG image data missing") : damage);
   const qint64 canvas_bytes = qint64(width) * height * 4;
   if (_raw_size(_passes(width, height, format.interlaced), format) > idat.size() * kMaxInflateRatio + 1024)
     return fail(QStringLiteral("Damaged PNG image data"));
@@ -532,20 +577,26 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
     frames.append(only);
   }
   if (animated && frames.size() > announced) frames.resize(announced);
+  if (animated && frames.size() < announced && damage.isEmpty())
+    damage = QStringLiteral("Fewer frames than announced");
   if (canvas_bytes * frames.size() > kMaxOutputBytes) return fail(QStringLiteral("The PNG is too large"));
 
   ApngAnimation out;
   out.size = QSize(width, height);
   out.loop_count = plays;
   out.animated = animated;
+  out.announced_frames = animated ? announced : 1;
   QImage canvas(width, height, QImage::Format_RGBA8888);
   canvas.fill(Qt::transparent);
   QImage saved;
   std::vector<uchar> raw, pixels;
   const FrameControl* previous = nullptr;
   for (const FrameControl& f : frames) {
-    if (!_decode_frame(f.data, f.width, f.height, format, raw, pixels))
-      return fail(QStringLiteral("Damaged frame data"));
+    if (!_decode_frame(f.data, f.width, f.height, format, raw, pixels)) {
+      if (damage.isEmpty()) damage = QStringLiteral("Damaged frame data");
+      if (out.frames.isEmpty()) return fail(damage);
+      break;
+    }
     if (previous && previous->dispose == 1) {
       for (int y = previous->y; y < previous->y + previous->height; ++y)
         std::memset(canvas.scanLine(y) + previous->x * 4, 0, size_t(previous->width) * 4);
@@ -575,6 +626,8 @@ std::optional<ApngAnimation> ApngReader::read(const QByteArray& bytes, QString* 
     out.frames.append(ApngAnimation::Frame{canvas.copy(), f.delay_num, f.delay_den});
     previous = &f;
   }
+  out.damage = damage;
+  if (error) *error = damage;
   return out;
 }
 

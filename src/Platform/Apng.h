@@ -46,13 +46,19 @@ struct ApngAnimation {
   // False for a still PNG (no acTL, or no fcTL): then frames holds its one image.
   bool animated = false;
   QList<Frame> frames;
+  // The frame count the file states; more than frames holds when it is damaged.
+  int announced_frames = 1;
+  // Why reading stopped before the end of a damaged file whose first frames did read; empty for a
+  // whole file.
+  QString damage;
 };
 
 // Reads animated or plain PNG of every colour type and bit depth (palette with tRNS, grey, grey and alpha,
 // RGB, RGBA; 1 to 16 bits; Adam7 interlacing) from untrusted bytes, each frame as straight 8-bit RGBA
 // (16-bit samples rounded). Chunk lengths, CRCs, sequence numbers and frame rectangles are checked, sides
 // are at most 16384, each inflate yields exactly the expected bytes and never more than the compressed size
-// could hold, and the composed frames stay within kMaxOutputBytes.
+// could hold, and the composed frames stay within kMaxOutputBytes. Damage after the first frame keeps the
+// frames before it (`damage` says why, and error gets the same text); damage before it fails.
 class ApngReader {
  public:
   static constexpr qint64 kMaxOutputBytes = qint64(512) << 20;

@@ -123,7 +123,8 @@ class OpenSave : public QObject {
 
   // --- Other openers ---
   // What the animated-PNG reader of the fallback chain answers: not ours (any still PNG, anything
-  // else: the chain goes on), or ours with the frames, or ours with a text for the console.
+  // else: the chain goes on), or ours with the frames, or ours with a text for the console: why
+  // nothing opens, or what a damaged file lost of the frames it kept.
   struct AimgAnswer {
     bool is_animated_png = false;
     QList<OpenSaveReaders::AnimationFrame> frames;

@@ -71,10 +71,9 @@ class _AnimatedPngReader : public FileReader {
     if (!QFileInfo(request.path).isFile()) return ReadResult::not_mine();
     const OpenSave::AimgAnswer answer = OpenSave::read_animated_png(request.path);
     if (!answer.is_animated_png) return ReadResult::not_mine();
-    if (answer.frames.isEmpty()) {
-      qWarning().noquote() << answer.error;
-      return ReadResult::failed(QString());
-    }
+    // A damaged file that kept its first frames says what it lost.
+    if (!answer.error.isEmpty()) qWarning().noquote() << answer.error;
+    if (answer.frames.isEmpty()) return ReadResult::failed(QString());
     OpenSave::instance().handle_loading_aimg(request.path, answer.frames);
     return ReadResult::done();
   }

@@ -83,7 +83,17 @@ OpenSave::AimgAnswer OpenSave::read_animated_png(const QString& path) {
   if (!read) return {true, {}, QStringLiteral("The animated PNG cannot be read: ") + error};
   // An animation header without any frame: the still picture it also is.
   if (!read->animated) return {false, {}, QStringLiteral("not animated")};
-  return {true, OpenSaveReaders::frames_of(*read), {}};
+  QString lost;
+  if (!read->damage.isEmpty()) {
+    const qsizetype kept = read->frames.size();
+    lost = QStringLiteral(
+               "The animated PNG is damaged after its frame %1 (%2): %3; %4 of its %5 frames are lost.")
+               .arg(kept)
+               .arg(path, read->damage)
+               .arg(qMax<qsizetype>(0, read->announced_frames - kept))
+               .arg(read->announced_frames);
+  }
+  return {true, OpenSaveReaders::frames_of(*read), lost};
 }
 
 bool OpenSave::open_gif_file(const QString& path) {

@@ -184,13 +184,59 @@ TEST(Apng, DamagedInputFailsCleanly) {
   QByteArray palette_type = good;
   palette_type[ihdr + 17] = char(3);
   _fix_crc(palette_type, ihdr);
+  // Cut inside the first frame's image data: no frame to keep.
+  const QByteArray cut_in_first = good.left(fctl + 38 + 20);
   const QByteArray cases[] = {
-      QByteArray(), good.left(8), good.left(good.size() - 20),          bad_crc, wide, sequence, outside,
-      long_chunk,   palette_type, QByteArray(good).replace(1, 3, "GIF")};
+      QByteArray(), good.left(8), cut_in_first, bad_crc,      wide,
+      sequence,     outside,      long_chunk,   palette_type, QByteArray(good).replace(1, 3, "GIF")};
   for (const QByteArray& bytes : cases) {
     QString error;
     EXPECT_FALSE(ApngReader::read(bytes, &error)) << bytes.size();
     EXPECT_FALSE(error.isEmpty());
+  }
+}
+
+// Damage after the first frame keeps the frames read before it and says why it stopped; the
+// frame count the file states tells how many were lost.
+TEST(Apng, DamageAfterTheFirstFrameKeepsTheFramesBefore) {
+  const QList<QImage> frames = {_frame(6, 4, 1), _frame(6, 4, 2), _frame(6, 4, 3)};
+  const QByteArray good = _write(frames, {0.1, 0.1, 0.1});
+  // Chunk offsets: signature 8, IHDR 25, acTL 20, then fcTL 38 + IDAT, fcTL 38 + fdAT for each other frame.
+  const auto chunk_end = [&](qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(good.constData()) + at;
+    return at + 12 + ((qsizetype(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+  };
+  const qsizetype idat = 8 + 25 + 20 + 38, second_fdat = chunk_end(idat) + 38,
+                  third_fdat = chunk_end(second_fdat) + 38;
+  QByteArray third_crc = good;
+  third_crc[third_fdat + 10] = char(third_crc[third_fdat + 10] ^ 0x55);
+  QByteArray second_sequence = good;
+  second_sequence[chunk_end(idat) + 11] = char(9);
+  _fix_crc(second_sequence, chunk_end(idat));
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    int kept;
+    const char* damage;  // empty: a whole file
+  } cases[] = {
+      {"cut inside the third frame's data", good.left(third_fdat + 30), 2, "Truncated PNG chunk"},
+      {"cut inside the second frame's header", good.left(chunk_end(idat) + 10), 1, "Truncated PNG chunk"},
+      {"cut between chunks after the first frame", good.left(chunk_end(idat)), 1,
+       "Fewer frames than announced"},
+      {"third frame's checksum", third_crc, 2, "PNG checksum mismatch"},
+      {"second frame's sequence number", second_sequence, 1, "Damaged frame header"},
+      {"only the end chunk missing", good.left(good.size() - 12), 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString error;
+    const auto read = ApngReader::read(c.bytes, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    ASSERT_EQ(read->frames.size(), c.kept);
+    EXPECT_EQ(read->announced_frames, 3);
+    EXPECT_EQ(read->damage, QString(c.damage));
+    EXPECT_EQ(error, read->damage);
+    for (int i = 0; i < c.kept; ++i) EXPECT_EQ(read->frames[i].image, frames[i]) << "frame " << i;
   }
 }
 

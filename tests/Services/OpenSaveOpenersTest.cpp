@@ -83,10 +83,14 @@ TEST_F(OpenSaveOpenersTest, EachKindOfFileTakesItsRoute) {
   const QString apng_as_png = _write(
       dir.filePath("Run.PNG"), _apng({_filled({2, 2}, Qt::red), _filled({2, 2}, Qt::green)}, {0.1, 0.3}));
   const QString still = _write(dir.filePath("still.png"), _png(_filled({5, 4}, Qt::green)));
-  // The last frame's data no longer matches its checksum.
+  // The last frame's data no longer matches its checksum: the first frame still opens.
   QByteArray damaged_apng = _apng({_filled({3, 2}, Qt::red), _filled({3, 2}, Qt::blue)}, {0.25, 0.25});
   damaged_apng[damaged_apng.size() - 20] = char(damaged_apng[damaged_apng.size() - 20] ^ 0x55);
   const QString broken_apng = _write(dir.filePath("broken.apng"), damaged_apng);
+  // Damaged in its first frame's data (after signature, IHDR, acTL and fcTL): nothing to keep.
+  QByteArray first_damaged = _apng({_filled({3, 2}, Qt::red), _filled({3, 2}, Qt::blue)}, {0.25, 0.25});
+  first_damaged[8 + 25 + 20 + 38 + 9] = char(first_damaged[8 + 25 + 20 + 38 + 9] ^ 0x55);
+  const QString unreadable_apng = _write(dir.filePath("unreadable.apng"), first_damaged);
   QJsonObject layer{
       {"name", "L"},
       {"opacity", 1},
@@ -115,7 +119,8 @@ TEST_F(OpenSaveOpenersTest, EachKindOfFileTakesItsRoute) {
       {"animated PNG", apng, 1, 0, {3, 2}, 2, "walk.apng"},  // replaces the untouched project
       {"animated PNG named .PNG", apng_as_png, 1, 0, {2, 2}, 2, "Run.PNG"},
       {"still PNG to the image loader", still, 1, 0, {5, 4}, 1, "still.png"},
-      {"damaged animated PNG: console only", broken_apng, 1, 0, {64, 64}, 1, "test"},
+      {"animated PNG damaged after its first frame", broken_apng, 1, 0, {3, 2}, 1, "broken.apng"},
+      {"animated PNG damaged in its first frame: console only", unreadable_apng, 1, 0, {64, 64}, 1, "test"},
       {"Piskel", piskel, 2, 0, {2, 2}, 2, "hop"},
       {"damaged ORA", _write(dir.filePath("bad.ora"), "PK not really"), 1, 1, {64, 64}, 1, "test"},
       {"damaged Piskel", _write(dir.filePath("bad.piskel"), "[]"), 1, 1, {64, 64}, 1, "test"},

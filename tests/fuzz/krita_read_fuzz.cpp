@@ -1,5 +1,6 @@
 // Krita documents from outside: the first byte chooses between a whole archive and one pixel
-// file, so one corpus covers both. A project always holds one cel per layer in every frame.
+// file (and that file's colour space), so one corpus covers both. A project always holds one cel per layer in
+// every frame.
 #include <QByteArray>
 #include <cstdint>
 
@@ -13,7 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes =
       QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
   if (data[0] % 2 == 1) {
-    const QImage image = KritaParser::read_krita_image(bytes, QSize(32, 32), QPoint(data[0] - 128, 0));
+    // The first byte also picks the colour space the file is read in (or none).
+    static const char* const kSpaces[] = {"", "RGBA", "RGBA16", "GRAYA", "GRAYAU16", "GRAY", "GRAYU16"};
+    const auto format = KritaParser::pixel_format(kSpaces[(data[0] >> 1) % 7]);
+    const QImage image =
+        KritaParser::read_krita_image(bytes, QSize(32, 32), QPoint(data[0] - 128, 0), nullptr, format);
     if (!image.isNull() && image.size() != QSize(32, 32)) __builtin_trap();
     return 0;
   }

@@ -142,10 +142,16 @@ class _Reader {
       _image_name = name;
       _project->set_name(name);
     }
-    bool ok = false;
-    const double res = _attr(xml, "x-res").toDouble(&ok);
+    _colour_space = _attr(xml, "colorspacename");
     // Without a resolution Krita's points are pixels.
-    _x_res = ok && res > 0 && std::isfinite(res) ? res : 72.0;
+    _x_res = _resolution(_attr(xml, "x-res"), 72.0);
+    _y_res = _resolution(_attr(xml, "y-res"), _x_res);
+  }
+
+  static double _resolution(const QString& text, double fallback) {
+    bool ok = false;
+    const double res = text.toDouble(&ok);
+    return ok && res > 0 && std::isfinite(res) ? res : fallback;
   }
 
   QString _entry(const QString& third, const QString& fourth = QString()) const {
@@ -155,14 +161,46 @@ class _Reader {
     return parts.join('/');
   }
 
-  QImage _read_pixels(const QString& entry, QPoint offset) {
+  QImage _read_pixels(const QString& entry, QPoint offset,
+                      const std::optional<KritaParser::PixelFormat>& format) {
     const auto bytes = _zip.read_entry(entry, KritaParser::MAX_ENTRY_BYTES);
     if (!bytes) {
       _note(&_result.messages,
             _tr("The pixel file \"%1\" cannot be read (%2).").arg(entry, _zip.error_text()));
       return {};
     }
-    return KritaParser::read_krita_image(*bytes, _project->size(), offset, &_result.messages);
+    return KritaParser::read_krita_image(*bytes, _project->size(), offset, &_result.messages, format);
+  }
+
+  // A length of the drawing's root element in document pixels: physical units through the
+  // document's resolution, plain numbers and "px" as they stand; 0 when it gives none.
+  static double _svg_length(QString text, double resolution) {
+    text = text.trimmed();
+    static const QList<QPair<QString, double>> points_per_unit = {
+        {"pt", 1.0}, {"pc", 12.0}, {"in", 72.0}, {"mm", 72.0 / 25.4}, {"cm", 72.0 / 2.54}};
+    double scale = 1.0;
+    for (const auto& [unit, points] : points_per_unit) {
+      if (text.endsWith(unit)) {
+        text.chop(unit.size());
+        scale = points * resolution / 72.0;
+        break;
+      }
+    }
+    if (text.endsWith(QLatin1String("px"))) text.chop(2);
+    bool ok = false;
+    const double v = text.toDouble(&ok) * scale;
+    return ok && std::isfinite(v) && v > 0 ? v : 0.0;
+  }
+
+  // The drawing's own size in document pixels from its root's width and height.
+  QSizeF _svg_size(const QByteArray& svg) const {
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+      if (xml.name() != QLatin1String("svg")) return {};
+      return QSizeF(_svg_length(_attr(xml, "width"), _x_res), _svg_length(_attr(xml, "height"), _y_res));
+    }
+    return {};
   }
 
   // A shape layer's drawing, rasterised at its own size (scale 1) and placed at the layer's offset.
@@ -174,7 +212,9 @@ class _Reader {
             _tr("Shape layer \"%1\" opens empty: its drawing cannot be read.").arg(layer_name));
       return {};
     }
-    const QSize own = renderer.defaultSize();
+    // Krita gives the drawing's size in points; the renderer would take them for pixels.
+    QSizeF own = _svg_size(*bytes);
+    if (own.width() <= 0 || own.height() <= 0) own = renderer.defaultSize();
     const QSize canvas = _project->size();
     if (own.isEmpty() || own.width() > 16384 || own.height() > 16384) {
       _note(&_result.messages,
@@ -185,7 +225,7 @@ class _Reader {
     placed.fill(Qt::transparent);
     {
       QPainter painter(&placed);
-      renderer.render(&painter, QRectF(QPointF(offset), QSizeF(own)));
+      renderer.render(&painter, QRectF(QPointF(offset), own));
     }
     return placed.convertToFormat(QImage::Format_RGBA8888);
   }
@@ -208,6 +248,31 @@ class _Reader {
     auto cel = std::make_shared<PixelCel>(std::make_shared<ImageExtended>(placed));
     cel->project = _project.get();
     return cel;
+  }
+
+  // The layer's colour space, or the document's when it names none; without either the pixel
+  // files' sizes tell. False when the layer's pixels cannot be read in it.
+  bool _pixel_format(const QXmlStreamReader& xml, const BaseLayer& layer,
+                     std::optional<KritaParser::PixelFormat>* format) {
+    QString space = _attr(xml, "colorspacename");
+    if (space.isEmpty()) space = _colour_space;
+    if (space.isEmpty()) return true;
+    *format = KritaParser::pixel_format(space);
+    if (*format) return true;
+    _note(&_result.messages,
+          _tr("Layer \"%1\" opens empty: its colour space %2 is not read.").arg(layer.name(), space));
+    return false;
+  }
+
+  int _blend_mode(const QXmlStreamReader& xml, const BaseLayer& layer) {
+    const QString op = _attr(xml, "compositeop");
+    if (const auto mode = KritaParser::known_blend_mode(op)) return *mode;
+    if (!op.isEmpty() && op != QLatin1String("normal")) {
+      _note(
+          &_result.messages,
+          _tr("Layer \"%1\" opens as Normal: its blending \"%2\" is not one of ours.").arg(layer.name(), op));
+    }
+    return BaseLayer::NORMAL;
   }
 
   bool _second_pass(const QByteArray& maindoc) {
@@ -253,8 +318,7 @@ class _Reader {
     layer->set_visible(_attr(xml, "visible") == "1");
     layer->set_locked(_attr(xml, "locked") == "1");
     const bool pass_through = type == "grouplayer" && _attr(xml, "passthrough") == "1";
-    layer->blend_mode = pass_through ? int(BaseLayer::PASS_THROUGH)
-                                     : KritaParser::match_blend_modes(_attr(xml, "compositeop"));
+    layer->blend_mode = pass_through ? int(BaseLayer::PASS_THROUGH) : _blend_mode(xml, *layer);
     if (_layers.isEmpty() || _attr(xml, "selected") == "true") _selected = layer.get();
     const QPoint offset(_int(_attr(xml, "x")), _int(_attr(xml, "y")));
     const int frames = int(_project->frames.size());
@@ -264,8 +328,11 @@ class _Reader {
       groups.append(layer.get());
     } else {
       QImage image;
+      std::optional<KritaParser::PixelFormat> format;
+      bool readable = true;
       if (type == "paintlayer") {
-        image = _read_pixels(_entry(_attr(xml, "filename")), offset);
+        readable = _pixel_format(xml, *layer, &format);
+        if (readable) image = _read_pixels(_entry(_attr(xml, "filename")), offset, format);
       } else {
         image = _read_shapes(
             _entry(_attr(xml, "filename") + QStringLiteral(".shapelayer"), QStringLiteral("content.svg")),
@@ -273,11 +340,11 @@ class _Reader {
       }
       const QString keyframes = _attr(xml, "keyframes");
       QList<QPair<QString, QString>> keys;
-      if (!keyframes.isEmpty()) {
+      if (!keyframes.isEmpty() && readable) {
         const auto list = _zip.read_entry(_entry(keyframes), KritaParser::MAX_ENTRY_BYTES);
         if (list) keys = KritaParser::get_keyframe_data(*list);
       }
-      cels = _keyframe_cels(*layer, image, keys, offset, frames);
+      cels = _keyframe_cels(*layer, image, keys, offset, frames, format);
     }
     _layers.prepend(layer);
     _cels.prepend(cels);
@@ -286,7 +353,8 @@ class _Reader {
   // Exactly one cel per frame: each keyframe holds from its frame until the next one.
   QList<std::shared_ptr<BaseCel>> _keyframe_cels(BaseLayer& layer, const QImage& image,
                                                  const QList<QPair<QString, QString>>& keys, QPoint offset,
-                                                 int frames) {
+                                                 int frames,
+                                                 const std::optional<KritaParser::PixelFormat>& format) {
     QList<std::shared_ptr<BaseCel>> cels;
     if (keys.isEmpty()) {
       for (int f = 0; f < frames; ++f) cels.append(_cel_of(layer, image));
@@ -302,7 +370,7 @@ class _Reader {
               _tr("A keyframe of layer \"%1\" past the last frame is left out.").arg(layer.name()));
         continue;
       }
-      at[f] = _read_pixels(_entry(frame), offset);
+      at[f] = _read_pixels(_entry(frame), offset, format);
     }
     QImage current_image = image;
     for (int f = 0; f < frames; ++f) {
@@ -351,7 +419,9 @@ class _Reader {
   bool _animated = false;
   bool _image_seen = false;
   QString _image_name;
+  QString _colour_space;
   double _x_res = 72.0;
+  double _y_res = 72.0;
   int _start_frame = 0;
   int _frame_count = 1;
   qint64 _canvas_bytes = 0;
@@ -395,8 +465,33 @@ KritaParser::Result KritaParser::open_kra_file(const QString& path) {
   return _Reader(zip, path).run();
 }
 
+std::optional<KritaParser::PixelFormat> KritaParser::pixel_format(const QString& colour_space) {
+  PixelFormat format;
+  QString depth;
+  if (colour_space.startsWith(QLatin1String("RGBA"))) {
+    depth = colour_space.mid(4);
+  } else if (colour_space.startsWith(QLatin1String("GRAYA"))) {
+    format.grey = true;
+    depth = colour_space.mid(5);
+  } else if (colour_space.startsWith(QLatin1String("GRAY"))) {
+    format.grey = true;
+    format.alpha = false;
+    depth = colour_space.mid(4);
+  } else {
+    return std::nullopt;
+  }
+  if (depth.isEmpty() || depth == QLatin1String("U8")) {
+    format.depth = 8;
+  } else if (depth == QLatin1String("16") || depth == QLatin1String("U16")) {
+    format.depth = 16;
+  } else {
+    return std::nullopt;  // floating point and other depths
+  }
+  return format;
+}
+
 QImage KritaParser::read_krita_image(const QByteArray& data, QSize canvas, QPoint offset,
-                                     QStringList* messages) {
+                                     QStringList* messages, const std::optional<PixelFormat>& format) {
   qsizetype pos = 0;
   QByteArray line;
   int tile_w = 0, tile_h = 0, pixel_size = 0;
@@ -417,7 +512,19 @@ QImage KritaParser::read_krita_image(const QByteArray& data, QSize canvas, QPoin
     _note(messages, _tr("A pixel file has a bad header."));
     return {};
   }
-  if (pixel_size != 4 && pixel_size != 8) {
+  PixelFormat layout;
+  if (format) {
+    layout = *format;
+    if (pixel_size != layout.pixel_size()) {
+      _note(messages, _tr("A pixel file has %1 bytes a pixel where its colour space has %2; the layer opens "
+                          "empty.")
+                          .arg(pixel_size)
+                          .arg(layout.pixel_size()));
+      return {};
+    }
+  } else if (pixel_size == 4 || pixel_size == 8) {
+    layout.depth = pixel_size * 2;
+  } else {
     _note(messages, _tr("A pixel file has %1 bytes a pixel; only 4 and 8 are read, the layer opens empty.")
                         .arg(pixel_size));
     return {};
@@ -478,24 +585,24 @@ QImage KritaParser::read_krita_image(const QByteArray& data, QSize canvas, QPoin
     }
     const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
     uchar* dst = tile.bits();
+    const bool deep = layout.depth == 16;
+    const int alpha_channel = layout.alpha ? layout.channels() - 1 : -1;
     for (qint64 i = 0; i < n; ++i) {
       uchar* px = dst + (i / tile_w) * tile.bytesPerLine() + (i % tile_w) * 4;
-      if (pixel_size == 4) {
-        px[0] = b[2 * n + i];
-        px[1] = b[n + i];
-        px[2] = b[i];
-        px[3] = b[3 * n + i];
+      // Byte planes: one per sample, or for 16-bit samples its low and then its high byte.
+      const auto sample = [&](int channel) -> uchar {
+        if (!deep) return b[channel * n + i];
+        const int v = b[(2 * channel) * n + i] | (b[(2 * channel + 1) * n + i] << 8);
+        return uchar((v + 128) / 257);
+      };
+      if (layout.grey) {
+        px[0] = px[1] = px[2] = sample(0);
       } else {
-        // Byte planes of little-endian 16-bit samples: low and high byte of B, G, R, A.
-        const auto sample = [&](int component) {
-          const int v = b[(2 * component) * n + i] | (b[(2 * component + 1) * n + i] << 8);
-          return uchar((v + 128) / 257);
-        };
         px[0] = sample(2);
         px[1] = sample(1);
         px[2] = sample(0);
-        px[3] = sample(3);
       }
+      px[3] = alpha_channel >= 0 ? sample(alpha_channel) : 255;
     }
     ImageOps::blit_rect(image, tile, tile.rect(), QPoint(int(x), int(y)));
   }
@@ -602,7 +709,12 @@ void KritaParser::open_documentinfo_xml(ZipArchive& zip_reader, Project& project
 }
 
 int KritaParser::match_blend_modes(const QString& blend_mode) {
+  return known_blend_mode(blend_mode).value_or(BaseLayer::NORMAL);
+}
+
+std::optional<int> KritaParser::known_blend_mode(const QString& blend_mode) {
   static const QHash<QString, int> table = {
+      {"normal", BaseLayer::NORMAL},
       {"erase", BaseLayer::ERASE},
       {"darken", BaseLayer::DARKEN},
       {"multiply", BaseLayer::MULTIPLY},
@@ -626,8 +738,16 @@ int KritaParser::match_blend_modes(const QString& blend_mode) {
       {"saturation_hsl", BaseLayer::SATURATION},
       {"color_hsl", BaseLayer::COLOR},
       {"lightness", BaseLayer::LUMINOSITY},
+      // Krita's other names for modes we have: addition by another name, and the hue, colour,
+      // saturation and luminosity of the luma model, which is the model of ours.
+      {"linear_dodge", BaseLayer::ADD},
+      {"hue", BaseLayer::HUE},
+      {"saturation", BaseLayer::SATURATION},
+      {"color", BaseLayer::COLOR},
+      {"luminize", BaseLayer::LUMINOSITY},
   };
-  return table.value(blend_mode, BaseLayer::NORMAL);
+  if (const auto it = table.constFind(blend_mode); it != table.constEnd()) return *it;
+  return std::nullopt;
 }
 
 ReadResult KritaFileReader::read(const ReadRequest& request) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <optional>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -13,6 +14,7 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SoftwareParsers/KritaParser.h"
 #include "Platform/ImageOps.h"
 #include "Platform/StillImageLoader.h"
 #include "Platform/ZipArchive.h"
@@ -24,18 +26,29 @@ namespace {
 constexpr qint64 kMaxEntryBytes = qint64(256) << 20;
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
-int _blend_mode(const QString& op, int fallback) {
-  static const QHash<QString, int> modes = {
-      {"svg:multiply", BaseLayer::MULTIPLY},     {"svg:screen", BaseLayer::SCREEN},
-      {"svg:overlay", BaseLayer::OVERLAY},       {"svg:darken", BaseLayer::DARKEN},
-      {"svg:lighten", BaseLayer::LIGHTEN},       {"svg:color-dodge", BaseLayer::COLOR_DODGE},
-      {"svg:hard-light", BaseLayer::HARD_LIGHT}, {"svg:soft-light", BaseLayer::SOFT_LIGHT},
-      {"svg:difference", BaseLayer::DIFFERENCE}, {"svg:color", BaseLayer::COLOR},
-      {"svg:luminosity", BaseLayer::LUMINOSITY}, {"svg:hue", BaseLayer::HUE},
-      {"svg:saturation", BaseLayer::SATURATION}, {"svg:dst-out", BaseLayer::ERASE}};
+// The project's mode of a composite operation; nothing for one it lacks.
+std::optional<int> _blend_mode(const QString& op) {
+  static const QHash<QString, int> modes = {{"svg:multiply", BaseLayer::MULTIPLY},
+                                            {"svg:screen", BaseLayer::SCREEN},
+                                            {"svg:overlay", BaseLayer::OVERLAY},
+                                            {"svg:darken", BaseLayer::DARKEN},
+                                            {"svg:lighten", BaseLayer::LIGHTEN},
+                                            {"svg:color-dodge", BaseLayer::COLOR_DODGE},
+                                            {"svg:color-burn", BaseLayer::COLOR_BURN},
+                                            {"svg:hard-light", BaseLayer::HARD_LIGHT},
+                                            {"svg:soft-light", BaseLayer::SOFT_LIGHT},
+                                            {"svg:difference", BaseLayer::DIFFERENCE},
+                                            {"svg:color", BaseLayer::COLOR},
+                                            {"svg:luminosity", BaseLayer::LUMINOSITY},
+                                            {"svg:hue", BaseLayer::HUE},
+                                            {"svg:saturation", BaseLayer::SATURATION},
+                                            {"svg:plus", BaseLayer::ADD},
+                                            {"svg:dst-out", BaseLayer::ERASE}};
   if (const auto it = modes.constFind(op); it != modes.constEnd()) return *it;
-  if (op.contains(QLatin1String("divide"))) return BaseLayer::DIVIDE;
-  return fallback;
+  // Krita writes the operations the standard lacks under its own prefix, with its own names.
+  static const QLatin1String kKrita("krita:");
+  if (op.startsWith(kKrita)) return KritaParser::known_blend_mode(op.mid(kKrita.size()));
+  return std::nullopt;
 }
 
 // One "stack" (other than the root) or "layer" element as read, before the project exists.
@@ -163,7 +176,7 @@ class _Reader {
       if (a.value(QLatin1String("edit-locked")) == QLatin1String("true")) layer->set_locked(true);
       if (a.value(QLatin1String("selected")) == QLatin1String("true")) select = int(i);
       if (a.hasAttribute(QLatin1String("composite-op")))
-        layer->blend_mode = _blend_mode(a.value(QLatin1String("composite-op")).toString(), layer->blend_mode);
+        layer->blend_mode = _layer_blend_mode(a.value(QLatin1String("composite-op")).toString(), *layer);
       if (r.parent >= 0) layer->parent = made[r.parent].get();
       made.append(layer);
       // Listed topmost first: each one goes below all read before.
@@ -187,6 +200,18 @@ class _Reader {
     project->save_path = OpenSaveReaders::kvl_path_of(_path);
     if (const QString safe = Project::safe_base_name(name); !safe.isEmpty()) project->file_name = safe;
     _out.project = project;
+  }
+
+  // An operation we lack keeps the layer's own default, but never silently.
+  int _layer_blend_mode(const QString& op, const BaseLayer& layer) {
+    // Source-over is the default: a group stays what its isolation made it.
+    if (op == QLatin1String("svg:src-over")) return layer.blend_mode;
+    if (const auto mode = _blend_mode(op)) return *mode;
+    if (op.contains(QLatin1String("divide"))) return BaseLayer::DIVIDE;
+    _out.messages.append(QStringLiteral("The ora layer \"%1\" keeps its default blending: the operation "
+                                        "\"%2\" is not one of ours")
+                             .arg(layer.name(), op));
+    return layer.blend_mode;
   }
 
   // The layer's PNG drawn into a canvas-sized picture at its offset; blank where it cannot be read.

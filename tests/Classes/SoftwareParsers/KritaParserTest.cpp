@@ -448,6 +448,104 @@ TEST_F(KritaParserTest, PixelFilesPlaceAndCheckTheirTiles) {
   EXPECT_EQ(_at(img, 0, 0), qRgba(4, 117, 255, 128));
 }
 
+// One uncompressed 64 x 64 tile whose pixel (0, 0) has the given bytes, one per plane.
+QByteArray _one_pixel_file(const QByteArray& pixel) {
+  const int n = 64 * 64;
+  QByteArray planes(n * pixel.size(), '\0');
+  for (int c = 0; c < pixel.size(); ++c) planes[c * n] = pixel[c];
+  const QByteArray data = QByteArray(1, '\0') + planes;
+  return "VERSION 2\nTILEWIDTH 64\nTILEHEIGHT 64\nPIXELSIZE " + QByteArray::number(pixel.size()) +
+         "\nDATA 1\n0,0,LZF," + QByteArray::number(data.size()) + "\n" + data;
+}
+
+// The colour space, not the bytes a pixel, tells how a pixel file is laid out; grey reads as grey
+// RGB, 16-bit samples rounded to 8 bits.
+TEST_F(KritaParserTest, ColourSpacesChooseThePixelLayout) {
+  struct Case {
+    const char* space;
+    QByteArray pixel;  // bytes of pixel (0, 0), plane by plane
+    QRgb want;
+  } cases[] = {
+      {"RGBA", QByteArray("\x1e\x14\x0a\xc8", 4), qRgba(10, 20, 30, 200)},
+      {"RGBA16", QByteArray("\xff\xff\x30\x75\xe8\x03\x00\x80", 8), qRgba(4, 117, 255, 128)},
+      {"GRAYA", QByteArray("\x5a\x80", 2), qRgba(90, 90, 90, 128)},
+      {"GRAYAU16", QByteArray("\x50\xc3\xff\xff", 4), qRgba(195, 195, 195, 255)},
+      {"GRAYA16", QByteArray("\xff\xff\x00\x80", 4), qRgba(255, 255, 255, 128)},
+      {"GRAY", QByteArray("\x4d", 1), qRgba(77, 77, 77, 255)},
+      {"GRAYU16", QByteArray("\x00\x40", 2), qRgba(64, 64, 64, 255)},
+  };
+  for (const Case& c : cases) {
+    const auto format = KritaParser::pixel_format(c.space);
+    ASSERT_TRUE(format) << c.space;
+    EXPECT_EQ(format->pixel_size(), c.pixel.size()) << c.space;
+    QStringList messages;
+    const QImage img =
+        KritaParser::read_krita_image(_one_pixel_file(c.pixel), QSize(2, 2), {}, &messages, format);
+    ASSERT_FALSE(img.isNull()) << c.space << ": " << messages.join('\n').toStdString();
+    EXPECT_EQ(_at(img, 0, 0), c.want) << c.space;
+    // Grey without alpha is opaque also where nothing was painted.
+    EXPECT_EQ(_at(img, 1, 0), qRgba(0, 0, 0, format->alpha ? 0 : 255)) << c.space;
+  }
+  for (const char* space : {"RGBAF16", "RGBAF32", "GRAYAF32", "LABA", "CMYKA16", "XYZA", "", "GRAYA32"})
+    EXPECT_FALSE(KritaParser::pixel_format(space)) << space;
+  // Four bytes a pixel are no 8-bit grey: the file and its colour space disagree.
+  QStringList messages;
+  EXPECT_TRUE(KritaParser::read_krita_image(_one_pixel_file("abcd"), QSize(2, 2), {}, &messages,
+                                            KritaParser::pixel_format("GRAYA"))
+                  .isNull());
+  EXPECT_TRUE(messages.join('\n').contains("colour space")) << messages.join('\n').toStdString();
+}
+
+// A layer that names no colour space takes the document's, its keyframes too; one in a colour
+// space we cannot read opens empty and names it.
+TEST_F(KritaParserTest, LayersReadInTheirColourSpace) {
+  const QByteArray doc = _maindoc(
+      "<layer nodetype=\"paintlayer\" name=\"lab\" filename=\"l\" colorspacename=\"LABA\" "
+      "visible=\"1\"/>"
+      "<layer nodetype=\"paintlayer\" name=\"grey\" filename=\"g\" keyframes=\"g.keyframes.xml\" "
+      "visible=\"1\"/>",
+      "<animation><range type=\"timerange\" from=\"0\" to=\"1\"/></animation>", "colorspacename=\"GRAYA\"");
+  const QString path = dir.filePath("grey.kra");
+  ASSERT_TRUE(W::write(path, doc,
+                       {{"img/layers/g", _one_pixel_file(QByteArray("\x5a\xff", 2))},
+                        {"img/layers/g2", _one_pixel_file(QByteArray("\xc8\xff", 2))},
+                        {"img/layers/l", _one_pixel_file(QByteArray("\xff\xff\xff\xff\xff\xff\xff\xff", 8))},
+                        {"img/layers/g.keyframes.xml",
+                         "<keyframes><keyframe time=\"0\" frame=\"g\"/><keyframe time=\"1\" frame=\"g2\"/>"
+                         "</keyframes>"}}));
+  const auto result = KritaParser::open_kra_file(path);
+  ASSERT_TRUE(result.project) << result.error.toStdString();
+  const Project& p = *result.project;
+  ASSERT_EQ(p.frames.size(), 2);
+  EXPECT_EQ(_at(_cel(p, 0, 0), 0, 0), qRgba(90, 90, 90, 255));
+  EXPECT_EQ(_at(_cel(p, 1, 0), 0, 0), qRgba(200, 200, 200, 255));
+  EXPECT_EQ(_at(_cel(p, 0, 1), 0, 0), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(_at(_cel(p, 1, 1), 0, 0), qRgba(0, 0, 0, 0));
+  const QString said = result.messages.join('\n');
+  EXPECT_TRUE(said.contains("LABA") && said.contains("lab")) << said.toStdString();
+}
+
+// Krita's ids for modes we have map to them; the others open as Normal.
+TEST_F(KritaParserTest, CompositeIdsMapToOurModes) {
+  const QList<QPair<QString, std::optional<int>>> cases = {
+      {"linear_dodge", BaseLayer::ADD},
+      {"add", BaseLayer::ADD},
+      {"hue", BaseLayer::HUE},
+      {"saturation", BaseLayer::SATURATION},
+      {"color", BaseLayer::COLOR},
+      {"luminize", BaseLayer::LUMINOSITY},
+      {"normal", BaseLayer::NORMAL},
+      {"soft_light", BaseLayer::SOFT_LIGHT},
+      {"vivid_light", std::nullopt},
+      {"hard_mix", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [id, mode] : cases) {
+    EXPECT_EQ(KritaParser::known_blend_mode(id), mode) << id.toStdString();
+    EXPECT_EQ(KritaParser::match_blend_modes(id), mode.value_or(BaseLayer::NORMAL)) << id.toStdString();
+  }
+}
+
 TEST_F(KritaParserTest, BrokenArchivesSayWhy) {
   const QString not_zip = dir.filePath("bad.kra");
   QFile f(not_zip);

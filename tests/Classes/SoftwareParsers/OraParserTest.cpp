@@ -271,3 +271,43 @@ TEST(OraParser, CorpusFilesOpenWithTheManifestsComposites) {
   EXPECT_EQ(named("Iso magenta")->parent, named("Isolated 50"));
   EXPECT_NEAR(named("Red 60")->opacity, 0.6, 1e-9);
 }
+
+// Krita writes the operations the standard lacks as "krita:" and its own id: those we have a mode
+// for take it; any other operation keeps the layer's default and is named on the console.
+TEST(OraParser, KritaOperationNamesTakeOurModes) {
+  struct Case {
+    const char* op;
+    int blend;
+    bool named;  // on the console
+  } cases[] = {
+      {"krita:soft_light", BaseLayer::SOFT_LIGHT, false},
+      {"krita:linear_dodge", BaseLayer::ADD, false},
+      {"krita:subtract", BaseLayer::SUBTRACT, false},
+      {"krita:exclusion", BaseLayer::EXCLUSION, false},
+      {"krita:linear_burn", BaseLayer::LINEAR_BURN, false},
+      {"krita:hue", BaseLayer::HUE, false},
+      {"svg:color-burn", BaseLayer::COLOR_BURN, false},
+      {"svg:plus", BaseLayer::ADD, false},
+      {"svg:src-over", BaseLayer::NORMAL, false},
+      {"krita:vivid_light", BaseLayer::NORMAL, true},
+      {"svg:src-atop", BaseLayer::NORMAL, true},
+      {"krita:", BaseLayer::NORMAL, true},
+  };
+  for (const Case& c : cases) {
+    const QByteArray stack = QString(
+                                 "<image w=\"2\" h=\"2\"><stack><layer name=\"L\" composite-op=\"%1\"/>"
+                                 "<stack name=\"G\" isolation=\"auto\" composite-op=\"%1\"/></stack></image>")
+                                 .arg(c.op)
+                                 .toUtf8();
+    const auto read = OraParser::read(_ora(stack), "ops.ora");
+    ASSERT_TRUE(read.project) << c.op;
+    const Project& p = *read.project;
+    EXPECT_EQ(p.layers[_layer_named(p, "L")]->blend_mode, c.blend) << c.op;
+    // A group keeps pass-through where the operation gives nothing of ours.
+    EXPECT_EQ(p.layers[_layer_named(p, "G")]->blend_mode,
+              c.blend == BaseLayer::NORMAL ? int(BaseLayer::PASS_THROUGH) : c.blend)
+        << c.op;
+    EXPECT_EQ(read.messages.join('\n').contains(QString("\"%1\"").arg(c.op)), c.named)
+        << c.op << ": " << read.messages.join('\n').toStdString();
+  }
+}
