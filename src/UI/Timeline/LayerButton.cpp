@@ -52,7 +52,7 @@ void LayerRowButton::set_icon_file(const QString& name, double alpha) {
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.fillRect(pixmap.rect(), QColor(0, 0, 0, int(std::lround(255 * alpha))));
   }
-  setIcon(QIcon(pixmap));
+  setIcon(icon_in_every_mode({pixmap}));
 }
 
 void LayerRowButton::mouseReleaseEvent(QMouseEvent* event) {
