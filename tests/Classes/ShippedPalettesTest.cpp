@@ -86,3 +86,47 @@ TEST_F(ShippedPalettesTest, UsersOwnDefaultWinsOverTheShippedOne) {
   EXPECT_EQ(reg.current_palette->comment, "mine");
   EXPECT_TRUE(reg.get_global_palette("Four Greys"));
 }
+
+// Editing a shipped palette writes the user's own copy, which wins at the next start; the
+// shipped file stays as it is.
+TEST_F(ShippedPalettesTest, EditingAShippedPaletteWritesTheUsersCopy) {
+  // A copy of the program's folder: a fault here must not reach the build tree's files.
+  QTemporaryDir program;
+  const QDir source(QDir(QStringLiteral(KAVLEN_SHIPPED_DATA_DIR)).filePath("Palettes"));
+  QDir().mkpath(program.filePath("Palettes"));
+  for (const QString& name : source.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), program.filePath("Palettes/" + name)));
+  folders.reset();
+  folders.emplace(home.path(), QStringList{program.path()});
+  reg.load_palettes();
+  const QString shipped = program.filePath("Palettes/Four Greys.json");
+  QFile file(shipped);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  reg.select_palette("Four Greys");
+  ASSERT_TRUE(reg.current_palette);
+  EXPECT_EQ(reg.current_palette->path, shipped);
+  reg.current_palette_set_color(0, Color(1, 0, 0, 1));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_EQ(reg.current_palette->path, home.filePath("Palettes/Four Greys.json"));
+
+  reg.reset();
+  reg.load_palettes();
+  const auto again = reg.get_global_palette("Four Greys");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get_color(0), Color(1, 0, 0, 1));
+}
+
+// Run from the build tree, the program finds the data the build put beside it.
+TEST(ShippedDataFolder, IsOneOfTheFoldersTheProgramSearchesBesideItsBinary) {
+  const QFileInfo shipped(QStringLiteral(KAVLEN_SHIPPED_DATA_DIR));
+  const QString root = shipped.absolutePath();
+  EXPECT_TRUE(QFileInfo(QDir(root).filePath("kavlen")).isExecutable()) << "the program is built there";
+  const QByteArray xdg = "/usr/share";
+  const QStringList dirs = Global::build_data_directories("/home", root, "Linux", &xdg);
+  EXPECT_TRUE(dirs.contains(shipped.absoluteFilePath())) << dirs.join(' ').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(shipped.absoluteFilePath()).filePath("Palettes/Default.json")));
+}
