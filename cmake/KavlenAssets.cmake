@@ -36,3 +36,11 @@ function(kavlen_add_shaders target)
   qt_add_resources(${target} kavlen_fonts PREFIX /assets/fonts BASE ${KAVLEN_FONT_OUT}
     FILES ${KAVLEN_FONT_OUT}/Roboto-Regular.ttf)
 endfunction()
+
+# The program's own data folder (shipped palettes): beside the binary in the build tree, so a
+# build runs with it, and share/kavlen when installed.
+set(KAVLEN_SHIPPED_DATA_DIR ${CMAKE_BINARY_DIR}/kavlen_data)
+file(GLOB_RECURSE kavlen_data_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
+foreach(f ${kavlen_data_files})
+  configure_file(${CMAKE_SOURCE_DIR}/data/${f} ${KAVLEN_SHIPPED_DATA_DIR}/${f} COPYONLY)
+endforeach()

@@ -12,6 +12,7 @@
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/GroupCel.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/ExportDirectory.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/AudioLayer.h"
@@ -42,7 +43,10 @@ Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QS
   xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
   x_minus_y_symmetry_point = xy_symmetry_point;
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  export_directory_path = desktop;
+  export_directory_path = existing_export_directory(
+      Global::instance()
+          .config_cache.get_value(QStringLiteral("data"), QStringLiteral("current_dir"), desktop)
+          .toString());
   initialize_author_data();
   emit Global::instance().project_created(this);
 }

@@ -88,9 +88,10 @@ QIcon load_icon(const QString& name) {
   return QIcon(path);
 }
 
+// The canvas cursor is a picture of its own: smaller than the button and rimmed, so that it
+// reads over any pixels.
 QImage load_cursor(const QString& name) {
-  const QIcon icon = load_icon(name);
-  return icon.isNull() ? QImage() : icon.pixmap(24, 24).toImage();
+  return QImage(QStringLiteral(":/assets/graphics/tools/cursors/%1.png").arg(name.toLower()));
 }
 
 }  // namespace

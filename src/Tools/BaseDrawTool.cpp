@@ -186,7 +186,7 @@ void BaseDrawTool::update_brush() {
   }
   _brush_button->setIcon(QIcon(brush_icon(e)));
   _density_row->setVisible(!image);
-  _interpolate_row->setVisible(image);
+  _interpolate_row->setVisible(image && !_interpolation_hidden);
   _transform_row->setVisible(image);
   if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw();
 }
@@ -257,7 +257,7 @@ const QList<QList<QPoint>>& BaseDrawTool::_outline(const QImage& bitmap, qint64&
 void BaseDrawTool::draw_indicator(QPainter& painter, double line_width, bool left) {
   const Global& g = Global::instance();
   const QColor color = (left ? g.left_tool_color : g.right_tool_color).to_qcolor();
-  const QPoint pos = _cursor;
+  const QPoint pos = indicator_position();
   draw_indicator_at(painter, pos, QPoint(0, 0), color, line_width);
   const Project* p = _engine->project ? _engine->project : Tools::instance().project();
   if (!p) return;
@@ -300,17 +300,20 @@ void BaseDrawTool::draw_indicator_at(QPainter& painter, QPoint pos, QPoint offse
   painter.restore();
 }
 
+QPoint BaseDrawTool::indicator_position() const { return to_pixel(snap_position(QPointF(_cursor))); }
+
 QRect BaseDrawTool::brush_indicator_bounds() const {
   const StrokeEngine& e = *_engine;
+  const QPoint cursor = indicator_position();
   const bool image = e._brush && Brush::is_image_brush(e._brush->type) && !e._brush_image.isNull();
   auto at = [&](QPoint offset) {
     if (image && !_draw_line) {
       const QPoint corner =
-          _cursor - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
+          cursor - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
       return QRect(corner, e._brush_image.size());
     }
     const QImage& bitmap = _draw_line && !e._line_indicator.isNull() ? e._line_indicator : e._indicator;
-    QPoint pos = _cursor;
+    QPoint pos = cursor;
     if (_draw_line)
       pos = QPoint(std::min(_line_start.x(), _line_end.x()), std::min(_line_start.y(), _line_end.y()));
     const QPoint corner = pos - QPoint(e._indicator.width() / 2, e._indicator.height() / 2) - offset;
@@ -321,10 +324,10 @@ QRect BaseDrawTool::brush_indicator_bounds() const {
   // The green copy may go to any repetition: every candidate is covered.
   const Project* p = _engine->project ? _engine->project : Tools::instance().project();
   if (p) {
-    const QPoint probe = _draw_line ? _line_start : _cursor;
+    const QPoint probe = _draw_line ? _line_start : cursor;
     if (p->has_selection && p->tiles.mode == Tiles::NONE && p->selection_map) {
       out |= at(p->selection_map->get_nearest_position(probe, _engine->wrap_strokes, p->size()));
-    } else if (p->tiles.mode != Tiles::NONE && p->tiles.has_point(_cursor)) {
+    } else if (p->tiles.mode != Tiles::NONE && p->tiles.has_point(cursor)) {
       out |= at(p->tiles.get_nearest_tile(probe).topLeft());
     }
   }

@@ -48,6 +48,9 @@ class BaseDrawTool : public BaseTool {
                          double line_width);
   // What draw_indicator paints, for tools that draw nothing else.
   QRect brush_indicator_bounds() const;
+  // Where the indicator stands: the cursor as grid and guide snapping move it, so that it shows
+  // where a press would stamp.
+  QPoint indicator_position() const;
 
   // Rebuilds the brush in the engine and shows it in the controls.
   virtual void update_brush();
@@ -112,6 +115,8 @@ class BaseDrawTool : public BaseTool {
   QSpinBox* _interpolate_box = nullptr;
   QWidget* _density_row = nullptr;
   QWidget* _interpolate_row = nullptr;
+  // Tools whose colour comes from the pixels, not the brush, never offer colour interpolation.
+  bool _interpolation_hidden = false;
   QWidget* _transform_row = nullptr;
 
  private:

@@ -1,29 +1,33 @@
 #include "Tools/Eraser.h"
 
-#include <QFormLayout>
-#include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
 #include "Tools/Engine/EraseOp.h"
+#include "UI/Nodes/ValueSlider.h"
 
 Eraser::Eraser(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<EraseOp>()) {
   engine()._drawer.color_op = _op;
   engine()._is_eraser = true;
   _clear_image = QImage(1, 1, QImage::Format_RGBA8888);
   _clear_image.fill(Qt::transparent);
-  _opacity = new QSlider(Qt::Horizontal, this);
+  _interpolation_hidden = true;
+  _interpolate_row->hide();
+  _opacity = new ValueSlider(this);
   _opacity->setObjectName(QStringLiteral("Opacity"));
-  _opacity->setRange(0, 255);
-  auto* form = new QFormLayout();
-  form->addRow(tr("Opacity:"), _opacity);
-  column()->addLayout(form);
+  _opacity->set_min_value(0);
+  _opacity->set_max_value(255);
+  _opacity->set_step(1);
+  _opacity->set_prefix(tr("Opacity:"));
+  _opacity->set_value_no_signal_update_display(std::lround(engine()._strength * 255.0));
+  column()->addWidget(_opacity);
   column()->addStretch();
-  connect(_opacity, &QSlider::valueChanged, this, [this](int v) {
-    engine()._strength = v / 255.0;
+  connect(_opacity, &ValueSlider::value_changed, this, [this](double v) {
+    engine()._strength = std::clamp(v, 0.0, 255.0) / 255.0;
     update_config();
     save_config();
   });
@@ -46,14 +50,10 @@ void Eraser::set_config(const QVariantMap& config) {
 
 void Eraser::update_config() {
   BaseDrawTool::update_config();
-  const QSignalBlocker block(_opacity);
-  _opacity->setValue(int(std::lround(engine()._strength * 255.0)));
+  _opacity->set_value_no_signal_update_display(std::lround(engine()._strength * 255.0));
 }
 
-void Eraser::update_brush() {
-  BaseDrawTool::update_brush();
-  _interpolate_row->hide();
-}
+void Eraser::update_brush() { BaseDrawTool::update_brush(); }
 
 void Eraser::draw_start(QPoint pos) {
   if (!_press_or_pick(pos)) return;

@@ -7,7 +7,7 @@
 #include "Tools/BaseDrawTool.h"
 
 class EraseOp;
-class QSlider;
+class ValueSlider;
 
 // Lowers the alpha of the pixels under the brush by its strength; at full strength it clears them.
 class Eraser : public BaseDrawTool {
@@ -33,5 +33,5 @@ class Eraser : public BaseDrawTool {
 
  private:
   std::shared_ptr<EraseOp> _op;
-  QSlider* _opacity = nullptr;
+  ValueSlider* _opacity = nullptr;
 };

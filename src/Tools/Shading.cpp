@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "Tools/Engine/LightenDarkenOp.h"
+#include "UI/Nodes/ValueSlider.h"
 
 namespace {
 
@@ -25,10 +25,15 @@ constexpr int MAX_HUE_AMOUNT = 360;
 constexpr int MAX_COLORS_RIGHT = 255;
 constexpr int SWATCH_SIZE = 20;
 
-QSlider* make_slider(QWidget* parent, const char* name, int high) {
-  auto* s = new QSlider(Qt::Horizontal, parent);
+ValueSlider* make_slider(QWidget* parent, const char* name, int high, const QString& prefix,
+                         const QString& suffix) {
+  auto* s = new ValueSlider(parent);
   s->setObjectName(QLatin1String(name));
-  s->setRange(0, high);
+  s->set_min_value(0);
+  s->set_max_value(high);
+  s->set_step(1);
+  s->set_prefix(prefix);
+  s->set_suffix(suffix);
   return s;
 }
 
@@ -48,6 +53,8 @@ QPixmap swatch_pixmap(const Color& c) {
 
 Shading::Shading(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<LightenDarkenOp>()) {
   engine()._drawer.color_op = _op;
+  _interpolation_hidden = true;
+  _interpolate_row->hide();
   auto* form = new QFormLayout();
   _shading_mode_box = new QComboBox(this);
   _shading_mode_box->setObjectName(QStringLiteral("ShadingMode"));
@@ -60,21 +67,19 @@ Shading::Shading(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<L
   column()->addLayout(form);
 
   _simple_group = new QWidget(this);
-  auto* simple = new QFormLayout(_simple_group);
+  auto* simple = new QVBoxLayout(_simple_group);
   simple->setContentsMargins(0, 0, 0, 0);
-  _amount_slider = make_slider(_simple_group, "Amount", MAX_AMOUNT);
-  simple->addRow(tr("Amount:"), _amount_slider);
+  _amount_slider = make_slider(_simple_group, "Amount", MAX_AMOUNT, tr("Amount:"), QStringLiteral("%"));
+  simple->addWidget(_amount_slider);
   column()->addWidget(_simple_group);
 
   _hue_group = new QWidget(this);
-  auto* hue = new QFormLayout(_hue_group);
+  auto* hue = new QVBoxLayout(_hue_group);
   hue->setContentsMargins(0, 0, 0, 0);
-  _hue_slider = make_slider(_hue_group, "HueAmount", MAX_HUE_AMOUNT);
-  _sat_slider = make_slider(_hue_group, "SatAmount", MAX_AMOUNT);
-  _value_slider = make_slider(_hue_group, "ValueAmount", MAX_AMOUNT);
-  hue->addRow(tr("Hue:"), _hue_slider);
-  hue->addRow(tr("Saturation:"), _sat_slider);
-  hue->addRow(tr("Value:"), _value_slider);
+  _hue_slider = make_slider(_hue_group, "HueAmount", MAX_HUE_AMOUNT, tr("Hue:"), QStringLiteral("\u00b0"));
+  _sat_slider = make_slider(_hue_group, "SatAmount", MAX_AMOUNT, tr("Saturation:"), QStringLiteral("%"));
+  _value_slider = make_slider(_hue_group, "ValueAmount", MAX_AMOUNT, tr("Value:"), QStringLiteral("%"));
+  for (ValueSlider* s : {_hue_slider, _sat_slider, _value_slider}) hue->addWidget(s);
   column()->addWidget(_hue_group);
 
   _replace_group = new QWidget(this);
@@ -114,9 +119,9 @@ Shading::Shading(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<L
     _op->lighten_or_darken = i;
     changed();
   });
-  const auto bind = [&](QSlider* s, int Shading::*field) {
-    connect(s, &QSlider::valueChanged, this, [this, field, changed](int v) {
-      this->*field = v;
+  const auto bind = [&](ValueSlider* s, int Shading::*field) {
+    connect(s, &ValueSlider::value_changed, this, [this, field, changed](double v) {
+      this->*field = int(std::lround(v));
       changed();
     });
   };
@@ -179,14 +184,13 @@ void Shading::set_config(const QVariantMap& config) {
 void Shading::update_config() {
   BaseDrawTool::update_config();
   {
-    const QSignalBlocker b1(_shading_mode_box), b2(_lighten_darken_box), b3(_amount_slider), b4(_hue_slider),
-        b5(_sat_slider), b6(_value_slider), b7(_colors_right_box);
+    const QSignalBlocker b1(_shading_mode_box), b2(_lighten_darken_box), b7(_colors_right_box);
     _shading_mode_box->setCurrentIndex(_shading_mode);
     _lighten_darken_box->setCurrentIndex(_mode);
-    _amount_slider->setValue(_amount);
-    _hue_slider->setValue(_hue_amount);
-    _sat_slider->setValue(_sat_amount);
-    _value_slider->setValue(_value_amount);
+    _amount_slider->set_value_no_signal_update_display(_amount);
+    _hue_slider->set_value_no_signal_update_display(_hue_amount);
+    _sat_slider->set_value_no_signal_update_display(_sat_amount);
+    _value_slider->set_value_no_signal_update_display(_value_amount);
     _colors_right_box->setValue(_colors_right);
   }
   _simple_group->setVisible(_shading_mode == SIMPLE);

@@ -11,7 +11,7 @@ class Palette;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
-class QSlider;
+class ValueSlider;
 class QSpinBox;
 
 // Lightens or darkens the pixels it passes over: by an amount, by a hue shift, or by stepping
@@ -63,11 +63,11 @@ class Shading : public BaseDrawTool {
   QComboBox* _shading_mode_box = nullptr;
   QComboBox* _lighten_darken_box = nullptr;
   QWidget* _simple_group = nullptr;
-  QSlider* _amount_slider = nullptr;
+  ValueSlider* _amount_slider = nullptr;
   QWidget* _hue_group = nullptr;
-  QSlider* _hue_slider = nullptr;
-  QSlider* _sat_slider = nullptr;
-  QSlider* _value_slider = nullptr;
+  ValueSlider* _hue_slider = nullptr;
+  ValueSlider* _sat_slider = nullptr;
+  ValueSlider* _value_slider = nullptr;
   QWidget* _replace_group = nullptr;
   QWidget* _replace_settings = nullptr;
   QSpinBox* _colors_right_box = nullptr;

@@ -59,10 +59,13 @@ QTabWidget* DockableContainer::_make_stack() {
   stack->setObjectName(QStringLiteral("DockableTabStack"));
   stack->setDocumentMode(true);
   stack->tabBar()->installEventFilter(this);
-  connect(stack, &QTabWidget::currentChanged, this, [this] {
+  connect(stack, &QTabWidget::currentChanged, this, [this, stack] {
     if (_applying) return;
-    // Also reached when a page was deleted by its owner: a stack may have nothing left to show.
-    _refresh();
+    // A tab change moves no dock: the splits keep the sizes they have, which only a drag of
+    // theirs or a new window size changes. A page deleted by its owner may leave a stack with
+    // nothing to show, and only then are the splits laid out again.
+    QWidget* shown = stack->currentWidget();
+    if (!shown || _hidden.contains(shown->objectName())) _refresh();
     _changed();
   });
   return stack;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <cmath>
@@ -153,8 +154,12 @@ void BaseSelectionTool::set_confirm_buttons_visibility() {
     set_spinbox_values();
     const SelectionInterface* s = selection();
     const bool on = s && s->is_transforming();
+    if (_confirm_button->isVisibleTo(this) == on) return;
     _confirm_button->setVisible(on);
     _cancel_button->setVisible(on);
+    // The panel grows by two rows: it is laid out now, so that its scroll area takes the new
+    // height before anything paints the sliders squeezed into the old one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   };
   // The transform's state settles within the frame; read it after the next one is drawn.
   if (FrameScheduler* f = FrameScheduler::instance())

@@ -1,5 +1,6 @@
 #include "Tools/SelectionTools/PolygonSelect.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -12,8 +13,11 @@
 
 PolygonSelect::PolygonSelect(QWidget* parent) : Lasso(parent) {
   setObjectName(QStringLiteral("PolygonSelect"));
-  double_click_timer.setSingleShot(true);
-  double_click_timer.setInterval(250);
+  clock = [] {
+    static QElapsedTimer steady;
+    if (!steady.isValid()) steady.start();
+    return steady.elapsed();
+  };
   connect(&Global::instance(), &Global::project_about_to_switch, this, &PolygonSelect::_clear);
 }
 
@@ -33,7 +37,7 @@ void PolygonSelect::input(QEvent* event) {
     const bool own_button = (button() == Tools::LEFT && e->button() == Qt::LeftButton) ||
                             (button() == Tools::RIGHT && e->button() == Qt::RightButton);
     if (own_button && !_draw_points.isEmpty()) {
-      double_click_timer.start();
+      _guard_end = clock() + DOUBLE_CLICK_GUARD_MS;
       _draw_points += Geometry::get_line_points(_draw_points.last(), _draw_points.first());
       _ready_to_apply = true;
       apply_selection(_draw_points.last());
@@ -46,7 +50,7 @@ void PolygonSelect::input(QEvent* event) {
 }
 
 void PolygonSelect::draw_start(QPoint pos) {
-  if (double_click_timer.isActive()) return;
+  if (double_click_guarded()) return;
   pos = snap_position(pos).toPoint();
   BaseSelectionTool::draw_start(pos);
   if (_move || _refused) return;
@@ -58,12 +62,12 @@ void PolygonSelect::draw_start(QPoint pos) {
 }
 
 void PolygonSelect::draw_move(QPoint pos) {
-  if (double_click_timer.isActive()) return;
+  if (double_click_guarded()) return;
   BaseSelectionTool::draw_move(pos);
 }
 
 void PolygonSelect::draw_end(QPoint pos) {
-  if (double_click_timer.isActive()) return;
+  if (double_click_guarded()) return;
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
   pos = snap_position(pos).toPoint();
@@ -75,6 +79,8 @@ void PolygonSelect::draw_end(QPoint pos) {
   BaseSelectionTool::draw_end(pos);
   if (_ongoing_selection) _show_polygon_preview();
 }
+
+bool PolygonSelect::double_click_guarded() const { return _guard_end >= 0 && clock() < _guard_end; }
 
 void PolygonSelect::cancel_tool() {
   BaseSelectionTool::cancel_tool();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QTimer>
+#include <QtGlobal>
+#include <functional>
 
 #include "Tools/SelectionTools/Lasso.h"
 
@@ -13,8 +14,11 @@ class PolygonSelect : public Lasso {
 
   QPoint _polygon_last_position;
   bool _ready_to_apply = false;
-  // Clicks right after a double click are its own echo.
-  QTimer double_click_timer;
+  // Clicks within this time after a double click are its own echo, and are ignored.
+  static constexpr qint64 DOUBLE_CLICK_GUARD_MS = 250;
+  // The guard's clock in milliseconds, a steady one; tests stand in for it.
+  std::function<qint64()> clock;
+  bool double_click_guarded() const;
 
   void input(QEvent* event) override;
   void cursor_move(QPoint pos) override;
@@ -30,4 +34,5 @@ class PolygonSelect : public Lasso {
 
  private:
   void _show_polygon_preview();
+  qint64 _guard_end = -1;
 };

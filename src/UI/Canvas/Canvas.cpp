@@ -113,6 +113,10 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
     connect(child, SIGNAL(redraw_requested()), this, SIGNAL(redraw_requested()));
   }
   connect(&g, &Global::project_switched, this, &Canvas::_watch_current_project);
+  connect(&g, &Global::project_switched, this, [this] {
+    Project* shown = Global::instance().current_project();
+    if (shown && _fit_pending.contains(shown)) camera_zoom();
+  });
   _watch_current_project();
   connect(&g, &Global::cel_switched, this, &Canvas::queue_redraw_all_layers);
   connect(&g, &Global::canvas_redraw_requested, this, &Canvas::queue_redraw);
@@ -308,7 +312,13 @@ void Canvas::_tool_moved(const std::optional<QRect>& before) {
 void Canvas::camera_zoom() {
   Project* project = Global::instance().current_project();
   if (!project) return;
-  for (CanvasCamera* camera : CanvasCamera::cameras()) camera->fit_to_frame(QSizeF(project->size()));
+  bool fitted = false;
+  for (CanvasCamera* camera : CanvasCamera::cameras()) {
+    if (camera->fit_to_frame(QSizeF(project->size())) && camera->index == CanvasCamera::MAIN) fitted = true;
+  }
+  _fit_pending.removeAll(nullptr);
+  _fit_pending.removeAll(project);
+  if (!fitted) _fit_pending.append(project);
   if (auto* checker = qobject_cast<TransparentChecker*>(Global::instance().transparent_checker.data())) {
     checker->update_rect();
   }

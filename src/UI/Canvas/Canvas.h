@@ -158,6 +158,9 @@ class Canvas : public QObject {
   // Follows the change signals of the current project only.
   void _watch_current_project();
   QList<QMetaObject::Connection> _project_connections;
+  // Projects whose fit was asked for while no view could take it (opened in the background or
+  // before the window showed): each gets it when it is next shown.
+  QList<QPointer<Project>> _fit_pending;
   ToolInterface* _tool = nullptr;
   struct Slice {
     std::shared_ptr<ImageExtended> source;  // live image of a plain pixel layer

@@ -174,11 +174,11 @@ void CanvasCamera::zoom_100() {
   if (Project* p = _project()) set_offset(QPointF(p->size().width() / 2, p->size().height() / 2));
 }
 
-void CanvasCamera::fit_to_frame(QSizeF size) {
-  if (!viewport_visible || size.width() <= 0 || size.height() <= 0) return;
+bool CanvasCamera::fit_to_frame(QSizeF size) {
+  if (!viewport_visible || size.width() <= 0 || size.height() <= 0) return false;
   const double w_ratio = _viewport_size.width() / size.width();
   const double h_ratio = _viewport_size.height() / size.height();
-  if (std::min(w_ratio, h_ratio) <= 0) return;
+  if (std::min(w_ratio, h_ratio) <= 0) return false;
   Global& prefs = Global::instance();
   const bool integer_zoom = prefs.integer_zoom;
   prefs.set_integer_zoom(false);
@@ -196,6 +196,7 @@ void CanvasCamera::fit_to_frame(QSizeF size) {
   set_zoom(QPointF(ratio, ratio));
   // Switching it back on re-applies the zoom slider's integer steps.
   prefs.set_integer_zoom(integer_zoom);
+  return true;
 }
 
 void CanvasCamera::update_transparent_checker_offset() {

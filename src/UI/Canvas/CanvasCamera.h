@@ -71,7 +71,8 @@ class CanvasCamera : public QObject {
   void zoom_camera(double dir, QPointF event_pos);
   void rotate_camera(double degrees);
   void zoom_100();
-  void fit_to_frame(QSizeF size);
+  // False when no view could take the fit (hidden or not laid out yet).
+  bool fit_to_frame(QSizeF size);
   void update_transparent_checker_offset();
   void _rotate_camera_around_point(double degrees, QPointF point);
 

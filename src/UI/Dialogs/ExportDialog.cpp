@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "Classes/AnimationTag.h"
+#include "Classes/ExportDirectory.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
@@ -365,6 +366,11 @@ void ExportDialog::popup() {
                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
             .toString();
   }
+  // A folder that is gone (the default desktop on a fresh machine, another machine's folder in
+  // an opened file) is replaced; only a path the user types here gets the alert.
+  if (!is_browser())
+    project->export_directory_path =
+        existing_export_directory(project->export_directory_path, project->save_path);
   // 3.
   {
     const QSignalBlocker a(resize_slider), b(path_line_edit), c(interpolation), d(quality), f(direction);

@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "Classes/Layers/BaseLayer.h"
@@ -36,7 +38,8 @@
 namespace {
 
 // The picture of the preview: the image stretched over the whole widget, which the dialog keeps
-// at the image's aspect ratio.
+// at the image's aspect ratio, over the canvas's transparency checker so that its see-through
+// pixels show as such.
 class PreviewImage : public QWidget {
  public:
   explicit PreviewImage(QWidget* parent) : QWidget(parent) {}
@@ -46,6 +49,16 @@ class PreviewImage : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (image.isNull()) return;
     QPainter painter(this);
+    const Global& g = Global::instance();
+    const int cell = std::max(2, g.checker_size);
+    QPixmap tile(2 * cell, 2 * cell);
+    tile.fill(g.checker_color_1.to_qcolor());
+    {
+      QPainter t(&tile);
+      t.fillRect(cell, 0, cell, cell, g.checker_color_2.to_qcolor());
+      t.fillRect(0, cell, cell, cell, g.checker_color_2.to_qcolor());
+    }
+    painter.drawTiledPixmap(rect(), tile);
     painter.drawImage(rect(), image);
   }
 };

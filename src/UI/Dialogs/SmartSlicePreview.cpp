@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
+
+#include "Services/Global.h"
 
 SmartSlicePreview::SmartSlicePreview(QWidget* picture) : QWidget(picture) {
   setObjectName(QStringLiteral("SmartSlice"));
@@ -26,21 +29,30 @@ QPointF SmartSlicePreview::offset() const {
                  std::floor((height() - _image_size.height() * s) / 2));
 }
 
+QFont SmartSlicePreview::number_font() {
+  QFont f = Global::instance().theme_font;
+  f.setPixelSize(16);
+  return f;
+}
+
 void SmartSlicePreview::paintEvent(QPaintEvent*) {
   if (_image_size.isEmpty()) return;
   QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
   const double s = scale();
   const QPointF o = offset();
-  QFont f = font();
-  f.setPixelSize(16);
-  painter.setFont(f);
+  const QFont f = number_font();
   const QFontMetrics metrics(f);
   for (int i = 0; i < _rects.size(); ++i) {
     const QRect& r = _rects[i];
     const QRectF shown(o + QPointF(r.x() * s, r.y() * s), QSizeF(r.width() * s, r.height() * s));
     painter.setPen(QPen(QColor(0x66, 0x80, 0xff), 1));
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(shown);
-    painter.setPen(Qt::white);
-    painter.drawText(shown.topLeft() + QPointF(1, metrics.height()), QString::number(i));
+    // White on a dark rim: the number reads over light and dark sprites alike.
+    QPainterPath number;
+    number.addText(shown.topLeft() + QPointF(1, metrics.height()), f, QString::number(i));
+    painter.strokePath(number, QPen(QColor(0, 0, 0, 200), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(number, Qt::white);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRect>
@@ -19,6 +20,8 @@ class SmartSlicePreview : public QWidget {
   const QList<QRect>& rects() const { return _rects; }
   double scale() const;
   QPointF offset() const;
+  // The numbers' font: the theme's, at 16 pixels whatever the preview's scale.
+  static QFont number_font();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

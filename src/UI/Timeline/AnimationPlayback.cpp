@@ -24,7 +24,7 @@
 namespace {
 void set_icon(QToolButton* button, const QString& file) {
   button->setProperty("icon_name", file);
-  button->setIcon(QIcon(timeline_icon(file).scaled(16, 16)));
+  button->setIcon(timeline_button_icon(file));
 }
 
 QToolButton* make_button(QWidget* parent, QLayout* layout, const char* name, const QString& icon,

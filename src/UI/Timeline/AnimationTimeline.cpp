@@ -53,7 +53,7 @@ QToolButton* tool_button(QWidget* parent, QLayout* layout, const char* name) {
 
 void set_icon(QToolButton* button, const QString& file) {
   button->setProperty("icon_name", file);
-  button->setIcon(QIcon(timeline_icon(file).scaled(16, 16)));
+  button->setIcon(timeline_button_icon(file));
 }
 
 // Top-level layers: the targets of the three global buttons.
@@ -176,6 +176,16 @@ void AnimationTimeline::_build() {
   move_frame_left = tool_button(toolbar, bar, "MoveLeft");
   move_frame_right = tool_button(toolbar, bar, "MoveRight");
   reverse_frames_button = tool_button(toolbar, bar, "ReverseFrames");
+  const std::pair<QToolButton*, const char*> icons[] = {
+      {add_layer_button, "add_layer.png"},       {clone_layer_button, "clone_layer.png"},
+      {remove_layer, "remove_layer.png"},        {move_up_layer, "move_up_layer.png"},
+      {move_down_layer, "move_down_layer.png"},  {merge_down_layer, "merge_down_layer.png"},
+      {layer_fx, "layer_fx.png"},                {add_frame_button, "add_frame.png"},
+      {copy_frame_button, "clone_frame.png"},    {delete_frame, "remove_frame.png"},
+      {move_frame_left, "move_frame_left.png"},  {move_frame_right, "move_frame_right.png"},
+      {reverse_frames_button, "reverse_frames.png"},
+  };
+  for (const auto& [button, file] : icons) set_icon(button, QString::fromLatin1(file));
   bar->addSpacing(8);
   blend_modes_button = new QComboBox(toolbar);
   blend_modes_button->setObjectName(QStringLiteral("BlendModes"));
@@ -309,11 +319,7 @@ void AnimationTimeline::_retranslate() {
       {move_frame_right, tr("Move the selected frames to the right.")},
       {reverse_frames_button, tr("Reverse the selected frames")},
   };
-  for (const auto& [button, tip] : tips) {
-    button->setToolTip(tip);
-    // The toolbar shows the first letter of its tip.
-    button->setText(tip.left(1));
-  }
+  for (const auto& [button, tip] : tips) button->setToolTip(tip);
   global_visibility_button->setToolTip(tr("Toggle layer visibility"));
   global_lock_button->setToolTip(tr("Lock/unlock layers"));
   global_expand_button->setToolTip(tr("Expand/collapse groups"));

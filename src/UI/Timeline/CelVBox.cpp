@@ -187,7 +187,9 @@ void CelVBox::paintEvent(QPaintEvent* event) {
       QColor::fromRgbF((normal.redF() * 3 + pressed.redF()) / 4, (normal.greenF() * 3 + pressed.greenF()) / 4,
                        (normal.blueF() * 3 + pressed.blueF()) / 4);
   const QColor border = pal.color(QPalette::Mid);
-  const QPixmap note = timeline_icon(QStringLiteral("musical_note.png"), pal.color(QPalette::Light));
+  // The sound's marks in the icons' colour: the light colour vanishes on light buttons.
+  const QColor sound = timeline_icon_tint();
+  const QPixmap note = timeline_icon(QStringLiteral("musical_note.png"), sound);
   for (int v = v0; v <= v1; ++v) {
     const int row = _visible_rows[v];
     const int layer = int(_row_visible.size()) - 1 - row;
@@ -210,7 +212,7 @@ void CelVBox::paintEvent(QPaintEvent* event) {
       if (marker == CelButton::AudioMarker::NOTE) {
         painter.drawPixmap(inner, note);
       } else if (marker == CelButton::AudioMarker::STRIP) {
-        painter.fillRect(QRect(r.left(), r.center().y() - 1, cs, 3), pal.color(QPalette::Light));
+        painter.fillRect(QRect(r.left(), r.center().y() - 1, cs, 3), sound);
       } else if (std::shared_ptr<CelTexture> texture = cel->image_texture) {
         const Thumb& thumb = _thumbnail(texture);
         if (!thumb.image.isNull()) {

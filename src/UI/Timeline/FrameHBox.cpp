@@ -71,6 +71,15 @@ void FrameHBox::paintEvent(QPaintEvent* event) {
   }
 }
 
+bool FrameHBox::_is_pressed(int frame) const {
+  const Project* project = _project();
+  if (!project) return false;
+  for (const QPoint& p : project->selected_cels) {
+    if (p.x() == frame) return true;
+  }
+  return false;
+}
+
 void FrameHBox::mousePressEvent(QMouseEvent* event) {
   _press_pos = event->position().toPoint();
   _press_frame = event->button() == Qt::LeftButton ? frame_at(_press_pos) : -1;
@@ -83,6 +92,7 @@ void FrameHBox::mouseMoveEvent(QMouseEvent* event) {
     return;
   const int frame = _press_frame;
   _press_frame = -1;
+  if (touch_screen && !_is_pressed(frame)) return;
   TimelineDragData data = _timeline->new_drag_data(QStringLiteral("Frame"));
   data.indices = _timeline->frame_targets(frame);
   _timeline->start_drag(this, data, grab(frame_rect(frame).translated(-_offset, 0)));

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "UI/Timeline/TouchScreen.h"
+
 class AnimationTimeline;
 class Project;
 
@@ -18,6 +20,8 @@ class FrameHBox : public QWidget {
   QRect frame_rect(int frame) const;
   int frame_at(QPoint pos) const;
   void relayout();
+  // Read once when made; tests set it.
+  bool touch_screen = has_touch_screen();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,4 +41,6 @@ class FrameHBox : public QWidget {
   QPoint _press_pos;
   int _press_frame = -1;
   bool _drag_over(QDropEvent* event, bool drop);
+  // Drawn down: a selected cel lies in the frame.
+  bool _is_pressed(int frame) const;
 };

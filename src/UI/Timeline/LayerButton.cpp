@@ -52,7 +52,7 @@ void LayerRowButton::set_icon_file(const QString& name, double alpha) {
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.fillRect(pixmap.rect(), QColor(0, 0, 0, int(std::lround(255 * alpha))));
   }
-  setIcon(QIcon(pixmap));
+  setIcon(icon_in_every_mode({pixmap}));
 }
 
 void LayerRowButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -77,6 +77,8 @@ void LayerMainButton::mouseMoveEvent(QMouseEvent* event) {
   if ((event->position().toPoint() - _press_pos).manhattanLength() < QApplication::startDragDistance())
     return;
   _may_drag = false;
+  // A touch on a row that is not pressed scrolls the timeline rather than moving layers.
+  if (touch_screen && !isChecked()) return;
   setDown(false);
   AnimationTimeline* timeline = row->timeline();
   TimelineDragData data = timeline->new_drag_data(QStringLiteral("Layer"));

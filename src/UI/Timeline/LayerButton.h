@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Classes/Layers/BaseLayer.h"
+#include "UI/Timeline/TouchScreen.h"
 
 class AnimationTimeline;
 class AudioRowPlayer;
@@ -42,6 +43,8 @@ class LayerMainButton : public QPushButton {
   Qt::KeyboardModifiers click_modifiers;
   // The row it is the body of; drags and drops go through its timeline.
   class LayerButton* row = nullptr;
+  // Read once when made; tests set it.
+  bool touch_screen = has_touch_screen();
   // The global rectangle of the rows y_begin·h … y_end·h of this button.
   QRect _get_region_rect(double y_begin, double y_end) const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/ShortcutManager.h"
+#include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -212,4 +213,30 @@ TEST(CanvasCamera, ArrowKeyPanningUnlessASelectionToolHoldsASelection) {
   camera.handle_input(&press);
   EXPECT_NEAR(camera.offset().x(), CanvasCamera::CAMERA_SPEED_RATE, 1e-9);
   CanvasCamera::use_shortcut_manager(nullptr);
+}
+
+// Files opened before the view is laid out (several from the command line) are fitted when
+// their tab is first shown, and only then: a view the user zoomed afterwards is kept.
+TEST(CanvasCamera, ProjectsOpenedWithoutAViewAreFittedWhenFirstShown) {
+  PrefsGuard guard;
+  Global::instance().integer_zoom = false;
+  auto speck = canvas_test::make_current(1, "p", QSize(4, 4));
+  Canvas canvas;
+  CanvasCamera camera;
+  Global& g = Global::instance();
+  auto sprite = model_test::make_project(1, "p", QSize(32, 32));
+  g.projects.append(sprite);
+  g.set_current_project_index(0);
+  canvas.camera_zoom();  // opened while the view has no size yet
+  g.set_current_project_index(1);
+  canvas.camera_zoom();
+  camera.set_viewport_size(QSizeF(400, 400));
+  canvas.camera_zoom();  // the window has shown: the current tab gets its fit
+  expect_near(camera.zoom(), QPointF(12.5, 12.5));
+  camera.set_zoom(QPointF(3, 3));
+  g.set_current_project_index(0);
+  expect_near(camera.zoom(), QPointF(100, 100));
+  expect_near(camera.offset(), QPointF(2, 2));
+  g.set_current_project_index(1);
+  expect_near(camera.zoom(), QPointF(3, 3));
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,6 +384,48 @@ TEST_F(ImportPreviewDialogTest, HandleLoadingImageGoesThroughTheDialog) {
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->import_option->count(), 11);
   EXPECT_EQ(d->image.size(), QSize(4, 4));
+}
+
+// The picture lies on the transparency checker, and the slice numbers, in the theme's font at a
+// size of their own, read over light sprites at any scale.
+TEST_F(ImportPreviewDialogTest, PreviewShowsTheCheckerAndLegibleSliceNumbers) {
+  QImage sheet = solid({16, 16}, Qt::transparent);
+  for (int y = 2; y <= 13; ++y)
+    for (int x = 2; x <= 13; ++x) sheet.setPixelColor(x, y, Qt::white);
+  ImportPreviewDialog* d = open(sheet);
+  d->show();
+  choose(d->import_option, OpenSave::SPRITESHEET_TAB);
+  d->smart_slice_toggle->click();
+  scheduler.drain();
+  QApplication::processEvents();
+  ASSERT_EQ(d->smart_slice_preview->rects(), (QList<QRect>{{2, 2, 12, 12}}));
+  const QImage shot = d->picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(shot.isNull());
+  // The corner above and left of the sprite is transparent: both checker colours show there.
+  const Global& g = Global::instance();
+  const double s = d->smart_slice_preview->scale();
+  const int corner = int(2 * s) - 2;
+  QSet<QRgb> behind;
+  for (int y = 0; y < corner; ++y)
+    for (int x = 0; x < corner; ++x) behind.insert(shot.pixel(x, y));
+  EXPECT_TRUE(behind.contains(g.checker_color_1.to_qcolor().rgb()));
+  EXPECT_TRUE(behind.contains(g.checker_color_2.to_qcolor().rgb()));
+  // The number "0" over the white sprite: white strokes on a dark rim.
+  const QFont font = SmartSlicePreview::number_font();
+  EXPECT_EQ(font.family(), g.theme_font.family());
+  EXPECT_EQ(font.pixelSize(), 16);
+  const QPointF o = d->smart_slice_preview->offset();
+  const QRect number(int(o.x() + 2 * s), int(o.y() + 2 * s), 16, QFontMetrics(font).height() + 2);
+  int white = 0, dark = 0;
+  for (int y = number.top(); y <= number.bottom(); ++y) {
+    for (int x = number.left(); x <= number.right(); ++x) {
+      const int grey = qGray(shot.pixel(x, y));
+      white += grey > 240;
+      dark += grey < 80;
+    }
+  }
+  EXPECT_GT(white, 10);
+  EXPECT_GT(dark, 10);
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ TEST(AnimationTimeline, CelSizeIsClampedStoredAndZoomedByPresses) {
     return QColor();
   };
   const QColor old_colour = icon_colour(timeline.layer_buttons()[0]->lock_button);
-  g.modulate_icon_color = Color(0.5f, 0.0f, 0.0f, 1.0f);
+  g.theme_icon_color = [] { return Color(0.5f, 0.0f, 0.0f, 1.0f); };
+  g.modulate_icon_color = g.theme_icon_color();
   QEvent style(QEvent::StyleChange);
   QApplication::sendEvent(&timeline, &style);
   FrameScheduler::instance()->drain();
@@ -227,6 +228,7 @@ TEST(AnimationTimeline, CelSizeIsClampedStoredAndZoomedByPresses) {
   EXPECT_EQ(icon_colour(timeline.layer_buttons()[0]->lock_button), QColor(255, 0, 0));
   EXPECT_EQ(icon_colour(timeline.global_lock_button), QColor(255, 0, 0));
   g.modulate_icon_color = tint;
+  g.theme_icon_color = nullptr;
   g.font_size = font;
 }
 
@@ -674,8 +676,8 @@ TEST(AnimationTimeline, TextsFollowTheInterfaceLanguage) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.shown(), QStringLiteral("X") + (c.source + 1)) << c.source;
   }
-  // A toolbar button shows its tip's first letter.
-  EXPECT_EQ(t.add_frame_button->text(), "X");
+  // A toolbar button shows its icon, never letters.
+  EXPECT_TRUE(t.add_frame_button->text().isEmpty());
   // The blend mode shown stays the layer's.
   EXPECT_EQ(t.blend_modes_button->currentData().toInt(),
             fx.project->layers[fx.project->current_layer]->blend_mode);
