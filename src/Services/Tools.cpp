@@ -20,6 +20,7 @@
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
+#include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Global.h"
 #include "Services/SteamManager.h"
 #include "Tools/BaseShapeDrawer.h"
@@ -902,8 +903,11 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
         QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     if (under && under->inherits("CanvasView")) return false;
   }
-  if (ShortcutManager* m = Global::instance().shortcuts) {
-    m->handle_event(event);
+  ShortcutManager* shortcuts = Global::instance().shortcuts;
+  if (shortcuts) shortcuts->handle_event(event);
+  // A key typed into a text field is that field's: no tool shortcut, swap or modifier fires.
+  if (t == QEvent::KeyPress && TextEntryFocus::active()) return false;
+  if (ShortcutManager* m = shortcuts) {
     if (t == QEvent::KeyPress && m->is_action_pressed(QStringLiteral("swap_tools"), event)) {
       swap_tools();
       _swapped_by_shortcut = true;

@@ -272,6 +272,7 @@ void Text::text_to_pixels() {
   if (!project->layers[project->current_layer]->can_layer_get_drawn()) return;
   auto* cel = dynamic_cast<PixelCel*>(project->get_current_cel().get());
   if (!cel || !cel->image()) return;
+  confirm_selection_transform();
   QList<std::shared_ptr<BaseCel>> cels = SelectedCels::undo_cels(*project, false);
   if (!cels.contains(project->get_current_cel())) cels.append(project->get_current_cel());
   PixelEdit edit(*project, QStringLiteral("Draw"), cels);
