@@ -236,6 +236,18 @@ TEST_F(MainToolKeysTest, ArrowKeysMoveTheSelectionAndLeaveCtrlArrowsToTheTimelin
   ASSERT_FALSE(selection().is_transforming());
   EXPECT_EQ(pixels(), shifted(original, QPoint(grid.x() - 1, grid.y() - 1)));
 
+  // A live transform takes the arrows whatever the tool: here the move tool's.
+  choose("Move");
+  drag({{4, 4}, {4, 5}});
+  ASSERT_TRUE(selection().is_transforming());
+  view->setFocus();
+  tap(Qt::Key_Right);
+  tap(Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(project->current_frame, 0);
+  QTest::keyClick(view, Qt::Key_Return);
+  drain();
+  EXPECT_EQ(pixels(), shifted(original, QPoint(2 * grid.x(), grid.y())));
+
   // Without a transform or a selection tool the timeline keeps its Ctrl+arrows.
   choose("Pencil");
   view->setFocus();
