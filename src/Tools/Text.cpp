@@ -59,8 +59,7 @@ Text::Text(QWidget* parent) : BaseTool(parent) {
   _size_box->set_allow_greater(true);
   _size_box->set_prefix(tr("Size:"));
   _size_box->set_suffix(QStringLiteral("px"));
-  _size_box->set_global_increment_action(QStringLiteral("brush_size_increment"));
-  _size_box->set_global_decrement_action(QStringLiteral("brush_size_decrement"));
+  use_size_shortcuts(_size_box);
   auto* style_row = new QWidget(this);
   auto* style_layout = new QHBoxLayout(style_row);
   style_layout->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +131,6 @@ Text::Text(QWidget* parent) : BaseTool(parent) {
     _refresh_box();
     save_config();
   });
-  connect(&Global::instance(), &Global::share_options_between_tools_changed, this,
-          [this](bool) { _follow_global_size_shortcuts(); });
   connect(&Tools::instance(), &Tools::color_changed, this, [this](const QVariantMap&, int b) {
     if (b == button() && _text_edit)
       _text_edit->set_font_color(Tools::instance().get_assigned_color(b).to_qcolor());
@@ -197,16 +194,6 @@ void Text::update_config() {
   if (auto* b = _alignment_group->button(_horizontal_alignment)) b->setChecked(true);
   if (auto* b = _antialiasing_group->button(_antialiasing)) b->setChecked(true);
   _refreshing = false;
-}
-
-void Text::setup() {
-  BaseTool::setup();
-  _follow_global_size_shortcuts();
-}
-
-void Text::_follow_global_size_shortcuts() {
-  _size_box->set_allow_global_input_events(button() != Tools::RIGHT ||
-                                           !Global::instance().share_options_between_tools);
 }
 
 void Text::_refresh_box() {
