@@ -312,9 +312,27 @@ TEST_F(MainToolKeysTest, KeysTypedIntoTextFieldsStayInTheField) {
     EXPECT_EQ(pencil_size->value(), size);
     dialog.close();
   }
-  // The same keys outside a text field act.
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+  // The text tool's box over the canvas: its keys are handed to the canvas view too, which
+  // leaves them alone (the zoom key types a "+").
+  choose("Text");
+  QTest::mouseMove(view, at({9, 8}));
+  QTest::mouseClick(view, Qt::LeftButton, {}, at({9, 8}));
+  drain();
+  auto* box = view->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+  const QPointF zoom = view->camera()->zoom();
+  QTest::keyClick(window->windowHandle(), Qt::Key_Plus);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(box->toPlainText(), "+");
+  EXPECT_EQ(view->camera()->zoom(), zoom);
+  EXPECT_EQ(project->current_frame, 1);
+  choose("Pan");
+
+  // The same keys outside a text field act.
   view->setFocus();
   tap(Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(project->current_frame, 0);

@@ -295,9 +295,9 @@ bool CanvasView::event(QEvent* event) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-      // Keys handed on while a text field edits (the text tool's box) are not the canvas's.
-      if (event->type() == QEvent::KeyRelease || !TextEntryFocus::active())
-        _input(event, mapFromGlobal(QCursor::pos()), false);
+      // Keys handed on while a text field edits (the text tool's box) are not the canvas's: no
+      // shortcut, and no camera that takes the focus from the field.
+      if (!TextEntryFocus::active()) _input(event, mapFromGlobal(QCursor::pos()), false);
       return QWidget::event(event);
     }
     default:
