@@ -883,6 +883,10 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Leave) _ignore_shortcuts = true;
   }
   const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
+  // A key held while the window loses the focus sends no release here: it is forgotten, or the
+  // camera's arrow actions would stay held.
+  if ((t == QEvent::WindowDeactivate || t == QEvent::ApplicationDeactivate) && Global::instance().shortcuts)
+    Global::instance().shortcuts->handle_event(event);
   if (!key && t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove) return false;
   // An event reaches the filter once per object it is offered to; the window gets it first, so
   // acting there acts once.

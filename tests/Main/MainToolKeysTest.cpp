@@ -19,6 +19,7 @@
 #include "Main/Main.h"
 #include "MainTestFixture.h"
 #include "Platform/ImageOps.h"
+#include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
@@ -225,7 +226,7 @@ TEST_F(MainToolKeysTest, ArrowKeysMoveTheSelectionAndLeaveCtrlArrowsToTheTimelin
   QEvent deactivate(QEvent::WindowDeactivate);
   QApplication::sendEvent(window.get(), &deactivate);
   EXPECT_FALSE(selection().arrow_key_move());
-  key(Qt::Key_Up, {}, false);
+  EXPECT_FALSE(Global::instance().shortcuts->is_action_held("camera_up")) << "the camera would drift";
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   view->setFocus();
