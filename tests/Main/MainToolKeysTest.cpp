@@ -265,11 +265,9 @@ TEST_F(MainToolKeysTest, KeysTypedIntoTextFieldsStayInTheField) {
   project->change_cel(1, 0);
   choose("Pan");
   drain();
-  auto* pencil_size = [] {
-    return Tools::instance().tool_node(Tools::RIGHT)->findChild<ValueSlider*>(QStringLiteral("BrushSize"));
-  }();
-  ASSERT_TRUE(pencil_size) << "the right slot holds a brush tool";
-  const double size = pencil_size->value();
+  auto* eraser = qobject_cast<BaseDrawTool*>(Tools::instance().tool_node(Tools::RIGHT));
+  ASSERT_TRUE(eraser) << "the right slot holds a brush tool";
+  const int size = eraser->engine()._brush_size;
 
   struct KeySpy : QObject {
     int keys = 0;
@@ -310,7 +308,7 @@ TEST_F(MainToolKeysTest, KeysTypedIntoTextFieldsStayInTheField) {
     EXPECT_EQ(spy.keys, 4);
     EXPECT_EQ(project->current_frame, 1);
     EXPECT_EQ(Tools::instance().tool_node(Tools::LEFT)->objectName(), "Pan");
-    EXPECT_EQ(pencil_size->value(), size);
+    EXPECT_EQ(eraser->engine()._brush_size, size);
     dialog.close();
   }
   w.activateWindow();
