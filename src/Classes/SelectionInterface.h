@@ -61,6 +61,10 @@ class SelectionInterface {
   // From mask pixels of the selection's used region to canvas pixels.
   virtual QTransform preview_transform() const = 0;
   virtual bool arrow_key_move() const = 0;
+  // The arrow keys ("ui_up" ... "ui_right") move the selection now: a live transform is open, or
+  // a selection tool is in a slot and the project has a selection. Other users of those keys (the
+  // timeline's Ctrl+arrow navigation, the camera) leave them alone then.
+  virtual bool arrow_keys_move_selection() const { return false; }
   virtual bool only_transforms_selection() const = 0;
   // 0 nearest neighbour, 1 cleanEdge, 2 OmniScale.
   virtual int transformation_algorithm() const = 0;

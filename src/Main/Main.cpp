@@ -41,6 +41,7 @@
 #include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
 #include "Services/HistoryCommands.h"
@@ -881,7 +882,13 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
       if (_forwarding_key) break;
       auto* key = static_cast<QKeyEvent*>(event);
       const ShortcutManager* shortcuts = Global::instance().shortcuts;
-      if (event->type() == QEvent::KeyPress && shortcuts) {
+      const bool typing = TextEntryFocus::active();
+      // A key offered to a window widget was taken by none of its children: the sliders that
+      // answer global actions (the size keys) hear it.
+      if (event->type() == QEvent::KeyPress && !typing && watched->isWidgetType() &&
+          static_cast<QWidget*>(watched)->isWindow())
+        ValueSlider::dispatch_unhandled_input(event);
+      if (event->type() == QEvent::KeyPress && shortcuts && !typing) {
         if (shortcuts->is_action_pressed(QStringLiteral("layer_visibility"), event))
           toggle_selected_layers(false);
         if (shortcuts->is_action_pressed(QStringLiteral("layer_lock"), event)) toggle_selected_layers(true);

@@ -272,7 +272,16 @@ void Global::_initialize_shortcut_registry() {
   shortcuts->add_mouse_movement_action("mm_color_change_alpha", drag,
                                        QT_TRANSLATE_NOOP("ShortcutManager", "Color change alpha"),
                                        QPointF(1, 0), 0.001, false);
-  shortcuts->set_ignored_actions({"left_mouse", "right_mouse", "middle_mouse", "shift", "ctrl"});
+  // The interface's own direction actions, on the arrow keys (the live transform moves by them);
+  // like the pointer buttons they belong to no group and are not offered for rebinding.
+  const QList<std::pair<const char*, Qt::Key>> directions{{"ui_up", Qt::Key_Up},
+                                                          {"ui_down", Qt::Key_Down},
+                                                          {"ui_left", Qt::Key_Left},
+                                                          {"ui_right", Qt::Key_Right}};
+  for (const auto& [name, key] : directions)
+    shortcuts->add_action(name, QString(), QString(), false, keys({QKeySequence(key)}));
+  shortcuts->set_ignored_actions({"left_mouse", "right_mouse", "middle_mouse", "shift", "ctrl", "ui_up",
+                                  "ui_down", "ui_left", "ui_right"});
 
   // The user's profiles live in the cache; changes go back there at once.
   const QVariant stored = config_cache.get_value(QStringLiteral("shortcuts"), QStringLiteral("profiles"));

@@ -20,6 +20,7 @@
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
+#include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Global.h"
 #include "Services/SteamManager.h"
 #include "Tools/BaseShapeDrawer.h"
@@ -883,6 +884,10 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Leave) _ignore_shortcuts = true;
   }
   const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
+  // A key held while the window loses the focus sends no release here: it is forgotten, or the
+  // camera's arrow actions would stay held.
+  if ((t == QEvent::WindowDeactivate || t == QEvent::ApplicationDeactivate) && Global::instance().shortcuts)
+    Global::instance().shortcuts->handle_event(event);
   if (!key && t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove) return false;
   // An event reaches the filter once per object it is offered to; the window gets it first, so
   // acting there acts once.
@@ -903,8 +908,11 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
         QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     if (under && under->inherits("CanvasView")) return false;
   }
-  if (ShortcutManager* m = Global::instance().shortcuts) {
-    m->handle_event(event);
+  ShortcutManager* shortcuts = Global::instance().shortcuts;
+  if (shortcuts) shortcuts->handle_event(event);
+  // A key typed into a text field is that field's: no tool shortcut, swap or modifier fires.
+  if (t == QEvent::KeyPress && TextEntryFocus::active()) return false;
+  if (ShortcutManager* m = shortcuts) {
     if (t == QEvent::KeyPress && m->is_action_pressed(QStringLiteral("swap_tools"), event)) {
       swap_tools();
       _swapped_by_shortcut = true;

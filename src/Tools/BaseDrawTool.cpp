@@ -20,6 +20,7 @@
 #include "Tools/Engine/BrushRegistry.h"
 #include "Tools/Engine/ToolGeometry.h"
 #include "UI/Canvas/Canvas.h"
+#include "UI/Nodes/ValueSlider.h"
 
 BrushesPopup* BaseDrawTool::brushes_popup = nullptr;
 
@@ -46,7 +47,11 @@ class BaseDrawTool::Engine : public StrokeEngine {
   void _draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) override {
     _tool._draw_brush_image(image, src_rect, dst);
   }
-  QPoint get_spacing_position(QPoint pos) const override { return _tool.get_spacing_position(pos); }
+  QPoint get_spacing_position(QPoint pos) const override {
+    // The stamp may have been rebuilt at a dynamic size since the last brush update.
+    _tool._stroke_dimensions = QPoint(_stroke_dimensions.width(), _stroke_dimensions.height());
+    return _tool.get_spacing_position(pos);
+  }
 
  private:
   BaseDrawTool& _tool;
@@ -79,15 +84,20 @@ void BaseDrawTool::_build_brush_controls() {
   _brush_button->setObjectName(QStringLiteral("BrushType"));
   _brush_button->setToolTip(tr("Select a brush"));
   _brush_button->setIconSize(QSize(24, 24));
-  _size_box = new QSpinBox(this);
+  _size_box = new ValueSlider(this);
   _size_box->setObjectName(QStringLiteral("BrushSize"));
-  _size_box->setRange(1, MAX_BRUSH_SIZE);
-  _size_box->setSuffix(QStringLiteral("px"));
+  _size_box->set_min_value(1);
+  _size_box->set_max_value(MAX_BRUSH_SIZE);
+  _size_box->set_step(1);
+  _size_box->set_suffix(QStringLiteral("px"));
+  _size_box->set_value_no_signal_update_display(_engine->_brush_size);
+  use_size_shortcuts(_size_box);
   brush_row->addWidget(_brush_button);
   brush_row->addWidget(_size_box, 1);
   column()->addLayout(brush_row);
   connect(_brush_button, &QToolButton::clicked, this, &BaseDrawTool::_on_BrushType_pressed);
-  connect(_size_box, &QSpinBox::valueChanged, this, [this](int v) {
+  connect(_size_box, &ValueSlider::value_changed, this, [this](double value) {
+    const int v = int(std::lround(value));
     if (v == _engine->_brush_size) return;
     _engine->set_brush_size(v);
     update_config();
@@ -179,10 +189,12 @@ void BaseDrawTool::input(QEvent* event) {
 void BaseDrawTool::update_brush() {
   StrokeEngine& e = *_engine;
   e.update_brush();
+  // The spacing lattice steps by the stamp's size.
+  _stroke_dimensions = QPoint(e._stroke_dimensions.width(), e._stroke_dimensions.height());
   const bool image = e._brush && Brush::is_image_brush(e._brush->type);
   {
     const QSignalBlocker block(_size_box);
-    _size_box->setSuffix(image ? QStringLiteral("00 %") : QStringLiteral("px"));
+    _size_box->set_suffix(image ? QStringLiteral("00 %") : QStringLiteral("px"));
   }
   _brush_button->setIcon(QIcon(brush_icon(e)));
   _density_row->setVisible(!image);
@@ -231,11 +243,6 @@ void BaseDrawTool::_on_rotate_pressed(bool clockwise) {
   _engine->rotate(clockwise);
   update_brush();
   save_config();
-}
-
-void BaseDrawTool::confirm_selection_transform() {
-  Global& g = Global::instance();
-  if (g.selection && g.selection->is_transforming()) g.selection->transform_content_confirm();
 }
 
 bool BaseDrawTool::animation_playing() {
@@ -374,7 +381,7 @@ void BaseDrawTool::set_config(const QVariantMap& config) {
 
 void BaseDrawTool::update_config() {
   const QSignalBlocker b1(_size_box), b2(_density_box), b3(_interpolate_box);
-  _size_box->setValue(_engine->_brush_size);
+  _size_box->set_value_no_signal_update_display(_engine->_brush_size);
   _density_box->setValue(_engine->_brush_density);
   _interpolate_box->setValue(_engine->_brush_interpolate);
   update_brush();

@@ -13,6 +13,7 @@ class MouseMovementAction;
 class BrushesPopup;
 class QSpinBox;
 class QToolButton;
+class ValueSlider;
 
 // A tool that paints with a brush: the brush options, their persistence, and a StrokeEngine that
 // does the stamping and records each stroke as one "Draw" step. The concrete tool sets the
@@ -62,8 +63,6 @@ class BaseDrawTool : public BaseTool {
   void _on_flip_vertical_button_pressed();
   void _on_rotate_pressed(bool clockwise);
 
-  // The press's hooks into panels: a pending selection transform is confirmed first.
-  static void confirm_selection_transform();
   // The timeline's playback timer runs; false before the timeline exists.
   static bool animation_playing();
 
@@ -109,7 +108,7 @@ class BaseDrawTool : public BaseTool {
   QPoint _in_view(QPoint pos) const;
   // The largest brush size a slider offers.
   static constexpr int MAX_BRUSH_SIZE = 100;
-  QSpinBox* _size_box = nullptr;
+  ValueSlider* _size_box = nullptr;
   QToolButton* _brush_button = nullptr;
   QSpinBox* _density_box = nullptr;
   QSpinBox* _interpolate_box = nullptr;

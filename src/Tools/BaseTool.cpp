@@ -13,6 +13,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
@@ -21,6 +22,7 @@
 #include "Tools/Engine/ToolGeometry.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Nodes/ValueSlider.h"
 
 BaseTool::BaseTool(QWidget* parent) : QWidget(parent) {
   _column = new QVBoxLayout(this);
@@ -48,6 +50,7 @@ void BaseTool::setup() {
   if (Tools::Tool* row = Tools::instance().find_tool(objectName())) {
     title_label->setText(tr(row->display_name.toUtf8().constData()));
   }
+  _follow_size_shortcut_rule();
   load_config();
 }
 
@@ -129,6 +132,27 @@ QPoint BaseTool::get_cell_position(QPoint pos) const {
   // Tilemap cells come with tilemap layers; every other cel answers (0, 0).
   Q_UNUSED(pos);
   return QPoint(0, 0);
+}
+
+void BaseTool::use_size_shortcuts(ValueSlider* field) {
+  _size_field = field;
+  if (!field) return;
+  field->set_global_increment_action(QStringLiteral("brush_size_increment"));
+  field->set_global_decrement_action(QStringLiteral("brush_size_decrement"));
+  connect(&Global::instance(), &Global::share_options_between_tools_changed, this,
+          [this](bool) { _follow_size_shortcut_rule(); });
+  _follow_size_shortcut_rule();
+}
+
+void BaseTool::_follow_size_shortcut_rule() {
+  if (_size_field)
+    _size_field->set_allow_global_input_events(button() != Tools::RIGHT ||
+                                               !Global::instance().share_options_between_tools);
+}
+
+void BaseTool::confirm_selection_transform() {
+  Global& g = Global::instance();
+  if (g.selection && g.selection->is_transforming()) g.selection->transform_content_confirm();
 }
 
 QPoint BaseTool::get_spacing_position(QPoint pos) const {

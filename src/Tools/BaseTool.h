@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QVariantMap>
 #include <QWidget>
@@ -19,6 +20,7 @@ class QFrame;
 class QLabel;
 class QPainter;
 class QVBoxLayout;
+class ValueSlider;
 
 // The base of every tool. A tool is also its slot's options panel (a column with a colour strip
 // and a title), so it lives exactly as long as it sits in a slot. It keeps the stroke
@@ -94,6 +96,13 @@ class BaseTool : public QWidget {
   virtual QImage _fill_bitmap_with_points(const QList<QPoint>& points, QSize size) const;
   static void _add_polylines_segment(QList<QList<QPoint>>& lines, QPoint start, QPoint end);
 
+  // Every press that edits pixels calls this first: an open selection transform is baked as its
+  // own step, so the press draws on the confirmed pixels and undo keeps both steps apart.
+  static void confirm_selection_transform();
+  // The tool's size field answers the size keys ("brush_size_increment", "brush_size_decrement");
+  // in the right slot only while options are not shared (the left slot's change reaches it then).
+  void use_size_shortcuts(ValueSlider* field);
+
   int button() const { return tool_slot ? tool_slot->button : Tools::NO_BUTTON; }
   QVBoxLayout* column() const { return _column; }
 
@@ -106,5 +115,8 @@ class BaseTool : public QWidget {
   bool _color_at(QPoint pos, bool top_color, Color* color, int* index);
 
  private:
+  void _follow_size_shortcut_rule();
+
   QVBoxLayout* _column = nullptr;
+  QPointer<ValueSlider> _size_field;
 };

@@ -241,8 +241,7 @@ void Bucket::draw_start(QPoint pos) {
     _pick_color(pos);
     return;
   }
-  Global& g = Global::instance();
-  if (g.selection && g.selection->is_transforming()) g.selection->transform_content_confirm();
+  confirm_selection_transform();
   _fill.prepare(pos);
   _fill_at(pos);
 }

@@ -270,7 +270,6 @@ void IsometricBoxTool::draw_start(QPoint pos) {
   if (shape_tool::press_picks(*this, pos, _picking)) return;
   _follow_pointer(pos);
   QPoint at = angle_constraint(shape_tool::to_view(pos));
-  BaseDrawTool::confirm_selection_transform();
   if (!_drawing) {
     _drawing = true;
     _origin = at;

@@ -17,8 +17,8 @@
 
 namespace shape_tool {
 
-ValueSlider* make_thickness_slider(QWidget* parent, int value) {
-  auto* slider = new ValueSlider(parent);
+ValueSlider* make_thickness_slider(BaseTool* tool, int value) {
+  auto* slider = new ValueSlider(tool);
   slider->setObjectName(QStringLiteral("ThicknessSlider"));
   slider->set_min_value(1);
   slider->set_max_value(100);
@@ -27,6 +27,7 @@ ValueSlider* make_thickness_slider(QWidget* parent, int value) {
   slider->set_prefix(QCoreApplication::translate("ShapeTools", "Thickness:"));
   slider->set_suffix(QStringLiteral("px"));
   slider->set_value_no_signal_update_display(value);
+  tool->use_size_shortcuts(slider);
   return slider;
 }
 
@@ -68,7 +69,10 @@ bool press_picks(BaseTool& tool, QPoint& pos, bool& picking) {
   pos = tool.snap_position(pos).toPoint();
   tool.BaseTool::draw_start(pos);
   picking = held("draw_color_picker", true);
-  if (picking) tool._pick_color(pos);
+  if (picking)
+    tool._pick_color(pos);
+  else
+    BaseTool::confirm_selection_transform();
   return picking;
 }
 

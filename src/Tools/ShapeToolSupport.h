@@ -20,8 +20,9 @@ class ValueSlider;
 // position conversion, the canvas preview and the engine set up for the tool's slot.
 namespace shape_tool {
 
-// The "ThicknessSlider" of a shape tool's panel: 1 to 100 pixels, more when typed.
-ValueSlider* make_thickness_slider(QWidget* parent, int value);
+// The "ThicknessSlider" of a shape tool's panel: 1 to 100 pixels, more when typed; the size keys
+// step it.
+ValueSlider* make_thickness_slider(BaseTool* tool, int value);
 // With `exact`, the modifiers down must be exactly those of one of its bindings.
 bool held(const char* action, bool exact = false);
 // A canvas position as the mirrored view shows it (unchanged without mirror view).
@@ -33,7 +34,8 @@ void points_to_view(std::initializer_list<QPoint*> points, int thickness);
 void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint corner, bool left,
                    double line_width);
 // The press preamble of the shape tools: pos snapped, the base press, and the quick colour pick
-// while "draw_color_picker" is held. Sets picking and gives true when the press only picks.
+// while "draw_color_picker" is held. Sets picking and gives true when the press only picks;
+// otherwise an open selection transform is confirmed, since the shape will edit pixels.
 bool press_picks(BaseTool& tool, QPoint& pos, bool& picking);
 // The move preamble: pos snapped, the base move; true when the move belongs to a pick (it picks
 // again while the action stays held).

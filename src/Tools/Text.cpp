@@ -59,8 +59,7 @@ Text::Text(QWidget* parent) : BaseTool(parent) {
   _size_box->set_allow_greater(true);
   _size_box->set_prefix(tr("Size:"));
   _size_box->set_suffix(QStringLiteral("px"));
-  _size_box->set_global_increment_action(QStringLiteral("brush_size_increment"));
-  _size_box->set_global_decrement_action(QStringLiteral("brush_size_decrement"));
+  use_size_shortcuts(_size_box);
   auto* style_row = new QWidget(this);
   auto* style_layout = new QHBoxLayout(style_row);
   style_layout->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +131,6 @@ Text::Text(QWidget* parent) : BaseTool(parent) {
     _refresh_box();
     save_config();
   });
-  connect(&Global::instance(), &Global::share_options_between_tools_changed, this,
-          [this](bool) { _follow_global_size_shortcuts(); });
   connect(&Tools::instance(), &Tools::color_changed, this, [this](const QVariantMap&, int b) {
     if (b == button() && _text_edit)
       _text_edit->set_font_color(Tools::instance().get_assigned_color(b).to_qcolor());
@@ -199,16 +196,6 @@ void Text::update_config() {
   _refreshing = false;
 }
 
-void Text::setup() {
-  BaseTool::setup();
-  _follow_global_size_shortcuts();
-}
-
-void Text::_follow_global_size_shortcuts() {
-  _size_box->set_allow_global_input_events(button() != Tools::RIGHT ||
-                                           !Global::instance().share_options_between_tools);
-}
-
 void Text::_refresh_box() {
   if (!_text_edit) return;
   QFont font = TextRaster::sized_font(options());
@@ -272,6 +259,7 @@ void Text::text_to_pixels() {
   if (!project->layers[project->current_layer]->can_layer_get_drawn()) return;
   auto* cel = dynamic_cast<PixelCel*>(project->get_current_cel().get());
   if (!cel || !cel->image()) return;
+  confirm_selection_transform();
   QList<std::shared_ptr<BaseCel>> cels = SelectedCels::undo_cels(*project, false);
   if (!cels.contains(project->get_current_cel())) cels.append(project->get_current_cel());
   PixelEdit edit(*project, QStringLiteral("Draw"), cels);

@@ -33,7 +33,6 @@ class Text : public BaseTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
-  void setup() override;
   void draw_start(QPoint pos) override;
   void draw_move(QPoint pos) override;
   void draw_end(QPoint pos) override;
@@ -49,9 +48,6 @@ class Text : public BaseTool {
  private:
   void _refresh_box();
   void _set_writing(bool on);
-  // The left slot's size field always takes the global size shortcuts, the right one's only
-  // while the slots keep options apart.
-  void _follow_global_size_shortcuts();
 
   QPointer<TextToolEdit> _text_edit;
   bool _refreshing = false;

@@ -361,3 +361,30 @@ TEST_F(PencilEraserTest, DraggingUnderTheSizeActionResizesEachSlotApart) {
 }
 
 }  // namespace
+
+// In spacing mode the stamps sit on a lattice of the brush size plus the spacing.
+TEST_F(PencilEraserTest, SpacingModeStepsByTheBrushSizePlusTheSpacing) {
+  struct Case {
+    int size;
+    QPoint spacing;
+    int step;
+  };
+  for (const Case& c : {Case{4, {4, 0}, 8}, Case{2, {1, 0}, 3}, Case{1, {3, 0}, 4}}) {
+    SCOPED_TRACE(c.size);
+    use_project(QSize(64, 12));
+    select_first_cel();
+    auto* pencil = dynamic_cast<Pencil*>(Tools::instance().tool_node(Tools::LEFT));
+    ASSERT_NE(pencil, nullptr);
+    pencil->set_config({{"brush_size", c.size}, {"spacing_mode", true}, {"spacing", c.spacing}});
+    pencil->update_config();
+    Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+    stroke(Qt::LeftButton, {{4, 6}, {52, 6}});
+    // Where each painted run of row 6 begins.
+    QList<int> starts;
+    for (int x = 0; x < 64; ++x)
+      if (qAlpha(pixels().pixel(x, 6)) > 0 && (x == 0 || qAlpha(pixels().pixel(x - 1, 6)) == 0))
+        starts.append(x);
+    ASSERT_GE(starts.size(), 48 / c.step - 1) << starts.size();
+    for (int i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i] - starts[i - 1], c.step) << i;
+  }
+}

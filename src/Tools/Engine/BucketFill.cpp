@@ -70,7 +70,8 @@ QImage BucketFill::_drawable_mask() const {
 }
 
 QImage BucketFill::_pattern_image() const {
-  return pattern ? pattern->image.convertToFormat(QImage::Format_RGBA8888) : QImage();
+  // The fill programs paint any pattern they are given: a colour fill hands them none.
+  return _with_pattern() ? pattern->image.convertToFormat(QImage::Format_RGBA8888) : QImage();
 }
 
 bool BucketFill::_pattern_empty() const {

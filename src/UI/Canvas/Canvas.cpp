@@ -235,6 +235,8 @@ void Canvas::_watch_current_project() {
             if (!mandatory_update_layers.contains(l)) mandatory_update_layers.append(l);
           }
           if (rect.isNull()) {
+            // Anywhere: composited whole, even when a smaller change joins it before the draw.
+            _queued_rect |= QRect(QPoint(0, 0), project->size());
             queue_redraw();
           } else {
             queue_redraw_rect(rect);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "UI/Canvas/TransparentChecker.h"
@@ -364,8 +365,11 @@ bool CanvasCamera::handle_input(QEvent* event) {
     if (manager->is_action_held(QStringLiteral("camera_up"))) dir.ry() -= 1;
     if (manager->is_action_held(QStringLiteral("camera_down"))) dir.ry() += 1;
     const Project* project = _project();
+    // The arrows move a selection that takes them (a live transform, a selection tool).
+    const SelectionInterface* selection = Global::instance().selection;
     const bool blocked =
-        project && project->has_selection && selection_tool_in_slot && selection_tool_in_slot();
+        (project && project->has_selection && selection_tool_in_slot && selection_tool_in_slot()) ||
+        (selection && selection->arrow_keys_move_selection());
     if (!dir.isNull() && !blocked) {
       const double len = std::hypot(dir.x(), dir.y());
       dir /= len;

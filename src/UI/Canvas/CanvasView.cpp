@@ -13,6 +13,7 @@
 
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
+#include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
@@ -294,7 +295,9 @@ bool CanvasView::event(QEvent* event) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-      _input(event, mapFromGlobal(QCursor::pos()), false);
+      // Keys handed on while a text field edits (the text tool's box) are not the canvas's: no
+      // shortcut, and no camera that takes the focus from the field.
+      if (!TextEntryFocus::active()) _input(event, mapFromGlobal(QCursor::pos()), false);
       return QWidget::event(event);
     }
     default:

@@ -209,7 +209,8 @@ bool SelectionNode::selection_tool_in_slot() const {
   Tools& tools = Tools::instance();
   for (int button : {1, 2}) {
     Tools::Slot* slot = tools.get_tool(button);
-    if (slot && slot->tool_node && names.contains(slot->tool_node->kname)) return true;
+    // By the tool's name: its key name is lower-cased.
+    if (slot && slot->tool_node && names.contains(slot->tool_node->objectName())) return true;
   }
   return false;
 }
@@ -242,6 +243,12 @@ void SelectionNode::rotate_transform(double radians) { transformation_handles->r
 void SelectionNode::shear_transform(double radians) { transformation_handles->shear_transform(radians); }
 QTransform SelectionNode::preview_transform() const { return transformation_handles->preview_transform(); }
 bool SelectionNode::arrow_key_move() const { return transformation_handles->arrow_key_move; }
+bool SelectionNode::arrow_keys_move_selection() const {
+  const Project* project = _project();
+  if (!project || !transformation_handles->transformed_selection_map || !current_layer_drawable())
+    return false;
+  return is_transforming() || (project->has_selection && selection_tool_in_slot());
+}
 bool SelectionNode::only_transforms_selection() const {
   return transformation_handles->only_transforms_selection;
 }
@@ -305,6 +312,9 @@ void SelectionNode::transform_content_confirm(bool should_emit_signal) {
   const QRect bounds(0, 0, std::max(1, int(std::ceil(bf.width() - 1e-9))),
                      std::max(1, int(std::ceil(bf.height() - 1e-9))));
   const bool tiles = placing_tiles_cel() && !is_pasting;
+  // The step changes the pixels where the content was lifted and where it lands; both are
+  // announced, or a view would show the confirm only where a later change in the same frame was.
+  QRect placed;
   QSet<const ImageExtended*> seen;
   for (const std::shared_ptr<BaseCel>& cel : get_selected_draw_cels()) {
     auto* pixel = dynamic_cast<PixelCel*>(cel.get());
@@ -337,6 +347,7 @@ void SelectionNode::transform_content_confirm(bool should_emit_signal) {
       const QImage src = source.convertToFormat(img.image.format());
       ImageOps::blit_rect(img.image, src, src.rect(), at);
       reindex(img);
+      placed |= QRect(at, src.size());
       continue;
     }
     h.bake_transform_to_image(source, bounds);
@@ -344,8 +355,10 @@ void SelectionNode::transform_content_confirm(bool should_emit_signal) {
     const QImage src = source.convertToFormat(img.image.format());
     ImageOps::blit_rect_mask(img.image, src, src, src.rect(), at);
     reindex(img);
+    placed |= QRect(at, src.size());
   }
-  commit_undo(QStringLiteral("Move Selection"), record);
+  const QRect changed = (old_rect | placed) & QRect(QPoint(0, 0), project->size());
+  _commit_undo(QStringLiteral("Move Selection"), record, changed.isEmpty() ? QRect() : changed);
   is_pasting = false;
   h.only_transforms_selection = false;
   h.set_active_handle(-1);
@@ -451,6 +464,11 @@ SelectionUndoRecord SelectionNode::get_undo_data(bool undo_image) const {
 }
 
 void SelectionNode::commit_undo(const QString& action, const SelectionUndoRecord& record) {
+  _commit_undo(action, record, QRect());
+}
+
+void SelectionNode::_commit_undo(const QString& action, const SelectionUndoRecord& record,
+                                 const QRect& changed) {
   undo_data = SelectionUndoRecord();
   if (record.is_empty()) {
     qWarning().noquote() << "No undo data found!";
@@ -469,6 +487,7 @@ void SelectionNode::commit_undo(const QString& action, const SelectionUndoRecord
   if (project.selection_map) after.add_selection_map(project.selection_map);
   if (record.undo_image) project.serialize_cel_undo_data(record.cels, after);
   auto edit = PixelEdit::from_snapshots(project, action, record.snapshot, after);
+  if (!changed.isNull()) edit->add_changed_rect(changed);
   Project* p = &project;
   const QPoint redo_offset = project.selection_offset(), undo_offset = record.outline_offset;
   edit->add_step([p, redo_offset] { p->set_selection_offset(redo_offset); },

@@ -55,6 +55,8 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
   void shear_transform(double radians) override;
   QTransform preview_transform() const override;
   bool arrow_key_move() const override;
+  // Also needs a layer that can be drawn.
+  bool arrow_keys_move_selection() const override;
   bool only_transforms_selection() const override;
   int transformation_algorithm() const override;
   void set_transformation_algorithm(int algorithm) override;
@@ -121,6 +123,8 @@ class SelectionNode : public CanvasOverlay, public SelectionInterface {
 
  private:
   Project* _project() const;
+  // commit_undo with the canvas area whose pixels the step changes (null: anywhere).
+  void _commit_undo(const QString& action, const SelectionUndoRecord& record, const QRect& changed);
   bool _current_layer_drawable() const;
   void _redraw();
   void _tick();

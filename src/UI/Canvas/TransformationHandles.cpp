@@ -92,6 +92,27 @@ TransformationHandles::TransformationHandles(SelectionNode* node, Canvas* canvas
   setObjectName(QStringLiteral("TransformationHandles"));
   connect(this, &TransformationHandles::preview_transform_changed, this,
           &TransformationHandles::_refresh_preview);
+  if (qApp) qApp->installEventFilter(this);
+}
+
+bool TransformationHandles::eventFilter(QObject* watched, QEvent* event) {
+  if (!arrow_key_move) return false;
+  switch (event->type()) {
+    case QEvent::KeyRelease: {
+      ShortcutManager* m = shortcuts();
+      if (!m) break;
+      for (const QString& name : KEY_MOVE_ACTION_NAMES)
+        if (m->is_action_released(name, event)) arrow_key_move = false;
+      break;
+    }
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationDeactivate:
+      arrow_key_move = false;
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 QSize TransformationHandles::mask_size() const {
@@ -438,8 +459,7 @@ void TransformationHandles::_update_cursor(int handle) {
 bool TransformationHandles::_key_input(QEvent* event) {
   ShortcutManager* m = shortcuts();
   if (!m) return false;
-  Project* project = Global::instance().current_project();
-  if (!project || !project->has_selection || !_node->selection_tool_in_slot()) return false;
+  if (!_node->arrow_keys_move_selection()) return false;
   bool direction_event = false;
   bool newly_pressed = false;
   bool released = false;
@@ -447,11 +467,11 @@ bool TransformationHandles::_key_input(QEvent* event) {
   const QPointF vectors[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
   for (int i = 0; i < 4; ++i) {
     const QString& name = KEY_MOVE_ACTION_NAMES[i];
-    // Only the start needs the exact keys; a held move goes on with Ctrl (the grid step).
+    // Ctrl steps by the grid from the first press on.
     if (m->is_action_pressed(name, event, true, false)) {
       direction_event = true;
       dir += vectors[i];
-      if (m->is_action_pressed(name, event, false, true)) newly_pressed = true;
+      if (m->is_action_pressed(name, event, false, false)) newly_pressed = true;
     } else if (m->is_action_released(name, event)) {
       released = true;
     }

@@ -74,6 +74,8 @@ class TransformationHandles : public CanvasOverlay {
   void paint(QPainter& painter, const View& view) override;
   bool input(QEvent* event, QPointF canvas_position) override;
   void pointer_released() override;
+  // Ends a key move whose release went to another widget or window, or was never seen.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Zoom of the main view, for handle sizes and hit radii.
   double zoom = 1.0;

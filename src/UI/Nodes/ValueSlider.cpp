@@ -65,7 +65,8 @@ void ValueSlider::use_shortcut_manager(ShortcutManager* manager) {
   QPointer<ShortcutManager> m(manager);
   set_action_hooks(
       [m](const QString& action, const QEvent* event) {
-        return m && m->is_action_pressed(action, event, /*allow_echo=*/true);
+        // Not exact: Ctrl with the action's key steps by the snap step.
+        return m && m->is_action_pressed(action, event, /*allow_echo=*/true, /*exact_match=*/false);
       },
       [m](const QString& action) { return m && m->is_action_held(action); });
 }

@@ -27,6 +27,7 @@
 #include "Classes/SelectionInterface.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
+#include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -922,7 +923,13 @@ bool AnimationTimeline::_handle_global_input(QObject* watched, QEvent* event) {
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   if (!shortcuts || !window() || !window()->isVisible()) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return false;
+  // Typed text belongs to its field, with the keys the timeline would take (Ctrl+arrows...).
+  if (TextEntryFocus::active()) return false;
+  SelectionInterface* selection = Global::instance().selection;
+  if (selection && selection->arrow_keys_move_selection()) {
+    for (const char* name : {"ui_up", "ui_down", "ui_left", "ui_right"})
+      if (shortcuts->is_action_pressed(QLatin1String(name), event, true, false)) return false;
+  }
   if (key->modifiers() & Qt::ControlModifier) {
     const QPoint local = mapFromGlobal(QCursor::pos());
     if (rect().contains(local)) {

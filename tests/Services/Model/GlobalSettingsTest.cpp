@@ -323,7 +323,8 @@ TEST_F(GlobalSettingsTest, ShortcutRegistryHoldsEveryActionInOrder) {
   g._initialize_shortcut_registry();
   ShortcutManager& m = *g.shortcuts;
 
-  EXPECT_EQ(m.get_actions().size(), 156);
+  // The table's 156 and the four interface directions.
+  EXPECT_EQ(m.get_actions().size(), 160);
   EXPECT_EQ(m.get_groups(), QStringList({"Canvas",
                                          "Cursor movement",
                                          "Reference images",
@@ -392,6 +393,15 @@ TEST_F(GlobalSettingsTest, ShortcutRegistryHoldsEveryActionInOrder) {
   }
   EXPECT_TRUE(m.is_action_ignored("ctrl"));
   EXPECT_FALSE(m.get_shortcut_text("undo").isEmpty());
+  const std::pair<const char*, Qt::Key> directions[] = {{"ui_up", Qt::Key_Up},
+                                                        {"ui_down", Qt::Key_Down},
+                                                        {"ui_left", Qt::Key_Left},
+                                                        {"ui_right", Qt::Key_Right}};
+  for (const auto& [name, key] : directions) {
+    EXPECT_TRUE(m.is_action_ignored(name)) << name;
+    EXPECT_EQ(m.get_bindings(name), QList<ShortcutManager::Binding>{ShortcutManager::Binding::from_key(key)})
+        << name;
+  }
 }
 
 TEST_F(GlobalSettingsTest, ShortcutProfileSurvivesTheConfigurationFile) {

@@ -231,6 +231,28 @@ TEST_F(BucketFillTest, PatternFillsShiftedByTheOffset) {
   EXPECT_EQ(pixels().pixelColor(1, 0).alpha(), 0);
 }
 
+// A pattern that is set but not chosen stays out of every colour fill (pattern 0 holds the last
+// copied pixels, so one is nearly always set).
+TEST_F(BucketFillTest, ColourFillIgnoresASetPatternInEveryArea) {
+  auto blue = std::make_shared<Pattern>();
+  blue->image = QImage(1, 1, QImage::Format_RGBA8888);
+  blue->image.fill(B);
+  for (int area : {BucketFill::AREA, BucketFill::COLORS, BucketFill::SELECTION}) {
+    SCOPED_TRACE(area);
+    SetUp();
+    project = model_test::make_project(1, "p", QSize(4, 1));
+    project->selected_cels = {QPoint(0, 0)};
+    fill.project = project.get();
+    pixels().fill(QColor(10, 20, 30));
+    fill.fill_area = area;
+    fill.fill_with = BucketFill::COLOR;
+    fill.color = Color(1, 0, 0, 1);
+    fill.pattern = blue;
+    click({1, 0});
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixels().pixelColor(x, 0), R) << x;
+  }
+}
+
 TEST_F(BucketFillTest, LinkedPairFilledOnceAndAlphaLockSkips) {
   auto shared = image_at(*project, 0, 0);
   project->frames.append(

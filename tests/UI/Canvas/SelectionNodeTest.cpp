@@ -213,6 +213,28 @@ TEST_F(SelectionNodeTest, MoveOnTwoLayersRedoUndoRedo) {
   EXPECT_EQ(pixels(), before);
 }
 
+// The confirm, its undo and its redo each tell the views the whole area they change: where the
+// content was lifted and where it landed.
+TEST_F(SelectionNodeTest, ConfirmAnnouncesTheLiftedAndThePlacedArea) {
+  canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 4, 4), Color(1, 0, 0, 1));
+  select(QRect(4, 4, 4, 4));
+  node->begin_transform();
+  node->move_transform(QPointF(5, 6));
+  QList<QRect> rects;
+  QObject listener;
+  QObject::connect(project.get(), &Project::cels_changed, &listener,
+                   [&rects](const QList<int>&, const QList<int>&, const QRect& r) { rects << r; });
+  node->transform_content_confirm();
+  project->commit_undo();
+  project->commit_redo();
+  ASSERT_EQ(rects.size(), 3);
+  for (const QRect& r : rects) {
+    EXPECT_FALSE(r.isNull()) << "announced as anywhere";
+    EXPECT_TRUE(r.contains(QRect(4, 4, 4, 4))) << "lifted";
+    EXPECT_TRUE(r.contains(QRect(9, 10, 4, 4))) << "placed";
+  }
+}
+
 TEST_F(SelectionNodeTest, SelectionOnlyMoveLeavesThePixels) {
   canvas_test::paint_rect(*project, 0, 0, QRect(4, 4, 4, 4), Color(1, 0, 0, 1));
   select(QRect(4, 4, 4, 4));

@@ -432,9 +432,14 @@ TEST_F(ValueSliderTest, GlobalActionsThroughTheShortcutManager) {
   ValueSlider::dispatch_unhandled_input(&repeat);
   ValueSlider::dispatch_unhandled_input(&other);
   EXPECT_DOUBLE_EQ(slider->value(), 2);
+  // Ctrl with the bound key takes the snap step.
+  slider->set_snap_step(10);
+  const QKeyEvent ctrl_press(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier);
+  ValueSlider::dispatch_unhandled_input(&ctrl_press);
+  EXPECT_DOUBLE_EQ(slider->value(), 12);
   ValueSlider::use_shortcut_manager(nullptr);
   ValueSlider::dispatch_unhandled_input(&press);
-  EXPECT_DOUBLE_EQ(slider->value(), 2);
+  EXPECT_DOUBLE_EQ(slider->value(), 12);
 }
 
 TEST_F(ValueSliderTest, CtrlActionHookDecidesTheArrowStep) {
