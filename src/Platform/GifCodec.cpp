@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <QBuffer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -241,10 +242,16 @@ bool GifEncoder::_write_pending(int disposal, const QRect& clear) {
       }
       const int code_size = _bits(table);
       const auto* a = reinterpret_cast<const uchar*>(literal.constData());
+      QByteArray holes;
+      QFuture<void> with_holes;
+      if (any)
+        with_holes = QtConcurrent::run([&] {
+          holes = _smallest_lzw(a, reinterpret_cast<const uchar*>(free.constData()), literal.size(), code_size,
+                                clear_index);
+        });
       const QByteArray plain = _smallest_lzw(a, nullptr, literal.size(), code_size, -1);
       if (any) {
-        const QByteArray holes = _smallest_lzw(a, reinterpret_cast<const uchar*>(free.constData()),
-                                               literal.size(), code_size, clear_index);
+        with_holes.waitForFinished();
         if (holes.size() < plain.size()) return _write_image(frame, rect, holes, clear_index, disposal, p.delay);
       }
       return _write_image(frame, rect, plain, transparent, disposal, p.delay);
@@ -303,9 +310,16 @@ qint64 GifEncoder::lzw_size(const uchar* data, qint64 count, int min_code_size) 
 
 QByteArray GifEncoder::_smallest_lzw(const uchar* data, const uchar* free, qint64 count, int min_code_size,
                                      int transparent) {
+  // Small images code alike both ways; larger ones are coded both ways at once.
   QByteArray best, other;
+  if (count < 4096) {
+    lzw_encode(data, free, count, min_code_size, transparent, &best, false);
+    return best;
+  }
+  QFuture<void> deferred = QtConcurrent::run(
+      [&] { lzw_encode(data, free, count, min_code_size, transparent, &other, true); });
   lzw_encode(data, free, count, min_code_size, transparent, &best, false);
-  lzw_encode(data, free, count, min_code_size, transparent, &other, true);
+  deferred.waitForFinished();
   return other.size() < best.size() ? other : best;
 }
 
