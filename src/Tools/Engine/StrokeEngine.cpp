@@ -536,13 +536,27 @@ bool StrokeEngine::_stamp_spans(const QList<QPoint>& positions, qsizetype first)
       _spans.push_back(span);
     }
   }
-  if (!_is_mask_size_zero || p.has_selection) {
+  if (!_is_mask_size_zero) {
     for (const Drawer::Span& s : _spans)
       for (int x = s.x0; x <= s.x1; ++x) _set_pixel_no_cache(QPoint(x, s.y));
-  } else {
-    for (const auto& image : _stroke_images)
-      _drawer.set_spans(*image, _spans.data(), _spans.data() + _spans.size(), color);
+    return true;
   }
+  std::vector<Drawer::Span>* spans = &_spans;
+  if (p.has_selection) {
+    // Only the selected parts of each span.
+    _selected_spans.clear();
+    for (const Drawer::Span& s : _spans) {
+      for (int x = s.x0; x <= s.x1;) {
+        while (x <= s.x1 && !p.can_pixel_get_drawn(QPoint(x, s.y))) ++x;
+        const int x0 = x;
+        while (x <= s.x1 && p.can_pixel_get_drawn(QPoint(x, s.y))) ++x;
+        if (x0 < x) _selected_spans.push_back({s.y, x0, x - 1});
+      }
+    }
+    spans = &_selected_spans;
+  }
+  for (const auto& image : _stroke_images)
+    _drawer.set_spans(*image, spans->data(), spans->data() + spans->size(), color);
   return true;
 }
 

@@ -227,6 +227,6 @@ class StrokeEngine {
   int _footprint_runs_size = -1;
   int _footprint_runs_type = -1;
   std::vector<_Run> _runs, _sorted_runs;
-  std::vector<Drawer::Span> _spans;
+  std::vector<Drawer::Span> _spans, _selected_spans;
   std::vector<int> _row_starts;
 };
