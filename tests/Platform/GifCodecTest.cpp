@@ -71,6 +71,24 @@ QImage _pixel_art(int seed) {
   });
 }
 
+// A block moving over a background with a clear border, then a frame like the one before, a hole
+// opening where it was opaque, an empty frame and the art again.
+QList<QImage> _changing_art() {
+  const auto art = [](int block_x, bool hole) {
+    return _image(48, 40, [=](int x, int y) {
+      if (x < 3 || y < 3 || x >= 45 || y >= 37) return qRgba(0, 0, 0, 0);
+      if (hole && x >= 20 && x < 30 && y >= 10 && y < 16) return qRgba(0, 0, 0, 0);
+      if (x >= block_x && x < block_x + 6 && y >= 12 && y < 20) return qRgb(250, 40, 10);
+      return qRgb(20 + (x / 8) * 30, 90, 40 + (y / 8) * 20);
+    });
+  };
+  QList<QImage> frames;
+  for (int i = 0; i < 8; ++i) frames << art(4 + i * 3, false);
+  frames << frames.last() << art(28, true) << _image(48, 40, [](int, int) { return qRgba(0, 0, 0, 0); })
+         << art(10, false);
+  return frames;
+}
+
 double _rms(const QImage& a, const QImage& b) {
   double sum = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -260,17 +278,26 @@ TEST(GifCodec, AnotherDecoderReadsTheFramesAndDelays) {
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   EXPECT_EQ(QString::fromLatin1(process.readAllStandardOutput()).trimmed(), "17\n16\n17\n200");
-  // Every frame as ImageMagick composes it on the screen is the frame given.
+  // Every frame as ImageMagick composes it on the screen is the frame given, here and where frames
+  // are stored as changes that clear pixels and repeat frames.
   const QString convert = QStandardPaths::findExecutable("convert");
   ASSERT_FALSE(convert.isEmpty());
-  process.start(convert, {path, "-coalesce", "png32:" + dir.filePath("shown_%d.png")});
-  ASSERT_TRUE(process.waitForFinished(30000));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  for (int i = 0; i < frames.size(); ++i) {
-    QImage shown = _as_gif_sees(QImage(dir.filePath(QString("shown_%1.png").arg(i))).convertToFormat(
-        QImage::Format_RGBA8888));
-    shown.setColorSpace(QColorSpace());  // ImageMagick tags its PNGs sRGB
-    EXPECT_EQ(shown, _as_gif_sees(frames[i])) << "frame " << i;
+  const QList<QImage> changing = _changing_art();
+  QFile second(dir.filePath("changing.gif"));
+  ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+  second.write(_write(changing, QVector<double>(changing.size(), 0.1)).bytes);
+  second.close();
+  for (const auto& [gif, source] : {std::pair{path, frames}, std::pair{second.fileName(), changing}}) {
+    SCOPED_TRACE(gif.toStdString());
+    process.start(convert, {gif, "-coalesce", "png32:" + dir.filePath("shown_%d.png")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    for (int i = 0; i < source.size(); ++i) {
+      QImage shown = _as_gif_sees(QImage(dir.filePath(QString("shown_%1.png").arg(i))).convertToFormat(
+          QImage::Format_RGBA8888));
+      shown.setColorSpace(QColorSpace());  // ImageMagick tags its PNGs sRGB
+      EXPECT_EQ(shown, _as_gif_sees(source[i])) << "frame " << i;
+    }
   }
 }
 
@@ -283,20 +310,7 @@ QImage _render(const GifPalettedFrame& frame) {
 }
 
 TEST(GifCodec, FramesStoredAsChangesShowEveryFrameAsGiven) {
-  // A block moving over a background with a clear border, then a frame like the one before, a hole
-  // opening where it was opaque, an empty frame and the art again.
-  const auto art = [](int block_x, bool hole) {
-    return _image(48, 40, [=](int x, int y) {
-      if (x < 3 || y < 3 || x >= 45 || y >= 37) return qRgba(0, 0, 0, 0);
-      if (hole && x >= 20 && x < 30 && y >= 10 && y < 16) return qRgba(0, 0, 0, 0);
-      if (x >= block_x && x < block_x + 6 && y >= 12 && y < 20) return qRgb(250, 40, 10);
-      return qRgb(20 + (x / 8) * 30, 90, 40 + (y / 8) * 20);
-    });
-  };
-  QList<QImage> pixel_art;
-  for (int i = 0; i < 8; ++i) pixel_art << art(4 + i * 3, false);
-  pixel_art << pixel_art.last() << art(28, true) << _image(48, 40, [](int, int) { return qRgba(0, 0, 0, 0); })
-            << art(10, false);
+  const QList<QImage> pixel_art = _changing_art();
   // Opaque frames whose colours fill a table of exactly 16 (no free slot for transparency) or 9.
   QList<QImage> opaque_16, opaque_9;
   for (int i = 0; i < 5; ++i) {
