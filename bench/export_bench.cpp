@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "BenchSupport.h"
 #include "Classes/Cels/PixelCel.h"
@@ -84,6 +86,43 @@ void BM_ExternalExportPng(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.frames);
 }
 BENCHMARK(BM_ExternalExportPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The command-line PNG export of 64 frames of 8 layers of 512 x 512 on `threads` threads of the pool;
+// with more than one, the same export on one thread is timed once in the same run for the speed-up.
+void BM_ExternalExportPngThreads(benchmark::State& state) {
+  const int threads = int(state.range(0));
+  const int frames = kavlen_bench::size(64, 3), layers = kavlen_bench::size(8, 2),
+            side = kavlen_bench::size(512, 16);
+  auto project = _project(frames, layers, side);
+  QTemporaryDir dir;
+  project->export_directory_path = dir.path();
+  project->file_name = QStringLiteral("x");
+  Export& ex = Export::instance();
+  ex.reset_settings();
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int was = pool->maxThreadCount();
+  double one_thread_ns = 0.0;
+  if (threads > 1) {
+    pool->setMaxThreadCount(1);
+    QElapsedTimer timer;
+    timer.start();
+    if (!ex.external_export(project.get())) state.SkipWithError("export failed");
+    one_thread_ns = double(timer.nsecsElapsed());
+  }
+  pool->setMaxThreadCount(threads);
+  QElapsedTimer timer;
+  qint64 ns = 0;
+  for (auto _ : state) {
+    timer.start();
+    if (!ex.external_export(project.get())) state.SkipWithError("export failed");
+    ns += timer.nsecsElapsed();
+  }
+  pool->setMaxThreadCount(was);
+  if (threads > 1)
+    state.counters["speedup_vs_1_thread"] = one_thread_ns / (double(ns) / double(std::max<qint64>(state.iterations(), 1)));
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+BENCHMARK(BM_ExternalExportPngThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor to compare with: the same composites, made beforehand, saved with QImageWriter alone.
 void BM_SaveCompositesWithQImageWriter(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,10 +15,11 @@
 #include "Classes/AnimationExporters/AnimatedFileExporter.h"
 #include "Platform/GifCodec.h"
 
-// The animated export of 100 frames of 256 x 256, pixel art (48 colours and transparency) and true colour
-// (gradients and noise), against ImageMagick's convert on the same frames in the same run: the time ratio
-// and the errors of the decoded frames (plain and after a 3 x 3 box blur, which credits dithering) are
-// counters. The APNG writer beside 100 plain PNGs saved with QImageWriter.
+// The animated export of 100 frames of 256 x 256, pixel art (48 colours and transparency, kind 0) and true
+// colour (gradients and noise, kind 1), and of 8 frames of the pixel art at 1024 x 1024 (kind 2), against
+// ImageMagick's convert on the same frames in the same run: the time ratio and the errors of the decoded
+// frames (plain and after a 3 x 3 box blur, which credits dithering) are counters, and so is the file size
+// against gifsicle -O2's optimisation of the same file, when gifsicle is installed. The APNG writer beside 100 plain PNGs saved with QImageWriter.
 
 namespace {
 
@@ -26,8 +28,14 @@ struct Sizes {
   int side = kavlen_bench::size(256, 16);
 };
 
-QList<QImage> make_frames(bool true_colour) {
-  const Sizes s;
+// Case 2: the pixel art in 8 frames of 1024 x 1024.
+Sizes sizes_of(int kind) {
+  Sizes s;
+  if (kind == 2) s.frames = kavlen_bench::size(8, 3), s.side = kavlen_bench::size(1024, 16);
+  return s;
+}
+
+QList<QImage> make_frames(bool true_colour, const Sizes& s = Sizes()) {
   QList<QImage> frames;
   QRandomGenerator rng(7);
   for (int f = 0; f < s.frames; ++f) {
@@ -139,14 +147,23 @@ double timed_writes(benchmark::State& state, int format, const QList<QImage>& fr
 
 void BM_GifExport(benchmark::State& state) {
   const bool true_colour = state.range(0) == 1;
-  const QList<QImage> frames = make_frames(true_colour);
+  const QList<QImage> frames = make_frames(true_colour, sizes_of(int(state.range(0))));
   QTemporaryDir dir;
   const QString ours = QDir(dir.path()).filePath("ours.gif");
   const double per_run = timed_writes(state, AnimatedFileExporter::GIF, frames, ours);
   const QList<QImage> ours_decoded = decoded(ours);
   state.counters["rmse"] = rmse(ours_decoded, frames, false);
   state.counters["rmse_blur"] = rmse(ours_decoded, frames, true);
+  state.counters["bytes"] = double(QFileInfo(ours).size());
   state.SetItemsProcessed(state.iterations() * frames.size());
+
+  // gifsicle's optimiser over the very frames written (it works from the shown screens).
+  const QString gifsicle = QStandardPaths::findExecutable("gifsicle");
+  if (!gifsicle.isEmpty()) {
+    const QString optimised = QDir(dir.path()).filePath("gifsicle.gif");
+    if (QProcess::execute(gifsicle, {"-O2", ours, "-o", optimised}) == 0 && QFileInfo(optimised).size() > 0)
+      state.counters["size_vs_gifsicle_O2"] = double(QFileInfo(ours).size()) / double(QFileInfo(optimised).size());
+  }
 
   const QString convert = QStandardPaths::findExecutable("convert");
   if (convert.isEmpty()) {
@@ -175,7 +192,7 @@ void BM_GifExport(benchmark::State& state) {
   state.counters["convert_rmse"] = rmse(theirs_decoded, frames, false);
   state.counters["convert_rmse_blur"] = rmse(theirs_decoded, frames, true);
 }
-BENCHMARK(BM_GifExport)->Arg(0)->Arg(1)->ArgName("true_colour")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifExport)->Arg(0)->Arg(1)->Arg(2)->ArgName("kind")->Unit(benchmark::kMillisecond);
 
 void BM_ApngExport(benchmark::State& state) {
   const QList<QImage> frames = make_frames(true);

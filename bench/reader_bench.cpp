@@ -6,8 +6,10 @@
 
 #include <QRandomGenerator>
 #include <cstring>
+#include <functional>
 
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 #include "Classes/Project.h"
 #include "Classes/SoftwareParsers/AsepriteParser.h"
 #include "Classes/SoftwareParsers/PhotoshopParser.h"
@@ -60,6 +62,15 @@ const PsdFixture& _psd() {
   return fixture;
 }
 
+// The heap a reader used at most (the project it returns included) against the bytes of the
+// pixels it decoded, read once apart from the timed reads.
+void _peak_memory(benchmark::State& state, qint64 pixel_bytes, const std::function<void()>& read) {
+  const long long peak = kavlen_bench::PeakMemory::of(read);
+  if (peak < 0) return;
+  state.counters["peak_bytes"] = double(peak);
+  state.counters["peak_vs_pixels"] = double(peak) / double(std::max<qint64>(pixel_bytes, 1));
+}
+
 // Reads a whole document per iteration; bytes processed count its channel samples.
 void _time_psd_read(benchmark::State& state, const QByteArray& file, qint64 samples) {
   for (auto _ : state) {
@@ -68,6 +79,8 @@ void _time_psd_read(benchmark::State& state, const QByteArray& file, qint64 samp
     benchmark::DoNotOptimize(result.project.get());
   }
   state.SetBytesProcessed(state.iterations() * samples);
+  // Four channels of one byte a sample: the samples are the RGBA bytes.
+  _peak_memory(state, samples, [&file] { benchmark::DoNotOptimize(PhotoshopParser::parse(file, "bench.psd")); });
 }
 
 void BM_ReadPhotoshop(benchmark::State& state) {
@@ -186,6 +199,7 @@ void BM_ReadAseprite(benchmark::State& state) {
     benchmark::DoNotOptimize(result.project.get());
   }
   state.SetBytesProcessed(state.iterations() * f.bytes);
+  _peak_memory(state, f.bytes, [&f] { benchmark::DoNotOptimize(AsepriteParser::parse(f.file, "bench.aseprite")); });
 }
 BENCHMARK(BM_ReadAseprite)->Unit(benchmark::kMillisecond);
 

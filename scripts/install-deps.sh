@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth
   clang libclang-rt-14-dev
   gettext
-  imagemagick
+  imagemagick gifsicle
   libopenexr-dev
   ffmpeg
 )

@@ -81,7 +81,7 @@ struct ExportJob {
   QList<double> durations;
   // Lossy formats: 0 to 1.
   double save_quality = 0.75;
-  // Called once per image written (animated formats), from whatever thread writes; may be empty.
+  // Called once per image written, in order, from whatever thread writes; may be empty.
   std::function<void()> frame_done;
 };
 

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <deque>
 
 #include "Classes/ProjectFileReader.h"
 #include "Classes/ProjectFileWriter.h"
@@ -57,37 +60,56 @@ bool StillImageExporter::write(const ExportJob& job, QString* error) {
     return false;
   }
   BrowserBridge& bridge = BrowserBridge::instance();
-  for (qsizetype i = 0; i < job.images.size(); ++i) {
-    const QString& path = job.paths[i];
+  // Images are encoded on the pool, at most two per worker ahead of the file being written, and each
+  // is written (and reported) in order here.
+  struct Encoded {
+    QByteArray bytes;
     QString reason;
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const qsizetype ahead = 2 * qsizetype(std::max(1, pool->maxThreadCount()));
+  std::deque<QFuture<Encoded>> queue;
+  qsizetype next = 0;
+  const auto fill = [&] {
+    for (; next < job.images.size() && qsizetype(queue.size()) < ahead; ++next) {
+      queue.push_back(QtConcurrent::run(pool, [image = job.images[next], format = job.format,
+                                               quality = job.save_quality] {
+        Encoded e;
+        e.bytes = encode(image, format, quality, &e.reason);
+        return e;
+      }));
+    }
+  };
+  const auto stop = [&](const QString& text) {
+    for (QFuture<Encoded>& f : queue) f.waitForFinished();
+    if (error) *error = text;
+    return false;
+  };
+  for (qsizetype i = 0; i < job.images.size(); ++i) {
+    fill();
+    const Encoded encoded = queue.front().result();
+    queue.pop_front();
+    fill();
+    const QString& path = job.paths[i];
+    const QByteArray& bytes = encoded.bytes;
     if (bridge.is_active()) {
-      const QByteArray bytes = encode(job.images[i], job.format, job.save_quality, &reason);
       if (bytes.isEmpty() ||
-          !bridge.download_buffer(bytes, QFileInfo(path).fileName(), mime_type(job.format))) {
-        if (error)
-          *error = failed(ProjectFileWriter::ERR_FILE_CANT_WRITE,
-                          reason.isEmpty() ? tr("download refused") : reason);
-        return false;
-      }
+          !bridge.download_buffer(bytes, QFileInfo(path).fileName(), mime_type(job.format)))
+        return stop(failed(ProjectFileWriter::ERR_FILE_CANT_WRITE,
+                           encoded.reason.isEmpty() ? tr("download refused") : encoded.reason));
+      if (job.frame_done) job.frame_done();
       continue;
     }
     // Encoded before the file is touched: an image that cannot be encoded leaves no trace.
-    const QByteArray bytes = encode(job.images[i], job.format, job.save_quality, &reason);
-    if (bytes.isEmpty()) {
-      if (error) *error = failed(ProjectFileWriter::ERR_FILE_CANT_WRITE, reason);
-      return false;
-    }
+    if (bytes.isEmpty()) return stop(failed(ProjectFileWriter::ERR_FILE_CANT_WRITE, encoded.reason));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-      if (error) *error = failed(ProjectFileReader::ERR_FILE_CANT_OPEN, file.errorString());
-      return false;
-    }
+    if (!file.open(QIODevice::WriteOnly)) return stop(failed(ProjectFileReader::ERR_FILE_CANT_OPEN, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit()) {
       const QString text = file.errorString();
       file.cancelWriting();
-      if (error) *error = failed(ProjectFileWriter::ERR_FILE_CANT_WRITE, text);
-      return false;
+      return stop(failed(ProjectFileWriter::ERR_FILE_CANT_WRITE, text));
     }
+    if (job.frame_done) job.frame_done();
   }
   return true;
 }

@@ -9,7 +9,8 @@
 // or OpenEXR (RGBA half). Every file goes through a save file renamed over the old one only when
 // it is complete, so a failure leaves no partial file; the images before a failure stay written,
 // the ones after it are not tried. In the browser build each image is offered as a download
-// instead.
+// instead. Images are encoded in parallel on the global thread pool, at most two per worker ahead
+// of the file being written; files are written, and frame_done called, in order.
 class StillImageExporter : public FileExporter {
   Q_DECLARE_TR_FUNCTIONS(StillImageExporter)
  public:

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <QBuffer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,49 @@ ColorMapObject* _colour_map(const QVector<QRgb>& palette) {
     colours[size_t(i)] = GifColorType{GifByteType(qRed(palette[i])), GifByteType(qGreen(palette[i])),
                                       GifByteType(qBlue(palette[i]))};
   return GifMakeMapObject(count, colours.data());
+}
+
+int _table_count(qsizetype colours) {
+  int count = 2;
+  while (count < colours) count *= 2;
+  return count;
+}
+
+int _log2(int count) {
+  int bits = 1;
+  while ((1 << bits) < count) ++bits;
+  return bits;
+}
+
+int _bits(int count) {
+  int bits = 1;
+  while ((1 << bits) < count) ++bits;
+  return std::max(bits, 2);
+}
+
+// The bounding box of the pixels where `a` and `b` differ (or, with `b` null, where `a` is opaque and
+// `c` transparent).
+QRect _differing(const std::vector<quint32>& a, const std::vector<quint32>* b, const std::vector<quint32>* c,
+                 int width, int height) {
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const quint32* ra = a.data() + size_t(y) * size_t(width);
+    const quint32* rb = b ? b->data() + size_t(y) * size_t(width) : nullptr;
+    const quint32* rc = c ? c->data() + size_t(y) * size_t(width) : nullptr;
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x) {
+      const bool differs = rb ? ra[x] != rb[x] : (ra[x] != 0 && rc[x] == 0);
+      if (!differs) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) continue;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QString _giflib_error(int code) {
@@ -104,33 +148,319 @@ bool GifEncoder::add_frame(const GifPalettedFrame& frame, double duration_second
   const int delay = int(qBound(qint64(0), total_cs - _written_cs, qint64(65535)));
   _written_cs += delay;
 
+  Pending next;
+  next.frame = frame;
+  next.delay = delay;
+  next.offset = offset;
+  // Only full-screen frames whose every predecessor was one are followed on the screen.
+  const bool full = offset == QPoint() && indices.size() == QSize(_width, _height);
+  if (!full) _tracking = false;
+  if (_tracking) next.screen = _screen_of(frame);
+  if (_pending) {
+    if (_pending->screen.empty() || next.screen.empty()) {
+      if (!_write_pending(DISPOSE_BACKGROUND, QRect())) return false;
+    } else {
+      // Pixels the next frame shows transparent where this one is opaque must be cleared by this
+      // frame's disposal; otherwise leaving this frame in place or clearing it, whichever leaves the
+      // next frame less to redraw.
+      const QRect own = _pending->base.empty() ? QRect(0, 0, _width, _height)
+                                               : _differing(_pending->screen, &_pending->base, nullptr,
+                                                            _width, _height);
+      const QRect to_clear = _differing(_pending->screen, nullptr, &next.screen, _width, _height);
+      std::vector<quint32> cleared = _pending->screen;
+      const QRect clear = own | to_clear;
+      for (int y = clear.top(); y <= clear.bottom(); ++y)
+        std::fill_n(cleared.begin() + qsizetype(y) * _width + clear.left(), clear.width(), 0u);
+      bool keep = to_clear.isEmpty();
+      if (keep) {
+        const QRect over_kept = _differing(next.screen, &_pending->screen, nullptr, _width, _height);
+        const QRect over_cleared = _differing(next.screen, &cleared, nullptr, _width, _height);
+        keep = qint64(over_kept.width()) * over_kept.height() <=
+               qint64(over_cleared.width()) * over_cleared.height();
+      }
+      if (keep) {
+        next.base = _pending->screen;
+        if (!_write_pending(DISPOSE_DO_NOT, QRect())) return false;
+      } else {
+        next.base = std::move(cleared);
+        if (!_write_pending(DISPOSE_BACKGROUND, to_clear)) return false;
+      }
+    }
+  }
+  _pending = std::move(next);
+  return true;
+}
+
+std::vector<quint32> GifEncoder::_screen_of(const GifPalettedFrame& frame) const {
+  std::vector<quint32> out(size_t(_width) * size_t(_height));
+  quint32 colours[256] = {};
+  for (qsizetype i = 0; i < frame.palette.size(); ++i) colours[i] = 0xff000000u | (frame.palette[i] & 0xffffffu);
+  if (frame.transparent_index >= 0) colours[frame.transparent_index] = 0;
+  for (int y = 0; y < _height; ++y) {
+    const uchar* row = frame.indices.constScanLine(y);
+    quint32* out_row = out.data() + size_t(y) * size_t(_width);
+    for (int x = 0; x < _width; ++x) out_row[x] = colours[row[x]];
+  }
+  return out;
+}
+
+bool GifEncoder::_write_pending(int disposal, const QRect& clear) {
+  Pending& p = *_pending;
+  const GifPalettedFrame& frame = p.frame;
+  const QImage& indices = frame.indices;
+  const int table = _table_count(frame.palette.size());
+  QRect rect;
+  QByteArray literal;
+  if (p.screen.empty() || p.base.empty()) {
+    rect = QRect(p.offset, indices.size());
+  } else {
+    rect = _differing(p.screen, &p.base, nullptr, _width, _height) | clear;
+    if (rect.isEmpty()) rect = QRect(0, 0, 1, 1);  // a GIF image has at least one pixel
+  }
+  const QPoint from = p.screen.empty() || p.base.empty() ? QPoint() : rect.topLeft();
+  literal.resize(qsizetype(rect.width()) * rect.height());
+  for (int y = 0; y < rect.height(); ++y)
+    std::memcpy(literal.data() + qsizetype(y) * rect.width(), indices.constScanLine(from.y() + y) + from.x(),
+                size_t(rect.width()));
+  int transparent = frame.transparent_index;
+  if (!p.screen.empty() && !p.base.empty()) {
+    // Unchanged pixels may take the transparent index instead: a free slot of the table serves when
+    // the frame has none.
+    const int clear_index = transparent >= 0 ? transparent : frame.palette.size() < table ? int(frame.palette.size()) : -1;
+    if (clear_index >= 0) {
+      QByteArray free(literal.size(), '\0');
+      bool any = false;
+      for (int y = 0; y < rect.height(); ++y) {
+        const size_t at = size_t(rect.y() + y) * size_t(_width) + size_t(rect.x());
+        char* row = free.data() + qsizetype(y) * rect.width();
+        for (int x = 0; x < rect.width(); ++x) {
+          if (p.screen[at + size_t(x)] == p.base[at + size_t(x)]) {
+            row[x] = 1;
+            any = true;
+          }
+        }
+      }
+      const int code_size = _bits(table);
+      const auto* a = reinterpret_cast<const uchar*>(literal.constData());
+      QByteArray holes;
+      QFuture<void> with_holes;
+      if (any)
+        with_holes = QtConcurrent::run([&] {
+          holes = _smallest_lzw(a, reinterpret_cast<const uchar*>(free.constData()), literal.size(), code_size,
+                                clear_index);
+        });
+      const QByteArray plain = _smallest_lzw(a, nullptr, literal.size(), code_size, -1);
+      if (any) {
+        with_holes.waitForFinished();
+        if (holes.size() < plain.size()) return _write_image(frame, rect, holes, clear_index, disposal, p.delay);
+      }
+      return _write_image(frame, rect, plain, transparent, disposal, p.delay);
+    }
+  }
+  return _write_image(frame, rect,
+                      _smallest_lzw(reinterpret_cast<const uchar*>(literal.constData()), nullptr, literal.size(),
+                                    _bits(table), -1),
+                      transparent, disposal, p.delay);
+}
+
+bool GifEncoder::_write_image(const GifPalettedFrame& frame, const QRect& rect, const QByteArray& lzw,
+                              int transparent, int disposal, int delay) {
   GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_BACKGROUND;
+  gcb.DisposalMode = disposal;
   gcb.UserInputFlag = false;
   gcb.DelayTime = delay;
-  gcb.TransparentColor = frame.transparent_index;
+  gcb.TransparentColor = transparent;
   GifByteType extension[4];
   const size_t length = EGifGCBToExtension(&gcb, extension);
   if (EGifPutExtension(_gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
     return _fail(_giflib_error(_gif->Error));
-
-  ColorMapObject* map = frame.palette == _global ? nullptr : _colour_map(frame.palette);
-  const bool ok =
-      EGifPutImageDesc(_gif, offset.x(), offset.y(), indices.width(), indices.height(), false, map) == GIF_OK;
-  GifFreeMapObject(map);
-  if (!ok) return _fail(_giflib_error(_gif->Error));
-  std::vector<GifPixelType> line(size_t(indices.width()));
-  for (int y = 0; y < indices.height(); ++y) {
-    std::memcpy(line.data(), indices.constScanLine(y), line.size());
-    if (EGifPutLine(_gif, line.data(), indices.width()) != GIF_OK) return _fail(_giflib_error(_gif->Error));
+  // The image descriptor, its table and the coded pixels go straight to the device: giflib writes
+  // unbuffered, so they fall in place between its records.
+  const bool local = !(frame.palette == _global);
+  const int count = _table_count(frame.palette.size());
+  QByteArray bytes;
+  bytes.reserve(10 + (local ? count * 3 : 0) + 1 + lzw.size());
+  const auto le16 = [&bytes](int v) {
+    bytes.append(char(v & 0xff));
+    bytes.append(char((v >> 8) & 0xff));
+  };
+  bytes.append(char(0x2c));
+  le16(rect.x());
+  le16(rect.y());
+  le16(rect.width());
+  le16(rect.height());
+  bytes.append(char(local ? 0x80 | (_log2(count) - 1) : 0));
+  if (local) {
+    for (int i = 0; i < count; ++i) {
+      const QRgb c = i < frame.palette.size() ? frame.palette[i] : 0;
+      bytes.append(char(qRed(c)));
+      bytes.append(char(qGreen(c)));
+      bytes.append(char(qBlue(c)));
+    }
   }
+  bytes.append(char(_bits(count)));
+  bytes.append(lzw);
+  if (_device->write(bytes) != bytes.size()) return _fail(_device->errorString());
   return true;
+}
+
+qint64 GifEncoder::lzw_size(const uchar* data, qint64 count, int min_code_size) {
+  return lzw_encode(data, nullptr, count, min_code_size, -1, nullptr, false);
+}
+
+QByteArray GifEncoder::_smallest_lzw(const uchar* data, const uchar* free, qint64 count, int min_code_size,
+                                     int transparent) {
+  // Small images code alike both ways; larger ones are coded both ways at once.
+  QByteArray best, other;
+  if (count < 4096) {
+    lzw_encode(data, free, count, min_code_size, transparent, &best, false);
+    return best;
+  }
+  QFuture<void> deferred = QtConcurrent::run(
+      [&] { lzw_encode(data, free, count, min_code_size, transparent, &other, true); });
+  lzw_encode(data, free, count, min_code_size, transparent, &best, false);
+  deferred.waitForFinished();
+  return other.size() < best.size() ? other : best;
+}
+
+namespace {
+
+// Codes packed from the lowest bit up, in sub-blocks of at most 255 bytes.
+class _CodeWriter {
+ public:
+  explicit _CodeWriter(QByteArray* out) : _out(out) {}
+  void put(int code, int size) {
+    _bits |= quint64(code) << _count;
+    _count += size;
+    _total += size;
+    while (_count >= 8) {
+      _byte(uchar(_bits & 0xff));
+      _bits >>= 8;
+      _count -= 8;
+    }
+  }
+  qint64 finish() {
+    if (_count > 0) _byte(uchar(_bits & 0xff));
+    _count = 0;
+    if (_out) {
+      if (_block > 0) (*_out)[_block_start] = char(_block);
+      _out->append('\0');
+    }
+    const qint64 bytes = (_total + 7) / 8;
+    return bytes + (bytes + 254) / 255 + 1;
+  }
+  qint64 bits() const { return _total; }
+
+ private:
+  void _byte(uchar b) {
+    if (!_out) return;
+    if (_block == 0) {
+      _block_start = _out->size();
+      _out->append('\0');
+    }
+    _out->append(char(b));
+    if (++_block == 255) {
+      (*_out)[_block_start] = char(255);
+      _block = 0;
+    }
+  }
+  QByteArray* _out;
+  quint64 _bits = 0;
+  int _count = 0;
+  qint64 _total = 0;
+  int _block = 0;
+  qsizetype _block_start = 0;
+};
+
+}  // namespace
+
+qint64 GifEncoder::lzw_encode(const uchar* data, const uchar* free, qint64 count, int min_code_size,
+                              int transparent, QByteArray* out, bool defer_clear) {
+  if (count <= 0) return 0;
+  const int clear = 1 << min_code_size, end = clear + 1;
+  constexpr int kSlots = 8192;
+  constexpr int kWindow = 4096;
+  // Greedy longest match. A free pixel takes whichever of its index and the transparent index continues
+  // the current string. Without `defer_clear` a full table starts again at once; with it the table is
+  // kept while each stretch codes better than the table did while it filled and within a tenth of the
+  // best stretch since.
+  std::vector<qint32> keys(kSlots, -1);
+  std::vector<qint16> codes(kSlots);
+  const auto find = [&keys](qint32 key) {
+    quint32 h = (quint32(key) * 2654435761u) >> 19;
+    while (keys[h] != -1 && keys[h] != key) h = (h + 1) & (kSlots - 1);
+    return h;
+  };
+  _CodeWriter writer(out);
+  int size = min_code_size + 1, last_code = end;
+  bool full = false;
+  qint64 window_start = 0, window_bits = 0, segment_start = 0, segment_bits = 0;
+  double best_rate = 0.0, filling_rate = 0.0;
+  writer.put(clear, size);
+  const bool may_clear = free && transparent >= 0;
+  int prefix = may_clear && free[0] ? transparent : data[0];
+  if (out) out->reserve(out->size() + count / 2);
+  for (qint64 i = 1; i < count; ++i) {
+    const int own = data[i];
+    const bool either = may_clear && free[i] && own != transparent;
+    int chosen = either ? transparent : own;
+    quint32 h = find((prefix << 8) | chosen);
+    if (either && keys[h] == -1) {
+      const quint32 h2 = find((prefix << 8) | own);
+      if (keys[h2] != -1) h = h2, chosen = own;
+    }
+    if (keys[h] != -1) {
+      prefix = codes[h];
+      continue;
+    }
+    writer.put(prefix, size);
+    if (!full) {
+      keys[h] = (prefix << 8) | chosen;
+      codes[h] = qint16(++last_code);
+      if (last_code >= (1 << size) && size < 12) ++size;
+      if (last_code == 4095 && !defer_clear) {
+        writer.put(clear, size);
+        std::fill(keys.begin(), keys.end(), -1);
+        size = min_code_size + 1;
+        last_code = end;
+      } else if (last_code == 4095) {
+        full = true;
+        filling_rate = double(writer.bits() - segment_bits) / double(std::max<qint64>(i - segment_start, 1));
+        window_start = i;
+        window_bits = writer.bits();
+        best_rate = 0.0;
+      }
+    } else if (i - window_start >= kWindow) {
+      const double rate = double(writer.bits() - window_bits) / double(i - window_start);
+      if (best_rate == 0.0 || rate < best_rate) best_rate = rate;
+      if (rate > filling_rate || rate > best_rate * 1.1) {
+        writer.put(clear, size);
+        segment_start = i;
+        segment_bits = writer.bits();
+        std::fill(keys.begin(), keys.end(), -1);
+        size = min_code_size + 1;
+        last_code = end;
+        full = false;
+      } else {
+        window_start = i;
+        window_bits = writer.bits();
+      }
+    }
+    prefix = chosen;
+  }
+  writer.put(prefix, size);
+  writer.put(end, size);
+  return writer.finish();
 }
 
 bool GifEncoder::finish() {
   if (!_error.isEmpty()) return false;
   if (_finished) return true;
   if (!_start()) return false;
+  if (_pending) {
+    if (!_write_pending(DISPOSE_DO_NOT, QRect())) return false;
+    _pending.reset();
+  }
   _finished = true;
   int code = 0;
   GifFileType* gif = _gif;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "Classes/AnimationExporters/AnimatedFileExporter.h"
 #include "Classes/AnimationExporters/VideoExporter.h"
@@ -155,3 +157,55 @@ TEST_F(KvlFileTest, FailuresCarryTheOpenMessageAndLeaveTheGivenProjectAlone) {
 }
 
 }  // namespace
+
+// Images encoded on many workers give the files one worker writes, written and reported in order;
+// a failure leaves the files before it and tries none after it.
+TEST(StillImageExporterTest, ParallelEncodingWritesTheOneThreadFilesInOrder) {
+  QList<QImage> images;
+  for (int i = 0; i < 13; ++i) {
+    QImage image(40 + i, 30, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        image.setPixelColor(x, y, QColor((x * 7 + i * 19) % 256, (y * 11) % 256, (x ^ y ^ i) % 256, 128 + i));
+    images << image;
+  }
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int was = pool->maxThreadCount();
+  for (int format : {int(StillImageExporter::PNG), int(StillImageExporter::JPEG)}) {
+    SCOPED_TRACE(format);
+    QList<QByteArray> files[2];
+    for (int run = 0; run < 2; ++run) {
+      pool->setMaxThreadCount(run == 0 ? 1 : 6);
+      QTemporaryDir dir;
+      ExportJob job;
+      job.images = images;
+      job.format = format;
+      for (int i = 0; i < images.size(); ++i) job.paths << dir.filePath(QString("f%1").arg(i));
+      int reported = 0;
+      job.frame_done = [&] {
+        EXPECT_TRUE(QFileInfo::exists(job.paths[reported])) << reported;
+        if (reported + 1 < job.paths.size()) EXPECT_FALSE(QFileInfo::exists(job.paths[reported + 1])) << reported;
+        ++reported;
+      };
+      QString error;
+      ASSERT_TRUE(StillImageExporter().write(job, &error)) << error.toStdString();
+      EXPECT_EQ(reported, images.size());
+      for (const QString& path : job.paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files[run] << file.readAll();
+      }
+    }
+    EXPECT_EQ(files[0], files[1]);
+  }
+  QTemporaryDir dir;
+  ExportJob job;
+  job.images = images;
+  for (int i = 0; i < images.size(); ++i)
+    job.paths << dir.filePath(i == 5 ? QString("missing/f%1").arg(i) : QString("f%1").arg(i));
+  QString error;
+  EXPECT_FALSE(StillImageExporter().write(job, &error));
+  EXPECT_FALSE(error.isEmpty());
+  for (int i = 0; i < images.size(); ++i) EXPECT_EQ(QFileInfo::exists(job.paths[i]), i < 5) << i;
+  pool->setMaxThreadCount(was);
+}

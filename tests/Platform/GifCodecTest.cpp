@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -68,6 +69,24 @@ QImage _pixel_art(int seed) {
     if ((x + y + seed) % 5 == 0) return qRgba(10, 20, 30, 40);  // below the threshold: clear
     return qRgba((x * 40 + seed * 7) % 256, y * 30, 200, 255);
   });
+}
+
+// A block moving over a background with a clear border, then a frame like the one before, a hole
+// opening where it was opaque, an empty frame and the art again.
+QList<QImage> _changing_art() {
+  const auto art = [](int block_x, bool hole) {
+    return _image(48, 40, [=](int x, int y) {
+      if (x < 3 || y < 3 || x >= 45 || y >= 37) return qRgba(0, 0, 0, 0);
+      if (hole && x >= 20 && x < 30 && y >= 10 && y < 16) return qRgba(0, 0, 0, 0);
+      if (x >= block_x && x < block_x + 6 && y >= 12 && y < 20) return qRgb(250, 40, 10);
+      return qRgb(20 + (x / 8) * 30, 90, 40 + (y / 8) * 20);
+    });
+  };
+  QList<QImage> frames;
+  for (int i = 0; i < 8; ++i) frames << art(4 + i * 3, false);
+  frames << frames.last() << art(28, true) << _image(48, 40, [](int, int) { return qRgba(0, 0, 0, 0); })
+         << art(10, false);
+  return frames;
 }
 
 double _rms(const QImage& a, const QImage& b) {
@@ -255,11 +274,81 @@ TEST(GifCodec, AnotherDecoderReadsTheFramesAndDelays) {
   file.write(_write(frames, {1.0 / 6, 1.0 / 6, 1.0 / 6, 2.0}).bytes);
   file.close();
   QProcess process;
-  process.start(identify, {"-format", "%T %wx%h %D\\n", path});
+  process.start(identify, {"-format", "%T\\n", path});
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  EXPECT_EQ(QString::fromLatin1(process.readAllStandardOutput()).trimmed(),
-            "17 9x7 Background\n16 9x7 Background\n17 9x7 Background\n200 9x7 Background");
+  EXPECT_EQ(QString::fromLatin1(process.readAllStandardOutput()).trimmed(), "17\n16\n17\n200");
+  // Every frame as ImageMagick composes it on the screen is the frame given, here and where frames
+  // are stored as changes that clear pixels and repeat frames.
+  const QString convert = QStandardPaths::findExecutable("convert");
+  ASSERT_FALSE(convert.isEmpty());
+  const QList<QImage> changing = _changing_art();
+  QFile second(dir.filePath("changing.gif"));
+  ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+  second.write(_write(changing, QVector<double>(changing.size(), 0.1)).bytes);
+  second.close();
+  for (const auto& [gif, source] : {std::pair{path, frames}, std::pair{second.fileName(), changing}}) {
+    SCOPED_TRACE(gif.toStdString());
+    process.start(convert, {gif, "-coalesce", "png32:" + dir.filePath("shown_%d.png")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    for (int i = 0; i < source.size(); ++i) {
+      QImage shown = _as_gif_sees(QImage(dir.filePath(QString("shown_%1.png").arg(i))).convertToFormat(
+          QImage::Format_RGBA8888));
+      shown.setColorSpace(QColorSpace());  // ImageMagick tags its PNGs sRGB
+      EXPECT_EQ(shown, _as_gif_sees(source[i])) << "frame " << i;
+    }
+  }
+}
+
+// What a reduced frame shows: its palette colours, transparent where it uses the transparent index.
+QImage _render(const GifPalettedFrame& frame) {
+  return _image(frame.indices.width(), frame.indices.height(), [&frame](int x, int y) {
+    const int index = frame.indices.constScanLine(y)[x];
+    return index == frame.transparent_index ? qRgba(0, 0, 0, 0) : (frame.palette[index] | 0xff000000u);
+  });
+}
+
+TEST(GifCodec, FramesStoredAsChangesShowEveryFrameAsGiven) {
+  const QList<QImage> pixel_art = _changing_art();
+  // Opaque frames whose colours fill a table of exactly 16 (no free slot for transparency) or 9.
+  QList<QImage> opaque_16, opaque_9;
+  for (int i = 0; i < 5; ++i) {
+    opaque_16 << _image(16, 12, [i](int x, int y) { return qRgb(((x + (y > 6 ? i : 0)) % 16) * 16, 0, 0); });
+    opaque_9 << _image(16, 12, [i](int x, int y) { return qRgb(0, ((x / 2 + (y == i ? 1 : 0)) % 9) * 20, 0); });
+  }
+  // True colour: every frame quantised on its own, with dithering that differs from frame to frame.
+  QList<QImage> true_colour;
+  for (int i = 0; i < 4; ++i)
+    true_colour << _image(40, 30, [i](int x, int y) {
+      return x >= 10 + i * 4 && x < 20 + i * 4 && y > 5 ? qRgba(0, 0, 0, 0) : qRgb(x * 6, y * 8, (x * y + i) % 256);
+    });
+  // Large enough to fill the code table: noise, then flat rows that code better after a new start.
+  QList<QImage> large;
+  for (int i = 0; i < 3; ++i) {
+    QRandomGenerator rng(quint32(i + 1));
+    large << _image(300, 200, [&rng, i](int x, int y) {
+      if (y < 80 + i * 10) return qRgb(int(rng.bounded(60)) * 4, 7, 9);
+      return qRgb((x / 30) * 20, (y / 25) * 20 + i, 100);
+    });
+  }
+  const QList<QImage> cases[] = {pixel_art, opaque_16, opaque_9, true_colour, large};
+  for (const QList<QImage>& frames : cases) {
+    SCOPED_TRACE(frames.first().width());
+    const Written gif = _write(frames, QVector<double>(frames.size(), 0.1));
+    ASSERT_TRUE(gif.error.isEmpty()) << gif.error.toStdString();
+    const auto decoded = GifDecoder::decode(gif.bytes);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->frames.size(), frames.size());
+    const bool shared = GifQuantizer::exact_palette(frames).has_value();
+    for (int i = 0; i < frames.size(); ++i) {
+      const QImage want = shared ? _as_gif_sees(frames[i]) : _render(GifQuantizer::quantize(frames[i]));
+      EXPECT_EQ(decoded->frames[i].image, want) << "frame " << i;
+    }
+  }
+  // Frames after the first cost about what changed: here far less than whole frames.
+  const qsizetype one = _write({pixel_art.first()}, {0.1}).bytes.size();
+  EXPECT_LT(_write(pixel_art, QVector<double>(pixel_art.size(), 0.1)).bytes.size(), 3 * one);
 }
 
 TEST(GifCodec, CachedLookUpPicksTheNearestColour) {

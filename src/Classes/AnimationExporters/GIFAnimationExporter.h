@@ -2,9 +2,9 @@
 
 #include "Classes/AnimationExporters/AnimationExporter.h"
 
-// Animated GIF through giflib's encoder with our quantiser: one exact global table when every frame's
-// colours fit in 256 together, else each frame its own table (exact when its colours fit, median cut with
-// dithering otherwise). Alpha below 128 is transparent; full frames restore to background; loops forever.
+// Animated GIF through our encoder and quantiser: one exact global table when every frame's colours fit in
+// 256 together, else each frame its own table (exact when its colours fit, median cut with dithering
+// otherwise). Alpha below 128 is transparent; frames after the first hold what changed; loops forever.
 // Frames are quantised in parallel a batch at a time and written in order, so memory stays at a batch.
 class GIFAnimationExporter : public AnimationExporter {
  public:

@@ -78,6 +78,21 @@ class Drawer {
   const Project* project = nullptr;
 
   void set_pixel(ImageExtended& image, QPoint position, const Color& color, bool ignore_mirroring = false);
+  // Pixels x0..x1 of row y.
+  struct Span {
+    int y, x0, x1;
+  };
+  // The pixels of the spans (inside the image, none twice), as set_pixel would write them one
+  // by one, for callers that have no mirror copies and no pixel-perfect correction to make.
+  // Each distinct pixel value is worked out through the colour operation once, until the colour,
+  // the operation or its strength changes, or forget_span_colors() / reset().
+  void set_spans(ImageExtended& image, const Span* begin, const Span* end, const Color& color);
+  void forget_span_colors() {
+    if (++_span_generation == 0) {
+      _span_memo.fill({});
+      _span_generation = 1;
+    }
+  }
   void reset();
   // Where pixels were written since the last call (the pixel and its copies).
   QRect take_changed_rect() {
@@ -98,4 +113,17 @@ class Drawer {
   std::array<PixelPerfectDrawer, NUMBER_OF_DRAWERS> _pixel_perfect_drawers;
   std::array<PixelWriter*, NUMBER_OF_DRAWERS> _drawers;
   QRect _changed_rect;
+  // Pixel values set_span worked out since forget_span_colors(), and what they became: a stroke
+  // meets few distinct values, each worked out once through the colour operation.
+  static constexpr int SPAN_MEMO_BITS = 6;
+  struct _SpanMemo {
+    quint32 old = 0, drawn = 0, generation = 0;
+  };
+  quint32 _span_color(quint32 old, const Color& src);
+  std::array<_SpanMemo, 1 << SPAN_MEMO_BITS> _span_memo{};
+  quint32 _span_generation = 1;
+  Color _span_memo_color;
+  const ColorOp* _span_memo_op = nullptr;
+  double _span_memo_strength = 0.0;
+  bool _span_memo_overwrite = false;
 };

@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QVector2D>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Classes/Cels/PixelCel.h"
@@ -343,7 +344,7 @@ QList<QPoint> StrokeEngine::_draw_tool(QPoint pos) {
 void StrokeEngine::draw_tool(QPoint pos) {
   _lock_selection(true);
   if (mirror_view && _stroke_dimensions.width() % 2 == 0) pos += QPoint(1, 0);
-  if (_prepare_tool()) {
+  if (_prepare_tool() && !_stamp_spans({pos})) {
     for (const QPoint& p : _draw_tool(pos)) _set_pixel_no_cache(p);
   }
   _collect_changes();
@@ -358,12 +359,18 @@ void StrokeEngine::draw_fill_gap(QPoint start, QPoint end) {
   }
   if (_prepare_tool()) {
     QList<QPoint> line = Geometry::get_line_points(start, end);
+    if (_spacing_mode)
+      for (QPoint& p : line) p = get_spacing_position(p);
+    if (_stamp_spans(line, 1)) {
+      _collect_changes();
+      _lock_selection(false);
+      return;
+    }
     if (!line.isEmpty()) line.removeFirst();
     // Each pixel once, in the order the stamps reach it: pixel-perfect reads that order.
     QList<QPoint> ordered;
     QSet<QPoint> seen;
-    for (QPoint p : line) {
-      if (_spacing_mode) p = get_spacing_position(p);
+    for (const QPoint& p : line) {
       for (const QPoint& q : _draw_tool(p)) {
         if (seen.contains(q)) continue;
         seen.insert(q);
@@ -377,6 +384,7 @@ void StrokeEngine::draw_fill_gap(QPoint start, QPoint end) {
 }
 
 void StrokeEngine::draw_end() {
+  _drawer.forget_span_colors();
   _stroke_project = nullptr;
   _stroke_images.clear();
   _circle_tool_shortcut.clear();
@@ -446,6 +454,110 @@ void StrokeEngine::_set_pixel(QPoint pos, bool ignore_mirroring) {
   }
   _draw_cache.insert(pos);
   _set_pixel_no_cache(pos, ignore_mirroring);
+}
+
+bool StrokeEngine::_build_footprint_runs() {
+  const int type = _brush ? _brush->type : Brush::PIXEL;
+  if (_footprint_runs_type == type && _footprint_runs_size == _brush_size_dynamics) return true;
+  _footprint_runs.clear();
+  if (type == Brush::PIXEL) {
+    const int size = _brush_size_dynamics, half = size >> 1;
+    for (int y = 0; y < size; ++y) _footprint_runs.push_back({y - half, -half, size - 1 - half});
+  } else {
+    // The circle offsets come row by row, left to right.
+    if (_circle_tool_shortcut.isEmpty()) return false;
+    for (const QPoint& o : _circle_tool_shortcut) {
+      _Run* last = _footprint_runs.empty() ? nullptr : &_footprint_runs.back();
+      if (last && last->y == o.y() && last->x1 + 1 == o.x())
+        last->x1 = o.x();
+      else if (last && (o.y() < last->y || (o.y() == last->y && o.x() <= last->x1)))
+        return false;
+      else
+        _footprint_runs.push_back({o.y(), o.x(), o.x()});
+    }
+  }
+  _footprint_runs_type = type;
+  _footprint_runs_size = _brush_size_dynamics;
+  return true;
+}
+
+bool StrokeEngine::_stamp_spans(const QList<QPoint>& positions, qsizetype first) {
+  if (!_stroke_project || first >= positions.size()) return first >= positions.size() && _stroke_project;
+  Project& p = *_stroke_project;
+  const int type = _brush ? _brush->type : Brush::PIXEL;
+  if (type != Brush::PIXEL && type != Brush::CIRCLE && type != Brush::FILLED_CIRCLE) return false;
+  // Density draws a random number per pixel, pixel-perfect and mirror copies depend on the
+  // order of the pixels, and tile mode moves them: those keep the pixel list.
+  if (_brush_density < 100 || _drawer.pixel_perfect() || (tools && tools->any_mirror()) ||
+      p.tiles.mode != Tiles::NONE || (wrap_strokes && p.has_selection && p.selection_map) || is_placing_tiles())
+    return false;
+  if (!_build_footprint_runs()) return false;
+
+  // Every run of every stamp, bucketed by canvas row, clipped to the canvas.
+  const int width = p.size().width(), height = p.size().height();
+  int top = INT_MAX, bottom = INT_MIN;
+  for (qsizetype i = first; i < positions.size(); ++i) {
+    top = std::min(top, positions[i].y());
+    bottom = std::max(bottom, positions[i].y());
+  }
+  top = std::max(top + _footprint_runs.front().y, 0);
+  bottom = std::min(bottom + _footprint_runs.back().y, height - 1);
+  _runs.clear();
+  if (top <= bottom) {
+    _row_starts.assign(size_t(bottom - top + 2), 0);
+    for (qsizetype i = first; i < positions.size(); ++i) {
+      const QPoint at = positions[i];
+      for (const _Run& r : _footprint_runs) {
+        const int y = at.y() + r.y;
+        if (y < top || y > bottom) continue;
+        const int x0 = std::max(at.x() + r.x0, 0), x1 = std::min(at.x() + r.x1, width - 1);
+        if (x0 > x1) continue;
+        _runs.push_back({y, x0, x1});
+        ++_row_starts[size_t(y - top + 1)];
+      }
+    }
+    for (size_t i = 1; i < _row_starts.size(); ++i) _row_starts[i] += _row_starts[i - 1];
+    _sorted_runs.resize(_runs.size());
+    std::vector<int> fill(_row_starts.begin(), _row_starts.end() - 1);
+    for (const _Run& r : _runs) _sorted_runs[size_t(fill[size_t(r.y - top)]++)] = r;
+  }
+
+  // The union of each row's runs.
+  _spans.clear();
+  for (int row = 0; row + top <= bottom; ++row) {
+    _Run* begin = _sorted_runs.data() + _row_starts[size_t(row)];
+    _Run* end = _sorted_runs.data() + _row_starts[size_t(row) + 1];
+    // A handful of runs per row: an insertion sort.
+    for (_Run* a = begin + 1; a < end; ++a)
+      for (_Run* b = a; b > begin && b[-1].x0 > b->x0; --b) std::swap(b[-1], *b);
+    for (_Run* a = begin; a < end;) {
+      Drawer::Span span{a->y, a->x0, a->x1};
+      for (++a; a < end && a->x0 <= span.x1 + 1; ++a) span.x1 = std::max(span.x1, a->x1);
+      _spans.push_back(span);
+    }
+  }
+  if (!_is_mask_size_zero) {
+    for (const Drawer::Span& s : _spans)
+      for (int x = s.x0; x <= s.x1; ++x) _set_pixel_no_cache(QPoint(x, s.y));
+    return true;
+  }
+  std::vector<Drawer::Span>* spans = &_spans;
+  if (p.has_selection) {
+    // Only the selected parts of each span.
+    _selected_spans.clear();
+    for (const Drawer::Span& s : _spans) {
+      for (int x = s.x0; x <= s.x1;) {
+        while (x <= s.x1 && !p.can_pixel_get_drawn(QPoint(x, s.y))) ++x;
+        const int x0 = x;
+        while (x <= s.x1 && p.can_pixel_get_drawn(QPoint(x, s.y))) ++x;
+        if (x0 < x) _selected_spans.push_back({s.y, x0, x - 1});
+      }
+    }
+    spans = &_selected_spans;
+  }
+  for (const auto& image : _stroke_images)
+    _drawer.set_spans(*image, spans->data(), spans->data() + spans->size(), color);
+  return true;
 }
 
 bool StrokeEngine::is_placing_tiles() const {
@@ -594,6 +706,7 @@ QImage StrokeEngine::_create_circle_indicator(int size, bool fill) {
 }
 
 QImage StrokeEngine::_create_brush_indicator() {
+  _footprint_runs_type = -1;
   switch (_brush ? _brush->type : Brush::PIXEL) {
     case Brush::PIXEL:
       return _create_pixel_indicator(_brush_size_dynamics);

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
@@ -156,6 +157,9 @@ class StrokeEngine {
   QImage remove_unselected_parts_of_brush(const QImage& brush, QPoint dst) const;
   void _set_pixel(QPoint pos, bool ignore_mirroring = false);
   void _set_pixel_no_cache(QPoint pos, bool ignore_mirroring = false);
+  // Stamps the brush at every position, each covered pixel once, row span by row span; false
+  // (nothing drawn) when the brush or the options need the pixel-by-pixel order.
+  bool _stamp_spans(const QList<QPoint>& positions, qsizetype first = 0);
   QImage _create_blended_brush_image(const QImage& image) const;
   static QImage _blend_image(const QImage& image, const Color& color, double factor);
   // The image turned as the orientation says: a true transpose first, then the flips.
@@ -213,4 +217,16 @@ class StrokeEngine {
   } _image_key;
   int _footprint_size = -1;
   int _footprint_type = -1;
+  // Row runs of the brush footprint relative to the stamp position (x0..x1 inclusive), and
+  // scratch space for the runs of one stamping call.
+  struct _Run {
+    int y, x0, x1;
+  };
+  bool _build_footprint_runs();
+  std::vector<_Run> _footprint_runs;
+  int _footprint_runs_size = -1;
+  int _footprint_runs_type = -1;
+  std::vector<_Run> _runs, _sorted_runs;
+  std::vector<Drawer::Span> _spans, _selected_spans;
+  std::vector<int> _row_starts;
 };

@@ -2,11 +2,14 @@
 
 #include <QSignalSpy>
 #include <QTransform>
+#include <functional>
 
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "EngineTestUtil.h"
 #include "Platform/UndoRedo.h"
+#include "Tools/Engine/EraseOp.h"
+#include "Tools/Engine/LightenDarkenOp.h"
 #include "Tools/Engine/PencilOp.h"
 #include "Tools/Engine/StrokeEngine.h"
 #include "Tools/Engine/ToolsState.h"
@@ -252,6 +255,139 @@ TEST(StrokeEngineOrientationTest, RotationsOfAnAsymmetricBrushAreQuarterTurns) {
     EXPECT_EQ(
         StrokeEngine::Orientation({engine._brush_flip_x, engine._brush_flip_y, engine._brush_transposed}), o);
   }
+}
+
+// Strokes of every brush path, written before the span stamping replaced the pixel lists: the
+// pixels and the rectangle handed on after every motion must stay exactly as they were.
+struct RecordedStroke {
+  const char* name;
+  int type;
+  int size;
+  enum Background { BLANK, PATTERN, LEFT_HALF } background;
+  enum Op { PENCIL, ERASER, SHADING } op;
+  float alpha;
+  std::function<void(Project&, ToolsState&, StrokeEngine&)> setup;
+  quint64 pixels;
+  quint64 rects;
+};
+
+quint64 fnv(quint64 h, const void* data, size_t n) {
+  const auto* p = static_cast<const uchar*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
+  const auto none = [](Project&, ToolsState&, StrokeEngine&) {};
+  const RecordedStroke cases[] = {
+      {"filled circle 64 over blank", Brush::FILLED_CIRCLE, 64, RecordedStroke::BLANK, RecordedStroke::PENCIL,
+       0.8f, none, 0xe5845f9052dea233ull, 0xcf63688fd2f3fb3aull},
+      {"filled circle 7 over a pattern", Brush::FILLED_CIRCLE, 7, RecordedStroke::PATTERN,
+       RecordedStroke::PENCIL, 0.6f, none, 0xcf3a5c232136f5e8ull, 0xe1506c7a088ab9dull},
+      {"filled circle 8, mirrored view", Brush::FILLED_CIRCLE, 8, RecordedStroke::PATTERN,
+       RecordedStroke::PENCIL, 1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.mirror_view = true; }, 0x780dfdcb6f2eac2dull, 0xd341c457992828bbull},
+      {"circle 16", Brush::CIRCLE, 16, RecordedStroke::PATTERN, RecordedStroke::PENCIL, 0.7f, none, 0x2cab5a480080910aull, 0xecbc0d061e95feddull},
+      {"circle 1", Brush::CIRCLE, 1, RecordedStroke::BLANK, RecordedStroke::PENCIL, 0.5f, none, 0x66a72a397c643387ull, 0x3f310e40a169e23full},
+      {"square 4, alpha by pressure", Brush::PIXEL, 4, RecordedStroke::PATTERN, RecordedStroke::PENCIL, 0.9f,
+       [](Project&, ToolsState& t, StrokeEngine&) { t.dynamics_alpha = ToolsState::PRESSURE; }, 0xa5128006a5fb8133ull, 0x3bafb8b32da67b35ull},
+      {"filled circle, size by pressure", Brush::FILLED_CIRCLE, 12, RecordedStroke::BLANK,
+       RecordedStroke::PENCIL, 0.5f,
+       [](Project&, ToolsState& t, StrokeEngine&) { t.dynamics_size = ToolsState::PRESSURE; }, 0xf53a0836a408fe33ull, 0xe8cdcb3380e22be1ull},
+      {"filled circle, alpha lock", Brush::FILLED_CIRCLE, 9, RecordedStroke::LEFT_HALF,
+       RecordedStroke::PENCIL, 1.0f, [](Project&, ToolsState& t, StrokeEngine&) { t.alpha_locked = true; }, 0x84a1206df668fdfaull, 0x2251e42b758cfd20ull},
+      {"filled circle in a selection", Brush::FILLED_CIRCLE, 9, RecordedStroke::BLANK, RecordedStroke::PENCIL,
+       1.0f,
+       [](Project& p, ToolsState&, StrokeEngine&) {
+         p.selection_map->select_rect(QRect(10, 5, 40, 30));
+         p.has_selection = true;
+       },
+       0xe97deb964cd06971ull, 0x28eb667d79e28d39ull},
+      {"filled circle over two cels", Brush::FILLED_CIRCLE, 9, RecordedStroke::PATTERN,
+       RecordedStroke::PENCIL, 0.5f,
+       [](Project& p, ToolsState&, StrokeEngine&) { p.selected_cels = {QPoint(0, 0), QPoint(0, 1)}; }, 0x7a1b923b4ad08fcaull, 0x80422b30fbc5e0e2ull},
+      {"eraser filled circle 12", Brush::FILLED_CIRCLE, 12, RecordedStroke::PATTERN, RecordedStroke::ERASER,
+       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e._strength = 0.4; }, 0x9c4d8ef0f5a2d68dull, 0x609d12534f3bb791ull},
+      {"shading filled circle 10", Brush::FILLED_CIRCLE, 10, RecordedStroke::PATTERN, RecordedStroke::SHADING,
+       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e._strength = 0.2; }, 0x76e3987ae404a60cull, 0x4a29f580b13af728ull},
+      {"filled circle, mirrored", Brush::FILLED_CIRCLE, 9, RecordedStroke::PATTERN, RecordedStroke::PENCIL,
+       0.5f,
+       [](Project& p, ToolsState& t, StrokeEngine&) {
+         t.horizontal_mirror = t.vertical_mirror = true;
+         p.x_symmetry_point = 60;
+         p.y_symmetry_point = 41;
+       },
+       0x5f62ea4f66fc8f01ull, 0x2d5615fdeb858a09ull},
+      {"filled circle, density 50", Brush::FILLED_CIRCLE, 9, RecordedStroke::BLANK, RecordedStroke::PENCIL,
+       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.set_density(50); }, 0x7fa5d020dd573273ull, 0xe6c51ba70c853b9ull},
+      {"pixel perfect", Brush::PIXEL, 1, RecordedStroke::BLANK, RecordedStroke::PENCIL, 0.7f,
+       [](Project&, ToolsState& t, StrokeEngine&) { t.pixel_perfect = true; }, 0x621407ca4c1187f2ull, 0x3f310e40a169e23full},
+  };
+  // Zigzags of short motions, then long ones that leave the canvas and cross the path.
+  QList<QPoint> path;
+  for (int i = 0; i < 40; ++i) path << QPoint(8 + i * 2, 20 + ((i / 6) % 2 ? 6 - i % 6 : i % 6) * 2);
+  path << QPoint(100, 70) << QPoint(-10, 75) << QPoint(40, -6) << QPoint(45, 60) << QPoint(44, 61)
+       << QPoint(44, 61) << QPoint(20, 30);
+  for (const RecordedStroke& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_test::reset_global();
+    auto project = model_test::make_project(1, "pp", QSize(96, 80));
+    Global::instance().projects.append(project);
+    Global::instance().set_current_project(project);
+    for (int layer = 0; layer < 2; ++layer) {
+      QImage& image = image_at(*project, 0, layer)->image;
+      image.fill(Qt::transparent);
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          uchar* p = image.scanLine(y) + x * 4;
+          if (c.background == RecordedStroke::PATTERN)
+            p[0] = uchar(x * 5), p[1] = uchar(y * 3 + layer * 40), p[2] = uchar(x ^ y), p[3] = uchar(x * 7 + y);
+          else if (c.background == RecordedStroke::LEFT_HALF && x < 48)
+            p[0] = uchar(x * 5), p[1] = 200, p[2] = uchar(y), p[3] = 255;
+        }
+    }
+    ToolsState tools;
+    StrokeEngine engine;
+    engine.tools = &tools;
+    engine.project = project.get();
+    engine.color = Color(0.2f, 0.9f, 0.4f, c.alpha);
+    engine.set_seed(7);
+    if (c.op == RecordedStroke::ERASER)
+      engine._drawer.color_op = std::make_shared<EraseOp>();
+    else if (c.op == RecordedStroke::SHADING)
+      engine._drawer.color_op = std::make_shared<LightenDarkenOp>();
+    else
+      engine._drawer.color_op = std::make_shared<PencilOp>();
+    auto brush = std::make_shared<Brush>();
+    brush->type = c.type;
+    engine.set_brush(brush);
+    engine.set_brush_size(c.size);
+    c.setup(*project, tools, engine);
+    engine.update_mask(tools.dynamics_alpha == ToolsState::NONE);
+    engine._drawer.reset();
+    quint64 rects = 1469598103934665603ull;
+    const auto take = [&] {
+      const QRect r = engine.take_dirty_rect();
+      const int v[4] = {r.x(), r.y(), r.width(), r.height()};
+      rects = fnv(rects, v, sizeof v);
+    };
+    tools.pen_pressure = 0.3;
+    engine.draw_tool(path.first());
+    take();
+    for (int i = 1; i < path.size(); ++i) {
+      tools.pen_pressure = (i % 7) / 7.0 + 0.1;
+      engine.draw_fill_gap(path[i - 1], path[i]);
+      take();
+    }
+    engine.draw_end();
+    quint64 pixels = 1469598103934665603ull;
+    for (int layer = 0; layer < 2; ++layer) {
+      const QImage& image = image_at(*project, 0, layer)->image;
+      for (int y = 0; y < image.height(); ++y) pixels = fnv(pixels, image.constScanLine(y), size_t(image.width() * 4));
+    }
+    EXPECT_EQ(pixels, c.pixels) << std::hex << "0x" << pixels;
+    EXPECT_EQ(rects, c.rects) << std::hex << "0x" << rects;
+  }
+  model_test::reset_global();
 }
 
 }  // namespace
