@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
 
@@ -85,15 +86,20 @@ QString Palettes::_write_path_for(const Palette& palette) const {
   }
 }
 
-void Palettes::_mark_changed(const Palette* palette) const {
+void Palettes::_change(const std::shared_ptr<Palette>& palette, const std::function<void()>& change) {
   Project* project = Global::instance().current_project();
-  if (!project || !palette || !palette->is_project_palette) return;
-  for (const auto& p : project->palettes) {
-    if (p.get() == palette) {
-      project->set_has_changed(true);
-      return;
-    }
+  bool of_project = false;
+  if (project && palette && palette->is_project_palette) {
+    for (const auto& p : project->palettes) of_project = of_project || p == palette;
   }
+  if (!of_project) {
+    change();
+    return;
+  }
+  // A project palette is stored in the project file: the change is an edit without history.
+  PropertyEdit edit(*project, QString(), Project::PALETTE_PROPERTIES);
+  edit.add_step(change, [] {});
+  edit.apply_without_history();
 }
 
 // --- start-up ---
@@ -259,14 +265,22 @@ void Palettes::undo_redo_add_palette(const std::shared_ptr<Palette>& new_palette
   }
   Project* project = Global::instance().current_project();
   if (!project || !project->undo_redo) return;
+  PropertyEdit edit(*project, QStringLiteral("Create new palette"), Project::PALETTE_PROPERTIES);
+  undo_redo_add_palette(new_palette, edit);
+  edit.commit();
+}
+
+void Palettes::undo_redo_add_palette(const std::shared_ptr<Palette>& new_palette, PropertyEdit& edit) {
+  if (!new_palette) return;
   new_palette->set_is_project_palette(true);
-  UndoRedo* undo = project->undo_redo.get();
-  undo->add_do_method([this, new_palette] { add_palette_as_project_palette(new_palette); });
-  undo->add_undo_method([this, new_palette] { palette_delete_and_reselect(true, new_palette); });
-  if (current_palette) {
-    const QString previous = current_palette->name;
-    undo->add_undo_method([this, previous] { select_palette(previous); });
-  }
+  const QString previous = current_palette ? current_palette->name : QString();
+  const bool reselect = bool(current_palette);
+  // The steps hold the palette, so undo and redo bring back the same object.
+  edit.add_step([this, new_palette] { add_palette_as_project_palette(new_palette); },
+                [this, new_palette, previous, reselect] {
+                  palette_delete_and_reselect(true, new_palette);
+                  if (reselect) select_palette(previous);
+                });
 }
 
 void Palettes::unparent_palette(const std::shared_ptr<Palette>& palette) {
@@ -307,9 +321,10 @@ void Palettes::current_palette_add_color(int mouse_button, int start_index) {
   if (!current_palette || current_palette->is_full()) return;
   if (mouse_button != Qt::LeftButton && mouse_button != Qt::RightButton) return;
   if (!assigned_color_source) return;
-  current_palette->add_color(assigned_color_source(mouse_button), start_index);
-  save_palette(current_palette);
-  _mark_changed(current_palette.get());
+  const std::shared_ptr<Palette> palette = current_palette;
+  const Color color = assigned_color_source(mouse_button);
+  _change(palette, [palette, color, start_index] { palette->add_color(color, start_index); });
+  save_palette(palette);
 }
 
 std::optional<Color> Palettes::current_palette_get_color(int index) const {
@@ -318,53 +333,57 @@ std::optional<Color> Palettes::current_palette_get_color(int index) const {
 
 void Palettes::current_palette_set_color(int index, const Color& color) {
   if (!current_palette) return;
-  current_palette->set_color(index, color);
-  save_palette(current_palette);
-  _mark_changed(current_palette.get());
+  const std::shared_ptr<Palette> palette = current_palette;
+  _change(palette, [palette, index, color] { palette->set_color(index, color); });
+  save_palette(palette);
 }
 
 void Palettes::current_palette_delete_color(int index) {
   if (!current_palette) return;
-  current_palette->remove_color(index);
-  save_palette(current_palette);
-  _mark_changed(current_palette.get());
+  const std::shared_ptr<Palette> palette = current_palette;
+  _change(palette, [palette, index] { palette->remove_color(index); });
+  save_palette(palette);
 }
 
 void Palettes::sort_colors(int id, std::shared_ptr<Palette> palette) {
   if (!palette) palette = current_palette;
   if (!palette || id == NEW_PALETTE) return;
-  if (id == REVERSE) {
-    palette->reverse_colors();
-  } else {
-    palette->sort(id);
-  }
+  _change(palette, [palette, id] {
+    if (id == REVERSE) {
+      palette->reverse_colors();
+    } else {
+      palette->sort(id);
+    }
+  });
   save_palette(palette);
-  _mark_changed(palette.get());
 }
 
 void Palettes::current_palette_swap_colors(int source_index, int target_index) {
   if (!current_palette) return;
-  current_palette->swap_colors(source_index, target_index);
+  const std::shared_ptr<Palette> palette = current_palette;
+  _change(palette,
+          [palette, source_index, target_index] { palette->swap_colors(source_index, target_index); });
   _select_color(Qt::LeftButton, target_index);
-  save_palette(current_palette);
-  _mark_changed(current_palette.get());
+  save_palette(palette);
 }
 
 void Palettes::current_palette_copy_colors(int from, int to) {
   if (!current_palette || !current_palette->get_color(from)) return;
-  current_palette->copy_colors(from, to);
-  save_palette(current_palette);
-  _mark_changed(current_palette.get());
+  const std::shared_ptr<Palette> palette = current_palette;
+  _change(palette, [palette, from, to] { palette->copy_colors(from, to); });
+  save_palette(palette);
 }
 
 void Palettes::current_palette_insert_color(int from, int to) {
   if (!current_palette) return;
   const auto color = current_palette->get_color(from);
   if (!color) return;
-  current_palette->remove_color(from);
-  current_palette->insert_color(to, *color);
-  save_palette(current_palette);
-  _mark_changed(current_palette.get());
+  const std::shared_ptr<Palette> palette = current_palette;
+  _change(palette, [palette, from, to, c = *color] {
+    palette->remove_color(from);
+    palette->insert_color(to, c);
+  });
+  save_palette(palette);
 }
 
 // --- selected slots ---

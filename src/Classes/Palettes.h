@@ -14,6 +14,7 @@
 #include "Classes/PaletteImporter.h"
 
 class Project;
+class PropertyEdit;
 
 // The application-wide palette service: the global palettes by name, the current palette (global
 // or of the current project), the slot each pointer button has selected, start-up loading, saving
@@ -97,9 +98,10 @@ class Palettes : public QObject {
   void save_palette() { save_palette(current_palette); }
   void copy_current_palette(bool is_global = true, const QString& new_palette_name = QString());
   void add_palette_as_project_palette(const std::shared_ptr<Palette>& new_palette);
-  // Global: registered and saved at once. Project: the caller has an undo action open on the
-  // current project; the palette is added by its do step.
+  // Global: registered and saved at once. Project: one undoable edit of the current project adds it.
   void undo_redo_add_palette(const std::shared_ptr<Palette>& new_palette, bool is_global);
+  // The steps that add the palette to the current project, as part of a larger edit.
+  void undo_redo_add_palette(const std::shared_ptr<Palette>& new_palette, PropertyEdit& edit);
   void unparent_palette(const std::shared_ptr<Palette>& palette);
   void _delete_palette(const std::shared_ptr<Palette>& palette, bool permanent = true);
   void palette_delete_and_reselect(bool permanent = true, std::shared_ptr<Palette> palette = nullptr);
@@ -155,7 +157,8 @@ class Palettes : public QObject {
   bool _remove_global(const QString& name, const Palette* only = nullptr);
   void _write_copy(const std::shared_ptr<Palette>& palette);
   // After an edit of a project palette outside an undo action the project must be saved.
-  void _mark_changed(const Palette* palette) const;
+  // Runs the change; a palette of the current project's file marks it changed (no history).
+  void _change(const std::shared_ptr<Palette>& palette, const std::function<void()>& change);
   void _fill_from_project(Palette& palette, const Project& project, bool selection_only,
                           bool add_alpha_colors, int get_colors_from) const;
 };

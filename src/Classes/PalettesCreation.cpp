@@ -121,10 +121,7 @@ void Palettes::create_new_palette(int preset, const QString& palette_name, const
   }
   if (!project->undo_redo) return;
   PropertyEdit edit(*project, QStringLiteral("Create new palette"), Project::PALETTE_PROPERTIES);
-  edit.add_history_steps([this, palette](UndoRedo& history) {
-    undo_redo_add_palette(palette, false);
-    history.add_do_reference(palette);
-  });
+  undo_redo_add_palette(palette, edit);
   edit.commit();
 }
 

@@ -33,6 +33,13 @@ Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QS
   undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
   _saved_undo_version = undo_redo->get_version();
   connect(undo_redo.get(), &UndoRedo::version_changed, this, &Project::_on_history_version_changed);
+  // The one listener that tells the user what was undone or redone, once per action.
+  connect(undo_redo.get(), &UndoRedo::undone, this, [this](const QString& name, bool silent) {
+    Global::instance().history_notice(this, true, name, silent);
+  });
+  connect(undo_redo.get(), &UndoRedo::redone, this, [this](const QString& name, bool silent) {
+    Global::instance().history_notice(this, false, name, silent);
+  });
   // One connection per project, not per image: the shown project's indexed cels take the newly
   // selected palette; a background project's take it when it becomes current.
   connect(&Palettes::instance(), &Palettes::palette_selected, this, [this](const QString& name) {
@@ -90,6 +97,12 @@ void Project::set_color_mode(int value) {
 }
 
 void Project::set_has_changed(bool value) {
+  // Versions start at 1: 0 is no state of the history.
+  if (value) _saved_undo_version = 0;
+  _set_changed_mark(value);
+}
+
+void Project::_set_changed_mark(bool value) {
   const bool flipped = _has_changed != value;
   _has_changed = value;
   if (!value && undo_redo) _saved_undo_version = undo_redo->get_version();
@@ -106,7 +119,7 @@ void Project::set_has_changed(bool value) {
 
 void Project::_on_history_version_changed() {
   if (!undo_redo) return;
-  set_has_changed(undo_redo->get_version() != _saved_undo_version);
+  _set_changed_mark(undo_redo->get_version() != _saved_undo_version);
 }
 
 void Project::set_animation_tags(const QList<std::shared_ptr<AnimationTag>>& tags) {

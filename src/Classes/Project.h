@@ -77,10 +77,20 @@ class Project : public QObject {
   void set_color_mode(int value);
   Color fill_color = Color(0, 0, 0, 0);
   bool has_changed() const { return _has_changed; }
-  // False also records the history's version as the saved one. Emits changed_mark_changed when
-  // the mark flips. Undo and redo keep the mark themselves: it is clear exactly at the saved
-  // version.
+  // False also records the history's version as the saved one. True is a change outside the
+  // history: no state of the history is the saved one any more, so the mark stays until the next
+  // save whatever is undone or redone. Emits changed_mark_changed when the mark flips. Undo and
+  // redo keep the mark themselves: it is clear exactly at the saved version.
   void set_has_changed(bool value);
+  // The last edit committed to the history, so that the next one can decide to merge into it.
+  struct EditRecord {
+    bool mergeable = false;
+    QByteArray kind;
+    QString name;
+    QList<const void*> objects;
+    quint64 version = 0;
+  };
+  EditRecord last_edit;
 
   QList<std::shared_ptr<Frame>> frames;
   QList<std::shared_ptr<BaseLayer>> layers;
@@ -307,6 +317,7 @@ class Project : public QObject {
   quint64 _saved_undo_version = 0;
   // Follows the history: the mark is clear exactly at the saved version.
   void _on_history_version_changed();
+  void _set_changed_mark(bool value);
   // Every distinct indexed cel image takes the palette (and is recoloured from it).
   void _select_palette_in_cels(const QString& name);
 

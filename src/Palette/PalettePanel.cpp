@@ -277,12 +277,12 @@ std::shared_ptr<Palette> PalettePanel::undo_redo_get_or_create_local_version(
   std::shared_ptr<Palette> copy = palette->duplicate();
   const QPoint origin = palette_grid->grid_window_origin;
   QPointer<PaletteGrid> grid = palette_grid;
-  edit.add_history_steps([copy, origin, grid](UndoRedo& history) {
-    Palettes::instance().undo_redo_add_palette(copy, false);
-    history.add_do_method([grid, origin] {
-      if (grid) grid->grid_window_origin = origin;
-    });
-  });
+  Palettes::instance().undo_redo_add_palette(copy, edit);
+  edit.add_step(
+      [grid, origin] {
+        if (grid) grid->grid_window_origin = origin;
+      },
+      [] {});
   return copy;
 }
 
@@ -525,7 +525,7 @@ void PalettePanel::sort_pressed(int id) {
     if (!project) return;
     PropertyEdit edit(*project, QStringLiteral("Sort Palette"), Project::PALETTE_PROPERTIES);
     auto copy = palette->duplicate();
-    edit.add_history_steps([copy](UndoRedo&) { Palettes::instance().undo_redo_add_palette(copy, false); });
+    registry.undo_redo_add_palette(copy, edit);
     edit.add_step([copy, sort_into] { sort_into(*copy); }, [] {});
     edit.commit();
   } else if (new_palette) {

@@ -95,6 +95,10 @@ void UndoRedo::add_undo_reference(std::shared_ptr<void> reference) {
   if (_check_open("add_undo_reference") && reference) _pending.references.push_back(std::move(reference));
 }
 
+void UndoRedo::set_action_silent() {
+  if (_check_open("set_action_silent")) _pending.silent = true;
+}
+
 bool UndoRedo::commit_action(bool execute) {
   if (_refuse_if_busy("commit_action")) return false;
   if (_action_level == 0) {
@@ -164,10 +168,13 @@ bool UndoRedo::undo() {
   if (!has_undo()) return false;
   _mergeable = false;
   _run(_actions[size_t(_current)].undo_steps);
+  const QString name = _actions[size_t(_current)].name;
+  const bool silent = _actions[size_t(_current)].silent;
   --_current;
   std::vector<Action> dropped;
   _trim(dropped);
   _set_version(_current >= 0 ? _actions[size_t(_current)].version : _base_version);
+  emit undone(name, silent);
   return true;
 }
 
@@ -181,9 +188,12 @@ bool UndoRedo::redo() {
   _mergeable = false;
   ++_current;
   _run(_actions[size_t(_current)].do_steps);
+  const QString name = _actions[size_t(_current)].name;
+  const bool silent = _actions[size_t(_current)].silent;
   std::vector<Action> dropped;
   _trim(dropped);
   _set_version(_actions[size_t(_current)].version);
+  emit redone(name, silent);
   return true;
 }
 

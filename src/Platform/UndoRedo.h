@@ -43,6 +43,8 @@ class UndoRedo : public QObject {
   void add_undo_property(QObject* object, const char* name, const QVariant& value);
   void add_do_reference(std::shared_ptr<void> reference);
   void add_undo_reference(std::shared_ptr<void> reference);
+  // The open action is undone and redone without a notice (undone and redone say so).
+  void set_action_silent();
   // Returns false when the commit was refused (no open action, or steps running).
   bool commit_action(bool execute = true);
 
@@ -65,9 +67,14 @@ class UndoRedo : public QObject {
   int get_max_steps() const;
   bool is_committing_action() const;
   bool is_action_open() const;
+  // True while the steps of a commit, undo or redo run.
+  bool is_running_steps() const { return _running; }
 
  signals:
   void version_changed();
+  // After the steps of an undo or a redo ran, with the name of the action undone or redone.
+  void undone(const QString& name, bool silent);
+  void redone(const QString& name, bool silent);
 
  private:
   using Step = std::function<void()>;
@@ -77,6 +84,7 @@ class UndoRedo : public QObject {
     std::vector<Step> undo_steps;
     std::vector<std::shared_ptr<void>> references;
     quint64 version = 0;
+    bool silent = false;
   };
 
   bool _refuse_if_busy(const char* what) const;

@@ -22,6 +22,7 @@
 
 class PoTranslator;
 class Project;
+class UndoRedo;
 class SelectionInterface;
 class QTimer;
 class ShortcutManager;
@@ -257,6 +258,9 @@ class Global : public QObject, public GlobalPreferenceValues {
   void general_undo(Project* project = nullptr);
   // "Redo: %1", only while a user redo runs (redone set).
   void general_redo(Project* project = nullptr);
+  // The listener of every project's history: "Undo: %1" or "Redo: %1" once per undo or redo,
+  // none for a silent action or when a step of the action gave the notice already.
+  void history_notice(Project* project, bool undo, const QString& action_name, bool silent);
   // Called inside an open action: every image entry of redo_data becomes a compressed do step,
   // then every image entry of undo_data an undo step. Other entries are their cels' business.
   void undo_redo_compress_images(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data,
@@ -351,4 +355,6 @@ class Global : public QObject, public GlobalPreferenceValues {
   std::shared_ptr<Project> _current_project;
   int _current_project_index = 0;
   bool _file_menu_export_enabled = true;
+  // The history whose running undo or redo had its notice from a step already.
+  const UndoRedo* _noticed_history = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Edits/CelImagePacker.h"
+#include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
@@ -33,25 +34,28 @@ void Global::undo_or_redo(bool undo, int frame_index, int layer_index, Project* 
     for (int f = 0; f < project->frames.size(); ++f) frames.append(f);
     for (int l = 0; l < project->layers.size(); ++l) layers.append(l);
   }
-  for (int f : frames) {
-    for (int l : layers) {
-      if (l < project->frames[f]->cels.size() && project->frames[f]->cels[l])
-        project->frames[f]->cels[l]->update_texture(undo);
-    }
-  }
-  emit project->cels_changed(frames, layers, QRect());
+  PixelEdit::announce_cels(*project, frames, layers, undo);
 }
 
 void Global::general_undo(Project* project) {
   if (!project) project = current_project();
   if (!project || !project->undo_redo || !show_notification_label) return;
+  if (project->undo_redo->is_running_steps()) _noticed_history = project->undo_redo.get();
   emit notification_label_requested(tr("Undo: %1").arg(project->undo_redo->get_current_action_name()));
 }
 
 void Global::general_redo(Project* project) {
   if (!project) project = current_project();
   if (!redone || !project || !project->undo_redo || !show_notification_label) return;
+  if (project->undo_redo->is_running_steps()) _noticed_history = project->undo_redo.get();
   emit notification_label_requested(tr("Redo: %1").arg(project->undo_redo->get_current_action_name()));
+}
+
+void Global::history_notice(Project* project, bool undo, const QString& action_name, bool silent) {
+  const bool given = project && _noticed_history == project->undo_redo.get();
+  _noticed_history = nullptr;
+  if (given || silent || !show_notification_label) return;
+  emit notification_label_requested(undo ? tr("Undo: %1").arg(action_name) : tr("Redo: %1").arg(action_name));
 }
 
 void Global::undo_redo_compress_images(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data,

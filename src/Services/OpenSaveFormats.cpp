@@ -11,6 +11,7 @@
 #include <new>
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageImporter.h"
@@ -256,10 +257,10 @@ void OpenSave::open_audio_file(const QString& path) {
   if (!AudioLayer::probe_audio(bytes)) return;
   for (const auto& layer : project->get_all_audio_layers(false)) {
     if (!layer->audio().isEmpty()) continue;
-    layer->set_audio(bytes);
     // Not an undo action, but the project file stores the sound.
-    emit project->properties_changed(Project::LAYER_PROPERTIES);
-    project->set_has_changed(true);
+    PropertyEdit edit(*project, QString(), Project::LAYER_PROPERTIES);
+    edit.add_step([layer, bytes] { layer->set_audio(bytes); }, [] {});
+    edit.apply_without_history();
     return;
   }
   auto layer = std::make_shared<AudioLayer>(project, QFileInfo(_decoded(path)).completeBaseName());

@@ -254,10 +254,14 @@ TEST_F(ImageImporterTest, CelFrameAndLayerImportsRedoUndoRedo) {
       EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1).alpha(),
                 c.image.size() == image.size() ? 255 : 0);
       EXPECT_EQ(QPoint(project->current_frame, project->current_layer), c.cel);
+      // One notice per undo and per redo, though the steps also refresh through undo_or_redo.
+      QSignalSpy notices(&Global::instance(), &Global::notification_label_requested);
       for (int i = 0; i < c.actions; ++i) project->undo_redo->undo();
+      EXPECT_EQ(notices.count(), c.actions);
       EXPECT_EQ(shape_of(*project), before);
       EXPECT_EQ(red_at(*project, qMin(c.cel.x(), 1), qMin(c.cel.y(), int(before.layers) - 1)), -1);
       for (int i = 0; i < c.actions; ++i) project->undo_redo->redo();
+      EXPECT_EQ(notices.count(), 2 * c.actions);
     }
   }
 }

@@ -367,3 +367,29 @@ TEST_F(UndoRedoTest, NestedActionsJoinTheOuterOne) {
   EXPECT_FALSE(history.commit_action());
   EXPECT_EQ(g_warnings, 2);
 }
+
+// Listeners hear of each undo and redo once the steps ran and the history stands on its new state,
+// with the action's name and whether it is silent; committing and refused calls are not heard.
+TEST_F(UndoRedoTest, UndoneAndRedoneNameTheActionAfterItsSteps) {
+  QStringList heard;
+  auto listen = [&](const char* what) {
+    return [&, what](const QString& name, bool silent) {
+      heard << QString("%1 %2%3 v%4 at %5")
+                   .arg(what, name, silent ? " silent" : "")
+                   .arg(value)
+                   .arg(history.get_current_action());
+    };
+  };
+  QObject::connect(&history, &UndoRedo::undone, listen("undone"));
+  QObject::connect(&history, &UndoRedo::redone, listen("redone"));
+  set(1, "A");
+  history.create_action("B");
+  history.set_action_silent();
+  history.add_do_method([this] { value = 2; });
+  history.add_undo_method([this] { value = 1; });
+  history.commit_action();
+  EXPECT_TRUE(heard.isEmpty());
+  EXPECT_EQ(play("u u u r r r"), "110110");
+  EXPECT_EQ(heard, (QStringList{"undone B silent v1 at 0", "undone A v0 at -1", "redone A v1 at 0",
+                                "redone B silent v2 at 1"}));
+}

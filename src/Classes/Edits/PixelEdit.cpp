@@ -9,18 +9,14 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 
-PixelEdit::PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels,
-                     UndoRedo::MergeMode merge_mode)
-    : Edit(project, name, merge_mode), _cels(cels), _tile_mode(TileMapCelInterface::tile_editing_mode) {
+PixelEdit::PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels)
+    : Edit(project, name), _cels(cels), _tile_mode(TileMapCelInterface::tile_editing_mode) {
   project.serialize_cel_undo_data(_cels, _before);
 }
 
 PixelEdit::PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels,
-                     const UndoSnapshot& before, UndoRedo::MergeMode merge_mode)
-    : Edit(project, name, merge_mode),
-      _cels(cels),
-      _before(before),
-      _tile_mode(TileMapCelInterface::tile_editing_mode) {}
+                     const UndoSnapshot& before)
+    : Edit(project, name), _cels(cels), _before(before), _tile_mode(TileMapCelInterface::tile_editing_mode) {}
 
 std::unique_ptr<PixelEdit> PixelEdit::from_snapshots(Project& project, const QString& name,
                                                      const UndoSnapshot& before, const UndoSnapshot& after) {
@@ -110,4 +106,16 @@ std::function<void()> PixelEdit::_announcer() {
       emit p.properties_changed(Project::SELECTION_PROPERTIES);
     }
   };
+}
+
+void PixelEdit::announce_cels(Project& project, const QList<int>& frames, const QList<int>& layers,
+                              bool undo) {
+  for (int f : frames) {
+    if (f < 0 || f >= project.frames.size()) continue;
+    for (int l : layers) {
+      if (l >= 0 && l < project.frames[f]->cels.size() && project.frames[f]->cels[l])
+        project.frames[f]->cels[l]->update_texture(undo);
+    }
+  }
+  emit project.cels_changed(frames, layers, QRect());
 }

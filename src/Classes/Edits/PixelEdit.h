@@ -19,11 +19,10 @@ class BaseCel;
 // image, with the rectangle given.
 class PixelEdit : public Edit {
  public:
-  PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels,
-            UndoRedo::MergeMode merge_mode = UndoRedo::MergeMode::DISABLE);
+  PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels);
   // With a "before" snapshot taken by the caller (it must name the same cels).
   PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels,
-            const UndoSnapshot& before, UndoRedo::MergeMode merge_mode = UndoRedo::MergeMode::DISABLE);
+            const UndoSnapshot& before);
   // With both snapshots prepared: the pixels have not changed yet, commit writes `after`.
   static std::unique_ptr<PixelEdit> from_snapshots(Project& project, const QString& name,
                                                    const UndoSnapshot& before, const UndoSnapshot& after);
@@ -40,6 +39,10 @@ class PixelEdit : public Edit {
   // mode of the tilemap tools).
   void set_tile_editing_mode(TileMapCelInterface::TileEditingMode mode) { _tile_mode = mode; }
   const UndoSnapshot& before() const { return _before; }
+
+  // The closing step of steps bound by hand (Global::undo_or_redo): the textures of the cels at
+  // the positions given, then cels_changed of them, anywhere in the cels.
+  static void announce_cels(Project& project, const QList<int>& frames, const QList<int>& layers, bool undo);
 
  protected:
   void _add_steps(UndoRedo& history) override;

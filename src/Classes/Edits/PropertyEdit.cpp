@@ -2,8 +2,8 @@
 
 #include "Classes/Project.h"
 
-PropertyEdit::PropertyEdit(Project& project, const QString& name, int what, UndoRedo::MergeMode merge_mode)
-    : Edit(project, name, merge_mode), _what(what) {}
+PropertyEdit::PropertyEdit(Project& project, const QString& name, int what)
+    : Edit(project, name), _what(what) {}
 
 void PropertyEdit::add_step(std::function<void()> do_step, std::function<void()> undo_step) {
   _do.push_back(std::move(do_step));
@@ -11,10 +11,14 @@ void PropertyEdit::add_step(std::function<void()> do_step, std::function<void()>
 }
 
 void PropertyEdit::_add_steps(UndoRedo& history) {
-  for (auto& adder : _adders) adder(history);
-  _adders.clear();
   for (auto& step : _do) history.add_do_method(std::move(step));
   for (auto it = _undo.rbegin(); it != _undo.rend(); ++it) history.add_undo_method(std::move(*it));
+  _do.clear();
+  _undo.clear();
+}
+
+void PropertyEdit::_apply() {
+  for (const auto& step : _do) step();
   _do.clear();
   _undo.clear();
 }

@@ -18,6 +18,7 @@
 #include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/ClipboardRecord.h"
 #include "Classes/Edits/PixelEdit.h"
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/Grid.h"
 #include "Classes/ImageExtended.h"
@@ -722,9 +723,10 @@ void SelectionNode::new_brush() {
   QImage brush = get_enclosed_image();
   if (fully_transparent(brush)) return;
   brush = brush.copy(ImageOps::get_used_rect(brush));
-  project->brushes.append(brush);
-  // Project brushes are saved with the project.
-  project->set_has_changed(true);
+  // Project brushes are saved with the project, without an undo step.
+  PropertyEdit edit(*project, QString(), Project::PROJECT_PROPERTIES);
+  edit.add_step([project, brush] { project->brushes.append(brush); }, [] {});
+  edit.apply_without_history();
   if (BaseDrawTool::brushes_popup) BaseDrawTool::brushes_popup->registry().add_project_brush(brush);
 }
 

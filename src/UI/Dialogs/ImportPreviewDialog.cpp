@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
@@ -614,10 +615,11 @@ void ImportPreviewDialog::add_brush() {
   } else if (brush_type == PROJECT) {
     Project* project = Global::instance().current_project();
     if (!project) return;
-    project->brushes.append(rgba);
-    if (brushes) brushes->add_project_brush(rgba, source.completeBaseName());
     // The project file keeps its brushes.
-    project->set_has_changed(true);
+    PropertyEdit edit(*project, QString(), Project::PROJECT_PROPERTIES);
+    edit.add_step([project, rgba] { project->brushes.append(rgba); }, [] {});
+    edit.apply_without_history();
+    if (brushes) brushes->add_project_brush(rgba, source.completeBaseName());
   } else {
     const QString group = brush_name_line_edit->text().toLower();
     // The group becomes a folder name: no separators, no "..", no leading dot, no control characters.

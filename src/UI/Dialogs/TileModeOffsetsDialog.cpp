@@ -11,6 +11,7 @@
 #include <QVector2D>
 #include <algorithm>
 
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
@@ -222,12 +223,19 @@ void TileModeOffsetsDialog::update_preview() {
 void TileModeOffsetsDialog::accept() {
   if (Project* project = Global::instance().current_project()) {
     const bool changed = project->tiles.x_basis != _tiles.x_basis || project->tiles.y_basis != _tiles.y_basis;
-    project->tiles.x_basis = _tiles.x_basis;
-    project->tiles.y_basis = _tiles.y_basis;
+    const auto x_basis = _tiles.x_basis;
+    const auto y_basis = _tiles.y_basis;
+    auto set_bases = [project, x_basis, y_basis] {
+      project->tiles.x_basis = x_basis;
+      project->tiles.y_basis = y_basis;
+    };
     if (changed) {
       // Not an undo step, but saved with the project: it must not go unnoticed.
-      emit project->properties_changed(Project::PROJECT_PROPERTIES);
-      project->set_has_changed(true);
+      PropertyEdit edit(*project, QString(), Project::PROJECT_PROPERTIES);
+      edit.add_step(set_bases, [] {});
+      edit.apply_without_history();
+    } else {
+      set_bases();
     }
     Global& g = Global::instance();
     emit g.tile_mode_redraw_requested();
@@ -240,23 +248,29 @@ void TileModeOffsetsDialog::change_mask(bool user_change) {
   Project* project = Global::instance().current_project();
   if (!project || project->tiles.mode == Tiles::NONE) return;
   Tiles& tiles = project->tiles;
-  const bool had_mask = tiles.has_mask;
-  const QImage old_mask = tiles.tile_mask;
   QImage frame(tiles.tile_size, QImage::Format_RGBA8888);
   frame.fill(Qt::transparent);
   if (project->current_frame >= 0 && project->current_frame < project->frames.size() &&
       masking->isChecked()) {
     DrawingAlgos::blend_layers(frame, project->frames[project->current_frame].get(), QPoint(0, 0), project);
   }
-  if (!masking->isChecked() || ImageOps::get_used_rect(frame).isEmpty()) {
-    tiles.reset_mask();
+  const bool reset = !masking->isChecked() || ImageOps::get_used_rect(frame).isEmpty();
+  auto set_mask = [project, reset, frame] {
+    if (reset) {
+      project->tiles.reset_mask();
+    } else {
+      project->tiles.tile_mask = frame;
+      project->tiles.has_mask = true;
+    }
+  };
+  const bool changes = reset ? tiles.has_mask : (!tiles.has_mask || tiles.tile_mask != frame);
+  if (user_change && changes) {
+    // Saved with the project, not undoable.
+    PropertyEdit edit(*project, QString(), Project::PROJECT_PROPERTIES);
+    edit.add_step(set_mask, [] {});
+    edit.apply_without_history();
   } else {
-    tiles.tile_mask = frame;
-    tiles.has_mask = true;
-  }
-  if (user_change && (had_mask != tiles.has_mask || (tiles.has_mask && old_mask != tiles.tile_mask))) {
-    emit project->properties_changed(Project::PROJECT_PROPERTIES);
-    project->set_has_changed(true);
+    set_mask();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
 #include "Services/Tools.h"
@@ -131,23 +132,32 @@ void GlobalToolOptions::_on_toggled(const QString& name, bool on) {
 void GlobalToolOptions::_on_mirror_options_id_pressed(int id) {
   Project* p = Global::instance().current_project();
   if (!p) return;
+  double x = 0, y = 0;
+  QPointF xy;
   if (id == 0) {
-    p->x_symmetry_point = p->size().width() - 1;
-    p->y_symmetry_point = p->size().height() - 1;
-    p->xy_symmetry_point = QPointF(p->size().width(), p->size().height()) / 2;
+    x = p->size().width() - 1;
+    y = p->size().height() - 1;
+    xy = QPointF(p->size().width(), p->size().height()) / 2;
   } else {
     auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data());
     if (!camera && !CanvasCamera::cameras().isEmpty()) camera = CanvasCamera::cameras().first();
     if (!camera) return;
     const QPointF centre = camera->camera_screen_center();
-    p->x_symmetry_point = 2 * centre.x();
-    p->y_symmetry_point = 2 * centre.y();
-    p->xy_symmetry_point = centre;
+    x = 2 * centre.x();
+    y = 2 * centre.y();
+    xy = centre;
   }
-  p->x_minus_y_symmetry_point = p->xy_symmetry_point;
   // The axis guides follow the project's symmetry_axis_points; the points are saved.
-  emit p->properties_changed(Project::PROJECT_PROPERTIES);
-  p->set_has_changed(true);
+  PropertyEdit edit(*p, QString(), Project::PROJECT_PROPERTIES);
+  edit.add_step(
+      [p, x, y, xy] {
+        p->x_symmetry_point = x;
+        p->y_symmetry_point = y;
+        p->xy_symmetry_point = xy;
+        p->x_minus_y_symmetry_point = xy;
+      },
+      [] {});
+  edit.apply_without_history();
 }
 
 void GlobalToolOptions::_on_dynamics_pressed() {

@@ -74,16 +74,10 @@ void set_top_level_flag(Project& project, bool target, bool (BaseLayer::*get)() 
   for (const auto& l : top_level_layers(project)) {
     if (((*l).*get)() != target) changed.append(l);
   }
-  if (undoable) {
-    PropertyEdit edit(project, action, Project::LAYER_PROPERTIES);
-    for (const auto& l : changed)
-      edit.add_step([l, set, target] { ((*l).*set)(target); }, [l, set, target] { ((*l).*set)(!target); });
-    edit.commit();
-  } else {
-    for (const auto& l : changed) ((*l).*set)(target);
-    emit project.properties_changed(Project::LAYER_PROPERTIES);
-    project.set_has_changed(true);
-  }
+  PropertyEdit edit(project, action, Project::LAYER_PROPERTIES);
+  for (const auto& l : changed)
+    edit.add_step([l, set, target] { ((*l).*set)(target); }, [l, set, target] { ((*l).*set)(!target); });
+  edit.commit(undoable);
 }
 }  // namespace
 

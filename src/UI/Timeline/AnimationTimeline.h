@@ -251,10 +251,6 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   void _add_change_cel_do(StructureEdit& edit, int frame, int layer = -1);
   static void _add_tags_step(StructureEdit& edit, const QList<std::shared_ptr<AnimationTag>>& tags);
   QStringList _command_names;
-  // The layers of the last opacity action and the history version just after it: a slider drag
-  // on the same layers merges into it, anything else starts a new step.
-  QList<const BaseLayer*> _opacity_layers;
-  quint64 _opacity_version = 0;
   bool _filling_layer_settings = false;
 
   int _min_cel_size = CEL_MIN_SIZE_HARD_LIMIT;

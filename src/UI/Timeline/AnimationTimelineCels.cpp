@@ -8,6 +8,7 @@
 #include "Classes/Cels/AudioCel.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
@@ -129,10 +130,10 @@ void AnimationTimeline::cel_menu_id_pressed(int frame, int layer, int id) {
     case CelButton::PLAY_AUDIO: {
       auto* audio = qobject_cast<AudioLayer*>(this_layer);
       if (!audio || audio->playback_frame() == frame) return;
-      audio->set_playback_frame(frame);
-      // Stored in the file, no undo step: the project is marked changed.
-      emit p->properties_changed(Project::LAYER_PROPERTIES);
-      p->set_has_changed(true);
+      // Stored in the file, no undo step.
+      PropertyEdit edit(*p, QString(), Project::LAYER_PROPERTIES);
+      edit.add_step([audio, frame] { audio->set_playback_frame(frame); }, [] {});
+      edit.apply_without_history();
       return;
     }
     case CelButton::SELECT_PIXELS:

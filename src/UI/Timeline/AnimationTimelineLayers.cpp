@@ -377,9 +377,9 @@ void AnimationTimeline::_on_MergeDownLayer_pressed() {
   _add_change_cel_do(edit, -1, bottom_index);
   edit.commit();
   if (!bottom->visible()) {
-    bottom->set_visible(true);
-    emit p->properties_changed(Project::LAYER_PROPERTIES);
-    p->set_has_changed(true);
+    PropertyEdit shown(*p, QString(), Project::LAYER_PROPERTIES);
+    shown.add_step([bottom] { bottom->set_visible(true); }, [] {});
+    shown.apply_without_history();
   }
 }
 
@@ -517,15 +517,9 @@ void AnimationTimeline::_on_blend_modes_item_selected(int index) {
     if (p->layers[l]->blend_mode != mode) layers.append(p->layers[l]);
   }
   if (layers.isEmpty()) return;
-  if (Global::instance().layer_blend_mode_undoable) {
-    PropertyEdit edit(*p, QStringLiteral("Set Blend Mode"), Project::LAYER_PROPERTIES);
-    for (const auto& l : layers) edit.set(l, &BaseLayer::blend_mode, mode);
-    edit.commit();
-  } else {
-    for (const auto& l : layers) l->blend_mode = mode;
-    emit p->properties_changed(Project::LAYER_PROPERTIES);
-    p->set_has_changed(true);
-  }
+  PropertyEdit edit(*p, QStringLiteral("Set Blend Mode"), Project::LAYER_PROPERTIES);
+  for (const auto& l : layers) edit.set(l, &BaseLayer::blend_mode, mode);
+  edit.commit(Global::instance().layer_blend_mode_undoable);
 }
 
 void AnimationTimeline::_on_opacity_slider_value_changed(double value) {
@@ -533,28 +527,18 @@ void AnimationTimeline::_on_opacity_slider_value_changed(double value) {
   if (!p || _filling_layer_settings) return;
   const double opacity = value / 100.0;
   LayerList layers;
-  QList<const BaseLayer*> keys;
+  QList<const void*> keys;
   for (int l : selected_layers(*p)) {
     layers.append(p->layers[l]);
     keys.append(p->layers[l].get());
   }
   if (layers.isEmpty()) return;
-  if (!Global::instance().layer_opacity_undoable || !p->undo_redo) {
-    for (const auto& l : layers) l->opacity = opacity;
-    emit p->properties_changed(Project::LAYER_PROPERTIES);
-    p->set_has_changed(true);
-    return;
-  }
+  PropertyEdit edit(*p, QStringLiteral("Change Layer Opacity"), Project::LAYER_PROPERTIES);
+  for (const auto& l : layers) edit.set(l, &BaseLayer::opacity, opacity);
   // A drag is one step, but only over the same layers: a drag on another layer starts anew,
   // so each undo restores the layers it changed.
-  const bool same = keys == _opacity_layers && p->undo_redo->get_version() == _opacity_version &&
-                    p->undo_redo->get_current_action_name() == QStringLiteral("Change Layer Opacity");
-  PropertyEdit edit(*p, QStringLiteral("Change Layer Opacity"), Project::LAYER_PROPERTIES,
-                    same ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
-  for (const auto& l : layers) edit.set(l, &BaseLayer::opacity, opacity);
-  if (!edit.commit()) return;
-  _opacity_layers = keys;
-  _opacity_version = p->undo_redo->get_version();
+  edit.merge_over(keys);
+  edit.commit(Global::instance().layer_opacity_undoable && p->undo_redo);
 }
 
 // --- Layer drop ---

@@ -104,7 +104,6 @@ void CelProperties::showEvent(QShowEvent* event) {
                      qobject_cast<AudioLayer*>(project->layers[first.y()].get());
   visual_cels->setVisible(!audio);
   _filling = false;
-  _opacity_cels.clear();
 }
 
 void CelProperties::hideEvent(QHideEvent* event) {
@@ -128,35 +127,19 @@ QList<std::shared_ptr<BaseCel>> CelProperties::_live_cels() const {
   return out;
 }
 
-void CelProperties::_changed_without_undo(int what) {
-  auto project = _project.lock();
-  if (!project) return;
-  emit project->properties_changed(what);
-  project->set_has_changed(true);
-}
-
 void CelProperties::_on_opacity_slider_value_changed(double value) {
   if (_filling) return;
   const auto cels = _live_cels();
   auto project = _project.lock();
   if (cels.isEmpty() || !project) return;
   const double opacity = value / 100.0;
-  if (!Global::instance().cel_opacity_undoable || !project->undo_redo) {
-    for (const auto& c : cels) c->opacity = opacity;
-    _changed_without_undo(Project::CEL_PROPERTIES);
-    return;
-  }
-  QList<const BaseCel*> keys;
+  QList<const void*> keys;
   for (const auto& c : cels) keys.append(c.get());
-  // A drag merges into one step, but only over the same cels.
-  const bool same = keys == _opacity_cels && project->undo_redo->get_version() == _opacity_version &&
-                    project->undo_redo->get_current_action_name() == QStringLiteral("Change Cel Opacity");
-  PropertyEdit edit(*project, QStringLiteral("Change Cel Opacity"), Project::CEL_PROPERTIES,
-                    same ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  PropertyEdit edit(*project, QStringLiteral("Change Cel Opacity"), Project::CEL_PROPERTIES);
   for (const auto& c : cels) edit.set(c, &BaseCel::opacity, opacity);
-  if (!edit.commit()) return;
-  _opacity_cels = keys;
-  _opacity_version = project->undo_redo->get_version();
+  // A drag merges into one step, but only over the same cels.
+  edit.merge_over(keys);
+  edit.commit(Global::instance().cel_opacity_undoable && project->undo_redo);
 }
 
 void CelProperties::_on_z_index_slider_value_changed(double value) {
@@ -164,24 +147,41 @@ void CelProperties::_on_z_index_slider_value_changed(double value) {
   const auto cels = _live_cels();
   auto project = _project.lock();
   if (cels.isEmpty() || !project) return;
-  for (const auto& c : cels) c->set_z_index(int(value));
-  project->order_layers();
-  _changed_without_undo(Project::CEL_PROPERTIES);
+  // Stored in the file but not undoable.
+  PropertyEdit edit(*project, QString(), Project::CEL_PROPERTIES);
+  Project* p = project.get();
+  const int z_index = int(value);
+  edit.add_step(
+      [cels, p, z_index] {
+        for (const auto& c : cels) c->set_z_index(z_index);
+        p->order_layers();
+      },
+      [] {});
+  edit.apply_without_history();
 }
 
 void CelProperties::_on_user_data_text_edit_text_changed() {
   if (_filling) return;
   const auto cels = _live_cels();
   if (cels.isEmpty()) return;
-  const QString text = user_data_text_edit->toPlainText();
-  for (const auto& c : cels) c->user_data = text;
-  _changed_without_undo(Project::CEL_PROPERTIES);
+  auto project = _project.lock();
+  if (!project) return;
+  PropertyEdit edit(*project, QString(), Project::CEL_PROPERTIES);
+  for (const auto& c : cels) edit.set(c, &BaseCel::user_data, user_data_text_edit->toPlainText());
+  edit.apply_without_history();
 }
 
 void CelProperties::_on_ui_color_picker_button_color_changed(const Color& color) {
   if (_filling) return;
   const auto cels = _live_cels();
   if (cels.isEmpty()) return;
-  for (const auto& c : cels) c->set_ui_color(color);
-  _changed_without_undo(Project::CEL_PROPERTIES);
+  auto project = _project.lock();
+  if (!project) return;
+  PropertyEdit edit(*project, QString(), Project::CEL_PROPERTIES);
+  edit.add_step(
+      [cels, color] {
+        for (const auto& c : cels) c->set_ui_color(color);
+      },
+      [] {});
+  edit.apply_without_history();
 }

@@ -52,10 +52,7 @@ class CelProperties : public QDialog {
   };
   // The listed cels that are still in the project.
   QList<std::shared_ptr<BaseCel>> _live_cels() const;
-  void _changed_without_undo(int what);
   std::weak_ptr<Project> _project;
   QList<Target> _targets;
   bool _filling = false;
-  QList<const BaseCel*> _opacity_cels;
-  quint64 _opacity_version = 0;
 };

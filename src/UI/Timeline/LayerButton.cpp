@@ -415,11 +415,15 @@ QList<int> LayerButton::drag_layer_indices() const {
   return out;
 }
 
-void LayerButton::_changed_without_undo(int what) {
+void LayerButton::_change_without_undo(std::function<void()> change) {
   Project* project = _layer ? _layer->project.data() : nullptr;
-  if (!project) return;
-  emit project->properties_changed(what);
-  project->set_has_changed(true);
+  if (!project) {
+    change();
+    return;
+  }
+  PropertyEdit edit(*project, QString(), Project::LAYER_PROPERTIES);
+  edit.add_step(std::move(change), [] {});
+  edit.apply_without_history();
 }
 
 void LayerButton::_on_visibility_button_pressed(Qt::KeyboardModifiers modifiers) {
@@ -445,28 +449,20 @@ void LayerButton::_on_visibility_button_pressed(Qt::KeyboardModifiers modifiers)
       if (l.get() == _layer) changes.append({l, !_layer->visible(), _layer->hidden_by_other_layer});
     }
   }
-  if (g.layer_visibility_undoable) {
-    PropertyEdit edit(*project, QStringLiteral("Change Layer Visibility"), Project::LAYER_PROPERTIES);
-    for (const Change& c : changes) {
-      const bool old_visible = c.layer->visible(), old_hidden = c.layer->hidden_by_other_layer;
-      edit.add_step(
-          [c] {
-            c.layer->set_visible(c.visible);
-            c.layer->hidden_by_other_layer = c.hidden_by_other;
-          },
-          [c, old_visible, old_hidden] {
-            c.layer->set_visible(old_visible);
-            c.layer->hidden_by_other_layer = old_hidden;
-          });
-    }
-    edit.commit();
-  } else {
-    for (const Change& c : changes) {
-      c.layer->set_visible(c.visible);
-      c.layer->hidden_by_other_layer = c.hidden_by_other;
-    }
-    _changed_without_undo(Project::LAYER_PROPERTIES);
+  PropertyEdit edit(*project, QStringLiteral("Change Layer Visibility"), Project::LAYER_PROPERTIES);
+  for (const Change& c : changes) {
+    const bool old_visible = c.layer->visible(), old_hidden = c.layer->hidden_by_other_layer;
+    edit.add_step(
+        [c] {
+          c.layer->set_visible(c.visible);
+          c.layer->hidden_by_other_layer = c.hidden_by_other;
+        },
+        [c, old_visible, old_hidden] {
+          c.layer->set_visible(old_visible);
+          c.layer->hidden_by_other_layer = old_hidden;
+        });
   }
+  edit.commit(g.layer_visibility_undoable);
   if (g.select_layer_on_button_click) _select_current_layer();
 }
 
@@ -481,15 +477,9 @@ void LayerButton::_on_lock_button_pressed() {
   }
   if (!layer) return;
   const bool value = !layer->locked();
-  if (g.layer_locking_undoable) {
-    PropertyEdit edit(*project, QStringLiteral("Change Layer Locked Status"), Project::LAYER_PROPERTIES);
-    edit.add_step([layer, value] { layer->set_locked(value); },
-                  [layer, value] { layer->set_locked(!value); });
-    edit.commit();
-  } else {
-    layer->set_locked(value);
-    _changed_without_undo(Project::LAYER_PROPERTIES);
-  }
+  PropertyEdit edit(*project, QStringLiteral("Change Layer Locked Status"), Project::LAYER_PROPERTIES);
+  edit.add_step([layer, value] { layer->set_locked(value); }, [layer, value] { layer->set_locked(!value); });
+  edit.commit(g.layer_locking_undoable);
   if (g.select_layer_on_button_click) _select_current_layer();
   _timeline->update_delete_layer_button();
 }
@@ -498,17 +488,16 @@ void LayerButton::_on_link_button_pressed() {
   Global& g = Global::instance();
   if (g.selection) g.selection->transform_content_confirm();
   if (!qobject_cast<PixelLayer*>(_layer)) return;
-  _layer->new_cels_linked = !_layer->new_cels_linked;
+  BaseLayer* layer = _layer;
+  _change_without_undo([layer] { layer->new_cels_linked = !layer->new_cels_linked; });
   update_buttons();
-  _changed_without_undo(Project::LAYER_PROPERTIES);
   if (g.select_layer_on_button_click) _select_current_layer();
 }
 
 void LayerButton::_on_expand_button_pressed() {
   auto* group = qobject_cast<GroupLayer*>(_layer);
   if (!group) return;
-  group->expanded = !group->expanded;
-  _changed_without_undo(Project::LAYER_PROPERTIES);
+  _change_without_undo([group] { group->expanded = !group->expanded; });
   _timeline->update_buttons_all_layers();
 }
 
@@ -536,11 +525,13 @@ void LayerButton::_on_popup_menu_id_pressed(int id) {
     return;
   }
   if (id != CLIPPING_MASK || !_layer) return;
-  _layer->clipping_mask = !_layer->clipping_mask;
+  BaseLayer* layer = _layer;
+  _change_without_undo([layer] {
+    layer->clipping_mask = !layer->clipping_mask;
+    if (Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data()))
+      canvas->update_all_layers = true;
+  });
   update_buttons();
-  if (Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data()))
-    canvas->update_all_layers = true;
-  _changed_without_undo(Project::LAYER_PROPERTIES);
 }
 
 bool LayerButton::is_renaming() const { return _renaming; }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 #include "Classes/Layers/BaseLayer.h"
 #include "UI/Timeline/TouchScreen.h"
@@ -129,7 +130,8 @@ class LayerButton : public QWidget {
   void _retranslate();
   void _update_ui_color();
   // A toggle that the project file stores but that is no undo step: the project is marked changed.
-  void _changed_without_undo(int what);
+  // A layer property that is stored but not undoable: an edit without history.
+  void _change_without_undo(std::function<void()> change);
   AnimationTimeline* _timeline;
   QPointer<BaseLayer> _layer;
   int _layer_index = 0;

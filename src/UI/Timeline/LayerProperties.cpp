@@ -160,7 +160,6 @@ void LayerProperties::showEvent(QShowEvent* event) {
   tilemap_layers->hide();
   tilemap_layers_place_only->hide();
   _filling = false;
-  _merge_layers.clear();
 }
 
 void LayerProperties::hideEvent(QHideEvent* event) {
@@ -213,20 +212,10 @@ LayerProperties::Layers LayerProperties::_live_layers() const {
   return out;
 }
 
-bool LayerProperties::_merges(const QString& name, const Layers& layers) const {
-  auto project = _project.lock();
-  if (!project || !project->undo_redo) return false;
-  QList<const BaseLayer*> keys;
+void LayerProperties::_merge_over(PropertyEdit& edit, const Layers& layers) {
+  QList<const void*> keys;
   for (const auto& l : layers) keys.append(l.get());
-  return keys == _merge_layers && project->undo_redo->get_version() == _merge_version &&
-         project->undo_redo->get_current_action_name() == name;
-}
-
-void LayerProperties::_merged(const Layers& layers) {
-  auto project = _project.lock();
-  _merge_layers.clear();
-  for (const auto& l : layers) _merge_layers.append(l.get());
-  _merge_version = project && project->undo_redo ? project->undo_redo->get_version() : 0;
+  edit.merge_over(keys);
 }
 
 // Undo runs the steps in reverse: the signal goes first on the undo side and last on the do side,
@@ -244,26 +233,18 @@ void LayerProperties::_add_signal_steps(PropertyEdit& edit, bool undo_side) {
   }
 }
 
-void LayerProperties::_changed_without_undo() {
-  auto project = _project.lock();
-  if (!project) return;
-  emit project->properties_changed(Project::LAYER_PROPERTIES);
-  project->set_has_changed(true);
-}
-
 void LayerProperties::_on_name_line_edit_text_changed(const QString& text) {
   if (_filling) return;
   const Layers layers = _live_layers();
   auto project = _project.lock();
   if (layers.isEmpty() || !project) return;
-  const QString name = QStringLiteral("Rename Layer");
-  PropertyEdit edit(*project, name, Project::LAYER_PROPERTIES,
-                    _merges(name, layers) ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  PropertyEdit edit(*project, QStringLiteral("Rename Layer"), Project::LAYER_PROPERTIES);
+  _merge_over(edit, layers);
   for (const auto& l : layers) {
     const QString old = l->name();
     edit.add_step([l, text] { l->set_name(text); }, [l, old] { l->set_name(old); });
   }
-  if (edit.commit()) _merged(layers);
+  edit.commit();
 }
 
 void LayerProperties::_on_opacity_slider_value_changed(double value) {
@@ -272,19 +253,12 @@ void LayerProperties::_on_opacity_slider_value_changed(double value) {
   auto project = _project.lock();
   if (layers.isEmpty() || !project) return;
   const double opacity = value / 100.0;
-  if (!Global::instance().layer_opacity_undoable || !project->undo_redo) {
-    for (const auto& l : layers) l->opacity = opacity;
-    _changed_without_undo();
-    emit layer_property_changed();
-    return;
-  }
-  const QString name = QStringLiteral("Change Layer Opacity");
-  PropertyEdit edit(*project, name, Project::LAYER_PROPERTIES,
-                    _merges(name, layers) ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  PropertyEdit edit(*project, QStringLiteral("Change Layer Opacity"), Project::LAYER_PROPERTIES);
+  _merge_over(edit, layers);
   _add_signal_steps(edit, true);
   for (const auto& l : layers) edit.set(l, &BaseLayer::opacity, opacity);
   _add_signal_steps(edit, false);
-  if (edit.commit()) _merged(layers);
+  edit.commit(Global::instance().layer_opacity_undoable && project->undo_redo);
 }
 
 void LayerProperties::_on_blend_mode_option_button_item_selected(int index) {
@@ -294,17 +268,11 @@ void LayerProperties::_on_blend_mode_option_button_item_selected(int index) {
   const QVariant data = blend_mode_option_button->itemData(index);
   if (layers.isEmpty() || !project || !data.isValid()) return;
   const int mode = data.toInt();
-  if (!Global::instance().layer_blend_mode_undoable || !project->undo_redo) {
-    for (const auto& l : layers) l->blend_mode = mode;
-    _changed_without_undo();
-    emit layer_property_changed();
-    return;
-  }
   PropertyEdit edit(*project, QStringLiteral("Set Blend Mode"), Project::LAYER_PROPERTIES);
   _add_signal_steps(edit, true);
   for (const auto& l : layers) edit.set(l, &BaseLayer::blend_mode, mode);
   _add_signal_steps(edit, false);
-  edit.commit();
+  edit.commit(Global::instance().layer_blend_mode_undoable && project->undo_redo);
 }
 
 void LayerProperties::_on_onion_ignore_button_toggled(bool on) {
@@ -326,11 +294,10 @@ void LayerProperties::_on_user_data_text_edit_text_changed() {
   auto project = _project.lock();
   if (layers.isEmpty() || !project) return;
   const QString text = user_data_text_edit->toPlainText();
-  const QString name = QStringLiteral("Change Layer User Data");
-  PropertyEdit edit(*project, name, Project::LAYER_PROPERTIES,
-                    _merges(name, layers) ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  PropertyEdit edit(*project, QStringLiteral("Change Layer User Data"), Project::LAYER_PROPERTIES);
+  _merge_over(edit, layers);
   for (const auto& l : layers) edit.set(l, &BaseLayer::user_data, text);
-  if (edit.commit()) _merged(layers);
+  edit.commit();
 }
 
 void LayerProperties::_on_ui_color_picker_button_color_changed(const Color& color) {
@@ -338,29 +305,35 @@ void LayerProperties::_on_ui_color_picker_button_color_changed(const Color& colo
   const Layers layers = _live_layers();
   auto project = _project.lock();
   if (layers.isEmpty() || !project) return;
-  const QString name = QStringLiteral("Change Layer Color");
-  PropertyEdit edit(*project, name, Project::LAYER_PROPERTIES,
-                    _merges(name, layers) ? UndoRedo::MergeMode::ENDS : UndoRedo::MergeMode::DISABLE);
+  PropertyEdit edit(*project, QStringLiteral("Change Layer Color"), Project::LAYER_PROPERTIES);
+  _merge_over(edit, layers);
   _add_signal_steps(edit, true);
   for (const auto& l : layers) {
     const Color old = l->ui_color();
     edit.add_step([l, color] { l->set_ui_color(color); }, [l, old] { l->set_ui_color(old); });
   }
   _add_signal_steps(edit, false);
-  if (edit.commit()) _merged(layers);
+  edit.commit();
 }
 
 void LayerProperties::_on_play_at_frame_slider_value_changed(double value) {
   if (_filling) return;
-  bool any = false;
+  auto project = _project.lock();
+  if (!project) return;
+  QList<AudioLayer*> audio_layers;
   for (const auto& l : _live_layers()) {
-    if (auto* audio = qobject_cast<AudioLayer*>(l.get())) {
-      audio->set_playback_frame(int(value) - 1);
-      any = true;
-    }
+    if (auto* audio = qobject_cast<AudioLayer*>(l.get())) audio_layers.append(audio);
   }
-  // Stored in the file without an undo step: the project is marked changed.
-  if (any) _changed_without_undo();
+  if (audio_layers.isEmpty()) return;
+  // Stored in the file without an undo step.
+  PropertyEdit edit(*project, QString(), Project::LAYER_PROPERTIES);
+  const int frame = int(value) - 1;
+  edit.add_step(
+      [audio_layers, frame] {
+        for (AudioLayer* audio : audio_layers) audio->set_playback_frame(frame);
+      },
+      [] {});
+  edit.apply_without_history();
 }
 
 void LayerProperties::_on_audio_file_dialog_file_selected(const QString& path) {
@@ -380,9 +353,18 @@ void LayerProperties::_on_audio_file_dialog_file_selected(const QString& path) {
     Global::instance().popup_error(tr("Cannot load the audio file \"%1\".").arg(file_name));
     return;
   }
-  bool any = false;
+  auto project = _project.lock();
+  if (!project) return;
+  QList<AudioLayer*> audio_layers;
   for (const auto& l : layers) {
-    if (auto* audio = qobject_cast<AudioLayer*>(l.get())) any = audio->set_audio(bytes) || any;
+    if (auto* audio = qobject_cast<AudioLayer*>(l.get())) audio_layers.append(audio);
   }
-  if (any) _changed_without_undo();
+  if (audio_layers.isEmpty()) return;
+  PropertyEdit edit(*project, QString(), Project::LAYER_PROPERTIES);
+  edit.add_step(
+      [audio_layers, bytes] {
+        for (AudioLayer* audio : audio_layers) audio->set_audio(bytes);
+      },
+      [] {});
+  edit.apply_without_history();
 }

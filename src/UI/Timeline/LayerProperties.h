@@ -68,14 +68,10 @@ class LayerProperties : public QDialog {
   using Layers = QList<std::shared_ptr<BaseLayer>>;
   // The listed layers still in the project, resolved when the dialog opened.
   Layers _live_layers() const;
-  // ENDS when the last action is `name` over the same layers, committed by this dialog.
-  bool _merges(const QString& name, const Layers& layers) const;
-  void _merged(const Layers& layers);
-  void _changed_without_undo();
+  // A slider drag or typing merges into the step before it over the same layers.
+  static void _merge_over(PropertyEdit& edit, const Layers& layers);
   void _add_signal_steps(PropertyEdit& edit, bool undo_side);
   std::weak_ptr<Project> _project;
   QList<std::weak_ptr<BaseLayer>> _layers;
   bool _filling = false;
-  QList<const BaseLayer*> _merge_layers;
-  quint64 _merge_version = 0;
 };

@@ -158,15 +158,8 @@ void TagBar::_resize_tag(Drag which, int value) {
   (which == FROM ? new_tags[index]->from : new_tags[index]->to) = value;
   // The history's version moves with the action, so the project is marked changed too.
   PropertyEdit edit(*project, QStringLiteral("Resize Frame Tag"), Project::TAG_PROPERTIES);
-  edit.add_step(
-      [project, new_tags] {
-        Global::instance().general_redo(project);
-        project->set_animation_tags(new_tags);
-      },
-      [project, old_tags] {
-        Global::instance().general_undo(project);
-        project->set_animation_tags(old_tags);
-      });
+  edit.add_step([project, new_tags] { project->set_animation_tags(new_tags); },
+                [project, old_tags] { project->set_animation_tags(old_tags); });
   edit.commit();
 }
 

@@ -120,15 +120,8 @@ void TagProperties::_commit(const QString& name, const Tags& new_tags, const Tag
   Project* p = project.get();
   // A tag edit is a change of the file: the history's version moves, so the project is marked.
   PropertyEdit edit(*p, name, Project::TAG_PROPERTIES);
-  edit.add_step(
-      [p, new_tags] {
-        Global::instance().general_redo(p);
-        p->set_animation_tags(new_tags);
-      },
-      [p, old_tags] {
-        Global::instance().general_undo(p);
-        p->set_animation_tags(old_tags);
-      });
+  edit.add_step([p, new_tags] { p->set_animation_tags(new_tags); },
+                [p, old_tags] { p->set_animation_tags(old_tags); });
   edit.commit();
 }
 
