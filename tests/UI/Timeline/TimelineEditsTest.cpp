@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -126,6 +128,24 @@ struct Fixture {
     return d;
   }
 
+  // The rows as the user sees them: one per layer, top layer first, each showing its own layer,
+  // shown or folded away with its groups.
+  void expect_rows_follow_layers(const char* when) const {
+    SCOPED_TRACE(when);
+    const int count = int(project->layers.size());
+    const QList<LayerButton*>& rows = timeline->layer_buttons();
+    ASSERT_EQ(rows.size(), count);
+    ASSERT_EQ(timeline->cel_vbox->row_count(), count);
+    for (int row = 0; row < count; ++row) {
+      BaseLayer* layer = project->layers[count - 1 - row].get();
+      ASSERT_NE(rows[row], nullptr);
+      EXPECT_EQ(rows[row]->layer(), layer) << "row " << row;
+      EXPECT_EQ(rows[row]->layer_index(), count - 1 - row);
+      EXPECT_EQ(rows[row]->label->text(), layer->name());
+      EXPECT_EQ(timeline->cel_vbox->is_row_visible(row), layer->is_expanded_in_hierarchy()) << "row " << row;
+    }
+  }
+
   // What undo leaves selected: the structural primitives empty the selection and the current cel
   // comes back alone; other edits leave it as it was.
   enum class Undone { CURRENT_CEL, SELECTION };
@@ -136,6 +156,7 @@ struct Fixture {
     const int history = project->undo_redo->get_history_count();
     command();
     const Doc after = doc();
+    expect_rows_follow_layers("done");
     EXPECT_EQ(project->undo_redo->get_history_count(), history + 1) << "one undo step";
     if (undo_name) {
       EXPECT_EQ(project->undo_redo->get_current_action_name(), QString(undo_name));
@@ -143,8 +164,10 @@ struct Fixture {
     EXPECT_TRUE(project->undo_redo->undo());
     if (undone == Undone::CURRENT_CEL) before.selected = {before.current};
     EXPECT_EQ(doc(), before) << "undo";
+    expect_rows_follow_layers("undone");
     EXPECT_TRUE(project->undo_redo->redo());
     EXPECT_EQ(doc(), after) << "redo";
+    expect_rows_follow_layers("redone");
     return after;
   }
 
@@ -874,11 +897,19 @@ TEST(TimelineEdits, BlendModeAndOpacityStepsPerLayer) {
   fx.timeline->_on_blend_modes_item_selected(multiply);
   EXPECT_EQ(fx.project->layers[1]->blend_mode, BaseLayer::MULTIPLY);
   EXPECT_EQ(fx.project->undo_redo->get_current_action_name(), QString("Set Blend Mode"));
-  // Without undo the change still marks the project changed.
+  // Without undo the mode is set all the same, the views hear of it and the project is marked
+  // changed; the history is left as it was.
   Global::instance().layer_blend_mode_undoable = false;
   fx.project->set_has_changed(false);
+  const int steps = fx.project->undo_redo->get_history_count();
+  QSignalSpy properties(fx.project.get(), &Project::properties_changed);
   fx.timeline->_on_blend_modes_item_selected(modes->findData(int(BaseLayer::SCREEN)));
   Global::instance().layer_blend_mode_undoable = true;
+  EXPECT_EQ(fx.project->layers[1]->blend_mode, BaseLayer::SCREEN);
+  EXPECT_EQ(fx.project->layers[0]->blend_mode, BaseLayer::NORMAL);
+  ASSERT_EQ(properties.count(), 1);
+  EXPECT_TRUE(properties[0][0].toInt() & Project::LAYER_PROPERTIES);
+  EXPECT_EQ(fx.project->undo_redo->get_history_count(), steps);
   EXPECT_TRUE(fx.project->has_changed());
 }
 
