@@ -383,7 +383,6 @@ void AnimationTimeline::set_cel_size(int value) {
   frame_scroll_container->_on_sort_children();
   frame_hbox->update();
   tag_container->relayout();
-  emit cel_size_changed(cel_size);
 }
 
 void AnimationTimeline::_save_cel_size() {

@@ -206,9 +206,6 @@ class AnimationTimeline : public QWidget {
   AnimationPlayback* playback = nullptr;
   TagBarContainer* tag_container = nullptr;
 
- signals:
-  void cel_size_changed(int size);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A theme, font or interface-language change: the cel-size minimum and the layer column width
