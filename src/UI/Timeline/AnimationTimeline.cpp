@@ -537,7 +537,11 @@ void AnimationTimeline::_on_structure_changed(const StructureChanges& changes) {
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
   frame_hbox->update();
-  if (rows_changed) update_global_layer_buttons();
+  if (rows_changed) {
+    update_global_layer_buttons();
+    // The cel switch inside the edit looked for the current layer's row before the rows moved.
+    ensure_layer_visible(project->current_layer);
+  }
   if (range_changed) set_timeline_first_and_last_frames();
   if (added_frame >= 0) {
     if (FrameScheduler* s = FrameScheduler::instance())
