@@ -16,6 +16,7 @@
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ModelTestUtil.h"
@@ -1066,5 +1067,69 @@ TEST(TimelineEdits, FlattenCountsHiddenChildrenOfABlendingGroup) {
     ASSERT_EQ(fx.project->layers.size(), 1);
     EXPECT_EQ(rgba_at(fx.pixels(0, 0), 0, 0), c.red_kept ? qRgba(255, 0, 0, 255) : 0u);
     EXPECT_EQ(rgba_at(fx.pixels(0, 0), 1, 1), c.hide_group && c.only_visible ? 0u : qRgba(0, 255, 0, 255));
+  }
+}
+
+// Structural edits straight from the model: the rows follow through do, undo and redo, also where
+// a later step of the same edit moves what an earlier one placed.
+TEST(TimelineEdits, RowsFollowEveryStructuralEditThroughUndoAndRedo) {
+  struct Case {
+    const char* name;
+    std::function<void(Project&, StructureEdit&)> steps;
+    QStringList layers;
+  };
+  auto moves = [](QList<int> from, QList<int> to) {
+    return Project::LayerMoves{from, to, QList<BaseLayer*>(from.size(), nullptr)};
+  };
+  const QList<Case> cases = {
+      {"a block below another swaps up",
+       [&](Project&, StructureEdit& e) { e.swap_layers(moves({0, 1}, {3, 4}), moves({3, 4}, {0, 1}),
+                                                       moves({3, 4}, {0, 1}), moves({0, 1}, {3, 4})); },
+       {"L3", "L4", "L2", "L0", "L1", "L5"}},
+      {"blocks of different sizes",
+       [&](Project&, StructureEdit& e) { e.swap_layers(moves({4}, {0}), moves({0, 1, 2}, {2, 3, 4}),
+                                                       moves({0}, {4}), moves({2, 3, 4}, {0, 1, 2})); },
+       {"L4", "L3", "L0", "L1", "L2", "L5"}},
+      {"removed and added in one edit",
+       [&](Project& p, StructureEdit& e) {
+         e.remove_layers({1, 4});
+         auto layer = std::make_shared<PixelLayer>(&p, "N");
+         QList<std::shared_ptr<BaseCel>> cels;
+         for (int f = 0; f < p.frames.size(); ++f) cels << layer->new_empty_cel();
+         e.add_layers({layer}, {0}, {cels});
+       },
+       {"N", "L0", "L2", "L3", "L5"}},
+      {"two unnamed layers are numbered as they come",
+       [&](Project& p, StructureEdit& e) {
+         QList<std::shared_ptr<BaseLayer>> layers;
+         QList<QList<std::shared_ptr<BaseCel>>> cels;
+         for (int i = 0; i < 2; ++i) {
+           layers << std::make_shared<PixelLayer>(&p, "");
+           cels.append(QList<std::shared_ptr<BaseCel>>());
+           for (int f = 0; f < p.frames.size(); ++f) cels.last() << layers.last()->new_empty_cel();
+         }
+         e.add_layers(layers, {6, 7}, cels);
+       },
+       {"L0", "L1", "L2", "L3", "L4", "L5", "Layer 7", "Layer 8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(2, "pppppp");
+    QStringList before;
+    for (const auto& l : fx.project->layers) before << l->name();
+    StructureEdit edit(*fx.project, "Structure");
+    c.steps(*fx.project, edit);
+    ASSERT_TRUE(edit.commit());
+    QStringList after;
+    for (const auto& l : fx.project->layers) after << l->name();
+    EXPECT_EQ(after, c.layers);
+    fx.expect_rows_follow_layers("done");
+    ASSERT_TRUE(fx.project->undo_redo->undo());
+    QStringList undone;
+    for (const auto& l : fx.project->layers) undone << l->name();
+    EXPECT_EQ(undone, before);
+    fx.expect_rows_follow_layers("undone");
+    ASSERT_TRUE(fx.project->undo_redo->redo());
+    fx.expect_rows_follow_layers("redone");
   }
 }
