@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "Classes/Cels/TileMapCelInterface.h"
+#include "Classes/StructureChange.h"
 #include "Classes/Tiles.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
@@ -33,7 +34,6 @@ class Palette;
 class PixelCel;
 class SelectionMap;
 class TileSetCustom;
-class TimelineHooks;
 class ZipArchive;
 
 // One open document (one tab): a grid of frames by layers with one cel per frame and layer.
@@ -201,8 +201,8 @@ class Project : public QObject {
   // Each confirms a live selection transform first and, except reverse_frames, empties
   // selected_cels. They register no undo (callers bind them as do and undo steps) and leave
   // layer `index` fields to the listener of layers_updated. Index lists are ascending; removal
-  // indices are positions before the removal, insertion indices final positions. The timeline
-  // hooks run only when this project is the current one: they act on the current grid.
+  // indices are positions before the removal, insertion indices final positions. Each notes
+  // the positions it changed, in order; the structure edit announces them with structure_changed.
   struct LayerMoves {
     QList<int> from;
     QList<int> to;
@@ -217,12 +217,14 @@ class Project : public QObject {
   void add_layers(const QList<std::shared_ptr<BaseLayer>>& new_layers, const QList<int>& indices,
                   const QList<QList<std::shared_ptr<BaseCel>>>& cels);
   void remove_layers(const QList<int>& indices);
-  // Emits layers_updated (and runs the hooks) only when this project is the current one.
+  // Emits layers_updated only when this project is the current one.
   void move_layers(const QList<int>& from_indices, const QList<int>& to_indices,
                    const QList<BaseLayer*>& to_parents);
   void swap_layers(const LayerMoves& a, const LayerMoves& b);
   void move_cels_same_layer(const QList<int>& from_frames, const QList<int>& to_frames, int layer);
   void swap_cel(int a_frame, int a_layer, int b_frame, int b_layer);
+  // The positions noted since the last call, oldest first; the list is emptied.
+  StructureChanges take_structure_changes();
 
   // --- Pixel-edit undo snapshots (ProjectUndoData.cpp) ---
   // Every pixel cel of `cels` (widened to the other cels of their tilesets unless tiles are
@@ -289,8 +291,9 @@ class Project : public QObject {
   // Pixels of the cels at frames x layers changed inside rect (canvas pixels; null: anywhere).
   // Positions are those after the change.
   void cels_changed(const QList<int>& frames, const QList<int>& layers, const QRect& rect);
-  // Frames, layers or cels were added, removed, moved or relinked.
-  void structure_changed();
+  // Frames, layers or cels were added, removed, moved or relinked; `changes` are the positions
+  // in the order they changed (empty for a relink alone).
+  void structure_changed(const StructureChanges& changes);
   // Property values changed; `what` is a set of Property flags.
   void properties_changed(int what);
   void name_changed();
@@ -321,8 +324,9 @@ class Project : public QObject {
   // Every distinct indexed cel image takes the palette (and is recoloured from it).
   void _select_palette_in_cels(const QString& name);
 
-  // Structural edits: the hooks when this project is current, else null.
-  TimelineHooks* _timeline_hooks() const;
+  // Structural edits: the positions changed so far, for the next structure_changed.
+  StructureChanges _structure_changes;
+  void _note(StructureChange::Kind kind, int frame, int layer = -1);
   void _begin_structural_edit(bool clear_selected_cels = true);
   void _link_frame_cels(const Frame& frame);
   void _unlink_frame_cels(const Frame& frame);

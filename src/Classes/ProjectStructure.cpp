@@ -1,20 +1,20 @@
 // The structural edits of Project: adding, removing, moving, swapping and reversing frames,
-// layers and cels, with the timeline hooks that keep the current grid in step.
+// layers and cels. Each notes the positions it changed, in order, for structure_changed.
 #include <QDebug>
+#include <utility>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
-#include "Classes/TimelineHooks.h"
 #include "Services/Global.h"
 
-TimelineHooks* Project::_timeline_hooks() const {
-  const Global& g = Global::instance();
-  // The hooks edit the current project's grid; an edit of another project must not touch it.
-  return g.current_project() == this ? g.timeline_hooks : nullptr;
+void Project::_note(StructureChange::Kind kind, int frame, int layer) {
+  _structure_changes.append(StructureChange{kind, frame, layer});
 }
+
+StructureChanges Project::take_structure_changes() { return std::exchange(_structure_changes, {}); }
 
 void Project::_begin_structural_edit(bool clear_selected_cels) {
   Global& g = Global::instance();
@@ -46,7 +46,6 @@ void Project::_unlink_frame_cels(const Frame& frame) {
 
 void Project::add_frames(const QList<std::shared_ptr<Frame>>& new_frames, const QList<int>& indices) {
   _begin_structural_edit();
-  TimelineHooks* hooks = _timeline_hooks();
   for (int i = 0; i < new_frames.size() && i < indices.size(); ++i) {
     const int at = indices[i];
     if (!new_frames[i] || at < 0 || at > frames.size()) {
@@ -58,14 +57,13 @@ void Project::add_frames(const QList<std::shared_ptr<Frame>>& new_frames, const 
       if (cel) cel->project = this;
     }
     frames.insert(at, new_frames[i]);
-    if (hooks) hooks->project_frame_added(at);
+    _note(StructureChange::FRAME_ADDED, at);
   }
   emit frames_updated();
 }
 
 void Project::remove_frames(const QList<int>& indices) {
   _begin_structural_edit();
-  TimelineHooks* hooks = _timeline_hooks();
   for (int i = 0; i < indices.size(); ++i) {
     const int at = indices[i] - i;
     if (at < 0 || at >= frames.size()) {
@@ -74,14 +72,13 @@ void Project::remove_frames(const QList<int>& indices) {
     }
     _unlink_frame_cels(*frames[at]);
     frames.removeAt(at);
-    if (hooks) hooks->project_frame_removed(at);
+    _note(StructureChange::FRAME_REMOVED, at);
   }
   emit frames_updated();
 }
 
 void Project::move_frames(const QList<int>& from_indices, const QList<int>& to_indices) {
   _begin_structural_edit();
-  TimelineHooks* hooks = _timeline_hooks();
   QList<std::shared_ptr<Frame>> taken;
   for (int i = 0; i < from_indices.size(); ++i) {
     const int at = from_indices[i] - i;
@@ -90,12 +87,12 @@ void Project::move_frames(const QList<int>& from_indices, const QList<int>& to_i
       continue;
     }
     taken.append(frames.takeAt(at));
-    if (hooks) hooks->project_frame_removed(at);
+    _note(StructureChange::FRAME_REMOVED, at);
   }
   for (int i = 0; i < taken.size(); ++i) {
     const int at = i < to_indices.size() ? qBound(0, to_indices[i], int(frames.size())) : int(frames.size());
     frames.insert(at, taken[i]);
-    if (hooks) hooks->project_frame_added(at);
+    _note(StructureChange::FRAME_ADDED, at);
   }
   emit frames_updated();
 }
@@ -103,41 +100,34 @@ void Project::move_frames(const QList<int>& from_indices, const QList<int>& to_i
 void Project::swap_frame(int a_index, int b_index) {
   _begin_structural_edit();
   if (a_index < 0 || b_index < 0 || a_index >= frames.size() || b_index >= frames.size()) return;
-  TimelineHooks* hooks = _timeline_hooks();
   frames.swapItemsAt(a_index, b_index);
-  if (hooks) {
-    hooks->project_frame_removed(a_index);
-    hooks->project_frame_added(a_index);
-    hooks->project_frame_removed(b_index);
-    hooks->project_frame_added(b_index);
-    hooks->set_timeline_first_and_last_frames();
-  }
+  _note(StructureChange::FRAME_REMOVED, a_index);
+  _note(StructureChange::FRAME_ADDED, a_index);
+  _note(StructureChange::FRAME_REMOVED, b_index);
+  _note(StructureChange::FRAME_ADDED, b_index);
+  _note(StructureChange::FRAME_RANGE, -1);
 }
 
 void Project::reverse_frames(const QList<int>& frame_indices) {
   _begin_structural_edit(false);
-  TimelineHooks* hooks = _timeline_hooks();
   const int count = int(frame_indices.size());
   for (int i = 0; i < count / 2; ++i) {
     const int a = frame_indices[i];
     const int b = frame_indices[count - 1 - i];
     if (a < 0 || b < 0 || a >= frames.size() || b >= frames.size()) continue;
     frames.swapItemsAt(a, b);
-    if (hooks) {
-      hooks->project_frame_removed(a);
-      hooks->project_frame_added(a);
-      hooks->project_frame_removed(b);
-      hooks->project_frame_added(b);
-    }
+    _note(StructureChange::FRAME_REMOVED, a);
+    _note(StructureChange::FRAME_ADDED, a);
+    _note(StructureChange::FRAME_REMOVED, b);
+    _note(StructureChange::FRAME_ADDED, b);
   }
-  if (hooks) hooks->set_timeline_first_and_last_frames();
+  _note(StructureChange::FRAME_RANGE, -1);
   change_cel(-1);
 }
 
 void Project::add_layers(const QList<std::shared_ptr<BaseLayer>>& new_layers, const QList<int>& indices,
                          const QList<QList<std::shared_ptr<BaseCel>>>& cels) {
   _begin_structural_edit();
-  TimelineHooks* hooks = _timeline_hooks();
   for (int i = 0; i < new_layers.size() && i < indices.size(); ++i) {
     const int at = indices[i];
     const bool cels_fit = i < cels.size() && cels[i].size() == frames.size();
@@ -152,14 +142,13 @@ void Project::add_layers(const QList<std::shared_ptr<BaseLayer>>& new_layers, co
       frames[f]->cels.insert(qMin(at, int(frames[f]->cels.size())), cels[i][f]);
     }
     new_layers[i]->project = this;
-    if (hooks) hooks->project_layer_added(at);
+    _note(StructureChange::LAYER_ADDED, -1, at);
   }
   emit layers_updated();
 }
 
 void Project::remove_layers(const QList<int>& indices) {
   _begin_structural_edit();
-  TimelineHooks* hooks = _timeline_hooks();
   for (int i = 0; i < indices.size(); ++i) {
     const int at = indices[i] - i;
     if (at < 0 || at >= layers.size()) {
@@ -172,7 +161,7 @@ void Project::remove_layers(const QList<int>& indices) {
       if (frame->cels[at]) frame->cels[at]->on_remove();
       frame->cels.removeAt(at);
     }
-    if (hooks) hooks->project_layer_removed(at);
+    _note(StructureChange::LAYER_REMOVED, -1, at);
   }
   emit layers_updated();
 }
@@ -199,7 +188,6 @@ int Project::_insert_layer(int at, _TakenLayer taken) {
 void Project::move_layers(const QList<int>& from_indices, const QList<int>& to_indices,
                           const QList<BaseLayer*>& to_parents) {
   _begin_structural_edit();
-  TimelineHooks* hooks = _timeline_hooks();
   const bool is_current = Global::instance().current_project() == this;
   QList<_TakenLayer> taken;
   for (int i = 0; i < from_indices.size(); ++i) {
@@ -210,11 +198,11 @@ void Project::move_layers(const QList<int>& from_indices, const QList<int>& to_i
     }
     taken.append(_take_layer(at));
     taken.last().layer->parent = i < to_parents.size() ? to_parents[i] : nullptr;
-    if (hooks) hooks->project_layer_removed(at);
+    _note(StructureChange::LAYER_REMOVED, -1, at);
   }
   for (int i = 0; i < taken.size(); ++i) {
     const int at = _insert_layer(i < to_indices.size() ? to_indices[i] : int(layers.size()), taken[i]);
-    if (hooks) hooks->project_layer_added(at);
+    _note(StructureChange::LAYER_ADDED, -1, at);
   }
   if (is_current) emit layers_updated();
 }
@@ -222,8 +210,7 @@ void Project::move_layers(const QList<int>& from_indices, const QList<int>& to_i
 void Project::swap_layers(const LayerMoves& a, const LayerMoves& b) {
   _begin_structural_edit();
   if (a.from.isEmpty() || b.from.isEmpty() || a.to.isEmpty() || b.to.isEmpty()) return;
-  TimelineHooks* hooks = _timeline_hooks();
-  auto take_block = [this, hooks](const LayerMoves& block, int shift) {
+  auto take_block = [this](const LayerMoves& block, int shift) {
     QList<_TakenLayer> taken;
     for (int i = 0; i < block.from.size(); ++i) {
       const int at = block.from[i] - i - shift;
@@ -233,14 +220,14 @@ void Project::swap_layers(const LayerMoves& a, const LayerMoves& b) {
       }
       taken.append(_take_layer(at));
       taken.last().layer->parent = i < block.to_parents.size() ? block.to_parents[i] : nullptr;
-      if (hooks) hooks->project_layer_removed(at);
+      _note(StructureChange::LAYER_REMOVED, -1, at);
     }
     return taken;
   };
-  auto insert_block = [this, hooks](const QList<_TakenLayer>& taken, const QList<int>& to, int shift) {
+  auto insert_block = [this](const QList<_TakenLayer>& taken, const QList<int>& to, int shift) {
     for (int i = 0; i < taken.size(); ++i) {
       const int at = _insert_layer((i < to.size() ? to[i] : int(layers.size())) - shift, taken[i]);
-      if (hooks) hooks->project_layer_added(at);
+      _note(StructureChange::LAYER_ADDED, -1, at);
     }
   };
   const QList<_TakenLayer> taken_a = take_block(a, 0);
@@ -255,7 +242,6 @@ void Project::swap_layers(const LayerMoves& a, const LayerMoves& b) {
 void Project::move_cels_same_layer(const QList<int>& from_frames, const QList<int>& to_frames, int layer) {
   _begin_structural_edit();
   if (layer < 0 || layer >= layers.size()) return;
-  TimelineHooks* hooks = _timeline_hooks();
   QList<std::shared_ptr<BaseCel>> column;
   for (const auto& frame : frames) column.append(layer < frame->cels.size() ? frame->cels[layer] : nullptr);
   QList<std::shared_ptr<BaseCel>> taken;
@@ -278,10 +264,9 @@ void Project::move_cels_same_layer(const QList<int>& from_frames, const QList<in
   for (int f = 0; f < frames.size() && f < column.size(); ++f) {
     if (layer < frames[f]->cels.size()) frames[f]->cels[layer] = column[f];
   }
-  if (!hooks) return;
-  for (int at : removed_at) hooks->project_cel_removed(at, layer);
-  for (int at : added_at) hooks->project_cel_added(at, layer);
-  hooks->update_cel_button_ui(layer);
+  for (int at : removed_at) _note(StructureChange::CEL_REMOVED, at, layer);
+  for (int at : added_at) _note(StructureChange::CEL_ADDED, at, layer);
+  _note(StructureChange::CEL_ROW, -1, layer);
 }
 
 void Project::swap_cel(int a_frame, int a_layer, int b_frame, int b_layer) {
@@ -291,10 +276,8 @@ void Project::swap_cel(int a_frame, int a_layer, int b_frame, int b_layer) {
   };
   if (!valid(a_frame, a_layer) || !valid(b_frame, b_layer)) return;
   std::swap(frames[a_frame]->cels[a_layer], frames[b_frame]->cels[b_layer]);
-  if (TimelineHooks* hooks = _timeline_hooks()) {
-    hooks->project_cel_removed(a_frame, a_layer);
-    hooks->project_cel_added(a_frame, a_layer);
-    hooks->project_cel_removed(b_frame, b_layer);
-    hooks->project_cel_added(b_frame, b_layer);
-  }
+  _note(StructureChange::CEL_REMOVED, a_frame, a_layer);
+  _note(StructureChange::CEL_ADDED, a_frame, a_layer);
+  _note(StructureChange::CEL_REMOVED, b_frame, b_layer);
+  _note(StructureChange::CEL_ADDED, b_frame, b_layer);
 }

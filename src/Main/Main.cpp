@@ -60,6 +60,7 @@
 #include "UI/Dialogs/ImportPreviewDialog.h"
 #include "UI/Dialogs/TileModeOffsetsDialog.h"
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
+#include "UI/Nodes/ButtonIconAlpha.h"
 #include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
@@ -285,6 +286,7 @@ void Main::_build_interface() {
   Global& g = Global::instance();
   g.main_viewport = ui->main_viewport;
   NotificationLabel::connect_to_global();
+  ButtonIconAlpha::connect_to_global();
   g.top_menu_container = top_menu_container;
   // The title follows the shown project's name and change mark.
   connect(&g, &Global::project_switched, this, &Main::_follow_project_title);

@@ -102,7 +102,5 @@ void AudioPlayer::stop() {
 }
 
 void AudioPlayer::_set_playing(bool playing) {
-  if (_playing == playing) return;
   _playing = playing;
-  emit playing_changed(playing);
 }

@@ -45,9 +45,6 @@ class AudioPlayer : public QObject {
   // False when no audio device exists (the player is silent then).
   bool has_device() const;
 
- signals:
-  void playing_changed(bool playing);
-
  private:
   void _set_playing(bool playing);
   QByteArray _stream;

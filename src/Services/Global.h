@@ -26,7 +26,6 @@ class UndoRedo;
 class SelectionInterface;
 class QTimer;
 class ShortcutManager;
-class TimelineHooks;
 
 // The application-wide state hub. Model level: it knows panels only as QObject pointers that
 // may be null, and reaches them through its signals and the hooks below, so it works (and is
@@ -87,8 +86,6 @@ class Global : public QObject, public GlobalPreferenceValues {
   QPointer<QObject> error_dialog;
 
   // --- Hooks the panels install; each is optional and the model works without it ---
-  // The timeline's incremental updates after structural edits.
-  TimelineHooks* timeline_hooks = nullptr;
   // The selection (the canvas's selection node registers itself): commands, undo records and
   // the live transform of selected content. Null without a canvas.
   SelectionInterface* selection = nullptr;

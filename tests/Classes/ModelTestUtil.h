@@ -46,7 +46,6 @@ inline void reset_global() {
   g.set_current_project(nullptr);
   kavlen_test::reset_fake_selection();
   g.browser_eval = nullptr;
-  g.timeline_hooks = nullptr;
   g.show_notification_label = true;
   g.dim_on_popup = true;
   g.use_native_file_dialogs = false;

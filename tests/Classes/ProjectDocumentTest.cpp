@@ -12,6 +12,7 @@
 #include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/KvlFile.h"
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/Layer3D.h"
 #include "Classes/Layers/LayerTileMap.h"
@@ -296,8 +297,24 @@ TEST_F(ProjectDocumentTest, SoundEntriesCountOnlyLayersThatHoldOne) {
   EXPECT_TRUE(first->audio().isEmpty());
   EXPECT_EQ(second->audio(), wav_bytes(400));
   EXPECT_EQ(second->playback_frame(), 1);
-  // Written back, the sound is again the first entry.
-  EXPECT_EQ(o.project->get_all_audio_layers().size(), 1);
+  // Written back, the one sound is again the first entry, and it opens on the second layer.
+  const QString path = dir.filePath("b.kvl");
+  QString error;
+  ASSERT_TRUE(KvlFile::Writer().write(*o.project, path, false, &error)) << error.toStdString();
+  ZipArchive written;
+  ASSERT_TRUE(written.open_file(path));
+  QStringList sounds;
+  for (const ZipArchive::Entry& e : written.entries()) {
+    if (e.name.startsWith(KvlFile::AUDIO_PREFIX)) sounds << e.name;
+  }
+  EXPECT_EQ(sounds, QStringList{"audio/0"});
+  EXPECT_EQ(written.read_entry("audio/0", 1 << 20), std::optional<QByteArray>(wav_bytes(400)));
+  const auto document = written.read_entry(KvlFile::DOCUMENT_ENTRY, 1 << 20);
+  ASSERT_TRUE(document.has_value());
+  const Opened again = open_text(*document, &written);
+  ASSERT_TRUE(again.ok) << again.error.toStdString();
+  EXPECT_TRUE(static_cast<AudioLayer*>(again.project->layers[0].get())->audio().isEmpty());
+  EXPECT_EQ(static_cast<AudioLayer*>(again.project->layers[1].get())->audio(), wav_bytes(400));
 }
 
 TEST_F(ProjectDocumentTest, PaletteNamesStayUnlessTheyCollide) {

@@ -1,35 +1,68 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 
 #include "TestSupport/FakeSelection.h"
 #include "Classes/Cels/PixelCel.h"
-#include "Classes/TimelineHooks.h"
+#include "Classes/Edits/StructureEdit.h"
 #include "ModelTestUtil.h"
 
 using model_test::make_project;
 
 namespace {
 
-class RecordingHooks : public TimelineHooks {
+// What a project's structure_changed carried, one text per position: "+f2" frame added at 2,
+// "-l0" layer removed at 0, "+c1,0" cel added at frame 1 layer 0, "range", "row1".
+class StructureRecorder {
  public:
+  explicit StructureRecorder(Project& project) {
+    QObject::connect(&project, &Project::structure_changed, &_context, [this](const StructureChanges& changes) {
+      ++signals_heard;
+      for (const StructureChange& c : changes) calls << text(c);
+    });
+  }
+  static QString text(const StructureChange& c) {
+    switch (c.kind) {
+      case StructureChange::FRAME_ADDED:
+        return QString("+f%1").arg(c.frame);
+      case StructureChange::FRAME_REMOVED:
+        return QString("-f%1").arg(c.frame);
+      case StructureChange::LAYER_ADDED:
+        return QString("+l%1").arg(c.layer);
+      case StructureChange::LAYER_REMOVED:
+        return QString("-l%1").arg(c.layer);
+      case StructureChange::CEL_ADDED:
+        return QString("+c%1,%2").arg(c.frame).arg(c.layer);
+      case StructureChange::CEL_REMOVED:
+        return QString("-c%1,%2").arg(c.frame).arg(c.layer);
+      case StructureChange::FRAME_RANGE:
+        return "range";
+      case StructureChange::CEL_ROW:
+        return QString("row%1").arg(c.layer);
+    }
+    return "?";
+  }
+  QStringList take() { return std::exchange(calls, {}); }
+
   QStringList calls;
-  void project_changed() override { calls << "changed"; }
-  void project_frame_added(int f) override { calls << QString("+f%1").arg(f); }
-  void project_frame_removed(int f) override { calls << QString("-f%1").arg(f); }
-  void project_layer_added(int l) override { calls << QString("+l%1").arg(l); }
-  void project_layer_removed(int l) override { calls << QString("-l%1").arg(l); }
-  void project_cel_added(int f, int l) override { calls << QString("+c%1,%2").arg(f).arg(l); }
-  void project_cel_removed(int f, int l) override { calls << QString("-c%1,%2").arg(f).arg(l); }
-  void set_timeline_first_and_last_frames() override { calls << "range"; }
-  void update_cel_button_ui(int l) override { calls << QString("ui%1").arg(l); }
+  int signals_heard = 0;
+
+ private:
+  QObject _context;
 };
+
+// One structural operation as the callers run it: a committed edit.
+void run(Project& p, const std::function<void(StructureEdit&)>& steps) {
+  StructureEdit edit(p, "Structure");
+  steps(edit);
+  ASSERT_TRUE(edit.commit());
+}
 
 class ProjectStructureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     model_test::reset_global();
-    Global::instance().timeline_hooks = &hooks;
     kavlen_test::install_fake_selection().confirm = [this] { ++confirms; };
   }
   void TearDown() override { model_test::reset_global(); }
@@ -37,11 +70,14 @@ class ProjectStructureTest : public ::testing::Test {
   // frames x layers, frames named "0".."n-1" and layers "A", "B", ...; made current.
   std::shared_ptr<Project> _project(int frame_count, const char* kinds) {
     auto p = make_project(frame_count, kinds);
-    for (int f = 0; f < frame_count; ++f) p->frames[f]->user_data = QString::number(f);
-    for (int l = 0; l < p->layers.size(); ++l) p->layers[l]->set_name(QString(QChar('A' + l)));
+    _name(*p);
     Global::instance().projects.append(p);
     Global::instance().set_current_project(p);
     return p;
+  }
+  static void _name(Project& p) {
+    for (int f = 0; f < p.frames.size(); ++f) p.frames[f]->user_data = QString::number(f);
+    for (int l = 0; l < p.layers.size(); ++l) p.layers[l]->set_name(QString(QChar('A' + l)));
   }
   static QString _frames(const Project& p) {
     QStringList names;
@@ -66,34 +102,47 @@ class ProjectStructureTest : public ::testing::Test {
     }
   }
 
-  RecordingHooks hooks;
   int confirms = 0;
 };
 
 TEST_F(ProjectStructureTest, RemovingFramesCountsPositionsBeforeTheRemoval) {
   auto p = _project(5, "p");
+  StructureRecorder heard(*p);
   QSignalSpy updated(p.get(), &Project::frames_updated);
-  p->remove_frames({1, 3});
+  run(*p, [](StructureEdit& e) { e.remove_frames({1, 3}); });
   EXPECT_EQ(_frames(*p), "0 2 4");
-  EXPECT_EQ(hooks.calls, (QStringList{"-f1", "-f2"}));
+  EXPECT_EQ(heard.take(), (QStringList{"-f1", "-f2"}));
+  EXPECT_EQ(heard.signals_heard, 1);
   EXPECT_EQ(updated.count(), 1);
   EXPECT_EQ(confirms, 1);
   EXPECT_TRUE(p->selected_cels.isEmpty());
+  // Undo puts them back at their final positions, in one signal too.
+  p->undo_redo->undo();
+  EXPECT_EQ(_frames(*p), "0 1 2 3 4");
+  EXPECT_EQ(heard.take(), (QStringList{"+f1", "+f3"}));
+  EXPECT_EQ(heard.signals_heard, 2);
 }
 
 TEST_F(ProjectStructureTest, AddAndMoveFrames) {
   auto p = _project(4, "p");
+  StructureRecorder heard(*p);
   auto extra = p->new_empty_frame();
   extra->user_data = "x";
-  p->add_frames({extra}, {2});
+  run(*p, [&](StructureEdit& e) { e.add_frames({extra}, {2}); });
   EXPECT_EQ(_frames(*p), "0 1 x 2 3");
-  EXPECT_EQ(hooks.calls, QStringList{"+f2"});
-  hooks.calls.clear();
+  EXPECT_EQ(heard.take(), QStringList{"+f2"});
   QSignalSpy updated(p.get(), &Project::frames_updated);
-  p->move_frames({0, 1}, {3, 4});
+  run(*p, [](StructureEdit& e) { e.move_frames({0, 1}, {3, 4}); });
   EXPECT_EQ(_frames(*p), "x 2 3 0 1");
-  EXPECT_EQ(hooks.calls, (QStringList{"-f0", "-f0", "+f3", "+f4"}));
+  EXPECT_EQ(heard.take(), (QStringList{"-f0", "-f0", "+f3", "+f4"}));
   EXPECT_EQ(updated.count(), 1);
+  // Several operations of one edit come in one signal, in the order they ran.
+  run(*p, [&](StructureEdit& e) {
+    e.remove_frames({2});
+    e.add_frames({p->new_empty_frame()}, {0});
+  });
+  EXPECT_EQ(heard.take(), (QStringList{"-f2", "+f0"}));
+  EXPECT_EQ(heard.signals_heard, 3);
 }
 
 TEST_F(ProjectStructureTest, EmptiedLinkSetIsDroppedAndComesBackWithItsFrame) {
@@ -122,43 +171,48 @@ TEST_F(ProjectStructureTest, ReverseFrames) {
   struct Case {
     QList<int> indices;
     const char* want;
+    QStringList heard;
   };
-  const Case cases[] = {{{2, 3, 4, 5}, "0 1 5 4 3 2"}, {{2, 3, 4}, "0 1 4 3 2 5"}, {{}, "0 1 2 3 4 5"}};
+  const Case cases[] = {
+      {{2, 3, 4, 5}, "0 1 5 4 3 2", {"-f2", "+f2", "-f5", "+f5", "-f3", "+f3", "-f4", "+f4", "range"}},
+      {{2, 3, 4}, "0 1 4 3 2 5", {"-f2", "+f2", "-f4", "+f4", "range"}},
+      {{}, "0 1 2 3 4 5", {"range"}}};
   for (const Case& c : cases) {
     auto p = _project(6, "p");
+    StructureRecorder heard(*p);
     p->selected_cels = {QPoint(1, 0)};
     QSignalSpy switched(&Global::instance(), &Global::cel_switched);
     QSignalSpy updated(p.get(), &Project::frames_updated);
-    p->reverse_frames(c.indices);
+    run(*p, [&](StructureEdit& e) { e.reverse_frames(c.indices); });
     EXPECT_EQ(_frames(*p), c.want);
     EXPECT_EQ(switched.count(), 1);
     EXPECT_EQ(updated.count(), 0);
     EXPECT_EQ(p->selected_cels, QList<QPoint>{QPoint(1, 0)});
-    EXPECT_EQ(hooks.calls.last(), "range");
-    hooks.calls.clear();
+    EXPECT_EQ(heard.take(), c.heard);
   }
 }
 
-TEST_F(ProjectStructureTest, SwapsEmitNoSignalAndRefreshThroughHooks) {
+TEST_F(ProjectStructureTest, SwapsEmitNoUpdateAndRefreshThroughThePositions) {
   auto p = _project(3, "pp");
   _tag_cels(*p);
+  StructureRecorder heard(*p);
   QSignalSpy frames_updated(p.get(), &Project::frames_updated);
   QSignalSpy layers_updated(p.get(), &Project::layers_updated);
-  p->swap_frame(0, 2);
+  run(*p, [](StructureEdit& e) { e.swap_frame(0, 2); });
   EXPECT_EQ(_frames(*p), "2 1 0");
-  EXPECT_EQ(hooks.calls, (QStringList{"-f0", "+f0", "-f2", "+f2", "range"}));
-  hooks.calls.clear();
+  EXPECT_EQ(heard.take(), (QStringList{"-f0", "+f0", "-f2", "+f2", "range"}));
   auto a = p->frames[0]->cels[0], b = p->frames[1]->cels[1];
-  p->swap_cel(0, 0, 1, 1);
+  run(*p, [](StructureEdit& e) { e.swap_cel(0, 0, 1, 1); });
   EXPECT_EQ(p->frames[0]->cels[0], b);
   EXPECT_EQ(p->frames[1]->cels[1], a);
-  EXPECT_EQ(hooks.calls, (QStringList{"-c0,0", "+c0,0", "-c1,1", "+c1,1"}));
+  EXPECT_EQ(heard.take(), (QStringList{"-c0,0", "+c0,0", "-c1,1", "+c1,1"}));
   EXPECT_EQ(frames_updated.count() + layers_updated.count(), 0);
 }
 
 TEST_F(ProjectStructureTest, AddAndRemoveLayersWithTheirCels) {
   auto p = _project(2, "pp");
   _tag_cels(*p);
+  StructureRecorder heard(*p);
   auto other = make_project(1, "p");
   auto layer = std::make_shared<PixelLayer>(other.get());
   layer->set_name("N");
@@ -168,50 +222,74 @@ TEST_F(ProjectStructureTest, AddAndRemoveLayersWithTheirCels) {
     cels.last()->user_data = "N";
   }
   QSignalSpy updated(p.get(), &Project::layers_updated);
-  p->add_layers({layer}, {1}, {cels});
+  run(*p, [&](StructureEdit& e) { e.add_layers({layer}, {1}, {cels}); });
   EXPECT_EQ(_layers(*p), "A N B");
   EXPECT_EQ(layer->project.data(), p.get());
   _expect_cels_follow_layers(*p);
-  p->remove_layers({0, 2});
+  run(*p, [](StructureEdit& e) { e.remove_layers({0, 2}); });
   EXPECT_EQ(_layers(*p), "N");
   _expect_cels_follow_layers(*p);
-  EXPECT_EQ(hooks.calls, (QStringList{"+l1", "-l0", "-l1"}));
+  EXPECT_EQ(heard.take(), (QStringList{"+l1", "-l0", "-l1"}));
   EXPECT_EQ(updated.count(), 2);
 }
 
-TEST_F(ProjectStructureTest, MovingLayersOfAProjectThatIsNotCurrentEmitsNothing) {
+TEST_F(ProjectStructureTest, MovingLayersOfAProjectThatIsNotCurrentEmitsNoUpdate) {
   auto current = _project(1, "p");
+  StructureRecorder current_heard(*current);
   auto p = make_project(2, "ppgp");
   for (int l = 0; l < 4; ++l) p->layers[l]->set_name(QString(QChar('A' + l)));
   _tag_cels(*p);
+  StructureRecorder heard(*p);
   BaseLayer* group = p->layers[2].get();
   QSignalSpy updated(p.get(), &Project::layers_updated);
-  p->move_layers({0}, {1}, {group});
+  run(*p, [&](StructureEdit& e) { e.move_layers({0}, {1}, {group}); });
   EXPECT_EQ(_layers(*p), "B A C D");
   EXPECT_EQ(p->layers[1]->parent.data(), group);
   _expect_cels_follow_layers(*p);
   EXPECT_EQ(updated.count(), 0);
-  EXPECT_TRUE(hooks.calls.isEmpty());
+  // Its own signal says what moved; the shown project's listeners hear nothing.
+  EXPECT_EQ(heard.take(), (QStringList{"-l0", "+l1"}));
+  EXPECT_EQ(current_heard.signals_heard, 0);
 
-  // The same on the current project runs the hooks and tells the listeners.
+  // The same on the current project tells the listeners.
   Global::instance().set_current_project(p);
-  p->move_layers({1}, {0}, {nullptr});
+  run(*p, [](StructureEdit& e) { e.move_layers({1}, {0}, {nullptr}); });
   EXPECT_EQ(_layers(*p), "A B C D");
   EXPECT_EQ(p->layers[0]->parent.data(), nullptr);
   EXPECT_EQ(updated.count(), 1);
-  EXPECT_EQ(hooks.calls, (QStringList{"-l1", "+l0"}));
+  EXPECT_EQ(heard.take(), (QStringList{"-l1", "+l0"}));
 }
 
-TEST_F(ProjectStructureTest, OtherEditsOfAProjectThatIsNotCurrentSkipTheHooks) {
+TEST_F(ProjectStructureTest, OtherEditsOfAProjectThatIsNotCurrentLeaveTheCurrentOneAlone) {
   auto current = _project(3, "p");
-  auto p = make_project(3, "pp");
+  StructureRecorder current_heard(*current);
+  auto p = make_project(4, "pp");
+  _name(*p);
+  for (int f = 0; f < 4; ++f)
+    for (int l = 0; l < 2; ++l) p->frames[f]->cels[l]->user_data = QString("%1%2").arg(f).arg(QChar('a' + l));
+  auto cels = [&p] {
+    QStringList rows;
+    for (int l = 1; l >= 0; --l) {
+      QStringList row;
+      for (const auto& f : p->frames) row << f->cels[l]->user_data;
+      rows << row.join(' ');
+    }
+    return rows.join(" / ");
+  };
   QSignalSpy updated(p.get(), &Project::frames_updated);
-  p->remove_frames({0});
-  p->swap_cel(0, 0, 1, 1);
-  p->move_cels_same_layer({0}, {1}, 0);
+  run(*p, [](StructureEdit& e) { e.remove_frames({0}); });
+  EXPECT_EQ(_frames(*p), "1 2 3");
+  EXPECT_EQ(cels(), "1b 2b 3b / 1a 2a 3a");
+  run(*p, [](StructureEdit& e) { e.swap_cel(0, 0, 1, 1); });
+  EXPECT_EQ(cels(), "1b 1a 3b / 2b 2a 3a");
+  run(*p, [](StructureEdit& e) { e.move_cels_same_layer({0}, {2}, 0); });
+  EXPECT_EQ(cels(), "1b 1a 3b / 2a 3a 2b");
+  EXPECT_EQ(_frames(*p), "1 2 3");
   EXPECT_EQ(updated.count(), 1);
-  EXPECT_TRUE(hooks.calls.isEmpty());
-  EXPECT_EQ(current->frames.size(), 3);
+
+  EXPECT_EQ(current_heard.signals_heard, 0);
+  EXPECT_EQ(_frames(*current), "0 1 2");
+  EXPECT_EQ(Global::instance().current_project(), current.get());
 }
 
 TEST_F(ProjectStructureTest, SwapLayerBlocks) {
@@ -220,53 +298,55 @@ TEST_F(ProjectStructureTest, SwapLayerBlocks) {
     const char* what;
     Project::LayerMoves a, b;
     const char* want;
+    QStringList heard;
   };
   const Case cases[] = {
       {"a above b",
        {{3, 4}, {0, 1}, {nullptr, nullptr}},
        {{0, 1}, {3, 4}, {nullptr, nullptr}},
-       "D E C A B F"},
+       "D E C A B F",
+       {"-l3", "-l3", "-l0", "-l0", "+l0", "+l1", "+l3", "+l4"}},
       {"a below b",
        {{0, 1}, {3, 4}, {nullptr, nullptr}},
        {{3, 4}, {0, 1}, {nullptr, nullptr}},
-       "D E C A B F"},
+       "D E C A B F",
+       {"-l0", "-l0", "-l1", "-l1", "+l1", "+l2", "+l0", "+l1"}},
       {"sizes differ",
        {{4}, {0}, {nullptr}},
        {{0, 1, 2}, {2, 3, 4}, {nullptr, nullptr, nullptr}},
-       "E D A B C F"},
+       "E D A B C F",
+       {"-l4", "-l0", "-l0", "-l0", "+l0", "+l2", "+l3", "+l4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     model_test::reset_global();
-    Global::instance().timeline_hooks = &hooks;
-    hooks.calls.clear();
     auto p = _project(2, "pppppp");
     _tag_cels(*p);
+    StructureRecorder heard(*p);
     QSignalSpy updated(p.get(), &Project::layers_updated);
-    p->swap_layers(c.a, c.b);
+    run(*p, [&](StructureEdit& e) { e.swap_layers(c.a, c.b, c.b, c.a); });
     EXPECT_EQ(_layers(*p), c.want);
     _expect_cels_follow_layers(*p);
     EXPECT_EQ(updated.count(), 1);
-    const int moved = int(c.a.from.size() + c.b.from.size());
-    EXPECT_EQ(hooks.calls.filter("-l").size(), moved);
-    EXPECT_EQ(hooks.calls.filter("+l").size(), moved);
+    EXPECT_EQ(heard.take(), c.heard);
   }
 }
 
 TEST_F(ProjectStructureTest, MoveCelsWithinOneLayer) {
   auto p = _project(4, "pp");
+  StructureRecorder heard(*p);
   QList<std::shared_ptr<BaseCel>> column, other_column;
   for (const auto& f : p->frames) {
     column << f->cels[1];
     other_column << f->cels[0];
   }
   QSignalSpy updated(p.get(), &Project::frames_updated);
-  p->move_cels_same_layer({0, 1}, {2, 3}, 1);
+  run(*p, [](StructureEdit& e) { e.move_cels_same_layer({0, 1}, {2, 3}, 1); });
   for (int f = 0; f < 4; ++f) {
     EXPECT_EQ(p->frames[f]->cels[1], column[(f + 2) % 4]);
     EXPECT_EQ(p->frames[f]->cels[0], other_column[f]);
   }
-  EXPECT_EQ(hooks.calls, (QStringList{"-c0,1", "-c0,1", "+c2,1", "+c3,1", "ui1"}));
+  EXPECT_EQ(heard.take(), (QStringList{"-c0,1", "-c0,1", "+c2,1", "+c3,1", "row1"}));
   EXPECT_EQ(updated.count(), 0);
 }
 

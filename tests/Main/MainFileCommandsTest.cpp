@@ -108,10 +108,17 @@ TEST_F(MainFileCommandsTest, StartUpLoadsBrushesIntoTheImportTargets) {
   EXPECT_EQ(Import::instance().brushes_target, nullptr);
 }
 
-// Screenshots to look at: KAVLEN_SCREENSHOT_DIR=/some/dir.
+// The file dialogs as a user opens them: each is shown and draws what was just chosen in it.
+// KAVLEN_SCREENSHOT_DIR=/some/dir keeps the pictures to look at.
 TEST_F(MainFileCommandsTest, Screenshots) {
   const QString dir = qEnvironmentVariable("KAVLEN_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "KAVLEN_SCREENSHOT_DIR is not set";
+  auto shot = [&dir](QWidget* widget, const QString& name) {
+    EXPECT_TRUE(widget->isVisible()) << name.toStdString();
+    const QImage image = widget->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    if (!dir.isEmpty()) image.save(dir + "/" + name);
+    return image;
+  };
   Main& w = start();
   w.resize(1400, 1000);
   w.show();
@@ -132,12 +139,14 @@ TEST_F(MainFileCommandsTest, Screenshots) {
   w.file_commands()->show_export_dialog();
   ExportDialog* e = w.file_commands()->export_dialog();
   QTest::qWait(50);
-  e->grab().save(dir + "/export_dialog_image.png");
+  const QImage image_tab = shot(e, "export_dialog_image.png");
   emit e->tab_bar->tabBarClicked(Export::SPRITESHEET);
   QTest::qWait(50);
-  e->grab().save(dir + "/export_dialog_spritesheet.png");
+  EXPECT_EQ(Export::instance().current_tab, Export::SPRITESHEET);
+  EXPECT_NE(shot(e, "export_dialog_spritesheet.png"), image_tab) << "the sheet's options and preview show";
   e->hide();
 
+  // Six sprites in three columns and two rows.
   QImage sheet(96, 64, QImage::Format_RGBA8888);
   sheet.fill(Qt::transparent);
   for (int i = 0; i < 6; ++i)
@@ -153,17 +162,20 @@ TEST_F(MainFileCommandsTest, Screenshots) {
   drain();
   QTest::qWait(50);
   drain();
-  grid->grab().save(dir + "/import_dialog_grid.png");
+  EXPECT_EQ(grid->row_column_lines->columns(), 3);
+  EXPECT_EQ(grid->row_column_lines->rows(), 2);
+  const QImage lines = shot(grid, "import_dialog_grid.png");
   grid->smart_slice_toggle->click();
   drain();
   QTest::qWait(50);
   drain();
-  grid->grab().save(dir + "/import_dialog_smart.png");
+  EXPECT_EQ(grid->smart_slice_preview->rects().size(), 6) << "one rectangle per sprite";
+  EXPECT_NE(shot(grid, "import_dialog_smart.png"), lines);
   grid->cancel_button->click();
 
   w.file_commands()->show_new_image_dialog();
   QTest::qWait(50);
-  w.file_commands()->new_image_dialog()->grab().save(dir + "/new_project_dialog.png");
+  shot(w.file_commands()->new_image_dialog(), "new_project_dialog.png");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "Classes/SelectionMap.h"
 #include "Classes/Tiles.h"
 #include "Platform/GameStoreClient.h"
-#include "Platform/Geometry.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/SteamManager.h"
@@ -53,8 +52,14 @@ class PencilEraserTest : public ToolsFixture {
     out.fill(Qt::transparent);
     return out;
   }
-  static void paint(QImage& image, const QList<QPoint>& points, QColor c) {
-    for (const QPoint& p : points) image.setPixelColor(p, c);
+  // The canvas filled with `background`, with `c` where the rows (top first) hold an 'x'.
+  QImage picture(const QStringList& rows, QColor c, QColor background = Qt::transparent) const {
+    QImage out = blank();
+    out.fill(background);
+    for (int y = 0; y < rows.size(); ++y)
+      for (int x = 0; x < rows[y].size(); ++x)
+        if (rows[y][x] == 'x') out.setPixelColor(x, y, c);
+    return out;
   }
 };
 
@@ -65,10 +70,12 @@ TEST_F(PencilEraserTest, PencilStrokePaintsThePathAsOneDrawStep) {
   t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   const QImage before = pixels().copy();
   stroke(Qt::LeftButton, {{1, 1}, {5, 1}, {5, 4}});
-  QImage want = blank();
-  paint(want, Geometry::get_line_points({1, 1}, {5, 1}), Qt::red);
-  paint(want, Geometry::get_line_points({5, 1}, {5, 4}), Qt::red);
-  EXPECT_EQ(pixels(), want);
+  EXPECT_EQ(pixels(), picture({"",  //
+                                ".xxxxx",
+                                ".....x",
+                                ".....x",
+                                ".....x"},
+                               Qt::red));
   EXPECT_FALSE(pencil->is_moving);
   expect_one_draw_step(before);
 }
@@ -135,9 +142,11 @@ TEST_F(PencilEraserTest, LineModeDrawsOnlyAtTheRelease) {
   EXPECT_FALSE(t.tool_node(Tools::LEFT)->cursor_text.isEmpty()) << "the angle is shown";
   release({6, 2});
   key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-  QImage want = blank();
-  paint(want, Geometry::get_line_points({0, 0}, {6, 2}), Qt::red);
-  EXPECT_EQ(pixels(), want);
+  // One pixel per column, the row rounded from the ideal line y = x / 3.
+  EXPECT_EQ(pixels(), picture({"xx",  //
+                                "..xxx",
+                                ".....xx"},
+                               Qt::red));
   expect_one_draw_step(blank());
 }
 
@@ -236,12 +245,15 @@ TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded
     SCOPED_TRACE(c.name);
     pixels().fill(c.fill);
     stroke(c.button, {{0, 0}, {2, 0}});
-    QImage want = pixels().copy();
     // A pen put down with no hover before it: the press, then its first motion straight back to
-    // where the last stroke ended. That motion is the new stroke's first segment.
+    // where the last stroke ended. That motion is the new stroke's first segment: the diagonal.
     gesture({6, 4}, {{2, 0}}, {2, 0}, c.button);
-    paint(want, Geometry::get_line_points({6, 4}, {2, 0}), c.stroke);
-    EXPECT_EQ(pixels(), want);
+    EXPECT_EQ(pixels(), picture({"xxx",  //
+                                 "...x",
+                                 "....x",
+                                 ".....x",
+                                 "......x"},
+                                c.stroke, c.fill));
   }
 }
 

@@ -116,6 +116,6 @@ std::function<void()> StructureEdit::_announcer() {
     // renumbers here, so drawing order and saved records agree with the list.
     for (int i = 0; i < p->layers.size(); ++i) p->layers[i]->index = i;
     p->order_layers();
-    emit p->structure_changed();
+    emit p->structure_changed(p->take_structure_changes());
   };
 }

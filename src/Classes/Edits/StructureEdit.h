@@ -14,7 +14,8 @@ class Frame;
 
 // Frames, layers or cels added, removed, moved or swapped: one action of any number of the
 // project's structural primitives, each with its inverse. Build the steps in the order they are
-// done; undo runs the inverses in reverse order. Announced as structure_changed.
+// done; undo runs the inverses in reverse order. Announced as structure_changed with the
+// positions the steps changed, in order.
 class StructureEdit : public Edit {
  public:
   StructureEdit(Project& project, const QString& name);

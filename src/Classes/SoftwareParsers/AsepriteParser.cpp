@@ -879,6 +879,8 @@ void AsepriteParser::organize_layer_child_levels(Project& project) {
       break;
     }
   }
+  // Nothing shows the project yet: no view is to replay these moves.
+  project.take_structure_changes();
   for (int i = 0; i < project.layers.size(); ++i) {
     project.layers[i]->setProperty(kLevelMark, QVariant());
     project.layers[i]->index = i;

@@ -44,6 +44,9 @@ CanvasCamera::CanvasCamera(int index_, QObject* parent) : QObject(parent), index
   if (index >= 0 && index < 3) setObjectName(QString::fromLatin1(names[index]));
   registry().append(this);
   connect(&Global::instance(), &Global::project_switched, this, &CanvasCamera::_project_switched);
+  connect(&Global::instance(), &Global::integer_zoom_changed, this, [this](bool on) {
+    if (index == MAIN && _zoom_slider) apply_integer_zoom(*_zoom_slider, on);
+  });
   connect(this, &CanvasCamera::zoom_changed, this, &CanvasCamera::_on_zoom_changed);
   connect(this, &CanvasCamera::rotation_changed, this, &CanvasCamera::_on_rotation_changed);
   _update_viewport_transform();
@@ -217,11 +220,20 @@ void CanvasCamera::connect_sliders(ValueSlider* zoom_slider, ValueSlider* rotati
   _rotation_slider = rotation_slider;
   if (zoom_slider) {
     connect(zoom_slider, &ValueSlider::value_changed, this, &CanvasCamera::_on_zoom_slider_value_changed);
+    if (index == MAIN && Global::instance().integer_zoom) apply_integer_zoom(*zoom_slider, true);
   }
   if (rotation_slider) {
     connect(rotation_slider, &ValueSlider::value_changed, this,
             &CanvasCamera::_on_rotation_slider_value_changed);
   }
+}
+
+void CanvasCamera::apply_integer_zoom(ValueSlider& zoom_slider, bool on) {
+  const double step = on ? 100.0 : 1.0;
+  zoom_slider.set_min_value(step);
+  zoom_slider.set_step(step);
+  zoom_slider.set_snap_step(step);
+  zoom_slider.set_value(zoom_slider.value());
 }
 
 void CanvasCamera::_on_zoom_changed() {

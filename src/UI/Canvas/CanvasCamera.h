@@ -83,6 +83,9 @@ class CanvasCamera : public QObject {
   QPointer<TransparentChecker> transparent_checker;
   // MAIN only: the two top-bar sliders (zoom in per cent, rotation in degrees).
   void connect_sliders(ValueSlider* zoom_slider, ValueSlider* rotation_slider);
+  // The zoom slider under integer zoom: minimum, step and snap step 100 when on and 1 when off;
+  // its value is assigned again, so that it snaps (and the camera follows it).
+  static void apply_integer_zoom(ValueSlider& zoom_slider, bool on);
   void _on_zoom_slider_value_changed(double value);
   void _on_rotation_slider_value_changed(double value);
   // Whether either tool slot holds a selection tool (installed by the tool manager): then

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDebug>
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -84,7 +85,6 @@ void set_top_level_flag(Project& project, bool target, bool (BaseLayer::*get)() 
 AnimationTimeline::AnimationTimeline(QWidget* parent) : QWidget(parent) {
   setObjectName("Animation Timeline");
   Global& g = Global::instance();
-  g.timeline_hooks = this;
   g.animation_timeline = this;
   g.layer_button_node = [this]() -> QObject* { return new LayerButton(this); };
   // The stored values are applied, not written back: set-up changes no file.
@@ -131,7 +131,6 @@ AnimationTimeline::~AnimationTimeline() {
     for (const QString& name : _command_names) Commands::instance().unregister_command(name);
   }
   Global& g = Global::instance();
-  if (g.timeline_hooks == this) g.timeline_hooks = nullptr;
   g.layer_button_node = nullptr;
 }
 
@@ -385,7 +384,6 @@ void AnimationTimeline::set_cel_size(int value) {
   frame_scroll_container->_on_sort_children();
   frame_hbox->update();
   tag_container->relayout();
-  emit cel_size_changed(cel_size);
 }
 
 void AnimationTimeline::_save_cel_size() {
@@ -419,11 +417,8 @@ void AnimationTimeline::_watch_current_project() {
                                   [this](const QList<int>& frames, const QList<int>& layers, const QRect&) {
                                     cel_vbox->update_cels(frames, layers);
                                   });
-  _project_connections << connect(project, &Project::structure_changed, this, [this] {
-    cel_vbox->relayout();
-    frame_scroll_container->_on_sort_children();
-    frame_hbox->update();
-  });
+  _project_connections << connect(project, &Project::structure_changed, this,
+                                  &AnimationTimeline::_on_structure_changed);
   _project_connections << connect(project, &Project::properties_changed, this, [this](int what) {
     if (what & Project::LAYER_PROPERTIES) update_buttons_all_layers();
     if (what & (Project::LAYER_PROPERTIES | Project::CEL_PROPERTIES)) cel_vbox->update();
@@ -463,7 +458,12 @@ void AnimationTimeline::project_changed() {
   playback->update_fps_display();
   _clear_grid();
   if (project) {
-    for (int i = 0; i < project->layers.size(); ++i) project_layer_added(i);
+    const int count = int(project->layers.size());
+    for (int i = 0; i < count; ++i) {
+      _layer_buttons.append(nullptr);
+      cel_vbox->insert_row(i, true);
+    }
+    _bind_rows(QList<int>(count, count), false);
   }
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
@@ -483,63 +483,119 @@ void AnimationTimeline::project_changed() {
   }
 }
 
-void AnimationTimeline::project_frame_added(int frame) {
-  cel_vbox->relayout();
-  frame_scroll_container->_on_sort_children();
-  frame_hbox->update();
-  if (FrameScheduler* s = FrameScheduler::instance()) {
-    s->call_after_frame_drawn([this, frame] { ensure_frame_visible(frame); }, this);
-  }
-}
-
-void AnimationTimeline::project_frame_removed(int) {
-  cel_vbox->relayout();
-  frame_scroll_container->_on_sort_children();
-  frame_hbox->update();
-}
-
-void AnimationTimeline::project_layer_added(int layer) {
+void AnimationTimeline::_on_structure_changed(const StructureChanges& changes) {
   Project* project = _project();
-  if (!project || layer < 0 || layer >= project->layers.size()) return;
-  BaseLayer* l = project->layers[layer].get();
-  auto* button = qobject_cast<LayerButton*>(l->instantiate_layer_button());
-  if (!button) button = new LayerButton(this);
-  if (l->name().isEmpty()) l->set_name_to_default(int(project->layers.size()));
-  button->set_layer(l);
-  button->set_layer_index(layer);
-  button->setFixedHeight(cel_size);
-  const bool shown = l->is_expanded_in_hierarchy();
-  const int at = qBound(0, int(_layer_buttons.size()) - layer, int(_layer_buttons.size()));
-  _layer_buttons.insert(at, button);
-  layer_vbox_layout->insertWidget(at, button);
-  button->setVisible(shown);
-  cel_vbox->insert_row(at, shown);
+  if (!project) return;
+  // The layer count before the edit, so that a new unnamed layer gets the number it had then.
+  int count = int(project->layers.size());
+  for (const StructureChange& c : changes) {
+    if (c.kind == StructureChange::LAYER_ADDED) --count;
+    if (c.kind == StructureChange::LAYER_REMOVED) ++count;
+  }
+  QList<int> name_numbers(_layer_buttons.size(), count);
+  bool rows_changed = false, range_changed = false;
+  int added_frame = -1;
+  for (const StructureChange& c : changes) {
+    const int rows = int(_layer_buttons.size());
+    switch (c.kind) {
+      case StructureChange::FRAME_ADDED:
+        added_frame = c.frame;
+        break;
+      case StructureChange::FRAME_REMOVED:
+        break;
+      case StructureChange::LAYER_ADDED: {
+        // Row 0 is the top layer. The button comes when the rows are bound to their layers.
+        const int at = qBound(0, rows - c.layer, rows);
+        _layer_buttons.insert(at, nullptr);
+        name_numbers.insert(at, ++count);
+        cel_vbox->insert_row(at, true);
+        rows_changed = true;
+        break;
+      }
+      case StructureChange::LAYER_REMOVED: {
+        const int at = rows - 1 - c.layer;
+        if (at < 0 || at >= rows) break;
+        if (LayerButton* button = _layer_buttons.takeAt(at)) _retire_row(button);
+        name_numbers.removeAt(at);
+        cel_vbox->remove_row(at);
+        --count;
+        rows_changed = true;
+        break;
+      }
+      case StructureChange::CEL_ADDED:
+      case StructureChange::CEL_REMOVED:
+        cel_vbox->update_cels({c.frame}, {c.layer});
+        break;
+      case StructureChange::FRAME_RANGE:
+        range_changed = true;
+        break;
+      case StructureChange::CEL_ROW:
+        update_cel_button_ui(c.layer);
+        break;
+    }
+  }
+  if (rows_changed) _bind_rows(name_numbers, true);
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
-  update_global_layer_buttons();
-  if (FrameScheduler* s = FrameScheduler::instance()) {
-    QPointer<LayerButton> alive = button;
-    s->call_after_frame_drawn(
-        [this, alive] {
-          if (alive) timeline_scroll->ensureWidgetVisible(alive, 0, 0);
-        },
-        this);
+  frame_hbox->update();
+  if (rows_changed) {
+    update_global_layer_buttons();
+    // The cel switch inside the edit looked for the current layer's row before the rows moved.
+    ensure_layer_visible(project->current_layer);
+  }
+  if (range_changed) set_timeline_first_and_last_frames();
+  if (added_frame >= 0) {
+    if (FrameScheduler* s = FrameScheduler::instance())
+      s->call_after_frame_drawn([this, added_frame] { ensure_frame_visible(added_frame); }, this);
   }
 }
 
-void AnimationTimeline::project_layer_removed(int layer) {
-  const int at = int(_layer_buttons.size()) - 1 - layer;
-  if (at < 0 || at >= _layer_buttons.size()) return;
-  _retire_row(_layer_buttons.takeAt(at));
-  cel_vbox->remove_row(at);
-  cel_vbox->relayout();
-  frame_scroll_container->_on_sort_children();
-  update_global_layer_buttons();
+void AnimationTimeline::_bind_rows(const QList<int>& name_numbers, bool reveal_new_rows) {
+  Project* project = _project();
+  if (!project) return;
+  const int count = int(project->layers.size());
+  if (_layer_buttons.size() != count || cel_vbox->row_count() != count) {
+    qWarning().noquote() << "The timeline rows no longer follow the layers; the grid is built again.";
+    project_changed();
+    return;
+  }
+  QSet<int> pressed;
+  for (const QPoint& p : project->selected_cels) pressed.insert(p.y());
+  for (int row = 0; row < count; ++row) {
+    const int index = count - 1 - row;
+    BaseLayer* l = project->layers[index].get();
+    LayerButton* button = _layer_buttons[row];
+    if (!button) {
+      button = qobject_cast<LayerButton*>(l->instantiate_layer_button());
+      if (!button) button = new LayerButton(this);
+      if (l->name().isEmpty()) l->set_name_to_default(name_numbers.value(row, count));
+      button->setFixedHeight(cel_size);
+      _layer_buttons[row] = button;
+      layer_vbox_layout->insertWidget(row, button);
+      if (reveal_new_rows) {
+        if (FrameScheduler* s = FrameScheduler::instance()) {
+          QPointer<LayerButton> alive = button;
+          s->call_after_frame_drawn(
+              [this, alive] {
+                if (alive) timeline_scroll->ensureWidgetVisible(alive, 0, 0);
+              },
+              this);
+        }
+      }
+    } else if (button->layer() == l) {
+      button->set_layer_index(index);
+      button->set_button_pressed(pressed.contains(index));
+      continue;
+    }
+    // A new row, or one whose place another layer took.
+    button->set_layer(l);
+    button->set_layer_index(index);
+    button->set_button_pressed(pressed.contains(index));
+    const bool shown = l->is_expanded_in_hierarchy();
+    button->setVisible(shown);
+    cel_vbox->set_row_visible(row, shown);
+  }
 }
-
-void AnimationTimeline::project_cel_added(int frame, int layer) { cel_vbox->update_cels({frame}, {layer}); }
-
-void AnimationTimeline::project_cel_removed(int frame, int layer) { cel_vbox->update_cels({frame}, {layer}); }
 
 void AnimationTimeline::update_cel_button_ui(int layer) {
   Project* project = _project();

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Classes/TimelineHooks.h"
+#include "Classes/StructureChange.h"
 #include "UI/Timeline/TimelineDragData.h"
 
 class AnimationPlayback;
@@ -37,9 +37,9 @@ class ValueSlider;
 
 // The timeline panel: a frame-by-layer grid of the current project. Layer rows are widgets;
 // the frame header and the cel grid are single painted widgets that read the document and
-// repaint what the project's change signals name. The project calls the hooks after each
-// structural step; each hook does work in proportion to the rows at most.
-class AnimationTimeline : public QWidget, public TimelineHooks {
+// repaint what the project's change signals name. A structural edit's structure_changed is
+// replayed on the rows: work in proportion to the rows at most, no rebuild.
+class AnimationTimeline : public QWidget {
   Q_OBJECT
  public:
   static constexpr int CEL_MIN_SIZE_HARD_LIMIT = 22;
@@ -59,16 +59,11 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   bool global_layer_lock = false;
   bool global_layer_expand = true;
 
-  // --- Hooks ---
-  void project_changed() override;
-  void project_frame_added(int frame) override;
-  void project_frame_removed(int frame) override;
-  void project_layer_added(int layer) override;
-  void project_layer_removed(int layer) override;
-  void project_cel_added(int frame, int layer) override;
-  void project_cel_removed(int frame, int layer) override;
-  void set_timeline_first_and_last_frames() override;
-  void update_cel_button_ui(int layer) override;
+  // The whole grid built again for the current project.
+  void project_changed();
+  void set_timeline_first_and_last_frames();
+  // Every cel of the layer's row is redrawn.
+  void update_cel_button_ui(int layer);
 
   void update_global_layer_buttons();
   void reset_settings();
@@ -211,9 +206,6 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   AnimationPlayback* playback = nullptr;
   TagBarContainer* tag_container = nullptr;
 
- signals:
-  void cel_size_changed(int size);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A theme, font or interface-language change: the cel-size minimum and the layer column width
@@ -240,6 +232,11 @@ class AnimationTimeline : public QWidget, public TimelineHooks {
   void _save_cel_size();
   void _clear_grid();
   void _retire_row(LayerButton* button);
+  // The positions of one structural edit replayed on the rows, in order.
+  void _on_structure_changed(const StructureChanges& changes);
+  // Each row gets the layer at its place; a row without a button (just inserted) gets one, with
+  // `name_numbers[row]` as the default name of an unnamed layer. Rebuilds when the counts differ.
+  void _bind_rows(const QList<int>& name_numbers, bool reveal_new_rows);
   bool _handle_global_input(QObject* watched, QEvent* event);
   Project* _project() const;
   void _register_commands();

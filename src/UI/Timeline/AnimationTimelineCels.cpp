@@ -225,11 +225,7 @@ void AnimationTimeline::cel_menu_id_pressed(int frame, int layer, int id) {
               cp->set_content(old, old_texture);
             });
       }
-      // The layer's cells show the new link marks.
-      AnimationTimeline* self = this;
-      const int row_layer = layer;
-      edit.add_step([self, row_layer] { self->update_cel_button_ui(row_layer); },
-                    [self, row_layer] { self->update_cel_button_ui(row_layer); });
+      // The link marks are redrawn on the edit's structure_changed.
       edit.commit();
       return;
     }

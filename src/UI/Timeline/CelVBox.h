@@ -19,7 +19,7 @@ class CelVBox : public QWidget {
  public:
   explicit CelVBox(AnimationTimeline* timeline, QWidget* parent = nullptr);
 
-  // Row bookkeeping, kept in step by the timeline's hooks.
+  // Row bookkeeping, kept in step by the timeline as it replays structural changes.
   void insert_row(int row, bool visible);
   void remove_row(int row);
   void set_row_visible(int row, bool visible);

@@ -295,24 +295,36 @@ TEST_F(GlobalSettingsTest, MadeReadyWithoutAFile) {
 
 TEST_F(GlobalSettingsTest, SettersApplyOnChangeOrAlways) {
   g.load_settings();
+  // What each listener is told, in order.
   QSignalSpy zoom(&g, &Global::integer_zoom_changed);
   QSignalSpy rulers(&g, &Global::rulers_visibility_changed);
   QSignalSpy tint(&g, &Global::icon_tint_changed);
+  auto told = [](const QSignalSpy& spy) {
+    QVariantList values;
+    for (const QVariantList& args : spy) values << args[0];
+    return values;
+  };
   g.set_integer_zoom(false);  // unchanged: nothing
+  g.set_integer_zoom(true);
   g.set_integer_zoom(true);
   g.set_show_rulers(true);  // always
   g.set_show_rulers(true);
-  EXPECT_EQ(zoom.count(), 1);
-  EXPECT_EQ(rulers.count(), 2);
+  g.set_show_rulers(false);
+  EXPECT_EQ(told(zoom), QVariantList{true});
+  EXPECT_EQ(told(rulers), (QVariantList{true, true, false}));
+  EXPECT_TRUE(g.integer_zoom);
+  EXPECT_FALSE(g.show_rulers);
 
-  g.set_custom_icon_color(Color(1, 0, 0, 1));  // not in use yet
-  EXPECT_EQ(tint.count(), 0);
+  const Color before = g.modulate_icon_color;
+  g.set_custom_icon_color(Color(1, 0, 0, 1));  // not in use yet: the icons keep their tint
+  EXPECT_EQ(g.modulate_icon_color, before);
   g.set_icon_color_from(Global::CUSTOM);
-  EXPECT_EQ(g.modulate_icon_color, Color(1, 0, 0, 1));
   g.theme_icon_color = [] { return Color(0, 1, 0, 1); };
   g.set_icon_color_from(Global::THEME);
   EXPECT_EQ(g.modulate_icon_color, Color(0, 1, 0, 1));
-  EXPECT_EQ(tint.count(), 2);
+  QList<Color> tints;
+  for (const QVariant& v : told(tint)) tints << v.value<Color>();
+  EXPECT_EQ(tints, (QList<Color>{Color(1, 0, 0, 1), Color(0, 1, 0, 1)}));
   g.theme_icon_color = nullptr;
 }
 

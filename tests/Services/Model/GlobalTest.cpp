@@ -156,18 +156,15 @@ TEST_F(GlobalTest, NotificationsAndErrorsWithoutPanels) {
   EXPECT_EQ(dims.count(), 1);
 }
 
+// The icon's alpha is drawn by the widgets' listener (ButtonIconAlphaTest).
 TEST_F(GlobalTest, DisableButtonThroughProperties) {
   FakeButton button;
-  QSignalSpy icon(&g, &Global::button_icon_alpha_requested);
   g.disable_button(&button, true);
   EXPECT_FALSE(button.enabled);
   EXPECT_EQ(button.cursor.shape(), Qt::ForbiddenCursor);
   g.disable_button(&button, false);
   EXPECT_TRUE(button.enabled);
   EXPECT_EQ(button.cursor.shape(), Qt::PointingHandCursor);
-  ASSERT_EQ(icon.count(), 2);
-  EXPECT_DOUBLE_EQ(icon[0][1].toDouble(), 0.5);
-  EXPECT_DOUBLE_EQ(icon[1][1].toDouble(), 1.0);
   QObject plain;  // no such properties: nothing breaks, nothing is added
   g.disable_button(&plain, true);
   EXPECT_TRUE(plain.dynamicPropertyNames().isEmpty());

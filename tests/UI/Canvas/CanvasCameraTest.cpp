@@ -190,6 +190,55 @@ TEST(CanvasCamera, TopBarSlidersDriveAndFollowTheMainCamera) {
   EXPECT_NEAR(rotation_slider.value(), -45, 1e-3);
 }
 
+TEST(CanvasCamera, IntegerZoomSnapsTheMainZoomSlider) {
+  PrefsGuard guard;
+  Global& prefs = Global::instance();
+  prefs.smooth_zoom = false;
+  prefs.integer_zoom = false;
+  canvas_test::make_current(1, "p", QSize(64, 32));
+  CanvasCamera camera;
+  camera.set_viewport_size(QSizeF(200, 200));
+  CanvasCamera second(CanvasCamera::SECOND);
+  ValueSlider zoom_slider, other_slider;
+  for (ValueSlider* s : {&zoom_slider, &other_slider}) {
+    s->set_min_value(1);
+    s->set_max_value(50000);
+    s->set_step(1);
+  }
+  camera.connect_sliders(&zoom_slider, nullptr);
+  second.connect_sliders(&other_slider, nullptr);
+  zoom_slider.set_value(260);
+  other_slider.set_value(150);
+  EXPECT_DOUBLE_EQ(camera.zoom().x(), 2.6);
+
+  prefs.set_integer_zoom(true);
+  EXPECT_DOUBLE_EQ(zoom_slider.min_value(), 100);
+  EXPECT_DOUBLE_EQ(zoom_slider.step(), 100);
+  EXPECT_DOUBLE_EQ(zoom_slider.snap_step(), 100);
+  EXPECT_DOUBLE_EQ(zoom_slider.value(), 300) << "assigned again, the value snaps";
+  EXPECT_DOUBLE_EQ(camera.zoom().x(), 3.0) << "and the camera follows it";
+  zoom_slider.set_value(420);
+  EXPECT_DOUBLE_EQ(camera.zoom().x(), 4.0);
+  EXPECT_DOUBLE_EQ(other_slider.value(), 150) << "only the main camera's slider";
+
+  prefs.set_integer_zoom(false);
+  EXPECT_DOUBLE_EQ(zoom_slider.min_value(), 1);
+  EXPECT_DOUBLE_EQ(zoom_slider.step(), 1);
+  EXPECT_DOUBLE_EQ(zoom_slider.snap_step(), 1);
+  zoom_slider.set_value(420);
+  EXPECT_DOUBLE_EQ(camera.zoom().x(), 4.2);
+
+  // A slider connected while integer zoom is on starts snapped.
+  prefs.set_integer_zoom(true);
+  CanvasCamera later;
+  ValueSlider later_slider;
+  later_slider.set_max_value(50000);
+  later_slider.set_value(260);
+  later.connect_sliders(&later_slider, nullptr);
+  EXPECT_DOUBLE_EQ(later_slider.step(), 100);
+  EXPECT_DOUBLE_EQ(later_slider.value(), 300);
+}
+
 TEST(CanvasCamera, ArrowKeyPanningUnlessASelectionToolHoldsASelection) {
   auto project = canvas_test::make_current(1, "p");
   ShortcutManager manager;

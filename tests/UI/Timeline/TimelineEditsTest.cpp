@@ -4,16 +4,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ModelTestUtil.h"
@@ -126,6 +129,24 @@ struct Fixture {
     return d;
   }
 
+  // The rows as the user sees them: one per layer, top layer first, each showing its own layer,
+  // shown or folded away with its groups.
+  void expect_rows_follow_layers(const char* when) const {
+    SCOPED_TRACE(when);
+    const int count = int(project->layers.size());
+    const QList<LayerButton*>& rows = timeline->layer_buttons();
+    ASSERT_EQ(rows.size(), count);
+    ASSERT_EQ(timeline->cel_vbox->row_count(), count);
+    for (int row = 0; row < count; ++row) {
+      BaseLayer* layer = project->layers[count - 1 - row].get();
+      ASSERT_NE(rows[row], nullptr);
+      EXPECT_EQ(rows[row]->layer(), layer) << "row " << row;
+      EXPECT_EQ(rows[row]->layer_index(), count - 1 - row);
+      EXPECT_EQ(rows[row]->label->text(), layer->name());
+      EXPECT_EQ(timeline->cel_vbox->is_row_visible(row), layer->is_expanded_in_hierarchy()) << "row " << row;
+    }
+  }
+
   // What undo leaves selected: the structural primitives empty the selection and the current cel
   // comes back alone; other edits leave it as it was.
   enum class Undone { CURRENT_CEL, SELECTION };
@@ -136,6 +157,7 @@ struct Fixture {
     const int history = project->undo_redo->get_history_count();
     command();
     const Doc after = doc();
+    expect_rows_follow_layers("done");
     EXPECT_EQ(project->undo_redo->get_history_count(), history + 1) << "one undo step";
     if (undo_name) {
       EXPECT_EQ(project->undo_redo->get_current_action_name(), QString(undo_name));
@@ -143,8 +165,10 @@ struct Fixture {
     EXPECT_TRUE(project->undo_redo->undo());
     if (undone == Undone::CURRENT_CEL) before.selected = {before.current};
     EXPECT_EQ(doc(), before) << "undo";
+    expect_rows_follow_layers("undone");
     EXPECT_TRUE(project->undo_redo->redo());
     EXPECT_EQ(doc(), after) << "redo";
+    expect_rows_follow_layers("redone");
     return after;
   }
 
@@ -874,11 +898,19 @@ TEST(TimelineEdits, BlendModeAndOpacityStepsPerLayer) {
   fx.timeline->_on_blend_modes_item_selected(multiply);
   EXPECT_EQ(fx.project->layers[1]->blend_mode, BaseLayer::MULTIPLY);
   EXPECT_EQ(fx.project->undo_redo->get_current_action_name(), QString("Set Blend Mode"));
-  // Without undo the change still marks the project changed.
+  // Without undo the mode is set all the same, the views hear of it and the project is marked
+  // changed; the history is left as it was.
   Global::instance().layer_blend_mode_undoable = false;
   fx.project->set_has_changed(false);
+  const int steps = fx.project->undo_redo->get_history_count();
+  QSignalSpy properties(fx.project.get(), &Project::properties_changed);
   fx.timeline->_on_blend_modes_item_selected(modes->findData(int(BaseLayer::SCREEN)));
   Global::instance().layer_blend_mode_undoable = true;
+  EXPECT_EQ(fx.project->layers[1]->blend_mode, BaseLayer::SCREEN);
+  EXPECT_EQ(fx.project->layers[0]->blend_mode, BaseLayer::NORMAL);
+  ASSERT_EQ(properties.count(), 1);
+  EXPECT_TRUE(properties[0][0].toInt() & Project::LAYER_PROPERTIES);
+  EXPECT_EQ(fx.project->undo_redo->get_history_count(), steps);
   EXPECT_TRUE(fx.project->has_changed());
 }
 
@@ -1035,5 +1067,69 @@ TEST(TimelineEdits, FlattenCountsHiddenChildrenOfABlendingGroup) {
     ASSERT_EQ(fx.project->layers.size(), 1);
     EXPECT_EQ(rgba_at(fx.pixels(0, 0), 0, 0), c.red_kept ? qRgba(255, 0, 0, 255) : 0u);
     EXPECT_EQ(rgba_at(fx.pixels(0, 0), 1, 1), c.hide_group && c.only_visible ? 0u : qRgba(0, 255, 0, 255));
+  }
+}
+
+// Structural edits straight from the model: the rows follow through do, undo and redo, also where
+// a later step of the same edit moves what an earlier one placed.
+TEST(TimelineEdits, RowsFollowEveryStructuralEditThroughUndoAndRedo) {
+  struct Case {
+    const char* name;
+    std::function<void(Project&, StructureEdit&)> steps;
+    QStringList layers;
+  };
+  auto moves = [](QList<int> from, QList<int> to) {
+    return Project::LayerMoves{from, to, QList<BaseLayer*>(from.size(), nullptr)};
+  };
+  const QList<Case> cases = {
+      {"a block below another swaps up",
+       [&](Project&, StructureEdit& e) { e.swap_layers(moves({0, 1}, {3, 4}), moves({3, 4}, {0, 1}),
+                                                       moves({3, 4}, {0, 1}), moves({0, 1}, {3, 4})); },
+       {"L3", "L4", "L2", "L0", "L1", "L5"}},
+      {"blocks of different sizes",
+       [&](Project&, StructureEdit& e) { e.swap_layers(moves({4}, {0}), moves({0, 1, 2}, {2, 3, 4}),
+                                                       moves({0}, {4}), moves({2, 3, 4}, {0, 1, 2})); },
+       {"L4", "L3", "L0", "L1", "L2", "L5"}},
+      {"removed and added in one edit",
+       [&](Project& p, StructureEdit& e) {
+         e.remove_layers({1, 4});
+         auto layer = std::make_shared<PixelLayer>(&p, "N");
+         QList<std::shared_ptr<BaseCel>> cels;
+         for (int f = 0; f < p.frames.size(); ++f) cels << layer->new_empty_cel();
+         e.add_layers({layer}, {0}, {cels});
+       },
+       {"N", "L0", "L2", "L3", "L5"}},
+      {"two unnamed layers are numbered as they come",
+       [&](Project& p, StructureEdit& e) {
+         QList<std::shared_ptr<BaseLayer>> layers;
+         QList<QList<std::shared_ptr<BaseCel>>> cels;
+         for (int i = 0; i < 2; ++i) {
+           layers << std::make_shared<PixelLayer>(&p, "");
+           cels.append(QList<std::shared_ptr<BaseCel>>());
+           for (int f = 0; f < p.frames.size(); ++f) cels.last() << layers.last()->new_empty_cel();
+         }
+         e.add_layers(layers, {6, 7}, cels);
+       },
+       {"L0", "L1", "L2", "L3", "L4", "L5", "Layer 7", "Layer 8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(2, "pppppp");
+    QStringList before;
+    for (const auto& l : fx.project->layers) before << l->name();
+    StructureEdit edit(*fx.project, "Structure");
+    c.steps(*fx.project, edit);
+    ASSERT_TRUE(edit.commit());
+    QStringList after;
+    for (const auto& l : fx.project->layers) after << l->name();
+    EXPECT_EQ(after, c.layers);
+    fx.expect_rows_follow_layers("done");
+    ASSERT_TRUE(fx.project->undo_redo->undo());
+    QStringList undone;
+    for (const auto& l : fx.project->layers) undone << l->name();
+    EXPECT_EQ(undone, before);
+    fx.expect_rows_follow_layers("undone");
+    ASSERT_TRUE(fx.project->undo_redo->redo());
+    fx.expect_rows_follow_layers("redone");
   }
 }
