@@ -288,27 +288,28 @@ void BM_DecodeOraPngs(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOraPngs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each iteration decodes the PNGs alone, untimed, then opens the file: the two alternate, so a
+// change of the machine's load reaches both alike.
 void BM_ReadOpenRaster(benchmark::State& state) {
   const OraFixture& f = _ora();
   PoolThreads pool(_threads());
-  double decode = 1e9;
-  for (int run = 0; run < 3; ++run) {
+  double decode = 0, open = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();
     _decode_all(f.pngs);
-    decode = std::min(decode, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    decode += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.ResumeTiming();
+    const auto t1 = std::chrono::steady_clock::now();
     auto result = OraParser::read(f.file, "bench.ora");
     if (!result.project) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(result.project.get());
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    open += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
   }
-  const double per = total / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
   state.counters["threads"] = _threads();
-  state.counters["png_decode_ms"] = decode * 1000.0;
-  state.counters["ratio_to_png_decode"] = per / decode;
+  state.counters["png_decode_ms"] = decode / n * 1000.0;
+  state.counters["ratio_to_png_decode"] = open / std::max(decode, 1e-9);
   state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 BENCHMARK(BM_ReadOpenRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
