@@ -77,6 +77,26 @@ QImage lift_pixels(const QImage& image, const QImage& mask, const QRect& lift, Q
   return out;
 }
 
+// As lift_pixels, for pixels already in the lift's frame (`local` has lift's size); only the part
+// inside the canvas of size `canvas` is taken.
+QImage mask_lifted(QImage local, const QImage& mask, const QRect& lift, QPoint shift, QSize canvas) {
+  const QRect inside = lift & QRect(QPoint(0, 0), canvas) & mask.rect().translated(shift);
+  for (int y = 0; y < local.height(); ++y) {
+    quint32* d = reinterpret_cast<quint32*>(local.scanLine(y));
+    const int cy = y + lift.y();
+    if (cy < inside.top() || cy > inside.bottom()) {
+      std::fill(d, d + local.width(), 0u);
+      continue;
+    }
+    const uchar* m = mask.constScanLine(cy - shift.y());
+    for (int x = 0; x < local.width(); ++x) {
+      const int cx = x + lift.x();
+      if (cx < inside.left() || cx > inside.right() || !m[cx - shift.x()]) d[x] = 0;
+    }
+  }
+  return local;
+}
+
 // Copies `src` into `dst` at `at`, clipped to dst.
 void blit_mask(QImage& dst, const QImage& src, QPoint at) {
   const QRect r = QRect(at, src.size()) & dst.rect();
@@ -179,11 +199,13 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
     if (tilemap->get_tile_shape() != TileMapCelInterface::SQUARE) return;
     pre_transform_tilemap_cells = tilemap->get_selected_cells(map, lift);
   }
-  QImage composite(project->size(), QImage::Format_RGBA8888);
+  // Only the lifted rectangle is composited, straight into the stash's frame (the compositor gives
+  // each pixel the same value wherever its target lies); what lies off the canvas stays clear.
+  QImage composite(lift.size(), QImage::Format_RGBA8888);
   composite.fill(Qt::transparent);
-  DrawingAlgos::blend_layers(composite, project->frames[project->current_frame].get(), QPoint(0, 0), project,
-                             true);
-  const QImage stash = lift_pixels(composite, map.image(), lift, shift);
+  DrawingAlgos::blend_layers(composite, project->frames[project->current_frame].get(), -lift.topLeft(),
+                             project, true);
+  const QImage stash = mask_lifted(composite, map.image(), lift, shift, project->size());
   pre_transformed_image = stash;
   transformed_image = stash;
   // Each cel keeps its own selected pixels; what the stash shows is cleared from the cel.

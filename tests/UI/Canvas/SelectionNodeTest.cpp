@@ -14,6 +14,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Tools/PatternsPopup.h"
+#include "Services/DrawingAlgos.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
@@ -480,6 +481,60 @@ TEST_F(SelectionNodeTest, SelectionPastTheCanvasMovesItsPixelsExactly) {
     EXPECT_EQ(project->selection_offset(), c.offset) << c.name;
     project->commit_redo();
     EXPECT_EQ(pixels(), after) << c.name;
+  }
+}
+
+// The stash a transform shows is the frame's composite under the mask, for masks inside and past
+// the canvas, with layers of several modes and opacities.
+TEST_F(SelectionNodeTest, StashIsTheCompositeUnderTheMask) {
+  struct Case {
+    const char* name;
+    QPoint offset;   // the mask's canvas position
+    QRect selected;  // in canvas pixels
+  };
+  const Case cases[] = {
+      {"inside", {0, 0}, {3, 2, 9, 7}},
+      {"past the top-left", {-3, -2}, {-3, -2, 8, 7}},
+      {"past the bottom-right", {0, 0}, {10, 11, 9, 8}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    for (int l = 0; l < 2; ++l) {
+      QImage& img = image_of(*project, 0, l).image;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          img.setPixel(x, y, qRgba(x * 16 + l * 50, y * 16, 90 * l + 7, (x + y + l) % 3 ? 255 : 100));
+    }
+    project->layers[1]->blend_mode = BaseLayer::MULTIPLY;
+    project->layers[1]->opacity = 0.7;
+    project->selected_cels = {QPoint(0, 0), QPoint(0, 1)};
+    const QSize mask_size(std::max(16, c.selected.right() + 1) - c.offset.x(),
+                          std::max(16, c.selected.bottom() + 1) - c.offset.y());
+    SelectionMap mask(mask_size);
+    mask.select_rect(c.selected.translated(-c.offset));
+    // A hole, so that the mask is not a rectangle.
+    mask.select_rect(QRect(c.selected.topLeft() - c.offset + QPoint(2, 2), QSize(2, 3)), false);
+    *project->selection_map = mask;
+    project->set_selection_offset(c.offset);
+    project->has_selection = true;
+    project->selection_map_changed();
+    QImage frame(16, 16, QImage::Format_RGBA8888);
+    frame.fill(Qt::transparent);
+    DrawingAlgos::blend_layers(frame, project->frames[0].get(), QPoint(0, 0), project.get(), true);
+
+    node->begin_transform();
+    const QImage stash = node->transformed_image();
+    ASSERT_EQ(stash.size(), c.selected.size()) << c.name;
+    for (int y = 0; y < stash.height(); ++y) {
+      for (int x = 0; x < stash.width(); ++x) {
+        const QPoint p = c.selected.topLeft() + QPoint(x, y);
+        const bool taken = QRect(0, 0, 16, 16).contains(p) && mask.image().constScanLine(p.y() - c.offset.y())[p.x() - c.offset.x()] != 0;
+        ASSERT_EQ(rgba_at(stash, x, y), taken ? rgba_at(frame, p.x(), p.y()) : 0u)
+            << c.name << " at " << x << "," << y;
+      }
+    }
+    node->transform_content_cancel();
   }
 }
 
