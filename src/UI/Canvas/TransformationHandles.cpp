@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "Classes/Cels/BaseCel.h"
@@ -112,6 +114,16 @@ TransformationHandles::TransformationHandles(SelectionNode* node, Canvas* canvas
   setObjectName(QStringLiteral("TransformationHandles"));
   connect(this, &TransformationHandles::preview_transform_changed, this,
           &TransformationHandles::_refresh_preview);
+  // One render at a time, off the global pool: the kernels spread their rows over that one.
+  _render_pool.setMaxThreadCount(1);
+  _render_rows_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+  connect(&_render, &QFutureWatcher<QImage>::finished, this, &TransformationHandles::_preview_rendered);
+}
+
+TransformationHandles::~TransformationHandles() {
+  _render.disconnect(this);
+  _render_pool.waitForDone();
+  _render_rows_pool.waitForDone();
 }
 
 QSize TransformationHandles::mask_size() const {
@@ -371,6 +383,9 @@ QPoint TransformationHandles::bake_transform_to_selection(Project& project, Sele
 }
 
 void TransformationHandles::_refresh_preview() {
+  // Whatever is being rendered is now out of date.
+  ++_generation;
+  _shown_generation = _generation;
   if (pre_transformed_image.isNull()) return;
   const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
   const QRectF b = st::transformed_bounds(size, _preview_transform);
@@ -392,11 +407,61 @@ void TransformationHandles::_refresh_preview() {
     transformed_image = preview;
   } else if (is_translation_only()) {
     transformed_image = pre_transformed_image;
+  } else if (_algorithm == DrawingAlgos::RotationAlgorithm::CLEANEDGE ||
+             _algorithm == DrawingAlgos::RotationAlgorithm::OMNISCALE) {
+    // Too slow for the pointer's thread: nearest neighbour shows now, the render follows.
+    QImage preview = pre_transformed_image;
+    DrawingAlgos::transform_image_with_viewport(preview, _preview_transform, _pivot,
+                                                DrawingAlgos::RotationAlgorithm::NN, bounds);
+    transformed_image = preview;
+    _shown_generation = _generation - 1;
+    _start_preview_render();
   } else {
     QImage preview = pre_transformed_image;
     bake_transform_to_image(preview, bounds);
     transformed_image = preview;
   }
+  queue_redraw();
+}
+
+void TransformationHandles::_start_preview_render() {
+  if (_render.isRunning()) {
+    _render_due = true;
+    return;
+  }
+  _render_due = false;
+  const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
+  const QRectF b = st::transformed_bounds(size, _preview_transform);
+  const QRect bounds(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9)));
+  _render_generation = _generation;
+  _render.setFuture(QtConcurrent::run(
+      &_render_pool, [stash = pre_transformed_image, t = _preview_transform, pivot = _pivot,
+                      algorithm = _algorithm, bounds, rows = &_render_rows_pool] {
+        const DrawingAlgos::KernelPoolScope scope(rows);
+        QImage out = stash;
+        DrawingAlgos::transform_image_with_viewport(out, t, pivot, algorithm, bounds);
+        return out;
+      }));
+}
+
+void TransformationHandles::_preview_rendered() {
+  if (_render_generation == _generation && _shown_generation != _generation) {
+    transformed_image = _render.result();
+    _shown_generation = _generation;
+    queue_redraw();
+  }
+  if (_render_due && _shown_generation != _generation) _start_preview_render();
+}
+
+void TransformationHandles::settle_preview() {
+  if (is_preview_settled()) return;
+  QImage preview = pre_transformed_image;
+  const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
+  const QRectF b = st::transformed_bounds(size, _preview_transform);
+  bake_transform_to_image(preview, QRect(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9))));
+  transformed_image = preview;
+  _shown_generation = _generation;
+  _render_due = false;
   queue_redraw();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -534,6 +535,47 @@ TEST_F(SelectionNodeTest, StashIsTheCompositeUnderTheMask) {
             << c.name << " at " << x << "," << y;
       }
     }
+    node->transform_content_cancel();
+  }
+}
+
+// cleanEdge and OmniScale previews are rendered off the pointer's thread: a rotation returns at once
+// with the nearest-neighbour preview, the render of the newest angle replaces it (never an older
+// one), and a reader of the preview's pixels gets the exact render at once.
+TEST_F(SelectionNodeTest, SmoothRotationPreviewsArriveOffThePointersThreadNewestFirst) {
+  QImage& img = image_of(*project, 0, 0).image;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) img.setPixel(x, y, qRgba(x * 16, y * 16, (x ^ y) * 16, (x + y) % 5 ? 255 : 0));
+  select(QRect(2, 3, 11, 9));
+  TransformationHandles& h = *node->transformation_handles;
+  const auto expected = [&h] {
+    const QRectF b = SelectionTransform::transformed_bounds(QSizeF(h.mask_size()), h.preview_transform());
+    QImage out = h.pre_transformed_image;
+    DrawingAlgos::transform_image_with_viewport(out, h.preview_transform(), h.pivot(), h.transformation_algorithm(),
+                                                QRect(0, 0, int(std::ceil(b.width() - 1e-9)),
+                                                      int(std::ceil(b.height() - 1e-9))));
+    return out;
+  };
+  const auto wait_settled = [&h] {
+    QElapsedTimer timer;
+    timer.start();
+    while (!h.is_preview_settled() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return h.is_preview_settled();
+  };
+  for (const int algorithm : {int(DrawingAlgos::RotationAlgorithm::CLEANEDGE), int(DrawingAlgos::RotationAlgorithm::OMNISCALE)}) {
+    node->set_transformation_algorithm(algorithm);
+    node->begin_transform();
+    for (const double angle : {0.2, 0.5, 0.9}) node->rotate_transform(angle);
+    EXPECT_FALSE(h.is_preview_settled()) << algorithm;
+    ASSERT_TRUE(wait_settled()) << algorithm;
+    EXPECT_TRUE(h.transformed_image == expected()) << algorithm;
+    // Read at once, the preview is the exact render; the late one changes nothing.
+    node->rotate_transform(1.3);
+    const QImage read = node->transformed_image();
+    EXPECT_TRUE(h.is_preview_settled()) << algorithm;
+    EXPECT_TRUE(read == expected()) << algorithm;
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(h.transformed_image == read) << algorithm;
     node->transform_content_cancel();
   }
 }
