@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <vector>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -74,6 +76,39 @@ QImage lift_pixels(const QImage& image, const QImage& mask, const QRect& lift, Q
     quint32* d = reinterpret_cast<quint32*>(out.scanLine(y - lift.y()));
     for (int x = inside.left(); x <= inside.right(); ++x) {
       if (m[x - shift.x()]) d[x - lift.x()] = s[x];
+    }
+  }
+  return out;
+}
+
+// lift_pixels of `image`, and the lifted pixels that are not transparent cleared from it.
+QImage lift_and_clear(QImage& image, const QImage& mask, const QRect& lift, QPoint shift) {
+  if (image.format() != QImage::Format_RGBA8888) {
+    QImage own = lift_pixels(image, mask, lift, shift);
+    const QRect inside = lift & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      const uchar* o = own.constScanLine(y - lift.y());
+      uchar* d = image.scanLine(y);
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        if (o[4 * (x - lift.x()) + 3]) std::memset(d + 4 * x, 0, 4);
+      }
+    }
+    return own;
+  }
+  QImage out(lift.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  const QRect inside = lift & image.rect() & mask.rect().translated(shift);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const uchar* m = mask.constScanLine(y - shift.y());
+    quint32* s = reinterpret_cast<quint32*>(image.scanLine(y));
+    quint32* d = reinterpret_cast<quint32*>(out.scanLine(y - lift.y()));
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (!m[x - shift.x()]) continue;
+      const quint32 v = s[x];
+      d[x - lift.x()] = v;
+      uchar bytes[4];
+      std::memcpy(bytes, &v, 4);
+      if (bytes[3]) s[x] = 0;
     }
   }
   return out;
@@ -220,8 +255,10 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
   const QImage stash = mask_lifted(composite, map.image(), lift, shift, project->size());
   pre_transformed_image = stash;
   transformed_image = stash;
-  // Each cel keeps its own selected pixels; what the stash shows is cleared from the cel.
+  // Each cel keeps its own selected pixels; what the stash shows is cleared from the cel. The cels
+  // are lifted side by side, each by one pass over its rows.
   QSet<const ImageExtended*> seen;
+  std::vector<BaseCel*> lifted;
   for (const std::shared_ptr<BaseCel>& cel : _node->get_selected_draw_cels()) {
     auto* pixel = dynamic_cast<PixelCel*>(cel.get());
     if (!pixel || !pixel->image()) continue;
@@ -232,17 +269,14 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
       continue;
     }
     seen.insert(&img);
-    cel->transformed_content = lift_pixels(img.image, map.image(), lift, shift);
-    const QImage& own = cel->transformed_content;
-    const QRect inside = lift & img.image.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-      const uchar* o = own.constScanLine(y - lift.y());
-      uchar* d = img.image.scanLine(y);
-      for (int x = inside.left(); x <= inside.right(); ++x) {
-        if (o[4 * (x - lift.x()) + 3]) std::memset(d + 4 * x, 0, 4);
-      }
-    }
-    img.mark_changed();
+    lifted.push_back(cel.get());
+  }
+  const QImage& mask = map.image();
+  QtConcurrent::blockingMap(lifted, [&](BaseCel* cel) {
+    cel->transformed_content = lift_and_clear(cel->get_image()->image, mask, lift, shift);
+  });
+  for (BaseCel* cel : lifted) {
+    cel->get_image()->mark_changed();
     cel->update_texture();
   }
   if (_canvas) _canvas->update_selected_cels_textures(project);
