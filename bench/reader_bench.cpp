@@ -273,23 +273,28 @@ struct PoolThreads {
 
 int _threads() { return std::min(8, QThread::idealThreadCount()); }
 
-void _decode_all(const QList<QByteArray>& pngs) {
-  QList<QByteArray> work = pngs;
-  QtConcurrent::blockingMap(work, [](const QByteArray& bytes) {
-    benchmark::DoNotOptimize(StillImageLoader::load_from_data(bytes, "PNG").image.constBits());
-  });
+// The pictures stay alive for the caller, as an opened document's do.
+QList<QImage> _decode_all(const QList<QByteArray>& pngs) {
+  return QtConcurrent::blockingMapped(
+      pngs, [](const QByteArray& bytes) { return StillImageLoader::load_from_data(bytes, "PNG").image; });
 }
 
 void BM_DecodeOraPngs(benchmark::State& state) {
   const OraFixture& f = _ora();
   PoolThreads pool(_threads());
-  for (auto _ : state) _decode_all(f.pngs);
+  for (auto _ : state) {
+    QList<QImage> images = _decode_all(f.pngs);
+    benchmark::DoNotOptimize(images.constData());
+    state.PauseTiming();
+    images.clear();
+    state.ResumeTiming();
+  }
   state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 BENCHMARK(BM_DecodeOraPngs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each iteration decodes the PNGs alone, untimed, then opens the file: the two alternate, so a
-// change of the machine's load reaches both alike.
+// change of the machine's load reaches both alike. Neither side counts the freeing of its pictures.
 void BM_ReadOpenRaster(benchmark::State& state) {
   const OraFixture& f = _ora();
   PoolThreads pool(_threads());
@@ -297,14 +302,19 @@ void BM_ReadOpenRaster(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    _decode_all(f.pngs);
+    QList<QImage> images = _decode_all(f.pngs);
     decode += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    images.clear();
     state.ResumeTiming();
     const auto t1 = std::chrono::steady_clock::now();
     auto result = OraParser::read(f.file, "bench.ora");
+    open += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     if (!result.project) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(result.project.get());
-    open += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    // Both sides are timed up to their pictures, not their freeing.
+    state.PauseTiming();
+    result = OraParser::Result();
+    state.ResumeTiming();
   }
   const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
   state.counters["threads"] = _threads();
