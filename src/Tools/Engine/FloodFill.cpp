@@ -193,7 +193,7 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
     runs.append({y, left, right});
     for (const int ny : {y - 1, y + 1}) {
       if (ny < first_row || ny > last_row) continue;
-      const DoneRow next_done = done_row(ny);
+      DoneRow next_done = done_row(ny);
       const Row nr = row_at(ny);
       int x = left;
       while (x <= right) {
@@ -208,8 +208,12 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
           if (nr.mask) {
             ++x;
           } else {
+            // Marked as done, as they can never join a run: the scan from the row's other side
+            // then passes over them 64 at a time without reading the pixels again.
             const auto* words = reinterpret_cast<const uint32_t*>(nr.pixels);
+            const int failed = x;
             x = skip_equal_right(words, x + 1, right + 1, words[x]);
+            next_done.set(failed, x - 1);
           }
           continue;
         }
@@ -229,11 +233,20 @@ void FloodFill::paint_color(QImage& image, const QList<Run>& runs, const Color& 
   const uint8_t c[4] = {color.r8(), color.g8(), color.b8(), color.a8()};
   uint32_t v;
   std::memcpy(&v, c, 4);
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(int(v));
+#endif
   for (const Run& run : runs) {
     if (run.y < 0 || run.y >= image.height()) continue;
-    const int l = std::max(run.left, 0);
+    int l = std::max(run.left, 0);
     const int r = std::min(run.right, image.width() - 1);
-    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(run.y));
+    auto* row = reinterpret_cast<uint32_t*>(bits + run.y * stride);
+#if defined(__SSE2__)
+    // Four pixels a store: long runs are the rule.
+    for (; l + 4 <= r + 1; l += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + l), four);
+#endif
     std::fill(row + l, row + r + 1, v);
   }
 }
