@@ -107,9 +107,11 @@ void run_composite(benchmark::State& state, bool mixed_modes) {
 void BM_Composite32LayersNormal(benchmark::State& state) { run_composite(state, false); }
 void BM_Composite32LayersMixedModes(benchmark::State& state) { run_composite(state, true); }
 
-// Argument: worker threads (1, and every core).
+// Argument: worker threads (1, 7 where there are more cores, and every core).
 void thread_args(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(QThread::idealThreadCount())->UseRealTime()->Unit(benchmark::kMillisecond);
+  b->Arg(1);
+  if (QThread::idealThreadCount() > 7) b->Arg(7);
+  b->Arg(QThread::idealThreadCount())->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

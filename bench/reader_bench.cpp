@@ -215,3 +215,127 @@ void BM_InflateCelStreams(benchmark::State& state) {
 BENCHMARK(BM_InflateCelStreams)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ===== OpenRaster =====
+// An OpenRaster document of 16 layers of 2048 x 2048 against decoding its layer PNGs alone, both on
+// the same threads (at most eight). ratio_to_png_decode is the open's time over the decode's.
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <chrono>
+
+#include "Classes/SoftwareParsers/OraParser.h"
+#include "Platform/StillImageLoader.h"
+#include "Platform/ZipWriter.h"
+
+namespace {
+
+struct OraFixture {
+  QByteArray file;
+  QList<QByteArray> pngs;
+  qint64 bytes = 0;  // decoded pixel bytes
+};
+
+const OraFixture& _ora() {
+  static const OraFixture fixture = [] {
+    OraFixture f;
+    const int side = kavlen_bench::size(2048), layers = kavlen_bench::size(16, 3);
+    QList<int> ids;
+    for (int i = 0; i < layers; ++i) ids.append(i);
+    f.pngs = QtConcurrent::blockingMapped(ids, [side](int i) {
+      QImage image(side, side, QImage::Format_RGBA8888);
+      QByteArray planes[4];
+      for (int c = 0; c < 4; ++c) planes[c] = _plane(side, i * 4 + c + 1);
+      for (int y = 0; y < side; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < side; ++x)
+          for (int c = 0; c < 4; ++c) row[4 * x + c] = uchar(planes[c][qsizetype(y) * side + x]);
+      }
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      return bytes;
+    });
+    QByteArray stack = QString("<image w='%1' h='%1'><stack>").arg(side).toUtf8();
+    for (int i = layers - 1; i >= 0; --i) stack += QString("<layer name='l%1' src='data/l%1.png'/>").arg(i).toUtf8();
+    stack += "</stack></image>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.ora");
+    ZipWriter writer(path);
+    writer.add_entry("mimetype", "image/openraster", ZipWriter::Compression::STORE);
+    writer.add_entry("stack.xml", stack);
+    for (int i = 0; i < layers; ++i)
+      writer.add_entry(QString("data/l%1.png").arg(i), f.pngs[i], ZipWriter::Compression::STORE);
+    writer.commit();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    f.file = file.readAll();
+    f.bytes = qint64(side) * side * 4 * layers;
+    return f;
+  }();
+  return fixture;
+}
+
+// Up to eight pool threads for the run, then the default again.
+struct PoolThreads {
+  explicit PoolThreads(int n) { QThreadPool::globalInstance()->setMaxThreadCount(n); }
+  ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount()); }
+};
+
+int _threads() { return std::min(8, QThread::idealThreadCount()); }
+
+// The pictures stay alive for the caller, as an opened document's do.
+QList<QImage> _decode_all(const QList<QByteArray>& pngs) {
+  return QtConcurrent::blockingMapped(
+      pngs, [](const QByteArray& bytes) { return StillImageLoader::load_from_data(bytes, "PNG").image; });
+}
+
+void BM_DecodeOraPngs(benchmark::State& state) {
+  const OraFixture& f = _ora();
+  PoolThreads pool(_threads());
+  for (auto _ : state) {
+    QList<QImage> images = _decode_all(f.pngs);
+    benchmark::DoNotOptimize(images.constData());
+    state.PauseTiming();
+    images.clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_DecodeOraPngs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each iteration decodes the PNGs alone, untimed, then opens the file: the two alternate, so a
+// change of the machine's load reaches both alike. Neither side counts the freeing of its pictures.
+void BM_ReadOpenRaster(benchmark::State& state) {
+  const OraFixture& f = _ora();
+  PoolThreads pool(_threads());
+  double decode = 0, open = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    QList<QImage> images = _decode_all(f.pngs);
+    decode += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    images.clear();
+    state.ResumeTiming();
+    const auto t1 = std::chrono::steady_clock::now();
+    auto result = OraParser::read(f.file, "bench.ora");
+    open += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    if (!result.project) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(result.project.get());
+    // Both sides are timed up to their pictures, not their freeing.
+    state.PauseTiming();
+    result = OraParser::Result();
+    state.ResumeTiming();
+  }
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+  state.counters["threads"] = _threads();
+  state.counters["png_decode_ms"] = decode / n * 1000.0;
+  state.counters["ratio_to_png_decode"] = open / std::max(decode, 1e-9);
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_ReadOpenRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

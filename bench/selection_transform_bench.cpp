@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <cstring>
 #include <vector>
 
@@ -94,7 +95,8 @@ static void BM_TransformMoveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformMoveStep)->Unit(benchmark::kMicrosecond);
 
-// One rotation step per algorithm id (the preview renders the stash).
+// One rotation step per algorithm id, as the pointer's thread pays it: the preview it shows right
+// after (cleanEdge and OmniScale render theirs on another thread meanwhile).
 static void BM_TransformRotateStep(benchmark::State& state) {
   Fixture f;
   f.node->set_transformation_algorithm(int(state.range(0)));
@@ -102,11 +104,29 @@ static void BM_TransformRotateStep(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     f.node->rotate_transform(0.3 + 0.01 * (i++ % 2));
-    benchmark::DoNotOptimize(f.node->transformed_image().constBits());
+    benchmark::DoNotOptimize(f.node->transformation_handles->transformed_image.constBits());
   }
+  f.node->transformation_handles->settle_preview();
   f.node->transform_content_cancel();
 }
 BENCHMARK(BM_TransformRotateStep)->ArgName("algorithm")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A rotation step until the rendered cleanEdge or OmniScale preview is shown, the events running
+// meanwhile as they do under the pointer.
+static void BM_TransformRotateRenderArrives(benchmark::State& state) {
+  Fixture f;
+  f.node->set_transformation_algorithm(int(state.range(0)));
+  f.node->begin_transform();
+  TransformationHandles& h = *f.node->transformation_handles;
+  int i = 0;
+  for (auto _ : state) {
+    f.node->rotate_transform(0.3 + 0.01 * (i++ % 2));
+    while (!h.is_preview_settled()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    benchmark::DoNotOptimize(h.transformed_image.constBits());
+  }
+  f.node->transform_content_cancel();
+}
+BENCHMARK(BM_TransformRotateRenderArrives)->ArgName("algorithm")->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 
 // The outline of a 4096 x 4096 mask with holes, against one copy of the mask.
 static QImage holed_mask(int side) {

@@ -208,7 +208,8 @@ bool _blit(QImage& dst, const QImage& src, const QImage* mask, const QRect& src_
       }
     }
   };
-  if (op == _Op::BLEND)
+  // A plain copy is memcpy per row, bound by memory; the per-pixel ones spread over the cores.
+  if (op == _Op::BLEND || mask)
     _for_rows(s.h, qint64(s.w) * bpp, rows);
   else
     rows(0, s.h);

@@ -16,6 +16,14 @@
 // removes the source's alpha from the backdrop (alpha' = ab (1 - as), colour kept).
 //
 // Mode numbers are those of BaseLayer::BlendModes (NORMAL 0 to LUMINOSITY 20).
+// The compositor's row loops call these per pixel with the mode fixed: inlined there, the mode's
+// branches fold away and nothing passes through memory.
+#if defined(__GNUC__)
+#define KAVLEN_BLEND_INLINE [[gnu::always_inline]]
+#else
+#define KAVLEN_BLEND_INLINE
+#endif
+
 class BlendModes {
  public:
   using Rgb = std::array<double, 3>;
@@ -34,7 +42,7 @@ class BlendModes {
   static constexpr double END_TOLERANCE = 1e-9;
 
   // One channel of a separable mode.
-  static double channel(int mode, double b, double s) {
+  KAVLEN_BLEND_INLINE static double channel(int mode, double b, double s) {
     switch (mode) {
       case 2:  // DARKEN: the smaller value
         return std::min(b, s);
@@ -79,7 +87,7 @@ class BlendModes {
   }
 
   // The mixed colour of any mode but ERASE.
-  static Rgb mix(int mode, const Rgb& b, const Rgb& s) {
+  KAVLEN_BLEND_INLINE static Rgb mix(int mode, const Rgb& b, const Rgb& s) {
     switch (mode) {
       case 17:  // HUE: the source's hue with the backdrop's saturation and luminosity
         return set_lum(set_sat(s, sat(b)), lum(b));
@@ -95,44 +103,52 @@ class BlendModes {
   }
 
   // Helpers of the non-separable modes (the usual luma weights 0.3, 0.59, 0.11).
-  static double lum(const Rgb& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
-  static double sat(const Rgb& c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+  KAVLEN_BLEND_INLINE static double lum(const Rgb& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+  KAVLEN_BLEND_INLINE static double sat(const Rgb& c) {
+    return std::max(std::max(c[0], c[1]), c[2]) - std::min(std::min(c[0], c[1]), c[2]);
+  }
   // Brings a colour whose luminosity was shifted back into 0..1 without changing that luminosity.
-  static Rgb clip_color(Rgb c) {
-    const double l = lum(c);
-    const double n = std::min({c[0], c[1], c[2]});
-    const double x = std::max({c[0], c[1], c[2]});
+  // Written channel by channel: the compositor calls it per pixel, and the three values then stay
+  // in registers.
+  KAVLEN_BLEND_INLINE static Rgb clip_color(const Rgb& c) {
+    double r = c[0], g = c[1], b = c[2];
+    const double l = 0.3 * r + 0.59 * g + 0.11 * b;
+    const double n = std::min(std::min(r, g), b);
+    const double x = std::max(std::max(r, g), b);
     if (n < 0.0) {
-      for (double& v : c) v = l + (v - l) * l / (l - n);
+      r = l + (r - l) * l / (l - n);
+      g = l + (g - l) * l / (l - n);
+      b = l + (b - l) * l / (l - n);
     }
     if (x > 1.0) {
-      for (double& v : c) v = l + (v - l) * (1.0 - l) / (x - l);
+      r = l + (r - l) * (1.0 - l) / (x - l);
+      g = l + (g - l) * (1.0 - l) / (x - l);
+      b = l + (b - l) * (1.0 - l) / (x - l);
     }
-    return c;
+    return {r, g, b};
   }
-  static Rgb set_lum(Rgb c, double l) {
+  KAVLEN_BLEND_INLINE static Rgb set_lum(const Rgb& c, double l) {
     const double d = l - lum(c);
-    for (double& v : c) v += d;
-    return clip_color(c);
+    return clip_color({c[0] + d, c[1] + d, c[2] + d});
   }
   // Scales the colour so that max - min becomes s, keeping the hue; grey stays black.
-  static Rgb set_sat(const Rgb& c, double s) {
+  KAVLEN_BLEND_INLINE static Rgb set_sat(const Rgb& c, double s) {
     int hi = 0, lo = 0;
     for (int i = 1; i < 3; ++i) {
       if (c[i] > c[hi]) hi = i;
       if (c[i] < c[lo]) lo = i;
     }
-    Rgb out{0.0, 0.0, 0.0};
-    if (hi == lo) return out;  // all three equal
+    if (hi == lo) return {0.0, 0.0, 0.0};  // all three equal
     const int mid = 3 - hi - lo;
-    out[mid] = (c[mid] - c[lo]) * s / (c[hi] - c[lo]);
-    out[hi] = s;
-    return out;
+    const double m = (c[mid] - c[lo]) * s / (c[hi] - c[lo]);
+    // Chosen per channel rather than stored by index, so that the result stays in registers.
+    return {hi == 0 ? s : mid == 0 ? m : 0.0, hi == 1 ? s : mid == 1 ? m : 0.0, hi == 2 ? s : mid == 2 ? m : 0.0};
   }
 
  private:
-  static double hard_light(double b, double s) {
-    if (s <= 0.5) return b * (2.0 * s);   // multiply with 2s
-    return channel(7, b, 2.0 * s - 1.0);  // screen with 2s - 1
+  KAVLEN_BLEND_INLINE static double hard_light(double b, double s) {
+    if (s <= 0.5) return b * (2.0 * s);  // multiply with 2s
+    const double t = 2.0 * s - 1.0;      // screen with 2s - 1, as channel(7, b, t)
+    return b + t - b * t;
   }
 };

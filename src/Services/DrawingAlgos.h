@@ -36,6 +36,8 @@ class UndoSnapshot;
 
 // The service of pixel algorithms. It holds no document state: only its programs and one cache
 // of tile-shape masks. Each group of functions below lives in its own DrawingAlgos<Topic>.cpp.
+class QThreadPool;
+
 class DrawingAlgos {
  public:
   static DrawingAlgos& instance();
@@ -243,6 +245,18 @@ class DrawingAlgos {
   static QImage omniscale(const QImage& src, int out_w, int out_h, const QTransform& inverse);
   static QImage smear_rotxel(const QImage& src, int out_w, int out_h, const QTransform& inverse);
   static QImage nearest_neighbour(const QImage& src, int out_w, int out_h, const QTransform& inverse);
+  // While one lives, the resampling kernels run on this thread spread their rows over `pool`
+  // rather than the global pool: a background render then never queues ahead of the pointer's.
+  class KernelPoolScope {
+   public:
+    explicit KernelPoolScope(QThreadPool* pool);
+    ~KernelPoolScope();
+    KernelPoolScope(const KernelPoolScope&) = delete;
+    KernelPoolScope& operator=(const KernelPoolScope&) = delete;
+
+   private:
+    QThreadPool* _previous;
+  };
 
   // --- Tile-shape masks (DrawingAlgosTileMasks.cpp) ---
 

@@ -111,6 +111,16 @@ void blend_row(double* acc, const uchar* src, int dx, const uchar* base_row, int
         d[3] = as;
         continue;
       }
+      if (ab == 1.0) {
+        // The common opaque backdrop, with the same arithmetic less what is exact by itself: a
+        // division by one, the product by one, and the source-only term, +0.
+        const BlendModes::Rgb m = BlendModes::mix(MODE, BlendModes::Rgb{d[0], d[1], d[2]}, s);
+        d[0] = (0.0 + as * m[0]) + keep * d[0];
+        d[1] = (0.0 + as * m[1]) + keep * d[1];
+        d[2] = (0.0 + as * m[2]) + keep * d[2];
+        d[3] = as + keep;
+        continue;
+      }
       const BlendModes::Rgb b{d[0] / ab, d[1] / ab, d[2] / ab};
       const BlendModes::Rgb m = BlendModes::mix(MODE, b, s);
       const double only_src = as * (1.0 - ab);

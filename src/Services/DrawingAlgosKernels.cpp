@@ -1,9 +1,21 @@
 #include "Services/DrawingAlgosKernels.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <vector>
+
+#include "Services/DrawingAlgos.h"
+
+namespace {
+thread_local QThreadPool* t_kernel_pool = nullptr;
+}  // namespace
+
+DrawingAlgos::KernelPoolScope::KernelPoolScope(QThreadPool* pool) : _previous(t_kernel_pool) {
+  t_kernel_pool = pool;
+}
+DrawingAlgos::KernelPoolScope::~KernelPoolScope() { t_kernel_pool = _previous; }
 
 namespace drawing_algos_kernels {
 
@@ -27,7 +39,8 @@ void for_rows(int rows, qint64 pixels_per_row, const std::function<void(int, int
   for (int b = 0; b < bands; ++b) {
     ranges.emplace_back(int(qint64(rows) * b / bands), int(qint64(rows) * (b + 1) / bands));
   }
-  QtConcurrent::blockingMap(ranges, [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
+  QThreadPool* pool = t_kernel_pool ? t_kernel_pool : QThreadPool::globalInstance();
+  QtConcurrent::blockingMap(pool, ranges, [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
 }
 
 int tolerance_levels(float tol) {

@@ -369,6 +369,11 @@ void DrawingAlgos::transform_image_with_viewport(QImage& image, const QTransform
     }
   }
   if (!k::valid_size(region.width(), region.height())) return;
+  // The usual case, a region that is the render itself, needs no copy.
+  if (region == render.rect()) {
+    _store(image, render);
+    return;
+  }
   // Parts of the region outside the render come out transparent.
   QImage cut = ImageOps::create(region.width(), region.height());
   ImageOps::blit_rect(cut, render, region, QPoint(0, 0));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -950,4 +951,65 @@ TEST_F(DrawingAlgosBlend, FramesCompositedAtTheSameTimeMatchOneAfterAnother) {
   const int renders = G(*p, 6)->blend_cache.render_count;
   composite_of(3);
   EXPECT_EQ(G(*p, 6)->blend_cache.render_count, renders);
+}
+
+// Every mode over backdrops of every kind (clear, half, opaque; one layer or several below), at full
+// and part opacity, clipped and offset, gives the pixels it always gave: digests of the composites.
+TEST_F(DrawingAlgosBlend, EveryModeGivesTheSamePixelsAsBefore) {
+  const QSize size(97, 61);
+  const auto layer = [&size](quint32 seed, int opaque_share) {
+    QImage img(size, QImage::Format_RGBA8888);
+    quint32 v = seed;
+    for (int y = 0; y < size.height(); ++y) {
+      uchar* row = img.scanLine(y);
+      for (int x = 0; x < size.width(); ++x) {
+        v = v * 1664525u + 1013904223u;
+        row[4 * x + 0] = uchar(v >> 24);
+        row[4 * x + 1] = uchar(v >> 16);
+        row[4 * x + 2] = (v & 0x300) == 0 ? uchar(v >> 24) : uchar(v >> 8);  // some greys
+        const int share = int((v >> 4) % 8);
+        row[4 * x + 3] = share < opaque_share ? 255 : share == 7 ? 0 : uchar(v >> 12);
+      }
+    }
+    return img;
+  };
+  const char* const expected[BlendModes::COUNT] = {
+      "d1ae400e3ed7337dc06dddf9f627736dfdbdb46a",  // NORMAL
+      "db01818cfa2851f33511f53dca5f2bd0964a8313",  // ERASE
+      "e9743fd101fc5912da04cf02ba7af2e6c9b7e6e0",  // DARKEN
+      "eb47c76fbb8008d9a9a2df6b92b8dd2ca2486da2",  // MULTIPLY
+      "3bba980f3c432d4955ca379bb60c75e93ce6fcf3",  // COLOR_BURN
+      "5aed159d480abb5fa30a694c52b71f59565f6a5e",  // LINEAR_BURN
+      "7ad124c643752a604ed581bb4f2809ff77ac3207",  // LIGHTEN
+      "f2c3e6469c647f37e0c9b9d314aad39c34ee99b1",  // SCREEN
+      "94e63769e25c8b7d38b324dfd61a2bf175577beb",  // COLOR_DODGE
+      "5cb83b998a0c9a1b0056ea4505b9b747902bfc14",  // ADD
+      "76b59ecf03f2c57b75f7cb9c291b7f1ff58360c7",  // OVERLAY
+      "deabf2d1d51fc8f619c15011772df5ef6dbacbca",  // SOFT_LIGHT
+      "27771774de5feac36fbc5fc966fba01e01922e02",  // HARD_LIGHT
+      "9e67c447d2021ab9a75fc7b3875d7ba82d149345",  // DIFFERENCE
+      "a9639a4b6177dcb427a5ec5195d3c0b8a5705b48",  // EXCLUSION
+      "402039f8967f34ad2a4e0ac0e8845cdb7b53fa0c",  // SUBTRACT
+      "a47d6947aef98b39a8b3e69c38187db06e34cfa9",  // DIVIDE
+      "452961161ba23d5047948e57c76e745a52a2ed4d",  // HUE
+      "27c6fde53a2687eb2f0b1ea1149c2ab92d763ae2",  // SATURATION
+      "bb09eb583245dfa303335de0d8e58967fdb506e4",  // COLOR
+      "8795d0113cbf92e704787c1ec2dc3b4fb83fc082",  // LUMINOSITY
+  };
+  const QList<QImage> slices{layer(1, 5), layer(2, 2), layer(3, 6), layer(4, 4), layer(5, 3)};
+  for (int mode = 0; mode < BlendModes::COUNT; ++mode) {
+    const QList<DrawingAlgos::SliceBlend> blends{{BaseLayer::NORMAL, 1.0, QPoint()},
+                                                 {mode, 1.0, QPoint()},
+                                                 {mode, 0.6, QPoint(5, -3)},
+                                                 {mode, 0.8, QPoint(), true},
+                                                 {mode, 0.35, QPoint(-9, 4)}};
+    QImage out = DrawingAlgos::blend_slices(slices, blends, size);
+    // Over a target that already has pixels, at an origin, too.
+    QImage over = layer(9, 4);
+    DrawingAlgos::blend_slices_over(over, QPoint(3, 2), slices.mid(1), blends.mid(1), size);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArrayView(out.constBits(), out.sizeInBytes()));
+    hash.addData(QByteArrayView(over.constBits(), over.sizeInBytes()));
+    EXPECT_EQ(hash.result().toHex().toStdString(), std::string(expected[mode])) << BlendModes::name(mode).toStdString();
+  }
 }

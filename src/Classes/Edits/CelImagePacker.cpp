@@ -1,6 +1,8 @@
 #include "Classes/Edits/CelImagePacker.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QPair>
 #include <QtConcurrent/QtConcurrentMap>
 #include <atomic>
 #include <cstring>
@@ -65,18 +67,50 @@ std::vector<std::vector<PackedImage>> pack_all(const std::vector<const UndoSnaps
       images.push_back(image);
     }
   }
-  std::vector<Job> jobs;
-  qsizetype total = 0;
-  size_t next_image = 0;
-  for (auto& side : packed) {
-    for (PackedImage& p : side) {
-      const QImage* image = &images[next_image++];
-      for (qsizetype b = 0; b < p.bands.size(); ++b) jobs.push_back({&p, image, b});
-      total += p.length;
+  // A band of a later snapshot that holds the bytes of the same band of an earlier one (the rows an
+  // edit did not reach) takes that band's packed bytes instead of packing them again.
+  QHash<QPair<const void*, bool>, size_t> first_of;  // target -> index into images
+  std::vector<std::optional<size_t>> twin_of(images.size());
+  {
+    size_t i = 0;
+    for (auto& side : packed) {
+      const size_t side_start = i;
+      for (PackedImage& p : side) {
+        const void* object = p.target.image ? static_cast<const void*>(p.target.image.get())
+                                            : static_cast<const void*>(p.target.selection.get());
+        const QPair<const void*, bool> key(object, p.target.indices);
+        if (const auto it = first_of.constFind(key); it != first_of.constEnd() && *it < side_start)
+          twin_of[i] = *it;
+        else if (it == first_of.constEnd())
+          first_of.insert(key, i);
+        ++i;
+      }
     }
   }
-  _for_each_job(qsizetype(jobs.size()), total, [&jobs](qsizetype i) {
-    const Job& job = jobs[size_t(i)];
+  std::vector<PackedImage*> by_index;
+  for (auto& side : packed)
+    for (PackedImage& p : side) by_index.push_back(&p);
+  std::vector<Job> jobs, later;
+  std::vector<size_t> later_twin;
+  qsizetype total = 0, later_total = 0;
+  for (size_t i = 0; i < by_index.size(); ++i) {
+    PackedImage& p = *by_index[i];
+    std::optional<size_t> twin = twin_of[i];
+    if (twin) {
+      const PackedImage& t = *by_index[*twin];
+      if (t.size != p.size || t.format != p.format || t.bands.size() != p.bands.size()) twin.reset();
+    }
+    for (qsizetype b = 0; b < p.bands.size(); ++b) {
+      if (twin) {
+        later.push_back({&p, &images[i], b});
+        later_twin.push_back(*twin);
+      } else {
+        jobs.push_back({&p, &images[i], b});
+      }
+    }
+    (twin ? later_total : total) += p.length;
+  }
+  const auto pack = [](const Job& job) {
     const QImage& image = *job.image;
     const int y0 = _band_start(image.height(), job.packed->bands.size(), job.band);
     const int y1 = _band_start(image.height(), job.packed->bands.size(), job.band + 1);
@@ -90,6 +124,24 @@ std::vector<std::vector<PackedImage>> pack_all(const std::vector<const UndoSnaps
     for (int y = y0; y < y1; ++y)
       std::memcpy(tight.data() + (y - y0) * row, image.constScanLine(y), size_t(row));
     out = Compression::compress(tight);
+  };
+  _for_each_job(qsizetype(jobs.size()), total, [&](qsizetype i) { pack(jobs[size_t(i)]); });
+  _for_each_job(qsizetype(later.size()), later_total, [&](qsizetype i) {
+    const Job& job = later[size_t(i)];
+    const QImage& image = *job.image;
+    const QImage& earlier = images[later_twin[size_t(i)]];
+    const int y0 = _band_start(image.height(), job.packed->bands.size(), job.band);
+    const int y1 = _band_start(image.height(), job.packed->bands.size(), job.band + 1);
+    const size_t row = size_t(_row_bytes(image));
+    bool same = true;
+    if (image.constBits() != earlier.constBits()) {
+      for (int y = y0; same && y < y1; ++y)
+        same = std::memcmp(image.constScanLine(y), earlier.constScanLine(y), row) == 0;
+    }
+    if (same)
+      job.packed->bands[job.band] = by_index[later_twin[size_t(i)]]->bands[job.band];
+    else
+      pack(job);
   });
   return packed;
 }

@@ -1,11 +1,18 @@
 #include "Classes/SoftwareParsers/OraParser.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentMap>
+#include <atomic>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -58,9 +65,16 @@ struct Record {
   QXmlStreamAttributes attributes;
 };
 
+// A layer's picture as decoded, or why it could not be.
+struct Picture {
+  QImage image;  // null: the layer stays blank
+  QString message;
+};
+
 class _Reader {
  public:
-  _Reader(ZipArchive& zip, const QString& path) : _zip(zip), _path(path) {}
+  _Reader(ZipArchive& zip, const QByteArray& archive, const QString& path)
+      : _zip(zip), _archive(archive), _path(path) {}
 
   OraParser::Result run() {
     const std::optional<QByteArray> xml = _zip.read_entry(QStringLiteral("stack.xml"), kMaxEntryBytes);
@@ -150,6 +164,7 @@ class _Reader {
     int select = -1;  // record index
     // One blank picture behind every cel until something is drawn into it.
     const QImage blank = ImageOps::create(_size.width(), _size.height());
+    const std::vector<Picture> pictures = _decode_pictures(blank);
     for (qsizetype i = 0; i < _records.size(); ++i) {
       const Record& r = _records[i];
       const QXmlStreamAttributes& a = r.attributes;
@@ -164,7 +179,10 @@ class _Reader {
         layer = group;
       } else {
         auto pixel = std::make_shared<PixelLayer>(project.get());
-        cel = std::make_shared<PixelCel>(std::make_shared<ImageExtended>(_layer_image(a, blank)));
+        const Picture& picture = pictures[size_t(i)];
+        if (!picture.message.isEmpty()) _out.messages.append(picture.message);
+        cel = std::make_shared<PixelCel>(
+            std::make_shared<ImageExtended>(picture.image.isNull() ? blank : picture.image));
         layer = pixel;
       }
       cel->project = project.get();
@@ -214,33 +232,74 @@ class _Reader {
     return layer.blend_mode;
   }
 
-  // The layer's PNG drawn into a canvas-sized picture at its offset; blank where it cannot be read.
-  QImage _layer_image(const QXmlStreamAttributes& a, const QImage& blank) {
+  // Every layer's picture, decoded side by side: each worker reads its entries through an archive
+  // of its own (one archive cannot be read from two threads) and takes the next layer when done.
+  std::vector<Picture> _decode_pictures(const QImage& blank) {
+    std::vector<Picture> pictures(size_t(_records.size()));
+    std::vector<int> jobs;
+    for (qsizetype i = 0; i < _records.size(); ++i)
+      if (!_records[i].group && !_records[i].attributes.value(QLatin1String("src")).isEmpty())
+        jobs.push_back(int(i));
+    if (jobs.empty()) return pictures;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    // On a pool thread the workers run inline: waiting there for queued ones could deadlock.
+    const int workers = pool->contains(QThread::currentThread())
+                            ? 1
+                            : std::clamp(pool->maxThreadCount(), 1, int(jobs.size()));
+    std::atomic<size_t> next{0};
+    const auto work = [&](ZipArchive& zip) {
+      for (size_t j = next++; j < jobs.size(); j = next++) {
+        const int i = jobs[j];
+        pictures[size_t(i)] = _picture(zip, _records[i].attributes, blank);
+      }
+    };
+    if (workers == 1) {
+      work(_zip);
+      return pictures;
+    }
+    std::vector<int> ids(static_cast<size_t>(workers));
+    std::iota(ids.begin(), ids.end(), 0);
+    QtConcurrent::blockingMap(ids, [&](int id) {
+      if (id == 0) return work(_zip);
+      ZipArchive own;
+      // The bytes opened once already; should that fail here, the other workers take the layers.
+      if (own.open_buffer(_archive)) work(own);
+    });
+    return pictures;
+  }
+
+  // The layer's PNG on a canvas-sized picture at its offset, with the blank's metadata. A picture of
+  // the canvas's size at the origin becomes the cel's pixels as decoded, converted in place.
+  Picture _picture(ZipArchive& zip, const QXmlStreamAttributes& a, const QImage& blank) const {
     const QString src = a.value(QLatin1String("src")).toString();
-    if (src.isEmpty()) return blank;
-    const std::optional<QByteArray> bytes = _zip.read_entry(src, kMaxEntryBytes);
-    if (!bytes) {
-      _out.messages.append(
-          QStringLiteral("The ora layer picture %1 cannot be read: %2").arg(src, _zip.error_text()));
-      return blank;
-    }
-    const StillImageLoader::Result png = StillImageLoader::load_from_data(*bytes, "PNG");
-    if (!png.ok()) {
-      _out.messages.append(
-          QStringLiteral("The ora layer picture %1 cannot be decoded: %2").arg(src, png.error));
-      return blank;
-    }
+    const std::optional<QByteArray> bytes = zip.read_entry(src, kMaxEntryBytes);
+    if (!bytes)
+      return {QImage(), QStringLiteral("The ora layer picture %1 cannot be read: %2").arg(src, zip.error_text())};
+    StillImageLoader::Result png = StillImageLoader::load_from_data(*bytes, "PNG");
+    if (!png.ok())
+      return {QImage(), QStringLiteral("The ora layer picture %1 cannot be decoded: %2").arg(src, png.error)};
     bool ok_x = false, ok_y = false;
     const int x = a.value(QLatin1String("x")).toInt(&ok_x), y = a.value(QLatin1String("y")).toInt(&ok_y);
     // Far-off offsets only move the picture out of the canvas; bounded so that no sum overflows.
     constexpr int kFar = 1 << 20;
-    QImage out = blank.copy();
-    ImageOps::blit_rect(out, png.image.convertToFormat(QImage::Format_RGBA8888), png.image.rect(),
-                        QPoint(ok_x ? qBound(-kFar, x, kFar) : 0, ok_y ? qBound(-kFar, y, kFar) : 0));
-    return out;
+    const QPoint at(ok_x ? qBound(-kFar, x, kFar) : 0, ok_y ? qBound(-kFar, y, kFar) : 0);
+    QImage image = std::move(png.image);
+    image.convertTo(QImage::Format_RGBA8888);
+    // Text cannot be taken off a picture; the rare one that has some is copied instead.
+    if (at.isNull() && image.size() == _size && image.textKeys().isEmpty()) {
+      image.setColorSpace(blank.colorSpace());
+      image.setDotsPerMeterX(blank.dotsPerMeterX());
+      image.setDotsPerMeterY(blank.dotsPerMeterY());
+      image.setOffset(blank.offset());
+      return {image, QString()};
+    }
+    QImage out = ImageOps::create(_size.width(), _size.height());
+    ImageOps::blit_rect(out, image, image.rect(), at);
+    return {out, QString()};
   }
 
   ZipArchive& _zip;
+  const QByteArray& _archive;
   QString _path;
   OraParser::Result _out;
   QList<Record> _records;
@@ -257,7 +316,7 @@ OraParser::Result OraParser::read(const QByteArray& archive, const QString& path
     out.messages.append(QStringLiteral("Error opening ora file: ") + zip.error_text());
     return out;
   }
-  return _Reader(zip, path).run();
+  return _Reader(zip, archive, path).run();
 }
 
 OraParser::Result OraParser::read_file(const QString& path) {

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 FloodFill::Similarity::Similarity(const uint8_t source[4], float tolerance) {
   std::memcpy(&_source, source, 4);
   const bool any = tolerance != 0.0f;
@@ -24,27 +28,55 @@ FloodFill::Similarity::Similarity(const uint8_t source[4], float tolerance) {
 
 namespace {
 
-// The first index in [x, end) whose pixel is not exactly `source`, or end. Eight words a
-// step: a uniform region is the common case and is then read at memory speed.
+#if defined(__SSE2__)
+// Bit i set where word i of the 16 bytes at p equals the source word, four bits per word.
+inline int equal_mask(const uint32_t* p, __m128i source) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), source));
+}
+#endif
+
+// The first index in [x, end) whose pixel is not exactly `source`, or end. Sixteen words a step:
+// a uniform region (or a wall, when `source` is a pixel that fails) is the common case and is
+// then read at memory speed.
 int skip_equal_right(const uint32_t* row, int x, int end, uint32_t source) {
-  while (x + 8 <= end) {
-    uint32_t diff = 0;
-    for (int i = 0; i < 8; ++i) diff |= row[x + i] ^ source;
-    if (diff) break;
-    x += 8;
+#if defined(__SSE2__)
+  const __m128i s = _mm_set1_epi32(int(source));
+  while (x + 16 <= end) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(row + x);
+    const __m128i all = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), s), _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), s)),
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), s), _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), s)));
+    if (_mm_movemask_epi8(all) != 0xffff) break;
+    x += 16;
   }
+  while (x + 4 <= end) {
+    const int m = equal_mask(row + x, s);
+    if (m != 0xffff) return x + std::countr_one(unsigned(m)) / 4;
+    x += 4;
+  }
+#endif
   while (x < end && row[x] == source) ++x;
   return x;
 }
 
 // The last index in (begin, x] going left whose left neighbour is not exactly `source`.
 int skip_equal_left(const uint32_t* row, int x, int begin, uint32_t source) {
-  while (x - 8 >= begin) {
-    uint32_t diff = 0;
-    for (int i = 1; i <= 8; ++i) diff |= row[x - i] ^ source;
-    if (diff) break;
-    x -= 8;
+#if defined(__SSE2__)
+  const __m128i s = _mm_set1_epi32(int(source));
+  while (x - 16 >= begin) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(row + x - 16);
+    const __m128i all = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), s), _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), s)),
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), s), _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), s)));
+    if (_mm_movemask_epi8(all) != 0xffff) break;
+    x -= 16;
   }
+  while (x - 4 >= begin) {
+    const int m = equal_mask(row + x - 4, s);
+    if (m != 0xffff) return x - std::countl_one(unsigned(m) << 16) / 4;
+    x -= 4;
+  }
+#endif
   while (x > begin && row[x - 1] == source) --x;
   return x;
 }
@@ -161,7 +193,7 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
     runs.append({y, left, right});
     for (const int ny : {y - 1, y + 1}) {
       if (ny < first_row || ny > last_row) continue;
-      const DoneRow next_done = done_row(ny);
+      DoneRow next_done = done_row(ny);
       const Row nr = row_at(ny);
       int x = left;
       while (x <= right) {
@@ -171,7 +203,18 @@ QList<FloodFill::Run> FloodFill::flood(const QImage& image, QPoint start, const 
           if (x > right) break;
         }
         if (!ok(nr, x)) {
-          ++x;
+          // Without a mask the test depends on the pixel alone: the pixels equal to one that fails
+          // fail too, and a wall is passed over eight words a step.
+          if (nr.mask) {
+            ++x;
+          } else {
+            // Marked as done, as they can never join a run: the scan from the row's other side
+            // then passes over them 64 at a time without reading the pixels again.
+            const auto* words = reinterpret_cast<const uint32_t*>(nr.pixels);
+            const int failed = x;
+            x = skip_equal_right(words, x + 1, right + 1, words[x]);
+            next_done.set(failed, x - 1);
+          }
           continue;
         }
         // A qualifying pixel beside a flooded run would belong to it, so no stretch meets one.
@@ -190,11 +233,20 @@ void FloodFill::paint_color(QImage& image, const QList<Run>& runs, const Color& 
   const uint8_t c[4] = {color.r8(), color.g8(), color.b8(), color.a8()};
   uint32_t v;
   std::memcpy(&v, c, 4);
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(int(v));
+#endif
   for (const Run& run : runs) {
     if (run.y < 0 || run.y >= image.height()) continue;
-    const int l = std::max(run.left, 0);
+    int l = std::max(run.left, 0);
     const int r = std::min(run.right, image.width() - 1);
-    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(run.y));
+    auto* row = reinterpret_cast<uint32_t*>(bits + run.y * stride);
+#if defined(__SSE2__)
+    // Four pixels a store: long runs are the rule.
+    for (; l + 4 <= r + 1; l += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + l), four);
+#endif
     std::fill(row + l, row + r + 1, v);
   }
 }

@@ -259,7 +259,10 @@ int SelectionNode::transformation_algorithm() const {
 void SelectionNode::set_transformation_algorithm(int algorithm) {
   transformation_handles->set_transformation_algorithm(algorithm);
 }
-QImage SelectionNode::transformed_image() const { return transformation_handles->transformed_image; }
+QImage SelectionNode::transformed_image() const {
+  transformation_handles->settle_preview();
+  return transformation_handles->transformed_image;
+}
 
 std::shared_ptr<SelectionMap> SelectionNode::preview_selection_map() const {
   Project* project = _project();
@@ -613,7 +616,7 @@ QImage SelectionNode::get_selected_image(const QImage& cel_image) const {
 QImage SelectionNode::get_enclosed_image() const {
   Project* project = _project();
   if (!project || !project->has_selection) return QImage();
-  if (is_transforming()) return transformation_handles->transformed_image.copy();
+  if (is_transforming()) return transformed_image().copy();
   auto cel = project->get_current_cel();
   if (!cel || !dynamic_cast<PixelCel*>(cel.get())) return QImage();
   return get_selected_image(cel->get_image()->image);
@@ -624,7 +627,7 @@ void SelectionNode::delete_selected(bool selected_cels) {
   if (!project || !current_layer_drawable()) return;
   TransformationHandles& h = *transformation_handles;
   if (h.is_transforming()) {
-    if (fully_transparent(h.transformed_image)) {
+    if (fully_transparent(transformed_image())) {
       transform_content_confirm();
     } else {
       // The floating content is dropped, against the state from before it was lifted.
@@ -746,7 +749,7 @@ ClipboardRecord SelectionNode::make_clipboard_record() const {
   } else {
     const QRect r = map.get_selection_rect(project->selection_offset());
     if (is_transforming()) {
-      record.image = transformation_handles->transformed_image.convertToFormat(QImage::Format_RGBA8888);
+      record.image = transformed_image().convertToFormat(QImage::Format_RGBA8888);
       record.selection_map = preview_selection_map()->image();
     } else {
       auto cel = project->get_current_cel();

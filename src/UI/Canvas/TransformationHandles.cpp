@@ -5,8 +5,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <vector>
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
@@ -77,6 +81,59 @@ QImage lift_pixels(const QImage& image, const QImage& mask, const QRect& lift, Q
   return out;
 }
 
+// lift_pixels of `image`, and the lifted pixels that are not transparent cleared from it.
+QImage lift_and_clear(QImage& image, const QImage& mask, const QRect& lift, QPoint shift) {
+  if (image.format() != QImage::Format_RGBA8888) {
+    QImage own = lift_pixels(image, mask, lift, shift);
+    const QRect inside = lift & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      const uchar* o = own.constScanLine(y - lift.y());
+      uchar* d = image.scanLine(y);
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        if (o[4 * (x - lift.x()) + 3]) std::memset(d + 4 * x, 0, 4);
+      }
+    }
+    return own;
+  }
+  QImage out(lift.size(), QImage::Format_RGBA8888);
+  out.fill(Qt::transparent);
+  const QRect inside = lift & image.rect() & mask.rect().translated(shift);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const uchar* m = mask.constScanLine(y - shift.y());
+    quint32* s = reinterpret_cast<quint32*>(image.scanLine(y));
+    quint32* d = reinterpret_cast<quint32*>(out.scanLine(y - lift.y()));
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (!m[x - shift.x()]) continue;
+      const quint32 v = s[x];
+      d[x - lift.x()] = v;
+      uchar bytes[4];
+      std::memcpy(bytes, &v, 4);
+      if (bytes[3]) s[x] = 0;
+    }
+  }
+  return out;
+}
+
+// As lift_pixels, for pixels already in the lift's frame (`local` has lift's size); only the part
+// inside the canvas of size `canvas` is taken.
+QImage mask_lifted(QImage local, const QImage& mask, const QRect& lift, QPoint shift, QSize canvas) {
+  const QRect inside = lift & QRect(QPoint(0, 0), canvas) & mask.rect().translated(shift);
+  for (int y = 0; y < local.height(); ++y) {
+    quint32* d = reinterpret_cast<quint32*>(local.scanLine(y));
+    const int cy = y + lift.y();
+    if (cy < inside.top() || cy > inside.bottom()) {
+      std::fill(d, d + local.width(), 0u);
+      continue;
+    }
+    const uchar* m = mask.constScanLine(cy - shift.y());
+    for (int x = 0; x < local.width(); ++x) {
+      const int cx = x + lift.x();
+      if (cx < inside.left() || cx > inside.right() || !m[cx - shift.x()]) d[x] = 0;
+    }
+  }
+  return local;
+}
+
 // Copies `src` into `dst` at `at`, clipped to dst.
 void blit_mask(QImage& dst, const QImage& src, QPoint at) {
   const QRect r = QRect(at, src.size()) & dst.rect();
@@ -92,7 +149,17 @@ TransformationHandles::TransformationHandles(SelectionNode* node, Canvas* canvas
   setObjectName(QStringLiteral("TransformationHandles"));
   connect(this, &TransformationHandles::preview_transform_changed, this,
           &TransformationHandles::_refresh_preview);
+  // One render at a time, off the global pool: the kernels spread their rows over that one.
+  _render_pool.setMaxThreadCount(1);
+  _render_rows_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+  connect(&_render, &QFutureWatcher<QImage>::finished, this, &TransformationHandles::_preview_rendered);
   if (qApp) qApp->installEventFilter(this);
+}
+
+TransformationHandles::~TransformationHandles() {
+  _render.disconnect(this);
+  _render_pool.waitForDone();
+  _render_rows_pool.waitForDone();
 }
 
 bool TransformationHandles::eventFilter(QObject* watched, QEvent* event) {
@@ -200,15 +267,19 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
     if (tilemap->get_tile_shape() != TileMapCelInterface::SQUARE) return;
     pre_transform_tilemap_cells = tilemap->get_selected_cells(map, lift);
   }
-  QImage composite(project->size(), QImage::Format_RGBA8888);
+  // Only the lifted rectangle is composited, straight into the stash's frame (the compositor gives
+  // each pixel the same value wherever its target lies); what lies off the canvas stays clear.
+  QImage composite(lift.size(), QImage::Format_RGBA8888);
   composite.fill(Qt::transparent);
-  DrawingAlgos::blend_layers(composite, project->frames[project->current_frame].get(), QPoint(0, 0), project,
-                             true);
-  const QImage stash = lift_pixels(composite, map.image(), lift, shift);
+  DrawingAlgos::blend_layers(composite, project->frames[project->current_frame].get(), -lift.topLeft(),
+                             project, true);
+  const QImage stash = mask_lifted(composite, map.image(), lift, shift, project->size());
   pre_transformed_image = stash;
   transformed_image = stash;
-  // Each cel keeps its own selected pixels; what the stash shows is cleared from the cel.
+  // Each cel keeps its own selected pixels; what the stash shows is cleared from the cel. The cels
+  // are lifted side by side, each by one pass over its rows.
   QSet<const ImageExtended*> seen;
+  std::vector<BaseCel*> lifted;
   for (const std::shared_ptr<BaseCel>& cel : _node->get_selected_draw_cels()) {
     auto* pixel = dynamic_cast<PixelCel*>(cel.get());
     if (!pixel || !pixel->image()) continue;
@@ -219,17 +290,14 @@ void TransformationHandles::begin_transform(const QImage& image, Project* projec
       continue;
     }
     seen.insert(&img);
-    cel->transformed_content = lift_pixels(img.image, map.image(), lift, shift);
-    const QImage& own = cel->transformed_content;
-    const QRect inside = lift & img.image.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-      const uchar* o = own.constScanLine(y - lift.y());
-      uchar* d = img.image.scanLine(y);
-      for (int x = inside.left(); x <= inside.right(); ++x) {
-        if (o[4 * (x - lift.x()) + 3]) std::memset(d + 4 * x, 0, 4);
-      }
-    }
-    img.mark_changed();
+    lifted.push_back(cel.get());
+  }
+  const QImage& mask = map.image();
+  QtConcurrent::blockingMap(lifted, [&](BaseCel* cel) {
+    cel->transformed_content = lift_and_clear(cel->get_image()->image, mask, lift, shift);
+  });
+  for (BaseCel* cel : lifted) {
+    cel->get_image()->mark_changed();
     cel->update_texture();
   }
   if (_canvas) _canvas->update_selected_cels_textures(project);
@@ -370,6 +438,9 @@ QPoint TransformationHandles::bake_transform_to_selection(Project& project, Sele
 }
 
 void TransformationHandles::_refresh_preview() {
+  // Whatever is being rendered is now out of date.
+  ++_generation;
+  _shown_generation = _generation;
   if (pre_transformed_image.isNull()) return;
   const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
   const QRectF b = st::transformed_bounds(size, _preview_transform);
@@ -391,11 +462,61 @@ void TransformationHandles::_refresh_preview() {
     transformed_image = preview;
   } else if (is_translation_only()) {
     transformed_image = pre_transformed_image;
+  } else if (_algorithm == DrawingAlgos::RotationAlgorithm::CLEANEDGE ||
+             _algorithm == DrawingAlgos::RotationAlgorithm::OMNISCALE) {
+    // Too slow for the pointer's thread: nearest neighbour shows now, the render follows.
+    QImage preview = pre_transformed_image;
+    DrawingAlgos::transform_image_with_viewport(preview, _preview_transform, _pivot,
+                                                DrawingAlgos::RotationAlgorithm::NN, bounds);
+    transformed_image = preview;
+    _shown_generation = _generation - 1;
+    _start_preview_render();
   } else {
     QImage preview = pre_transformed_image;
     bake_transform_to_image(preview, bounds);
     transformed_image = preview;
   }
+  queue_redraw();
+}
+
+void TransformationHandles::_start_preview_render() {
+  if (_render.isRunning()) {
+    _render_due = true;
+    return;
+  }
+  _render_due = false;
+  const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
+  const QRectF b = st::transformed_bounds(size, _preview_transform);
+  const QRect bounds(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9)));
+  _render_generation = _generation;
+  _render.setFuture(QtConcurrent::run(
+      &_render_pool, [stash = pre_transformed_image, t = _preview_transform, pivot = _pivot,
+                      algorithm = _algorithm, bounds, rows = &_render_rows_pool] {
+        const DrawingAlgos::KernelPoolScope scope(rows);
+        QImage out = stash;
+        DrawingAlgos::transform_image_with_viewport(out, t, pivot, algorithm, bounds);
+        return out;
+      }));
+}
+
+void TransformationHandles::_preview_rendered() {
+  if (_render_generation == _generation && _shown_generation != _generation) {
+    transformed_image = _render.result();
+    _shown_generation = _generation;
+    queue_redraw();
+  }
+  if (_render_due && _shown_generation != _generation) _start_preview_render();
+}
+
+void TransformationHandles::settle_preview() {
+  if (is_preview_settled()) return;
+  QImage preview = pre_transformed_image;
+  const QSizeF size(mask_size().isEmpty() ? pre_transformed_image.size() : mask_size());
+  const QRectF b = st::transformed_bounds(size, _preview_transform);
+  bake_transform_to_image(preview, QRect(0, 0, int(std::ceil(b.width() - 1e-9)), int(std::ceil(b.height() - 1e-9))));
+  transformed_image = preview;
+  _shown_generation = _generation;
+  _render_due = false;
   queue_redraw();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>
+#include <QThreadPool>
 #include <QTransform>
 #include <memory>
 
@@ -25,6 +27,7 @@ class TransformationHandles : public CanvasOverlay {
   static inline const QStringList KEY_MOVE_ACTION_NAMES = {"ui_up", "ui_down", "ui_left", "ui_right"};
 
   TransformationHandles(SelectionNode* node, Canvas* canvas);
+  ~TransformationHandles() override;
 
   bool is_transforming() const { return currently_transforming; }
   bool currently_transforming = false;
@@ -69,6 +72,12 @@ class TransformationHandles : public CanvasOverlay {
   bool is_rotated_or_skewed() const;
   // A pure whole-pixel translation: the preview is the stash and the outline only moves.
   bool is_translation_only() const;
+  // The cleanEdge and OmniScale previews are rendered on a thread of their own, the newest
+  // transform winning; until one arrives the preview is the nearest-neighbour one. True when
+  // transformed_image is the preview of the present transform in the chosen algorithm.
+  bool is_preview_settled() const { return _shown_generation == _generation; }
+  // Renders the present preview here and now when it has not arrived (for readers of its pixels).
+  void settle_preview();
 
   // CanvasOverlay
   void paint(QPainter& painter, const View& view) override;
@@ -85,6 +94,9 @@ class TransformationHandles : public CanvasOverlay {
 
  private:
   void _refresh_preview();
+  // Starts the render of the newest preview, or marks it due when one is running.
+  void _start_preview_render();
+  void _preview_rendered();
   // A scale-handle drag from `t`; on a tile grid by whole tiles, refused on non-square tiles.
   QTransform _resize(const QTransform& t, const TransformHandle& handle, QPointF drag_start, QPointF delta,
                      bool center = false, bool perfect = false) const;
@@ -101,4 +113,11 @@ class TransformationHandles : public CanvasOverlay {
   QPointF _drag_start;
   QTransform _start_transform;
   int _cursor = -2;
+  // Preview renders: every change of the preview is a new generation; a result is shown only
+  // when it is of the newest one.
+  quint64 _generation = 0, _shown_generation = 0, _render_generation = 0;
+  bool _render_due = false;
+  QThreadPool _render_pool;
+  QThreadPool _render_rows_pool;  // the render's rows, beside the global pool
+  QFutureWatcher<QImage> _render;
 };

@@ -135,8 +135,10 @@ void ModifySelection::_on_confirmed() {
         const QPointF old_position(t.dx(), t.dy());
         const QRect sel = project->selection_map->get_selection_rect(project->selection_offset());
         QRectF rect(old_position, QSizeF(sel.size()));
-        if (relative_checkbox->isChecked() && !h.transformed_image.isNull()) {
-          rect = QRectF(ImageOps::get_used_rect(h.transformed_image)).translated(old_position);
+        if (relative_checkbox->isChecked()) {
+          h.settle_preview();
+          if (!h.transformed_image.isNull())
+            rect = QRectF(ImageOps::get_used_rect(h.transformed_image)).translated(old_position);
         }
         if (rect.width() <= 0 || rect.height() <= 0) return;
         const QPointF offset(std::floor(0.5 * (project->size().width() - rect.width())),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -309,5 +311,124 @@ TEST(OraParser, KritaOperationNamesTakeOurModes) {
         << c.op;
     EXPECT_EQ(read.messages.join('\n').contains(QString("\"%1\"").arg(c.op)), c.named)
         << c.op << ": " << read.messages.join('\n').toStdString();
+  }
+}
+
+namespace {
+
+// Everything an open gives, as one string: layer order, properties, parents, the current cel and
+// every cel's pixels (with their size and format).
+QByteArray _document_digest(const Project& p) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  const auto add = [&hash](const QString& s) { hash.addData(s.toUtf8() + '\n'); };
+  add(QString("%1x%2 current %3").arg(p.size().width()).arg(p.size().height()).arg(p.current_layer));
+  for (int i = 0; i < p.layers.size(); ++i) {
+    const BaseLayer& l = *p.layers[i];
+    add(QString("%1|%2|%3|%4|%5|%6|%7")
+            .arg(l.name())
+            .arg(l.blend_mode)
+            .arg(l.opacity, 0, 'g', 17)
+            .arg(l.visible())
+            .arg(l.locked())
+            .arg(l.parent ? l.parent->name() : QString("-"))
+            .arg(l.index));
+    const QImage image = parser_test::cel(p, 0, i);
+    add(QString("%1x%2 %3 %4 %5 %6 %7")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(int(image.format()))
+            .arg(image.dotsPerMeterX())
+            .arg(image.dotsPerMeterY())
+            .arg(image.colorSpace().isValid() ? image.colorSpace().description() : QString("none"))
+            .arg(image.textKeys().join(',')));
+    for (int y = 0; y < image.height(); ++y)
+      hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4));
+  }
+  return hash.result().toHex();
+}
+
+QByteArray _png_of(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Layers of every PNG kind a writer may use, at and off the origin, larger and smaller than the
+// canvas, with missing and damaged pictures among them: enough layers to be read side by side.
+QByteArray _mixed_ora() {
+  const QSize canvas(40, 28);
+  QList<QPair<QString, QByteArray>> entries;
+  QByteArray stack = "<image w='40' h='28'><stack name='root'>";
+  quint32 seed = 7;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const QImage::Format formats[] = {QImage::Format_RGBA8888, QImage::Format_RGB888, QImage::Format_Grayscale8,
+                                    QImage::Format_Indexed8, QImage::Format_RGBA64, QImage::Format_ARGB32,
+                                    QImage::Format_Mono,     QImage::Format_Grayscale16};
+  const QPoint offsets[] = {{0, 0}, {0, 0}, {5, 3}, {-7, -2}, {30, 20}, {-100, 0}, {2, 40}};
+  const QSize sizes[] = {canvas, {13, 9}, {60, 50}, {1, 1}, {40, 1}};
+  for (int i = 0; i < 30; ++i) {
+    const QString src = QString("data/l%1.png").arg(i);
+    QString layer = QString("<layer name='L%1' src='%2' x='%3' y='%4' opacity='%5'%6/>")
+                        .arg(i)
+                        .arg(i % 11 == 10 ? "data/missing.png" : src)
+                        .arg(offsets[i % 7].x())
+                        .arg(offsets[i % 7].y())
+                        .arg((i % 5) / 4.0)
+                        .arg(i % 6 == 1 ? " composite-op='svg:screen' visibility='hidden'" : "");
+    if (i % 9 == 4) stack += "<stack name='G" + QByteArray::number(i) + "' opacity='0.5'>";
+    stack += layer.toUtf8();
+    if (i % 9 == 6) stack += "</stack>";
+    QImage image(sizes[i % 5], QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const quint32 r = next();
+        image.setPixel(x, y, qRgba(r >> 24, r >> 16, r >> 8, (r & 3) == 0 ? 0 : int(r & 0xff)));
+      }
+    const QImage::Format format = formats[i % 8];
+    QImage coded = format == QImage::Format_Indexed8 || format == QImage::Format_Mono
+                       ? image.convertToFormat(format, Qt::ThresholdDither)
+                       : image.convertToFormat(format);
+    // Metadata the writer may add, which the cel does not take.
+    if (i % 4 == 0) coded.setText("Title", "layer");
+    if (i % 3 == 0) coded.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    if (i % 5 == 0) coded.setDotsPerMeterX(5000);
+    QByteArray bytes = _png_of(coded);
+    if (i == 17) bytes = bytes.left(bytes.size() / 2);  // damaged
+    entries.append({src, bytes});
+  }
+  stack += "</stack></image>";
+  return _ora(stack, entries);
+}
+
+}  // namespace
+
+// Opening gives the same document as it always did, layer by layer and pixel by pixel.
+TEST(OraParser, OpenedDocumentsAreTheSameAsBefore) {
+  struct Case {
+    QString what;
+    QByteArray bytes;
+    const char* digest;
+  };
+  QList<Case> cases = {{"mixed", _mixed_ora(), "9d4c456e2478a80e9a03143ccfbb422119ddbdb0 44da4261"}};
+  const QString dir = kavlen_test::corpus_dir("ora");
+  const char* corpus[][2] = {{"krita-layers.ora", "3eab7ef35e3df010edfb79a0a8de7548f00a2614 da39a3ee"},
+                             {"krita-from-gimp-groups.ora", "d43916c012cddae0e95e14254e2079b40eec04a8 da39a3ee"},
+                             {"krita-from-gimp-opacity-hidden.ora", "670c3260ef081a1542a290875ac16d3efd1d2caf da39a3ee"},
+                             {"krita-from-gimp-blend-basic.ora", "fd88a05309620f058e23b6adbd587270311453e3 da39a3ee"}};
+  if (!dir.isEmpty())
+    for (const auto& [file, digest] : corpus) {
+      QFile f(QDir(dir).filePath(file));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+      cases.append({file, f.readAll(), digest});
+    }
+  for (const Case& c : cases) {
+    const auto read = OraParser::read(c.bytes, "x.ora");
+    ASSERT_TRUE(read.project) << c.what.toStdString();
+    // The console lines too, in the order found.
+    const QByteArray lines =
+        QCryptographicHash::hash(read.messages.join('\n').toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    EXPECT_EQ((_document_digest(*read.project) + " " + lines).toStdString(), std::string(c.digest)) << c.what.toStdString();
   }
 }

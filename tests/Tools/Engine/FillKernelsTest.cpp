@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <vector>
@@ -235,6 +236,70 @@ TEST(FillKernelsTest, FloodMatchesSegmentTable) {
     const uint8_t* s = img.constScanLine(start.y()) + 4 * start.x();
     const auto runs = FloodFill::flood(img, start, FloodFill::Similarity(s, tol), 0, h - 1);
     ASSERT_EQ(pixels_of(runs), reference_flood(img, start, tol, 0, h - 1, nullptr)) << "wide " << i;
+  }
+}
+
+// Mazes and wide walled rows: corridors of the source colour between walls of a few colours, some of
+// them within the tolerance, so every way of passing over a wall meets its ends at every offset.
+// The flood and its painting are those of the segment table, and the painted cel is as it always was.
+TEST(FillKernelsTest, FloodOfMazesAndWallsMatchesSegmentTable) {
+  const auto maze = [](int w, int h, quint32 seed) {
+    QImage img(w, h, QImage::Format_RGBA8888);
+    img.fill(Qt::white);
+    QRandomGenerator rng(seed);
+    for (int y = 1; y < h; y += 2) {
+      auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const int roll = int(rng.bounded(16));
+        // Mostly black walls; a few near-white pixels (inside the tolerance) and far ones.
+        row[x] = roll == 0 ? 0xfffdfdfdu : roll == 1 ? 0xff0000ffu : 0xff000000u;
+      }
+      row[(y / 2) % 2 ? 0 : w - 1] = 0xffffffffu;
+    }
+    return img;
+  };
+  struct Case {
+    QImage image;
+    QPoint start;
+    float tolerance;
+    const char* painted;  // digest of the painted cel
+  };
+  QRandomGenerator rng(5);
+  QImage noisy(203, 37, QImage::Format_RGBA8888);
+  for (int y = 0; y < noisy.height(); ++y)
+    for (int x = 0; x < noisy.width(); ++x) {
+      const int roll = int(rng.bounded(y % 3 == 1 ? 4 : 40));
+      px(noisy, x, y)[0] = uint8_t(roll == 0 ? 9 : roll == 1 ? 3 : 0);
+      px(noisy, x, y)[1] = px(noisy, x, y)[2] = 0;
+      px(noisy, x, y)[3] = 255;
+    }
+  const Case cases[] = {
+      {maze(64, 64, 1), {0, 0}, 0.0f, "a27dba0954d898255e385318f0430be4d8df3734"},     {maze(64, 64, 1), {0, 0}, 3.0f / 255.0f, "be6261d8f3eb1152eed2e109ffe826557388d394"},
+      {maze(131, 71, 2), {7, 4}, 0.0f, "ee679bcca3b9e4d06558e1ad296f8d93a99dfc09"},    {maze(131, 71, 2), {130, 70}, 3.0f / 255.0f, "5c82361e64eefdf1f2c7f0691ef30c328fabc572"},
+      {noisy, {0, 0}, 0.0f, "0385a2ab1603c007c88e4e769a2f71681a2369be"},               {noisy, {100, 18}, 3.0f / 255.0f, "bcf979df750ca147c192e486b88b64c7ce187001"},
+      {noisy, {202, 36}, 9.0f / 255.0f, "bd345667e196c2b09129938f3b5fd67ea0a12b28"},
+  };
+  for (const Case& c : cases) {
+    const uint8_t* s = c.image.constScanLine(c.start.y()) + 4 * c.start.x();
+    const auto runs =
+        FloodFill::flood(c.image, c.start, FloodFill::Similarity(s, c.tolerance), 0, c.image.height() - 1);
+    const QString what = QString("%1x%2 at %3,%4 tolerance %5")
+                             .arg(c.image.width())
+                             .arg(c.image.height())
+                             .arg(c.start.x())
+                             .arg(c.start.y())
+                             .arg(c.tolerance);
+    EXPECT_EQ(pixels_of(runs),
+              reference_flood(c.image, c.start, c.tolerance, 0, c.image.height() - 1, nullptr))
+        << what.toStdString();
+    QImage painted = c.image;
+    FloodFill::paint_color(painted, runs, Color(1, 0, 0, 1));
+    EXPECT_EQ(QCryptographicHash::hash(QByteArrayView(painted.constBits(), painted.sizeInBytes()),
+                                       QCryptographicHash::Sha1)
+                  .toHex()
+                  .toStdString(),
+              std::string(c.painted))
+        << what.toStdString();
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Tools/PatternsPopup.h"
+#include "Services/DrawingAlgos.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
@@ -502,6 +504,101 @@ TEST_F(SelectionNodeTest, SelectionPastTheCanvasMovesItsPixelsExactly) {
     EXPECT_EQ(project->selection_offset(), c.offset) << c.name;
     project->commit_redo();
     EXPECT_EQ(pixels(), after) << c.name;
+  }
+}
+
+// The stash a transform shows is the frame's composite under the mask, for masks inside and past
+// the canvas, with layers of several modes and opacities.
+TEST_F(SelectionNodeTest, StashIsTheCompositeUnderTheMask) {
+  struct Case {
+    const char* name;
+    QPoint offset;   // the mask's canvas position
+    QRect selected;  // in canvas pixels
+  };
+  const Case cases[] = {
+      {"inside", {0, 0}, {3, 2, 9, 7}},
+      {"past the top-left", {-3, -2}, {-3, -2, 8, 7}},
+      {"past the bottom-right", {0, 0}, {10, 11, 9, 8}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    for (int l = 0; l < 2; ++l) {
+      QImage& img = image_of(*project, 0, l).image;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          img.setPixel(x, y, qRgba(x * 16 + l * 50, y * 16, 90 * l + 7, (x + y + l) % 3 ? 255 : 100));
+    }
+    project->layers[1]->blend_mode = BaseLayer::MULTIPLY;
+    project->layers[1]->opacity = 0.7;
+    project->selected_cels = {QPoint(0, 0), QPoint(0, 1)};
+    const QSize mask_size(std::max(16, c.selected.right() + 1) - c.offset.x(),
+                          std::max(16, c.selected.bottom() + 1) - c.offset.y());
+    SelectionMap mask(mask_size);
+    mask.select_rect(c.selected.translated(-c.offset));
+    // A hole, so that the mask is not a rectangle.
+    mask.select_rect(QRect(c.selected.topLeft() - c.offset + QPoint(2, 2), QSize(2, 3)), false);
+    *project->selection_map = mask;
+    project->set_selection_offset(c.offset);
+    project->has_selection = true;
+    project->selection_map_changed();
+    QImage frame(16, 16, QImage::Format_RGBA8888);
+    frame.fill(Qt::transparent);
+    DrawingAlgos::blend_layers(frame, project->frames[0].get(), QPoint(0, 0), project.get(), true);
+
+    node->begin_transform();
+    const QImage stash = node->transformed_image();
+    ASSERT_EQ(stash.size(), c.selected.size()) << c.name;
+    for (int y = 0; y < stash.height(); ++y) {
+      for (int x = 0; x < stash.width(); ++x) {
+        const QPoint p = c.selected.topLeft() + QPoint(x, y);
+        const bool taken = QRect(0, 0, 16, 16).contains(p) && mask.image().constScanLine(p.y() - c.offset.y())[p.x() - c.offset.x()] != 0;
+        ASSERT_EQ(rgba_at(stash, x, y), taken ? rgba_at(frame, p.x(), p.y()) : 0u)
+            << c.name << " at " << x << "," << y;
+      }
+    }
+    node->transform_content_cancel();
+  }
+}
+
+// cleanEdge and OmniScale previews are rendered off the pointer's thread: a rotation returns at once
+// with the nearest-neighbour preview, the render of the newest angle replaces it (never an older
+// one), and a reader of the preview's pixels gets the exact render at once.
+TEST_F(SelectionNodeTest, SmoothRotationPreviewsArriveOffThePointersThreadNewestFirst) {
+  QImage& img = image_of(*project, 0, 0).image;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) img.setPixel(x, y, qRgba(x * 16, y * 16, (x ^ y) * 16, (x + y) % 5 ? 255 : 0));
+  select(QRect(2, 3, 11, 9));
+  TransformationHandles& h = *node->transformation_handles;
+  const auto expected = [&h] {
+    const QRectF b = SelectionTransform::transformed_bounds(QSizeF(h.mask_size()), h.preview_transform());
+    QImage out = h.pre_transformed_image;
+    DrawingAlgos::transform_image_with_viewport(out, h.preview_transform(), h.pivot(), h.transformation_algorithm(),
+                                                QRect(0, 0, int(std::ceil(b.width() - 1e-9)),
+                                                      int(std::ceil(b.height() - 1e-9))));
+    return out;
+  };
+  const auto wait_settled = [&h] {
+    QElapsedTimer timer;
+    timer.start();
+    while (!h.is_preview_settled() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return h.is_preview_settled();
+  };
+  for (const int algorithm : {int(DrawingAlgos::RotationAlgorithm::CLEANEDGE), int(DrawingAlgos::RotationAlgorithm::OMNISCALE)}) {
+    node->set_transformation_algorithm(algorithm);
+    node->begin_transform();
+    for (const double angle : {0.2, 0.5, 0.9}) node->rotate_transform(angle);
+    EXPECT_FALSE(h.is_preview_settled()) << algorithm;
+    ASSERT_TRUE(wait_settled()) << algorithm;
+    EXPECT_TRUE(h.transformed_image == expected()) << algorithm;
+    // Read at once, the preview is the exact render; the late one changes nothing.
+    node->rotate_transform(1.3);
+    const QImage read = node->transformed_image();
+    EXPECT_TRUE(h.is_preview_settled()) << algorithm;
+    EXPECT_TRUE(read == expected()) << algorithm;
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(h.transformed_image == read) << algorithm;
+    node->transform_content_cancel();
   }
 }
 
