@@ -11,12 +11,15 @@
 
 #include "../Classes/FileFormatsTestUtil.h"
 #include "../Classes/ModelTestUtil.h"
+#include "Classes/Palettes.h"
 #include "Main/Main.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Export.h"
 #include "Services/OpenSave.h"
 #include "TestSupport/FakeSelection.h"
+#include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/CanvasView.h"
 
 namespace main_test {
 
@@ -75,6 +78,23 @@ class MainFixture : public ::testing::Test {
     ADD_FAILURE() << "the window was never exposed";
     return nullptr;
   }
+  // The window shown and active at 1200 x 800, its main view zoomed 12 times on the project's
+  // top-left corner; `project` and `view` are null (with the failure recorded) when it never got there.
+  Main& active_zoomed_window(Project*& project, CanvasView*& view) {
+    Main& w = start();
+    w.resize(1200, 800);
+    w.show();
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    drain();
+    project = Global::instance().current_project();
+    view = w.findChild<CanvasView*>(QStringLiteral("CanvasView"));
+    EXPECT_TRUE(project && view);
+    if (!project || !view) return w;
+    view->camera()->set_zoom(QPointF(12, 12));
+    view->camera()->set_offset(QPointF(12, 10));
+    return w;
+  }
   static void drain() {
     if (FrameScheduler* s = FrameScheduler::instance()) s->drain();
   }
@@ -94,6 +114,19 @@ class MainFixture : public ::testing::Test {
   QTemporaryDir data_dir;
   QByteArray previous_data_dir;
   std::unique_ptr<Main> window;
+};
+
+// The same, with the palette registry emptied before and after: its palettes outlive a window.
+class MainPalettesFixture : public MainFixture {
+ protected:
+  void SetUp() override {
+    MainFixture::SetUp();
+    Palettes::instance().reset();
+  }
+  void TearDown() override {
+    MainFixture::TearDown();
+    Palettes::instance().reset();
+  }
 };
 
 }  // namespace main_test

@@ -40,18 +40,8 @@ class MainToolKeysTest : public main_test::MainFixture {
  protected:
   // Shown and active, zoomed on the project's top-left corner, with two frames.
   Main& open_window() {
-    Main& w = start();
-    w.resize(1200, 800);
-    w.show();
-    w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    drain();
-    project = Global::instance().current_project();
-    view = w.findChild<CanvasView*>(QStringLiteral("CanvasView"));
-    EXPECT_TRUE(project && view);
+    Main& w = active_zoomed_window(project, view);
     if (!project || !view) return w;
-    view->camera()->set_zoom(QPointF(12, 12));
-    view->camera()->set_offset(QPointF(12, 10));
     drain();
     QTest::qWait(20);
     return w;

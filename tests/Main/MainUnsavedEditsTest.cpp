@@ -19,16 +19,8 @@ namespace {
 
 // The real window: a change made where the user makes it, then quit. The project must ask to be
 // saved, whether the change was an undo step or not.
-class MainUnsavedEditsTest : public main_test::MainFixture {
+class MainUnsavedEditsTest : public main_test::MainPalettesFixture {
  protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    Palettes::instance().reset();
-  }
-  void TearDown() override {
-    MainFixture::TearDown();
-    Palettes::instance().reset();
-  }
   Project& fresh_project(Main&) {
     Project* p = Global::instance().current_project();
     EXPECT_TRUE(p);

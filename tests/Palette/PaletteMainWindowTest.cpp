@@ -11,17 +11,7 @@
 
 namespace {
 
-class PaletteMainWindowTest : public main_test::MainFixture {
- protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    Palettes::instance().reset();
-  }
-  void TearDown() override {
-    MainFixture::TearDown();
-    Palettes::instance().reset();
-  }
-};
+class PaletteMainWindowTest : public main_test::MainPalettesFixture {};
 
 }  // namespace
 

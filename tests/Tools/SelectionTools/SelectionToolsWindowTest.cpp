@@ -42,18 +42,8 @@ class SelectionToolsWindowTest : public main_test::MainFixture {
   // The window shown and active, zoomed on the project's top-left corner, with a red 4 x 4
   // square at (2, 2).
   Main& open_window() {
-    Main& w = start();
-    w.resize(1200, 800);
-    w.show();
-    w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    drain();
-    project = Global::instance().current_project();
-    view = w.findChild<CanvasView*>(QStringLiteral("CanvasView"));
-    EXPECT_TRUE(project && view);
+    Main& w = active_zoomed_window(project, view);
     if (!project || !view) return w;
-    view->camera()->set_zoom(QPointF(12, 12));
-    view->camera()->set_offset(QPointF(12, 10));
     QImage& image = pixels();
     image.fill(Qt::transparent);
     for (QPoint p : block({2, 2}, {5, 5})) image.setPixelColor(p, Qt::red);
