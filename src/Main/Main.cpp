@@ -124,7 +124,7 @@ QMessageBox* make_confirmation(QWidget* parent, const QString& name, const QStri
 
 Main::Main(QWidget* parent) : Main(Options{}, parent) {}
 
-Main::Main(const Options& options, QWidget* parent) : QMainWindow(parent), _options(options) {
+Main::Main(const Options& options, QWidget* parent) : MainWindowBase(parent), _options(options) {
   setObjectName(QStringLiteral("Main"));
   setWindowTitle(QStringLiteral("Kavlen"));
   resize(1280, 720);
@@ -418,8 +418,7 @@ void Main::_build_dialogs() {
   g.error_dialog = error_dialog;
 
   tile_mode_offsets_dialog = new TileModeOffsetsDialog(canvas, this);
-  view_menu =
-      new ViewMenu(qobject_cast<QMenuBar*>(top_menu_container), canvas, tile_mode_offsets_dialog, this);
+  view_menu = new ViewMenu(top_menu_container, canvas, tile_mode_offsets_dialog, this);
   view_menu->restore(g.config_cache);
 }
 

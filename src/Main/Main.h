@@ -2,13 +2,13 @@
 
 #include <QImage>
 #include <QList>
-#include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
 
 #include "Main/DropDownload.h"
 #include "Platform/Color.h"
+#include "Services/MainWindowBase.h"
 
 class AnimationTimeline;
 class Canvas;
@@ -22,6 +22,7 @@ class Project;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -38,7 +39,7 @@ class ViewMenu;
 // services are ready (command line, layouts, window geometry, `kavlen_opened`), owns the open and save
 // dialogs, and writes the view-menu and file-dialog settings at exit. The quit sequence, the drop and
 // download of files and the window's layout restore are classes of their own beside it.
-class Main : public QMainWindow {
+class Main : public MainWindowBase {
   Q_OBJECT
 
  public:
@@ -67,13 +68,12 @@ class Main : public QMainWindow {
   // --- Members other parts read or set ---
   bool opensprite_file_selected = false;
   bool is_quitting_on_save = false;
-  bool is_writing_text = false;
   QList<std::shared_ptr<Project>> changed_projects_on_quit;
   QImage cursor_image;
   QString url_to_download;
   QString _last_session_last_project;
 
-  QWidget* top_menu_container = nullptr;
+  QMenuBar* top_menu_container = nullptr;
   Tabs* tabs = nullptr;
   UI* ui = nullptr;
   DockableContainer* main_ui = nullptr;

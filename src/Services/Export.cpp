@@ -516,7 +516,7 @@ bool Export::external_export(Project* project) {
   if (!project) return false;
   cache_blended_frames(project);
   process_data(project);
-  const bool started = export_processed_images(true, Global::instance().export_dialog, project);
+  const bool started = export_processed_images(true, Global::instance().export_dialog.object(), project);
   // The command line ends only when the file is written; its exit code is the worker's result.
   return started && wait_for_animated_export();
 }

@@ -16,6 +16,7 @@
 #include "Classes/UndoSnapshot.h"
 #include "Platform/Color.h"
 #include "Platform/ConfigFile.h"
+#include "Platform/DeclaredPointer.h"
 #include "Platform/InterfaceLocales.h"
 #include "Services/GlobalEnums.h"
 #include "Services/GlobalPreferenceValues.h"
@@ -26,8 +27,22 @@ class UndoRedo;
 class SelectionInterface;
 class QTimer;
 class ShortcutManager;
+// The main panels the hub refers to.
+class AnimationTimeline;
+class BrushesPopup;
+class Canvas;
+class CanvasCamera;
+class ExportDialog;
+class MainWindowBase;
+class PalettePanel;
+class PatternsPopup;
+class QMenuBar;
+class QMessageBox;
+class Tabs;
+class TransparentChecker;
+class ViewportContainer;
 
-// The application-wide state hub. Model level: it knows panels only as QObject pointers that
+// The application-wide state hub. Model level: it knows panels only by declaration, as pointers that
 // may be null, and reaches them through its signals and the hooks below, so it works (and is
 // tested) without any widget.
 class Global : public QObject, public GlobalPreferenceValues {
@@ -71,19 +86,20 @@ class Global : public QObject, public GlobalPreferenceValues {
   QVariantList layouts;
 
   // --- References to the main panels (null until the main window sets them) ---
-  QPointer<QObject> control;
-  QPointer<QObject> tabs;
-  QPointer<QObject> main_viewport;
-  QPointer<QObject> canvas;
-  QPointer<QObject> camera;
-  QPointer<QObject> transparent_checker;
-  QPointer<QObject> top_menu_container;
-  QPointer<QObject> animation_timeline;
-  QPointer<QObject> palette_panel;
-  QPointer<QObject> brushes_popup;
-  QPointer<QObject> patterns_popup;
-  QPointer<QObject> export_dialog;
-  QPointer<QObject> error_dialog;
+  // Their classes are only declared here; code that dereferences one includes its class.
+  DeclaredPointer<MainWindowBase> control;
+  DeclaredPointer<Tabs> tabs;
+  DeclaredPointer<ViewportContainer> main_viewport;
+  DeclaredPointer<Canvas> canvas;
+  DeclaredPointer<CanvasCamera> camera;
+  DeclaredPointer<TransparentChecker> transparent_checker;
+  DeclaredPointer<QMenuBar> top_menu_container;
+  DeclaredPointer<AnimationTimeline> animation_timeline;
+  DeclaredPointer<PalettePanel> palette_panel;
+  DeclaredPointer<BrushesPopup> brushes_popup;
+  DeclaredPointer<PatternsPopup> patterns_popup;
+  DeclaredPointer<ExportDialog> export_dialog;
+  DeclaredPointer<QMessageBox> error_dialog;
 
   // --- Hooks the panels install; each is optional and the model works without it ---
   // The selection (the canvas's selection node registers itself): commands, undo records and

@@ -249,7 +249,7 @@ void OpenSave::_open_in_tab(const std::shared_ptr<Project>& project, bool reused
     g.projects.append(project);
     g.set_current_project_index(int(g.projects.size()) - 1);
   }
-  if (g.canvas) QMetaObject::invokeMethod(g.canvas, "camera_zoom");
+  if (g.canvas) QMetaObject::invokeMethod(g.canvas.object(), "camera_zoom");
 }
 
 void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused, const QString& path,

@@ -89,7 +89,7 @@ void OpenSave::set_new_imported_tab(const std::shared_ptr<Project>& project, con
     project->export_overwrite = true;
   if (!g.projects.contains(project)) g.projects.append(project);
   g.set_current_project_index(int(g.projects.size()) - 1);
-  if (g.canvas) QMetaObject::invokeMethod(g.canvas, "camera_zoom");
+  if (g.canvas) QMetaObject::invokeMethod(g.canvas.object(), "camera_zoom");
   if (replace) _close_project(previous);
 }
 

@@ -51,7 +51,7 @@ void OpenSave::_open_new_project(const std::shared_ptr<Project>& project) {
   Global& g = Global::instance();
   g.projects.append(project);
   g.set_current_project_index(int(g.projects.size()) - 1);
-  if (g.canvas) QMetaObject::invokeMethod(g.canvas, "camera_zoom");
+  if (g.canvas) QMetaObject::invokeMethod(g.canvas.object(), "camera_zoom");
 }
 
 bool OpenSave::handle_loading_aimg(const QString& path,

@@ -895,7 +895,7 @@ bool Tools::eventFilter(QObject* watched, QEvent* event) {
   if (t == QEvent::MouseMove) {
     // The brush-size drag and the shape displacement follow the pointer anywhere in the window,
     // except while an overlay owns a press on the canvas.
-    const auto* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data());
+    const Canvas* canvas = Global::instance().canvas;
     if (canvas && canvas->pointer_owner()) return false;
     for (int button : {LEFT, RIGHT}) {
       if (BaseTool* tool = tool_node(button)) tool->input(event);

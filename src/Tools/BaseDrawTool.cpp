@@ -246,7 +246,7 @@ void BaseDrawTool::_on_rotate_pressed(bool clockwise) {
 }
 
 bool BaseDrawTool::animation_playing() {
-  QObject* timeline = Global::instance().animation_timeline;
+  QObject* timeline = Global::instance().animation_timeline.object();
   if (!timeline) return false;
   auto* timer = timeline->findChild<QTimer*>(QStringLiteral("AnimationTimer"));
   return timer && timer->isActive();

@@ -168,7 +168,7 @@ QPointF BaseTool::snap_position(QPointF pos) const {
   Project* project = Tools::instance().project();
   Snapping::Settings s;
   s.snapping_distance = g.snapping_distance;
-  if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data())) s.camera_zoom = camera->zoom().x();
+  if (CanvasCamera* camera = g.camera) s.camera_zoom = camera->zoom().x();
   s.to_grid_boundary = g.snap_to_rectangular_grid_boundary;
   s.to_grid_center = g.snap_to_rectangular_grid_center;
   s.to_guides = g.snap_to_guides;

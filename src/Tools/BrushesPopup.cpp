@@ -103,9 +103,7 @@ BrushesPopup::~BrushesPopup() {
   if (BaseDrawTool::brushes_popup == this) BaseDrawTool::brushes_popup = nullptr;
 }
 
-BrushesPopup* BrushesPopup::instance() {
-  return qobject_cast<BrushesPopup*>(Global::instance().brushes_popup);
-}
+BrushesPopup* BrushesPopup::instance() { return Global::instance().brushes_popup; }
 
 QImage BrushesPopup::shape_icon(int type) {
   if (type == Brush::PIXEL) {

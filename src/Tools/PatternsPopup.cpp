@@ -15,9 +15,7 @@ PatternsPopup::PatternsPopup(QWidget* parent) : PickerPopup(parent, QStringLiter
   _rebuild();
 }
 
-PatternsPopup* PatternsPopup::instance() {
-  return qobject_cast<PatternsPopup*>(Global::instance().patterns_popup);
-}
+PatternsPopup* PatternsPopup::instance() { return Global::instance().patterns_popup; }
 
 void PatternsPopup::_rebuild() {
   _drop_buttons(_buttons);

@@ -13,8 +13,8 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
-#include "Main/Main.h"
 #include "Services/Global.h"
+#include "Services/MainWindowBase.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/TextToolEdit.h"
@@ -205,7 +205,7 @@ void Text::_refresh_box() {
 }
 
 void Text::_set_writing(bool on) {
-  if (auto* main = qobject_cast<Main*>(Global::instance().control.data())) main->is_writing_text = on;
+  if (MainWindowBase* main = Global::instance().control) main->is_writing_text = on;
   _confirm_buttons->setVisible(on);
 }
 

@@ -77,7 +77,7 @@ TEST_F(MainEditMenuTest, CanvasFollowsAnEditItsUndoAndItsRedoFromTheKeys) {
   Main& w = start_active();
   Project* project = Global::instance().current_project();
   ASSERT_TRUE(project);
-  Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data());
+  Canvas* canvas = Global::instance().canvas;
   ASSERT_TRUE(canvas);
   // A second layer above the first, the first one selected.
   StructureEdit add(*project, QStringLiteral("Add Layer"));

@@ -17,6 +17,7 @@
 #include "Tools/Eraser.h"
 #include "Tools/Pencil.h"
 #include "ToolsTestFixture.h"
+#include "UI/Timeline/AnimationTimeline.h"
 
 using tools_test::ToolsFixture;
 
@@ -314,16 +315,16 @@ TEST_F(PencilEraserTest, AStrokeWhilePlayingIsUndoneInEveryFrame) {
   project = three;
   Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
   // The timeline's playback timer; the playhead moves on during the stroke.
-  QObject timeline;
-  QTimer timer(&timeline);
-  timer.setObjectName("AnimationTimer");
+  AnimationTimeline timeline;
+  auto* timer = timeline.findChild<QTimer*>(QStringLiteral("AnimationTimer"));
+  ASSERT_TRUE(timer);
   Global::instance().animation_timeline = &timeline;
   const auto frame_pixels = [&](int f) { return three->frames[f]->cels[0]->get_image()->image; };
   for (bool playing : {false, true}) {
     SCOPED_TRACE(playing);
     three->undo_redo->clear_history();
     for (int f = 0; f < 3; ++f) three->frames[f]->cels[0]->get_image()->image.fill(Qt::transparent);
-    if (playing) timer.start(100000);
+    if (playing) timer->start(100000);
     three->current_frame = 0;
     three->selected_cels = {QPoint(0, 0)};
     press({1, 1});
@@ -331,7 +332,7 @@ TEST_F(PencilEraserTest, AStrokeWhilePlayingIsUndoneInEveryFrame) {
     three->selected_cels = {QPoint(1, 0)};
     motion({4, 1});
     release({4, 1});
-    timer.stop();
+    timer->stop();
     ASSERT_NE(frame_pixels(1).pixelColor(3, 1), QColor(Qt::transparent)) << "drawn on the next frame";
     ASSERT_TRUE(three->undo_redo->undo());
     // Stopped, the snapshot holds the selected cel only; playing, the layer in every frame.

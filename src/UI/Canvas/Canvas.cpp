@@ -321,7 +321,7 @@ void Canvas::camera_zoom() {
   _fit_pending.removeAll(nullptr);
   _fit_pending.removeAll(project);
   if (!fitted) _fit_pending.append(project);
-  if (auto* checker = qobject_cast<TransparentChecker*>(Global::instance().transparent_checker.data())) {
+  if (TransparentChecker* checker = Global::instance().transparent_checker) {
     checker->update_rect();
   }
 }

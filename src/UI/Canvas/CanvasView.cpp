@@ -24,7 +24,7 @@
 
 CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWidget(parent) {
   Global& g = Global::instance();
-  _canvas = canvas ? canvas : qobject_cast<Canvas*>(g.canvas.data());
+  _canvas = canvas ? canvas : g.canvas.data();
   setObjectName(camera_index == CanvasCamera::MAIN ? QStringLiteral("CanvasView")
                                                    : QStringLiteral("CanvasView2"));
   setProperty("kavlen_canvas_view", true);

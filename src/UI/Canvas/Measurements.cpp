@@ -42,7 +42,7 @@ void Measurements::update_measurement(GlobalEnums::MeasurementMode mode_idx) {
 }
 
 bool Measurements::input(QEvent* event, QPointF canvas_position) {
-  if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) {
+  if (CanvasCamera* camera = Global::instance().camera) {
     apparent_width = WIDTH / std::max(1e-6, camera->zoom().x());
   }
   ShortcutManager* manager = CanvasCamera::shortcut_manager();

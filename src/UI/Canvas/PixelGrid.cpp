@@ -40,7 +40,7 @@ void PixelGrid::paint(QPainter& painter, const View& view) {
   if (!view.project) return;
   // The threshold follows the main camera, whichever view paints.
   double zoom = view.scale;
-  if (auto* main = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) zoom = main->zoom().x();
+  if (CanvasCamera* main = Global::instance().camera) zoom = main->zoom().x();
   const QList<QLineF> lines = segments(*view.project, zoom, view.visible);
   if (lines.isEmpty()) return;
   painter.save();

@@ -830,7 +830,7 @@ bool SelectionNode::paste_record(const ClipboardRecord& record, bool in_place) {
   };
   if (!in_place) {
     QPointF center = QPointF(project->size().width(), project->size().height()) / 2;
-    if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data())) center = camera->camera_screen_center();
+    if (CanvasCamera* camera = g.camera) center = camera->camera_screen_center();
     origin = center - QPointF(r.width(), r.height()) / 2;
     const QSize canvas = project->size();
     origin.setX(r.width() > canvas.width() ? 0

@@ -25,6 +25,7 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/SelectionNode.h"
+#include "UI/ViewportContainer.h"
 
 namespace st = SelectionTransform;
 
@@ -541,7 +542,7 @@ int TransformationHandles::_hovered_handle(QPointF pos) const {
 void TransformationHandles::_update_cursor(int handle) {
   if (handle == _cursor) return;
   _cursor = handle;
-  QWidget* view = qobject_cast<QWidget*>(Global::instance().main_viewport.data());
+  QWidget* view = Global::instance().main_viewport.data();
   if (!view) return;
   if (handle < 0) {
     view->setCursor(Global::instance().cross_cursor ? Qt::CrossCursor : Qt::ArrowCursor);
@@ -610,8 +611,7 @@ bool TransformationHandles::_key_input(QEvent* event) {
       step = QPointF(gs.x(), gs.y());
     }
     double angle = 0;
-    if (auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data()))
-      angle = camera->camera_angle();
+    if (CanvasCamera* camera = Global::instance().camera) angle = camera->camera_angle();
     const double snapped = std::round(angle / (PI / 2)) * (PI / 2);
     QPointF v(dir.x() * std::cos(snapped) - dir.y() * std::sin(snapped),
               dir.x() * std::sin(snapped) + dir.y() * std::cos(snapped));

@@ -30,7 +30,7 @@ CanvasPreview::CanvasPreview(Canvas* canvas, QWidget* parent) : QWidget(parent) 
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   Global& g = Global::instance();
-  _canvas = canvas ? canvas : qobject_cast<Canvas*>(g.canvas.data());
+  _canvas = canvas ? canvas : g.canvas.data();
   _camera = new CanvasCamera(CanvasCamera::SMALL, this);
   _checker = new TransparentChecker(false, this);
   _checker->set_in_preview(true);
@@ -176,7 +176,7 @@ void CanvasPreview::mouseDoubleClickEvent(QMouseEvent* event) {
   // Edges included.
   if (pos.x() < area.left() || pos.y() < area.top() || pos.x() > area.right() || pos.y() > area.bottom())
     return;
-  if (auto* main = qobject_cast<CanvasCamera*>(Global::instance().camera.data())) {
+  if (CanvasCamera* main = Global::instance().camera) {
     main->set_offset(double_click_target(pos));
   }
 }

@@ -283,6 +283,6 @@ void CreateNewImage::_on_ok() {
   project->frames.append(project->new_empty_frame());
   g.projects.append(project);
   g.set_current_project_index(int(g.projects.size()) - 1);
-  if (g.canvas) QMetaObject::invokeMethod(g.canvas, "camera_zoom");
+  if (g.canvas) QMetaObject::invokeMethod(g.canvas.object(), "camera_zoom");
   accept();
 }

@@ -139,7 +139,7 @@ void GlobalToolOptions::_on_mirror_options_id_pressed(int id) {
     y = p->size().height() - 1;
     xy = QPointF(p->size().width(), p->size().height()) / 2;
   } else {
-    auto* camera = qobject_cast<CanvasCamera*>(Global::instance().camera.data());
+    CanvasCamera* camera = Global::instance().camera;
     if (!camera && !CanvasCamera::cameras().isEmpty()) camera = CanvasCamera::cameras().first();
     if (!camera) return;
     const QPointF centre = camera->camera_screen_center();

@@ -5,6 +5,8 @@
 #include <QPropertyAnimation>
 
 #include "Services/Global.h"
+#include "Services/MainWindowBase.h"
+#include "UI/ViewportContainer.h"
 
 NotificationLabel::NotificationLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setObjectName(QStringLiteral("NotificationLabel"));
@@ -67,8 +69,7 @@ QMetaObject::Connection NotificationLabel::connect_to_global() {
   connection =
       QObject::connect(&global, &Global::notification_label_requested, &global, [](const QString& text) {
         Global& g = Global::instance();
-        show_over_viewport(qobject_cast<QWidget*>(g.control.data()),
-                           qobject_cast<QWidget*>(g.main_viewport.data()), text);
+        show_over_viewport(g.control, g.main_viewport, text);
       });
   return connection;
 }

@@ -468,7 +468,7 @@ void AnimationPlayback::_on_fps_value_changed(double value) {
 void AnimationPlayback::_on_onion_skinning_pressed() {
   Global& g = Global::instance();
   g.onion_skinning = !g.onion_skinning;
-  if (auto* canvas = qobject_cast<Canvas*>(g.canvas.data())) canvas->refresh_onion();
+  if (Canvas* canvas = g.canvas) canvas->refresh_onion();
   for (OnionSkinning* o : OnionSkinning::group()) o->queue_redraw();
   set_icon(onion_skinning_button, g.onion_skinning ? "onion_skinning.png" : "onion_skinning_off.png");
 }

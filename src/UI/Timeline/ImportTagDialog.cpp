@@ -226,7 +226,7 @@ void ImportTagDialog::add_animation(const QList<int>& indices_in, int destinatio
   if (indices.isEmpty()) return;
   destination = qBound(-1, destination, int(p->frames.size()) - 1);
   if (source.get() == p) {
-    if (auto* timeline = qobject_cast<AnimationTimeline*>(g.animation_timeline.data()))
+    if (AnimationTimeline* timeline = g.animation_timeline)
       timeline->copy_frames(indices, destination, true, from_tag);
     return;
   }

@@ -20,9 +20,9 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
-#include "Main/Main.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
+#include "Services/MainWindowBase.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -528,8 +528,7 @@ void LayerButton::_on_popup_menu_id_pressed(int id) {
   BaseLayer* layer = _layer;
   _change_without_undo([layer] {
     layer->clipping_mask = !layer->clipping_mask;
-    if (Canvas* canvas = qobject_cast<Canvas*>(Global::instance().canvas.data()))
-      canvas->update_all_layers = true;
+    if (Canvas* canvas = Global::instance().canvas) canvas->update_all_layers = true;
   });
   update_buttons();
 }
@@ -542,11 +541,11 @@ void LayerButton::start_rename(bool by_shortcut) {
   _flags_saved = by_shortcut;
   Global& g = Global::instance();
   if (by_shortcut) {
-    if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data())) {
+    if (CanvasCamera* camera = g.camera) {
       _saved_auto_release = camera->auto_release_gui_focus;
       camera->auto_release_gui_focus = false;
     }
-    if (auto* main = qobject_cast<Main*>(g.control.data())) {
+    if (MainWindowBase* main = g.control) {
       _saved_writing_text = main->is_writing_text;
       main->is_writing_text = true;
     }
@@ -565,9 +564,8 @@ void LayerButton::_save_layer_name(const QString& new_name) {
   _renaming = false;
   Global& g = Global::instance();
   if (_flags_saved) {
-    if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data()))
-      camera->auto_release_gui_focus = _saved_auto_release;
-    if (auto* main = qobject_cast<Main*>(g.control.data())) main->is_writing_text = _saved_writing_text;
+    if (CanvasCamera* camera = g.camera) camera->auto_release_gui_focus = _saved_auto_release;
+    if (MainWindowBase* main = g.control) main->is_writing_text = _saved_writing_text;
     _flags_saved = false;
   }
   label->show();

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include "Services/Global.h"
+#include "Services/MainWindowBase.h"
+#include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/CelProperties.h"
 #include "UI/Timeline/FrameProperties.h"
 #include "UI/Timeline/ImportTagDialog.h"
@@ -12,8 +14,8 @@
 namespace {
 QWidget* host() {
   Global& g = Global::instance();
-  if (auto* w = qobject_cast<QWidget*>(g.control.data())) return w;
-  if (auto* t = qobject_cast<QWidget*>(g.animation_timeline.data())) return t->window();
+  if (MainWindowBase* w = g.control) return w;
+  if (AnimationTimeline* t = g.animation_timeline) return t->window();
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QMenuBar>
 #include <QSignalSpy>
 
 #include "../../Classes/ModelTestUtil.h"
@@ -98,7 +99,7 @@ TEST_F(GlobalTest, TheIndexFollowsTheProjectMadeCurrent) {
 }
 
 TEST_F(GlobalTest, ResourceProjectsDisableExportItems) {
-  QObject menu;
+  QMenuBar menu;
   g.top_menu_container = &menu;
   QSignalSpy items(&g, &Global::file_menu_export_items_enabled);
   g.projects.append(std::make_shared<ResourceProject>());

@@ -5,7 +5,9 @@
 #include <QTest>
 
 #include "Services/Global.h"
+#include "Services/MainWindowBase.h"
 #include "UI/Nodes/NotificationLabel.h"
+#include "UI/ViewportContainer.h"
 
 namespace {
 
@@ -23,13 +25,13 @@ class NotificationLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window.resize(400, 300);
-    viewport = new QWidget(&window);
+    viewport = new ViewportContainer(&window);
     viewport->setGeometry(20, 10, 300, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
-  QWidget window;
-  QWidget* viewport = nullptr;
+  MainWindowBase window;
+  ViewportContainer* viewport = nullptr;
 };
 
 TEST_F(NotificationLabelTest, RisesAndFadesOverOneSecondThenIsRemoved) {

@@ -368,7 +368,7 @@ TEST(LayerButton, RenameRestoresTheCameraFocusFlag) {
   Fixture fx(1, "pp");
   CanvasCamera camera;
   Global& g = Global::instance();
-  const QPointer<QObject> previous = g.camera;
+  const QPointer<CanvasCamera> previous = g.camera.data();
   g.camera = &camera;
   LayerButton* top = fx.timeline->layer_button_for(1);
   fx.project->change_cel(0, 1);
