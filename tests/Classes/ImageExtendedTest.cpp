@@ -9,6 +9,7 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/UndoSnapshot.h"
+#include "Services/Global.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <QCursor>
 #include <QSignalSpy>
 
-#include "../../Classes/ModelTestUtil.h"
+#include "../Classes/ModelTestUtil.h"
 #include "Classes/AnimationTag.h"
+#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
 
 namespace {
@@ -178,6 +179,7 @@ TEST(GlobalHelpers, PathJoinArray) {
 }
 
 TEST_F(GlobalTest, ProjectCreatedIsAnnounced) {
+  qRegisterMetaType<Project*>();
   QSignalSpy created(&g, &Global::project_created);
   Project p;
   ASSERT_EQ(created.count(), 1);
