@@ -26,7 +26,7 @@ src/Classes/Edits                 model
 src/Classes/SoftwareParsers       model
 src/Classes/AnimationExporters    model
 src/Services                      lib
-src/Services/Global*              model
+src/Services/Global*              lib
 src/Services/DrawingAlgos*        model
 src/Services/BlendModes*          model
 src/Services/OpenSaveReaders*     model
@@ -154,6 +154,19 @@ function(kavlen_refuse_widgets target)
   set(dir ${CMAKE_BINARY_DIR}/generated/no_widgets)
   file(WRITE ${dir}/QtWidgets/qtwidgets-config.h
     "#error \"widget header in a level without widgets (see cmake/KavlenSources.cmake)\"\n")
+  target_include_directories(${target} BEFORE PRIVATE ${dir})
+endfunction()
+
+# Levels below the editor never reach the hub: each of its headers, shadowed in a folder searched
+# first, is an error there. What the model needs of the session it declares itself
+# (Classes/SessionContext.h).
+function(kavlen_refuse_hub target)
+  set(dir ${CMAKE_BINARY_DIR}/generated/no_global)
+  file(GLOB hub_headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/Services/Global*.h)
+  foreach(h ${hub_headers})
+    file(CONFIGURE OUTPUT ${dir}/${h}
+      CONTENT "#error \"the hub (Global) in a level below the editor (see cmake/KavlenSources.cmake)\"\n")
+  endforeach()
   target_include_directories(${target} BEFORE PRIVATE ${dir})
 endfunction()
 

@@ -102,6 +102,9 @@ class FileExporter {
 class FileFormats {
  public:
   static FileFormats& instance();
+  // The still-image extensions the program opens as images.
+  static inline const QStringList SUPPORTED_IMAGE_TYPES{"png", "bmp", "hdr",  "jpg", "jpeg",
+                                                        "svg", "tga", "webp", "exr"};
 
   // An empty extension list registers for the fallback: files whose extension no reader claims.
   void add_reader(std::shared_ptr<FileReader> reader, const QStringList& extensions);

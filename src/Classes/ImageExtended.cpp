@@ -7,8 +7,8 @@
 
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/SessionContext.h"
 #include "Classes/UndoSnapshot.h"
-#include "Services/Global.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ void ImageExtended::convert_indexed_to_rgb() {
   if (indices_image.size() != image.size()) resize_indices();
   indices_to_rgba(indices_image, _palette8, image);
   mark_changed();
-  emit Global::instance().canvas_redraw_requested();
+  SessionContext::get().canvas_redraw_requested();
 }
 
 void ImageExtended::convert_rgb_to_indexed() {

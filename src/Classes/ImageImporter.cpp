@@ -14,13 +14,19 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SessionContext.h"
 #include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
-#include "Services/Global.h"
 
 namespace {
 
 QString _tr(const char* text) { return QCoreApplication::translate("ImageImporter", text); }
+
+// The closing step of a hand-bound undo or redo: the notice, then the cels' textures.
+void _undo_or_redo(bool undo, int frame_index, int layer_index, Project* project) {
+  SessionContext::get().step_notice(*project, undo);
+  PixelEdit::announce_step(*project, frame_index, layer_index, undo);
+}
 
 QImage _rgba(const QImage& image) { return image.convertToFormat(QImage::Format_RGBA8888); }
 
@@ -242,11 +248,11 @@ bool ImageImporter::_spritesheet_layer(Project& project, const QImage& rgba, con
   edit.add_step(
       [p, total, layer_at] {
         p->change_cel(total - 1, layer_at);
-        Global::instance().undo_or_redo(false, -1, -1, p);
+        _undo_or_redo(false, -1, -1, p);
       },
       [p, current_frame, current_layer] {
         p->change_cel(current_frame, current_layer);
-        Global::instance().undo_or_redo(true, -1, -1, p);
+        _undo_or_redo(true, -1, -1, p);
       });
   return edit.commit();
 }
@@ -271,14 +277,14 @@ bool ImageImporter::image_at_cel(Project& project, const QImage& image, int laye
       [p, cel, frame_index, layer_index] {
         p->selected_cels.clear();
         p->change_cel(frame_index, layer_index);
-        Global::instance().undo_or_redo(false, frame_index, layer_index, p);
+        _undo_or_redo(false, frame_index, layer_index, p);
         cel->update_texture();
       },
       [p, cel, old_frame, old_layer] {
         p->selected_cels.clear();
         p->change_cel(old_frame, old_layer);
         cel->update_texture(true);
-        Global::instance().undo_or_redo(true, -1, -1, p);
+        _undo_or_redo(true, -1, -1, p);
       },
       false);
   return edit.commit();
@@ -306,12 +312,12 @@ bool ImageImporter::image_as_new_frame(Project& project, const QImage& image, in
   const int at = int(project.frames.size());
   const int old_frame = project.current_frame, old_layer = project.current_layer;
   StructureEdit edit(project, _tr("Add Frame"));
-  edit.add_step([p] { Global::instance().undo_or_redo(false, -1, -1, p); }, [] {});
+  edit.add_step([p] { _undo_or_redo(false, -1, -1, p); }, [] {});
   edit.add_frames({frame}, {at});
   edit.add_step([p, at, layer_index] { p->change_cel(at, layer_index); },
                 [p, old_frame, old_layer] {
                   p->change_cel(old_frame, old_layer);
-                  Global::instance().undo_or_redo(true, -1, -1, p);
+                  _undo_or_redo(true, -1, -1, p);
                 });
   return edit.commit();
 }
@@ -336,11 +342,11 @@ bool ImageImporter::image_as_new_layer(Project& project, const QImage& image, co
   edit.add_step(
       [p, frame_index, at] {
         p->change_cel(frame_index, at);
-        Global::instance().undo_or_redo(false, -1, -1, p);
+        _undo_or_redo(false, -1, -1, p);
       },
       [p, old_frame, old_layer] {
         p->change_cel(old_frame, old_layer);
-        Global::instance().undo_or_redo(true, -1, -1, p);
+        _undo_or_redo(true, -1, -1, p);
       });
   return edit.commit();
 }

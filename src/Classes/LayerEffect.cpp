@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Classes/SessionContext.h"
 #include "Platform/VariantText.h"
-#include "Services/Global.h"
 
 namespace {
 
@@ -85,7 +85,9 @@ void LayerEffect::deserialize(const QVariantMap& record) {
   if (record.contains("enabled")) enabled = record.value("enabled").toBool();
 }
 
-QString LayerEffect::user_shaders_dir() { return QDir(Global::user_data_dir()).filePath("shaders"); }
+QString LayerEffect::user_shaders_dir() {
+  return QDir(SessionContext::get().user_data_dir()).filePath("shaders");
+}
 
 std::shared_ptr<const LayerEffect::Shader> LayerEffect::load_shader(const QString& path) {
   if (path.isEmpty()) return nullptr;

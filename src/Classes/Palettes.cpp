@@ -8,7 +8,12 @@
 
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Project.h"
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
+#include "Platform/ConfigFile.h"
+
+void Palettes::set_project(Project* project) { _project = project; }
+
+Project* Palettes::project() const { return _project.data(); }
 
 Palettes& Palettes::instance() {
   static Palettes registry;
@@ -26,8 +31,9 @@ void Palettes::reset() {
 
 QString Palettes::_default_write_path() {
   // Before the hub has read its settings the per-user folder is still known; never the working folder.
-  QString home = Global::instance().home_data_directory;
-  if (home.isEmpty()) home = Global::user_data_dir();
+  const SessionContext& session = SessionContext::get();
+  QString home = session.home_data_directory();
+  if (home.isEmpty()) home = session.user_data_dir();
   return QDir(home).filePath(QStringLiteral("Palettes"));
 }
 
@@ -87,7 +93,7 @@ QString Palettes::_write_path_for(const Palette& palette) const {
 }
 
 void Palettes::_change(const std::shared_ptr<Palette>& palette, const std::function<void()>& change) {
-  Project* project = Global::instance().current_project();
+  Project* project = this->project();
   bool of_project = false;
   if (project && palette && palette->is_project_palette) {
     for (const auto& p : project->palettes) of_project = of_project || p == palette;
@@ -105,11 +111,13 @@ void Palettes::_change(const std::shared_ptr<Palette>& palette, const std::funct
 // --- start-up ---
 
 void Palettes::load_palettes() {
-  Global& g = Global::instance();
   if (palettes_write_path.isEmpty()) palettes_write_path = _default_write_path();
   _ensure_write_folder();
 
-  QStringList folders = Global::path_join_array(g.data_directories, QStringLiteral("Palettes"));
+  QStringList folders;
+  for (const QString& base : SessionContext::get().data_directories())
+    folders.append(base.isEmpty() || base.endsWith('/') ? base + QStringLiteral("Palettes")
+                                                        : base + QStringLiteral("/Palettes"));
   if (folders.isEmpty()) folders.append(palettes_write_path);
   // Highest priority first: the first folder that has a file name wins it.
   QList<QStringList> kept(folders.size());
@@ -133,7 +141,7 @@ void Palettes::load_palettes() {
 // --- naming ---
 
 bool Palettes::does_palette_exist(const QString& palette_name) const {
-  return does_palette_exist(palette_name, Global::instance().current_project());
+  return does_palette_exist(palette_name, project());
 }
 
 bool Palettes::does_palette_exist(const QString& palette_name, const Project* in_project) const {
@@ -152,7 +160,7 @@ QString Palettes::get_name_without_suffix(const QString& palette_name, bool incl
 }
 
 QString Palettes::get_valid_name(const QString& initial_palette_name) const {
-  return get_valid_name(initial_palette_name, Global::instance().current_project());
+  return get_valid_name(initial_palette_name, project());
 }
 
 QString Palettes::get_valid_name(const QString& initial_palette_name, const Project* project) const {
@@ -168,8 +176,8 @@ QString Palettes::get_valid_name(const QString& initial_palette_name, const Proj
 // --- selection ---
 
 void Palettes::select_palette(const QString& palette_name) {
-  Global& g = Global::instance();
-  Project* project = g.current_project();
+  ConfigFile& config = SessionContext::get().config_cache();
+  Project* project = this->project();
   if (project) project->project_current_palette_name.clear();
   current_palette.reset();
   QString announced = palette_name;
@@ -181,7 +189,7 @@ void Palettes::select_palette(const QString& palette_name) {
     project->project_current_palette_name = palette_name;
   } else {
     const QString last =
-        g.config_cache.get_value(QStringLiteral("data"), QStringLiteral("last_palette"), DEFAULT_PALETTE_NAME)
+        config.get_value(QStringLiteral("data"), QStringLiteral("last_palette"), DEFAULT_PALETTE_NAME)
             .toString();
     for (const QString& candidate : {last, get_name_without_suffix(last), DEFAULT_PALETTE_NAME}) {
       if (auto found = get_global_palette(candidate)) {
@@ -193,7 +201,7 @@ void Palettes::select_palette(const QString& palette_name) {
   }
   _clear_selected_colors();
   if (current_palette)
-    g.config_cache.set_value(QStringLiteral("data"), QStringLiteral("last_palette"), current_palette->name);
+    config.set_value(QStringLiteral("data"), QStringLiteral("last_palette"), current_palette->name);
   emit palette_selected(announced);
 }
 
@@ -218,7 +226,7 @@ void Palettes::save_palette(const std::shared_ptr<Palette>& palette) {
   QString error_text;
   const QFileDevice::FileError code = palette->save_to_file(&error_text);
   if (code != QFileDevice::NoError) {
-    Global::instance().popup_error(
+    SessionContext::get().popup_error(
         tr("Failed to save palette. Error code %1 (%2)").arg(int(code)).arg(error_text));
   }
 }
@@ -229,7 +237,7 @@ void Palettes::_write_copy(const std::shared_ptr<Palette>& palette) {
   QString error_text;
   const QFileDevice::FileError code = palette->save_to_file(&error_text);
   if (code != QFileDevice::NoError) {
-    Global::instance().popup_error(
+    SessionContext::get().popup_error(
         tr("Failed to save palette. Error code %1 (%2)").arg(int(code)).arg(error_text));
   }
 }
@@ -244,7 +252,7 @@ void Palettes::copy_current_palette(bool is_global, const QString& new_palette_n
 }
 
 void Palettes::add_palette_as_project_palette(const std::shared_ptr<Palette>& new_palette) {
-  Project* project = Global::instance().current_project();
+  Project* project = this->project();
   if (!project || !new_palette) return;
   new_palette->set_is_project_palette(true);
   new_palette->set_name(get_valid_name(new_palette->name, project));
@@ -263,7 +271,7 @@ void Palettes::undo_redo_add_palette(const std::shared_ptr<Palette>& new_palette
     emit new_palette_created();
     return;
   }
-  Project* project = Global::instance().current_project();
+  Project* project = this->project();
   if (!project || !project->undo_redo) return;
   PropertyEdit edit(*project, QStringLiteral("Create new palette"), Project::PALETTE_PROPERTIES);
   undo_redo_add_palette(new_palette, edit);
@@ -287,7 +295,7 @@ void Palettes::unparent_palette(const std::shared_ptr<Palette>& palette) {
   if (!palette) return;
   // By name and object: a palette of the same name elsewhere is not this one.
   if (_remove_global(palette->name, palette.get())) return;
-  Project* project = Global::instance().current_project();
+  Project* project = this->project();
   if (project && project->palettes.value(palette->name) == palette) project->palettes.remove(palette->name);
 }
 

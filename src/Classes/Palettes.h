@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -25,6 +26,11 @@ class Palettes : public QObject {
   Q_OBJECT
  public:
   static Palettes& instance();
+
+  // The project whose palettes these are besides the global ones (the one on screen); the
+  // editor sets it when it switches projects.
+  void set_project(Project* project);
+  Project* project() const;
 
   static inline const QString DEFAULT_PALETTE_NAME = QStringLiteral("Default");
   static constexpr int MAX_IMPORT_PAL_WIDTH = PaletteImporter::MAX_IMPORT_PAL_WIDTH;
@@ -149,6 +155,7 @@ class Palettes : public QObject {
   void new_palette_imported();
 
  private:
+  QPointer<Project> _project;
   Palettes() = default;
   static QString _default_write_path();
   void _ensure_write_folder() const;

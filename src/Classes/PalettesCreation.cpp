@@ -9,7 +9,6 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
-#include "Services/Global.h"
 
 namespace {
 
@@ -90,7 +89,7 @@ void Palettes::_fill_from_project(Palette& palette, const Project& project, bool
 void Palettes::create_new_palette(int preset, const QString& palette_name, const QString& comment, int width,
                                   int height, bool add_alpha_colors, int get_colors_from, bool is_global) {
   if (!_check_palette_settings_values(palette_name, width, height)) return;
-  Project* project = Global::instance().current_project();
+  Project* project = this->project();
   if (!is_global && (!project || !project->undo_redo)) return;
 
   std::shared_ptr<Palette> palette;
@@ -147,7 +146,7 @@ void Palettes::current_palette_edit(const QString& palette_name, const QString& 
     return;
   }
 
-  Project* project = Global::instance().current_project();
+  Project* project = this->project();
   if (!project || !project->undo_redo) return;
   PropertyEdit edit(*project, QStringLiteral("Edit Properties"), Project::PALETTE_PROPERTIES);
   if (!palette->is_project_palette) {

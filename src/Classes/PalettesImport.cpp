@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "Classes/FileFormats.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
+#include "Platform/ConfigFile.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ QImage _read_image(const QString& path) {
 }  // namespace
 
 void Palettes::import_palette_from_path(const QString& path, bool make_copy, bool is_initialising) {
-  Global& g = Global::instance();
+  SessionContext& session = SessionContext::get();
   const QString base_name = PaletteImporter::file_base_name(path);
   if (does_palette_exist(base_name)) return;
 
@@ -41,7 +43,7 @@ void Palettes::import_palette_from_path(const QString& path, bool make_copy, boo
   if (info.exists() && info.isFile()) {
     const QString ext = info.suffix().toLower();
     QString text;
-    if (Global::SUPPORTED_IMAGE_TYPES.contains(ext)) {
+    if (FileFormats::SUPPORTED_IMAGE_TYPES.contains(ext)) {
       const QImage image = _read_image(path);
       if (!image.isNull()) palette = PaletteImporter::import_image_palette(path, image);
     } else if (ext == "gpl") {
@@ -57,7 +59,7 @@ void Palettes::import_palette_from_path(const QString& path, bool make_copy, boo
     }
   }
   if (!palette) {
-    g.popup_error(tr("Can't load file '%1'.\nThis is not a valid palette file.").arg(path));
+    session.popup_error(tr("Can't load file '%1'.\nThis is not a valid palette file.").arg(path));
     return;
   }
   if (does_palette_exist(palette->name)) palette->set_name(get_valid_name(palette->name));
@@ -66,7 +68,8 @@ void Palettes::import_palette_from_path(const QString& path, bool make_copy, boo
 
   if (is_initialising) {
     const QString last =
-        g.config_cache.get_value(QStringLiteral("data"), QStringLiteral("last_palette"), DEFAULT_PALETTE_NAME)
+        session.config_cache()
+            .get_value(QStringLiteral("data"), QStringLiteral("last_palette"), DEFAULT_PALETTE_NAME)
             .toString();
     if (palette->name == last) select_palette(palette->name);
   } else {
@@ -77,8 +80,8 @@ void Palettes::import_palette_from_path(const QString& path, bool make_copy, boo
 
 QUrl Palettes::lospec_request_url(const QString& palette_name) const {
   QString base =
-      Global::instance()
-          .config_cache
+      SessionContext::get()
+          .config_cache()
           .get_value(QStringLiteral("palettes"), QStringLiteral("lospec_api_url"), DEFAULT_LOSPEC_URL)
           .toString();
   while (base.endsWith('/')) base.chop(1);

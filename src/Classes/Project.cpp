@@ -22,40 +22,42 @@
 #include "Classes/Palettes.h"
 #include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
+#include "Classes/SessionContext.h"
+#include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
-#include "Services/Global.h"
 
 Project::Project(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QSize size_)
     : undo_redo(std::make_unique<UndoRedo>()), tiles(size_), frames(std::move(frames_)) {
   _name = name_.isEmpty() ? QCoreApplication::translate("Project", "untitled") : name_;
   _size = size_;
   selection_map = std::make_shared<SelectionMap>(size_);
-  undo_redo->set_max_steps(qMax(Global::instance().max_undo_steps, 0));
+  undo_redo->set_max_steps(qMax(SessionContext::get().max_undo_steps(), 0));
   _saved_undo_version = undo_redo->get_version();
   connect(undo_redo.get(), &UndoRedo::version_changed, this, &Project::_on_history_version_changed);
   // The one listener that tells the user what was undone or redone, once per action.
   connect(undo_redo.get(), &UndoRedo::undone, this, [this](const QString& name, bool silent) {
-    Global::instance().history_notice(this, true, name, silent);
+    SessionContext::get().history_notice(this, true, name, silent);
   });
   connect(undo_redo.get(), &UndoRedo::redone, this, [this](const QString& name, bool silent) {
-    Global::instance().history_notice(this, false, name, silent);
+    SessionContext::get().history_notice(this, false, name, silent);
   });
   // One connection per project, not per image: the shown project's indexed cels take the newly
   // selected palette; a background project's take it when it becomes current.
   connect(&Palettes::instance(), &Palettes::palette_selected, this, [this](const QString& name) {
-    if (Global::instance().current_project() == this) _select_palette_in_cels(name);
+    if (SessionContext::get().is_current_project(this)) _select_palette_in_cels(name);
   });
   x_symmetry_point = _size.width() - 1;
   y_symmetry_point = _size.height() - 1;
   xy_symmetry_point = QPointF(_size.width() * 0.5, _size.height() * 0.5);
   x_minus_y_symmetry_point = xy_symmetry_point;
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  export_directory_path = existing_export_directory(
-      Global::instance()
-          .config_cache.get_value(QStringLiteral("data"), QStringLiteral("current_dir"), desktop)
-          .toString());
+  export_directory_path =
+      existing_export_directory(SessionContext::get()
+                                    .config_cache()
+                                    .get_value(QStringLiteral("data"), QStringLiteral("current_dir"), desktop)
+                                    .toString());
   initialize_author_data();
-  emit Global::instance().project_created(this);
+  SessionContext::get().project_created(this);
 }
 
 Project::~Project() = default;
@@ -93,7 +95,7 @@ void Project::set_color_mode(int value) {
     _color_mode = value;
     for (const auto& cel : get_all_pixel_cels()) cel->set_indexed_mode(is_indexed());
   }
-  emit Global::instance().palette_index_overlay_redraw_requested();
+  SessionContext::get().palette_index_overlay_redraw_requested();
 }
 
 void Project::set_has_changed(bool value) {
@@ -106,14 +108,7 @@ void Project::_set_changed_mark(bool value) {
   const bool flipped = _has_changed != value;
   _has_changed = value;
   if (!value && undo_redo) _saved_undo_version = undo_redo->get_version();
-  Global& g = Global::instance();
-  if (value) emit g.project_data_changed(this);
-  if (g.browser_eval) {
-    // The page guards every open project, not only the last one whose mark changed.
-    bool any = value;
-    for (const auto& other : g.projects) any = any || (other.get() != this && other && other->has_changed());
-    g.browser_eval(any ? "setUnsavedChanges(true);" : "setUnsavedChanges(false);");
-  }
+  SessionContext::get().changed_mark_set(this, value);
   if (flipped) emit changed_mark_changed();
 }
 
@@ -178,24 +173,16 @@ void Project::remove() {
     for (const auto& cel : frame->cels) cel->on_remove();
   }
   layers.clear();
-  Global& g = Global::instance();
-  for (int i = 0; i < g.projects.size(); ++i) {
-    if (g.projects[i].get() == this) {
-      // Keep ourselves alive until removed has been emitted.
-      const std::shared_ptr<Project> keep = g.projects[i];
-      g.projects.removeAt(i);
-      emit removed();
-      return;
-    }
-  }
+  // Keep ourselves alive until removed has been emitted.
+  const std::shared_ptr<Project> keep = SessionContext::get().close_project(this);
   emit removed();
 }
 
 void Project::commit_undo() {
   if (!can_undo) return;
-  Global& g = Global::instance();
-  if (g.selection && g.selection->is_transforming()) {
-    g.selection->transform_content_cancel();
+  SelectionInterface* selection = SessionContext::get().selection();
+  if (selection && selection->is_transforming()) {
+    selection->transform_content_cancel();
     return;
   }
   if (undo_redo) undo_redo->undo();
@@ -203,10 +190,10 @@ void Project::commit_undo() {
 
 void Project::commit_redo() {
   if (!can_undo) return;
-  Global& g = Global::instance();
-  g.redone = true;
+  SessionContext& session = SessionContext::get();
+  session.set_redone(true);
   if (undo_redo) undo_redo->redo();
-  g.redone = false;
+  session.set_redone(false);
 }
 
 std::shared_ptr<Frame> Project::new_empty_frame() {
@@ -245,9 +232,9 @@ std::shared_ptr<BaseCel> Project::get_current_cel() const {
 
 void Project::selection_map_changed() {
   has_selection = selection_map && !selection_map->is_empty();
-  Global& g = Global::instance();
-  if (g.selection) g.selection->on_selection_map_changed(*this);
-  emit g.selection_presence_changed(has_selection);
+  SessionContext& session = SessionContext::get();
+  if (SelectionInterface* selection = session.selection()) selection->on_selection_map_changed(*this);
+  session.selection_presence_changed(has_selection);
 }
 
 void Project::_select_palette_in_cels(const QString& name) {
@@ -265,9 +252,9 @@ void Project::change_project() {
   set_animation_tags(_animation_tags);
   if (Palettes::instance().current_palette)
     _select_palette_in_cels(Palettes::instance().current_palette->name);
-  Global& g = Global::instance();
-  emit g.project_brushes_changed(this);
-  emit g.transparent_checker_update_requested();
+  SessionContext& session = SessionContext::get();
+  session.project_brushes_changed(this);
+  session.transparent_checker_update_requested();
   selection_map_changed();
 }
 
@@ -285,9 +272,9 @@ bool Project::is_save_file_unchanged() const {
 
 QString Project::window_title() const {
   QString title = _imported_source.isEmpty()
-                      ? QString("%1 - Kavlen %2").arg(_name, Global::instance().current_version)
+                      ? QString("%1 - Kavlen %2").arg(_name, SessionContext::get().current_version())
                       : QString("%1 (%2) - Kavlen %3")
-                            .arg(_imported_source, tr("imported"), Global::instance().current_version);
+                            .arg(_imported_source, tr("imported"), SessionContext::get().current_version());
   if (_has_changed) title += "(*)";
   return title;
 }
@@ -295,14 +282,14 @@ QString Project::window_title() const {
 void Project::change_cel(int new_frame, int new_layer) {
   if (new_frame < 0) new_frame = current_frame;
   if (new_layer < 0) new_layer = current_layer;
-  Global& g = Global::instance();
-  if (g.selection) g.selection->transform_content_confirm();
+  SessionContext& session = SessionContext::get();
+  if (SelectionInterface* selection = session.selection()) selection->transform_content_confirm();
   if (selected_cels.isEmpty()) selected_cels.append(QPoint(new_frame, new_layer));
   current_frame = new_frame;
   current_layer = new_layer;
   order_layers();
-  emit g.transparent_checker_update_requested();
-  emit g.cel_switched();
+  session.transparent_checker_update_requested();
+  session.cel_switched();
 }
 
 bool Project::is_empty() const {
@@ -402,11 +389,11 @@ void Project::reorder_reference_image(int from, int to) {
 }
 
 void Project::initialize_author_data() {
-  const Global& g = Global::instance();
-  author_display_name = g.author_display_name;
-  author_real_name = g.author_real_name;
-  author_contact = g.author_contact;
-  author_company = g.author_company;
+  const SessionContext::Author author = SessionContext::get().author();
+  author_display_name = author.display_name;
+  author_real_name = author.real_name;
+  author_contact = author.contact;
+  author_company = author.company;
 }
 
 void Project::clear_author_data() {

@@ -10,7 +10,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Project.h"
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ QVariantMap Project::serialize() {
   for (int i = 0; i < layers.size(); ++i) layers[i]->index = i;
 
   QVariantMap doc;
-  doc["kavlen_version"] = Global::instance().current_version;
+  doc["kavlen_version"] = SessionContext::get().current_version();
   doc["kvl_version"] = KVL_VERSION;
   doc["size_x"] = _size.width();
   doc["size_y"] = _size.height();

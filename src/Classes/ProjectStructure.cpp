@@ -8,7 +8,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
 
 void Project::_note(StructureChange::Kind kind, int frame, int layer) {
   _structure_changes.append(StructureChange{kind, frame, layer});
@@ -17,8 +17,8 @@ void Project::_note(StructureChange::Kind kind, int frame, int layer) {
 StructureChanges Project::take_structure_changes() { return std::exchange(_structure_changes, {}); }
 
 void Project::_begin_structural_edit(bool clear_selected_cels) {
-  Global& g = Global::instance();
-  if (g.selection) g.selection->transform_content_confirm();
+  if (SelectionInterface* selection = SessionContext::get().selection())
+    selection->transform_content_confirm();
   if (clear_selected_cels) selected_cels.clear();
 }
 
@@ -188,7 +188,7 @@ int Project::_insert_layer(int at, _TakenLayer taken) {
 void Project::move_layers(const QList<int>& from_indices, const QList<int>& to_indices,
                           const QList<BaseLayer*>& to_parents) {
   _begin_structural_edit();
-  const bool is_current = Global::instance().current_project() == this;
+  const bool is_current = SessionContext::get().is_current_project(this);
   QList<_TakenLayer> taken;
   for (int i = 0; i < from_indices.size(); ++i) {
     const int at = from_indices[i] - i;

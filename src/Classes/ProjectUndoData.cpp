@@ -6,13 +6,13 @@
 
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Edits/CelImagePacker.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/KvlFile.h"
 #include "Classes/Project.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/ZipArchive.h"
-#include "Services/Global.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ QList<TileSetCustom*> Project::update_tilemaps(const UndoSnapshot& data,
 
 void Project::deserialize_cel_undo_data(const UndoSnapshot& redo_data, const UndoSnapshot& undo_data) {
   if (!undo_redo) return;
-  Global::instance().undo_redo_compress_images(redo_data, undo_data, this);
+  CelImagePacker::add_steps(*undo_redo, redo_data, undo_data);
   for (const UndoSnapshot::Entry& entry : redo_data.entries()) {
     if (TileMapCelInterface* tilemap = _tilemap(entry.target.tilemap_cel)) {
       tilemap->deserialize_undo_data(entry.record, *undo_redo, false);

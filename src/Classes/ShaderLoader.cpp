@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
 
 QImage ShaderLoader::_bayer(int n) {
   // M(2k) = [[4M, 4M + 2], [4M + 3, 4M + 1]], thresholds spread over 0..255.
@@ -68,7 +68,7 @@ bool ShaderLoader::load_dither_matrix_from_file(const QString& file_path) {
 }
 
 void ShaderLoader::load_user_dither_matrices() {
-  const QDir dir(QDir(Global::user_data_dir()).filePath(QStringLiteral("dither_matrices")));
+  const QDir dir(QDir(SessionContext::get().user_data_dir()).filePath(QStringLiteral("dither_matrices")));
   if (!dir.exists()) return;
   for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
     load_dither_matrix_from_file(info.absoluteFilePath());

@@ -44,6 +44,7 @@
 #include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
+#include "Services/GlobalSession.h"
 #include "Services/HistoryCommands.h"
 #include "Services/Html5FileExchange.h"
 #include "Services/Import.h"
@@ -185,6 +186,8 @@ double Main::compute_auto_scale(double dpi, int short_side) {
 // --- Construction ---
 
 void Main::_construct() {
+  // The model asks the session through this from now on.
+  GlobalSession::install();
   Global& g = Global::instance();
   if (g.current_version.isEmpty()) g.current_version = QStringLiteral(KAVLEN_VERSION);
   g.control = this;

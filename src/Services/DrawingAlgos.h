@@ -277,7 +277,7 @@ class DrawingAlgos {
 
   // --- Whole-project geometry (DrawingAlgosProject.cpp) ---
 
-  // Each command changes every pixel cel of `project` (Global's current project when null) as one
+  // Each command changes every pixel cel of `project` (nothing when null) as one
   // undo action, recorded through Project's pixel-edit snapshots and refreshed by
   // Global::undo_or_redo. The action names are not translated: the history matches image
   // actions by name; only the notice is. Linked cels share one image, which changes once. Sizes

@@ -20,7 +20,6 @@
 #include "Platform/GpuContext.h"
 #include "Services/BlendModes.h"
 #include "Services/DrawingAlgos.h"
-#include "Services/Global.h"
 
 DrawingAlgos::DrawingAlgos() : _cache_guard(std::make_unique<QObject>()) {}
 DrawingAlgos::~DrawingAlgos() = default;
@@ -443,7 +442,6 @@ QList<DrawingAlgos::SliceBlend> DrawingAlgos::read_layer_metadata_image(const QI
 
 void DrawingAlgos::blend_layers(QImage& image, const Frame* frame, QPoint origin, Project* project,
                                 bool only_selected_cels, bool only_selected_layers) {
-  if (!project) project = Global::instance().current_project();
   if (!project || !frame || image.isNull()) return;
   const int frame_index = frame_index_of(*project, frame);
   if (frame_index < 0) return;
@@ -532,7 +530,6 @@ void DrawingAlgos::_blend_layers_where(QImage& image, int frame_index, QPoint or
 
 void DrawingAlgos::blend_layers_headless(QImage& image, Project* project, BaseLayer* layer, BaseCel* cel,
                                          QPoint origin) {
-  if (!project) project = Global::instance().current_project();
   if (!project || !layer || !cel || image.isNull()) return;
   int frame_index = -1;
   for (int f = 0; f < project->frames.size() && frame_index < 0; ++f) {
@@ -675,7 +672,7 @@ QImage DrawingAlgos::_displayed_image(BaseLayer& layer, BaseCel* cel, Project* p
 
 std::shared_ptr<ImageExtended> DrawingAlgos::display_effects(
     BaseLayer& layer, BaseCel* cel, const std::shared_ptr<ImageExtended>& image_override) {
-  Project* project = layer.project ? layer.project.data() : Global::instance().current_project();
+  Project* project = layer.project.data();
   std::shared_ptr<ImageExtended> source =
       image_override ? image_override : (cel ? cel->get_image() : nullptr);
   auto copy = std::make_shared<ImageExtended>();

@@ -10,22 +10,19 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
+#include "Classes/SessionContext.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
 #include "Services/DrawingAlgos.h"
 #include "Services/DrawingAlgosKernels.h"
-#include "Services/Global.h"
 
 namespace k = drawing_algos_kernels;
 
 namespace {
 
-Project* _project_or_current(Project* project) {
-  return project ? project : Global::instance().current_project();
-}
-
 void _confirm_transform() {
-  if (Global::instance().selection) Global::instance().selection->transform_content_confirm();
+  if (SelectionInterface* selection = SessionContext::get().selection())
+    selection->transform_content_confirm();
 }
 
 // A new transparent image of `size` into which `rect` of src is alpha-blended at `to` (clipped).
@@ -83,7 +80,7 @@ QRect _used_rect_union(const QList<std::shared_ptr<ImageExtended>>& images) {
 }  // namespace
 
 void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
-  Project* project = _project_or_current(project_in);
+  Project* project = project_in;
   if (!project || !project->undo_redo) return;
   _confirm_transform();
   QList<std::shared_ptr<BaseCel>> cels;
@@ -113,7 +110,7 @@ void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
 }
 
 void DrawingAlgos::scale_project(int width, int height, int interpolation, Project* project_in) {
-  Project* project = _project_or_current(project_in);
+  Project* project = project_in;
   if (!project || !k::valid_size(width, height)) return;
   UndoSnapshot redo, undo;
   for (const auto& image : _distinct_images(project->get_all_pixel_cels())) {
@@ -126,7 +123,7 @@ void DrawingAlgos::scale_project(int width, int height, int interpolation, Proje
 }
 
 void DrawingAlgos::crop_to_selection(Project* project_in) {
-  Project* project = _project_or_current(project_in);
+  Project* project = project_in;
   if (!project) return;
   _confirm_transform();
   if (!project->has_selection) return;
@@ -142,7 +139,7 @@ void DrawingAlgos::crop_to_selection(Project* project_in) {
 }
 
 void DrawingAlgos::crop_to_content(Project* project_in) {
-  Project* project = _project_or_current(project_in);
+  Project* project = project_in;
   if (!project) return;
   _confirm_transform();
   const auto images = _distinct_images(project->get_all_pixel_cels());
@@ -158,7 +155,7 @@ void DrawingAlgos::crop_to_content(Project* project_in) {
 }
 
 void DrawingAlgos::resize_canvas(int width, int height, int offset_x, int offset_y, Project* project_in) {
-  Project* project = _project_or_current(project_in);
+  Project* project = project_in;
   if (!project || !k::valid_size(width, height)) return;
   UndoSnapshot redo, undo;
   for (const auto& image : _distinct_images(project->get_all_pixel_cels())) {
@@ -172,7 +169,7 @@ void DrawingAlgos::resize_canvas(int width, int height, int offset_x, int offset
 
 void DrawingAlgos::general_do_and_undo_scale(int width, int height, const UndoSnapshot& redo_data,
                                              const UndoSnapshot& undo_data, Project* project_in) {
-  Project* project = _project_or_current(project_in);
+  Project* project = project_in;
   if (!project || !project->undo_redo || !k::valid_size(width, height)) return;
   const QSize old_size = project->size(), new_size(width, height);
   const double rx = double(old_size.width()) / width, ry = double(old_size.height()) / height;

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDebug>
 
+#include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
 
@@ -13,6 +14,7 @@ Global& Global::instance() {
 
 void Global::set_current_project(const std::shared_ptr<Project>& project) {
   _current_project = project;
+  Palettes::instance().set_project(project.get());
   // The index names the same project, so a switch by tab never compares against one that
   // was current in an earlier list.
   const qsizetype at = project ? projects.indexOf(project) : -1;

@@ -42,9 +42,10 @@ class Tabs;
 class TransparentChecker;
 class ViewportContainer;
 
-// The application-wide state hub. Model level: it knows panels only by declaration, as pointers that
-// may be null, and reaches them through its signals and the hooks below, so it works (and is
-// tested) without any widget.
+// The application-wide state hub of the editor level; the model reaches it only through
+// SessionContext (GlobalSession). It knows panels only by declaration, as pointers that may be
+// null, and reaches them through its signals and the hooks below, so it works (and is tested)
+// without any widget.
 class Global : public QObject, public GlobalPreferenceValues {
   Q_OBJECT
  public:

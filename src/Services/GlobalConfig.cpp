@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "Classes/Project.h"
+#include "Classes/SessionContext.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/VariantTypes.h"
 #include "Services/Global.h"
@@ -71,11 +72,7 @@ Global::Global() {
   load_settings();
 }
 
-QString Global::user_data_dir() {
-  const QString overridden = qEnvironmentVariable("KAVLEN_USER_DATA_DIR");
-  if (!overridden.isEmpty()) return QDir::cleanPath(overridden);
-  return join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), HOME_SUBDIR_NAME);
-}
+QString Global::user_data_dir() { return SessionContext::default_user_data_dir(); }
 
 QString Global::CONFIG_PATH() { return join(user_data_dir(), QStringLiteral("config.ini")); }
 QString Global::OVERRIDE_FILE() { return join(user_data_dir(), QStringLiteral("override.cfg")); }

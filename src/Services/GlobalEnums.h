@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "Classes/FileFormats.h"
+
 // The hub's enumerations, reached as Global::PIXEL, Global::LayerTypes and so on.
 class GlobalEnums {
   Q_GADGET
@@ -75,6 +77,5 @@ class GlobalEnums {
   };
   Q_ENUM(HelpMenu)
 
-  static inline const QStringList SUPPORTED_IMAGE_TYPES{"png", "bmp", "hdr",  "jpg", "jpeg",
-                                                        "svg", "tga", "webp", "exr"};
+  static inline const QStringList& SUPPORTED_IMAGE_TYPES = FileFormats::SUPPORTED_IMAGE_TYPES;
 };

@@ -1,5 +1,3 @@
-#include <QDebug>
-
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Edits/CelImagePacker.h"
 #include "Classes/Edits/PixelEdit.h"
@@ -17,24 +15,7 @@ void Global::undo_or_redo(bool undo, int frame_index, int layer_index, Project* 
   } else {
     general_redo(project);
   }
-  QList<int> frames;
-  QList<int> layers;
-  if (frame_index >= 0 && layer_index >= 0) {
-    if (frame_index >= project->frames.size() || layer_index >= project->frames[frame_index]->cels.size()) {
-      qWarning().noquote() << QString("Undo of \"%1\" names cel (%2, %3), which does not exist.")
-                                  .arg(project->undo_redo ? project->undo_redo->get_current_action_name()
-                                                          : QString())
-                                  .arg(frame_index)
-                                  .arg(layer_index);
-      return;
-    }
-    frames = {frame_index};
-    layers = {layer_index};
-  } else {
-    for (int f = 0; f < project->frames.size(); ++f) frames.append(f);
-    for (int l = 0; l < project->layers.size(); ++l) layers.append(l);
-  }
-  PixelEdit::announce_cels(*project, frames, layers, undo);
+  PixelEdit::announce_step(*project, frame_index, layer_index, undo);
 }
 
 void Global::general_undo(Project* project) {

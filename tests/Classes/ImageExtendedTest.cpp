@@ -140,22 +140,28 @@ TEST_F(IndexedImageTest, PaletteEditsRecolourFromIndices) {
 // when their project becomes current.
 TEST_F(IndexedImageTest, SelectedPaletteReachesTheShownProjectFirst) {
   model_test::reset_global();
-  Global& g = Global::instance();
+  QList<std::shared_ptr<Project>> projects;
   QList<std::shared_ptr<ImageExtended>> images;
   for (int i = 0; i < 2; ++i) {
     auto project = model_test::make_project(1, "pp", QSize(1, 1));
     project->set_color_mode(Project::INDEXED_MODE);
-    g.projects.append(project);
+    kavlen_test::open_project(project, false);
+    projects.append(project);
     images.append(std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image());
     images.last()->set_pixelv_custom(QPoint(0, 0), c8(0, 0, 255));
   }
-  g.set_current_project_index(0);
+  // A switch as the editor makes it: the project becomes current, then refreshes itself.
+  const auto switch_to = [&](int i) {
+    kavlen_test::open_project(projects[i]);
+    projects[i]->change_project();
+  };
+  switch_to(0);
   auto other = std::make_shared<Palette>("Other", 4, 1);
   other->add_color(c8(9, 9, 9), 3);
   Palettes::instance().select_palette(other);
   EXPECT_EQ(pixel(*images[0], 0, 0), c8(9, 9, 9));
   EXPECT_EQ(pixel(*images[1], 0, 0), c8(0, 0, 255));
-  g.set_current_project_index(1);
+  switch_to(1);
   EXPECT_EQ(pixel(*images[1], 0, 0), c8(9, 9, 9));
   other->remove_color(3);
   EXPECT_EQ(pixel(*images[1], 0, 0), ImageExtended::TRANSPARENT);

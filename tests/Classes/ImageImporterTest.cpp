@@ -7,6 +7,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/ImageImporter.h"
 #include "ModelTestUtil.h"
+#include "Services/Global.h"
 
 using model_test::make_project;
 

@@ -10,27 +10,21 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
-#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
+#include "TestSupport/TestSession.h"
 
 namespace model_test {
 
-// Points the hub's per-user data folder at `home` (made if missing), with `shared` searched after
-// it; the folders as they were come back when the guard ends.
+// Points the session's per-user data folder at `home` (made if missing), with `shared` searched
+// after it; the folders as they were come back when the guard ends.
 class DataFoldersGuard {
  public:
   explicit DataFoldersGuard(const QString& home, const QStringList& shared = {})
-      : _home(Global::instance().home_data_directory), _dirs(Global::instance().data_directories) {
-    Global& g = Global::instance();
-    g.home_data_directory = home;
+      : _home(kavlen_test::session_home()), _dirs(kavlen_test::session_data_directories()) {
     QDir().mkpath(home);
-    g.data_directories = QStringList{home} + shared;
+    kavlen_test::set_data_folders(home, QStringList{home} + shared);
   }
-  ~DataFoldersGuard() {
-    Global& g = Global::instance();
-    g.home_data_directory = _home;
-    g.data_directories = _dirs;
-  }
+  ~DataFoldersGuard() { kavlen_test::set_data_folders(_home, _dirs); }
   DataFoldersGuard(const DataFoldersGuard&) = delete;
   DataFoldersGuard& operator=(const DataFoldersGuard&) = delete;
 
@@ -39,17 +33,10 @@ class DataFoldersGuard {
   QStringList _dirs;
 };
 
-// Empties the hub between tests: no projects, no hooks.
+// Empties the session between tests: no projects, no hooks.
 inline void reset_global() {
-  Global& g = Global::instance();
-  g.projects.clear();
-  g.set_current_project(nullptr);
   kavlen_test::reset_fake_selection();
-  g.browser_eval = nullptr;
-  g.show_notification_label = true;
-  g.dim_on_popup = true;
-  g.use_native_file_dialogs = false;
-  g.disconnect();
+  kavlen_test::reset_session();
 }
 
 // Layer kinds by letter, bottom first: 'p' pixel, 'g' group, 'a' audio.

@@ -10,6 +10,7 @@
 #include "Classes/Palettes.h"
 #include "Classes/SelectionMap.h"
 #include "ModelTestUtil.h"
+#include "Services/Global.h"
 
 namespace {
 

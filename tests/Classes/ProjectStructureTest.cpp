@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <functional>
 
+#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/StructureEdit.h"

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/PixelCel.h"

@@ -5,6 +5,7 @@
 
 #include "Classes/Palettes.h"
 #include "ModelTestUtil.h"
+#include "Services/Global.h"
 
 namespace {
 

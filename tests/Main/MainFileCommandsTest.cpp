@@ -20,6 +20,7 @@
 #include "Classes/ImageExtended.h"
 #include "Main/FileCommands.h"
 #include "MainTestFixture.h"
+#include "Services/Global.h"
 #include "Services/Import.h"
 #include "UI/Dialogs/CreateNewImage.h"
 #include "UI/Dialogs/ExportDialog.h"

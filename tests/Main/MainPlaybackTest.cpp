@@ -13,6 +13,7 @@
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Main/MainTestFixture.h"
+#include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"

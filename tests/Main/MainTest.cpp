@@ -18,6 +18,7 @@
 #include "Platform/DockableLayout.h"
 #include "Platform/LaunchLinks.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Services/Global.h"
 #include "UI/Tabs.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"

@@ -16,6 +16,7 @@
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Export.h"
+#include "Services/Global.h"
 #include "Services/OpenSave.h"
 #include "TestSupport/FakeSelection.h"
 #include "UI/Canvas/CanvasCamera.h"

@@ -12,6 +12,7 @@
 #include "Classes/Edits/StructureEdit.h"
 #include "Main/MainTestFixture.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Timeline/AnimationTimeline.h"

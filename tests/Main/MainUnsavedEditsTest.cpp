@@ -8,6 +8,7 @@
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/CelProperties.h"

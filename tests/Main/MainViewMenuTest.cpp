@@ -11,6 +11,7 @@
 #include "MainTestFixture.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
+#include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/CanvasView.h"

@@ -21,6 +21,7 @@
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
 #include "Tools/SelectionTools/BaseSelectionTool.h"
 #include "UI/Canvas/CanvasView.h"

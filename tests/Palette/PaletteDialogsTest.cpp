@@ -15,6 +15,7 @@
 #include "Palette/EditPaletteDialog.h"
 #include "Palette/PalettePanel.h"
 #include "PaletteTestFixture.h"
+#include "Services/Global.h"
 
 using palette_test::c8;
 

@@ -8,6 +8,7 @@
 
 #include "Palette/PaletteGrid.h"
 #include "PaletteTestFixture.h"
+#include "Services/Global.h"
 #include "Services/Tools.h"
 
 using palette_test::c8;

@@ -5,6 +5,7 @@
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Services/Global.h"
 #include "Services/Tools.h"
 #include "UI/ColorPickers/ColorPickers.h"
 #include "UI/UI.h"

@@ -13,6 +13,7 @@
 #include "Palette/PalettePanel.h"
 #include "PaletteTestFixture.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "Services/Global.h"
 #include "TestSupport/TestPaths.h"
 
 using widgets::ColorPicker;

@@ -10,6 +10,7 @@
 #include "Palette/PalettePanel.h"
 #include "PaletteTestFixture.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
 #include "UI/ColorPickers/ColorPickers.h"
 

@@ -9,6 +9,7 @@
 #include "Classes/ModelTestUtil.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Services/Global.h"
 #include "Services/Tools.h"
 
 namespace palette_test {

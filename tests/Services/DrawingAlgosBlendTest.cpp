@@ -17,6 +17,7 @@
 #include "Platform/GpuContext.h"
 #include "Services/BlendModes.h"
 #include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
 #include "TestSupport/GlTestHelper.h"
 
 using model_test::make_project;

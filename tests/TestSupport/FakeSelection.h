@@ -4,7 +4,7 @@
 
 #include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
-#include "Services/Global.h"
+#include "TestSupport/TestSession.h"
 
 namespace kavlen_test {
 
@@ -61,20 +61,20 @@ inline FakeSelection& fake_selection() {
   return fake;
 }
 
-// Makes the fake the hub's selection and returns it (its callbacks as the test left them).
+// Makes the fake the session's selection and returns it (its callbacks as the test left them).
 inline FakeSelection& install_fake_selection() {
-  Global::instance().selection = &fake_selection();
+  set_session_selection(&fake_selection());
   return fake_selection();
 }
 
-// No selection in the hub, and a fake without callbacks.
+// No selection in the session, and a fake without callbacks.
 inline void reset_fake_selection() {
   FakeSelection& fake = fake_selection();
   fake.confirm = nullptr;
   fake.cancel = nullptr;
   fake.transforming = nullptr;
   fake.cel_pixels = nullptr;
-  if (Global::instance().selection == &fake) Global::instance().selection = nullptr;
+  if (session_selection() == &fake) set_session_selection(nullptr);
 }
 
 }  // namespace kavlen_test

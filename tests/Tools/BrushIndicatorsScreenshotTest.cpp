@@ -6,6 +6,7 @@
 
 #include "Classes/Project.h"
 #include "Classes/Tiles.h"
+#include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/IsoBoxRaster.h"

@@ -5,6 +5,7 @@
 
 #include "Classes/Project.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/PatternsPopup.h"
 #include "Tools/Pencil.h"

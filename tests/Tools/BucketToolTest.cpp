@@ -8,6 +8,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/Bucket.h"
 #include "Tools/PatternsPopup.h"
 #include "ToolsTestFixture.h"

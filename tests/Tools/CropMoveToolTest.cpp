@@ -5,6 +5,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/SelectionInterface.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
 #include "Tools/Crop.h"
 #include "Tools/Move.h"

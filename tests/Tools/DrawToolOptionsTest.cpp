@@ -1,4 +1,5 @@
 #include "Classes/Grid.h"
+#include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/Engine/Brush.h"
 #include "Tools/Shading.h"

@@ -7,6 +7,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/ProjectFileWriter.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Services/OpenSave.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"

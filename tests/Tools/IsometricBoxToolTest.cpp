@@ -7,6 +7,7 @@
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/Engine/IsoBoxRaster.h"
 #include "Tools/IsometricBoxTool.h"
 #include "ToolsTestFixture.h"

@@ -12,6 +12,7 @@
 #include "Platform/GameStoreClient.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Services/SteamManager.h"
 #include "Tools/Engine/Brush.h"
 #include "Tools/Eraser.h"

@@ -10,6 +10,7 @@
 #include "Platform/Geometry.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/Engine/LightenDarkenOp.h"
 #include "Tools/Shading.h"
 #include "ToolsTestFixture.h"

@@ -10,6 +10,7 @@
 #include "Platform/Geometry.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/CurveTool.h"
 #include "Tools/Engine/IsoBoxRaster.h"

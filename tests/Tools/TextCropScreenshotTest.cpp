@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
 #include "Tools/Bucket.h"
 #include "Tools/Crop.h"

@@ -6,6 +6,7 @@
 #include "Classes/ImageExtended.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/Engine/TextRaster.h"
 #include "Tools/Text.h"
 #include "Tools/TextToolEdit.h"

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
 #include "ToolsTestFixture.h"
 #include "UI/GlobalToolOptions/DynamicsPanel.h"

@@ -10,6 +10,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
 #include "Tools/ColorPicker.h"
 #include "Tools/Zoom.h"
 #include "ToolsTestFixture.h"

@@ -8,6 +8,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
 #include "Tools/ColorPicker.h"
 #include "ToolsTestFixture.h"
 #include "UI/ToolsPanel/ToolButton.h"

@@ -14,6 +14,7 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Services/Tools.h"
 #include "Tools/BaseTool.h"
 #include "UI/ToolsPanel/ToolButtons.h"

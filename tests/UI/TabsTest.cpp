@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "../Main/MainTestFixture.h"
+#include "Services/Global.h"
 #include "UI/Tabs.h"
 
 namespace {

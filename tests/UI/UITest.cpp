@@ -8,6 +8,7 @@
 #include "../Main/MainTestFixture.h"
 #include "Platform/DockableLayout.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "Services/Global.h"
 #include "UI/UI.h"
 #include "UI/ViewportContainer.h"
 

@@ -9,9 +9,9 @@
 #include <csignal>
 #endif
 
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
 
-QString Ffmpeg::program() { return Global::instance().ffmpeg_path; }
+QString Ffmpeg::program() { return SessionContext::get().ffmpeg_path(); }
 
 int Ffmpeg::run(const QString& program, const QStringList& arguments, QString* output) {
   return run(program, arguments, output, RunControl{});

@@ -4,7 +4,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
 
 BaseCel::BaseCel(double opacity_) : opacity(opacity_), image_texture(std::make_shared<CelTexture>()) {}
 
@@ -48,7 +48,7 @@ std::shared_ptr<BaseCel> BaseCel::duplicate_cel() { return std::make_shared<Base
 void BaseCel::update_texture(bool) {
   emit texture_changed();
   if (!link_set) return;
-  Project* project = Global::instance().current_project();
+  // The cel's own project: whether this cel is in its current frame.
   if (!project || project->current_frame < 0 || project->current_frame >= project->frames.size()) return;
   const auto& current = project->frames[project->current_frame]->cels;
   bool in_current_frame = false;
@@ -85,10 +85,7 @@ void BaseCel::size_changed(QSize) {}
 
 void BaseCel::on_remove() {}
 
-QObject* BaseCel::instantiate_cel_button() {
-  const auto& factory = Global::instance().cel_button_scene;
-  return factory ? factory() : nullptr;
-}
+QObject* BaseCel::instantiate_cel_button() { return SessionContext::get().new_cel_button(); }
 
 void BaseCel::_copy_fields_to(BaseCel& other) const {
   other.opacity = opacity;

@@ -57,7 +57,7 @@ class BaseCel : public QObject {
   virtual void deserialize(const QVariantMap& record);
   virtual void size_changed(QSize new_size);
   virtual void on_remove();
-  // A timeline cel button from the factory in Global; null while no timeline exists.
+  // A timeline cel button from the session's factory; null while no timeline exists.
   virtual QObject* instantiate_cel_button();
   virtual QString get_class_name() const { return QStringLiteral("BaseCel"); }
 

@@ -1,5 +1,6 @@
 #include "Classes/Edits/PixelEdit.h"
 
+#include <QDebug>
 #include <QSet>
 
 #include "Classes/Cels/PixelCel.h"
@@ -8,6 +9,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Platform/UndoRedo.h"
 
 PixelEdit::PixelEdit(Project& project, const QString& name, const QList<std::shared_ptr<BaseCel>>& cels)
     : Edit(project, name), _cels(cels), _tile_mode(TileMapCelInterface::tile_editing_mode) {
@@ -106,6 +108,27 @@ std::function<void()> PixelEdit::_announcer() {
       emit p.properties_changed(Project::SELECTION_PROPERTIES);
     }
   };
+}
+
+void PixelEdit::announce_step(Project& project, int frame_index, int layer_index, bool undo) {
+  QList<int> frames;
+  QList<int> layers;
+  if (frame_index >= 0 && layer_index >= 0) {
+    if (frame_index >= project.frames.size() || layer_index >= project.frames[frame_index]->cels.size()) {
+      qWarning().noquote() << QString("Undo of \"%1\" names cel (%2, %3), which does not exist.")
+                                  .arg(project.undo_redo ? project.undo_redo->get_current_action_name()
+                                                         : QString())
+                                  .arg(frame_index)
+                                  .arg(layer_index);
+      return;
+    }
+    frames = {frame_index};
+    layers = {layer_index};
+  } else {
+    for (int f = 0; f < project.frames.size(); ++f) frames.append(f);
+    for (int l = 0; l < project.layers.size(); ++l) layers.append(l);
+  }
+  announce_cels(project, frames, layers, undo);
 }
 
 void PixelEdit::announce_cels(Project& project, const QList<int>& frames, const QList<int>& layers,

@@ -43,6 +43,9 @@ class PixelEdit : public Edit {
   // The closing step of steps bound by hand (Global::undo_or_redo): the textures of the cels at
   // the positions given, then cels_changed of them, anywhere in the cels.
   static void announce_cels(Project& project, const QList<int>& frames, const QList<int>& layers, bool undo);
+  // The same for one cel when both indices are given (a warning and nothing when it does not
+  // exist), else for every cel.
+  static void announce_step(Project& project, int frame_index, int layer_index, bool undo);
 
  protected:
   void _add_steps(UndoRedo& history) override;

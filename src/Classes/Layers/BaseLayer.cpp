@@ -11,8 +11,8 @@
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
+#include "Classes/SessionContext.h"
 #include "Services/DrawingAlgos.h"
-#include "Services/Global.h"
 
 BaseLayer::BaseLayer(Project* project_) : project(project_) {}
 
@@ -179,10 +179,7 @@ void BaseLayer::set_name_to_default(int number) {
   set_name(QCoreApplication::translate("BaseLayer", "Layer") + " " + QLocale().toString(number));
 }
 
-QObject* BaseLayer::instantiate_layer_button() {
-  const auto& factory = Global::instance().layer_button_node;
-  return factory ? factory() : nullptr;
-}
+QObject* BaseLayer::instantiate_layer_button() { return SessionContext::get().new_layer_button(); }
 
 bool BaseLayer::is_ancestor_of(const BaseLayer* layer) const {
   for (const BaseLayer* p = layer ? layer->parent.data() : nullptr; p; p = p->parent.data()) {

@@ -81,7 +81,7 @@ class BaseLayer : public QObject {
   virtual void set_name_to_default(int number);
   virtual bool can_layer_get_drawn() const { return false; }
   virtual bool accepts_child(const BaseLayer*) const { return false; }
-  // A timeline layer button from the factory in Global; null while no timeline exists.
+  // A timeline layer button from the session's factory; null while no timeline exists.
   virtual QObject* instantiate_layer_button();
   virtual bool is_blender() const { return false; }
 

@@ -2,7 +2,7 @@
 
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Project.h"
-#include "Services/Global.h"
+#include "Classes/SessionContext.h"
 
 BrushRegistry::BrushRegistry() {
   const char* hints[] = {QT_TRANSLATE_NOOP("Brushes", "Pixel brush"),
@@ -119,7 +119,7 @@ bool BrushRegistry::remove_brush(Project& project, const std::shared_ptr<Brush>&
   // Only the project on show has its brushes in the popup.
   auto apply = [this, p](const QList<QImage>& brushes) {
     p->brushes = brushes;
-    if (Global::instance().current_project() == p) _sync_project_brushes(*p);
+    if (SessionContext::get().is_current_project(p)) _sync_project_brushes(*p);
   };
   PropertyEdit edit(project, QStringLiteral("Delete Custom Brush"), Project::PROJECT_PROPERTIES);
   edit.add_step([apply, after] { apply(after); }, [apply, before] { apply(before); });

@@ -16,10 +16,10 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Classes/SessionContext.h"
 #include "Platform/Geometry.h"
 #include "Platform/UndoRedo.h"
 #include "Services/DrawingAlgos.h"
-#include "Services/Global.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/ToolsState.h"
 
@@ -242,7 +242,7 @@ void StrokeEngine::manage_undo_redo_palettes(PixelEdit& edit) {
   std::shared_ptr<Palette> palette = palettes.current_palette;
   if (_is_eraser || !palette) return;
   const bool has = palette->has_theme_color(color);
-  if (!palette->is_project_palette && Global::instance().global_palettes_readonly &&
+  if (!palette->is_project_palette && SessionContext::get().global_palettes_readonly() &&
       (has || palettes.auto_add_colors)) {
     // A read-only global palette: a project copy of it takes the colour, as part of this step.
     std::shared_ptr<Palette> copy = palette->duplicate();

@@ -64,7 +64,8 @@ void CropRect::reset() {
 
 void CropRect::apply() {
   if (rect.width() < 1 || rect.height() < 1) return;
-  DrawingAlgos::resize_canvas(rect.width(), rect.height(), -rect.x(), -rect.y());
+  DrawingAlgos::resize_canvas(rect.width(), rect.height(), -rect.x(), -rect.y(),
+                              Global::instance().current_project());
 }
 
 QList<QRect> CropRect::darkening(const QRect& visible) const {

@@ -76,9 +76,8 @@ TEST_F(CelTest, CopyAndEmptyContentKeepFormatAndMode) {
 }
 
 TEST_F(CelTest, UpdateTextureReachesLinkedCelsOnlyInTheCurrentFrame) {
+  // The cel's own project decides; no project is current here.
   auto p = make_project(3, "p");
-  Global::instance().projects = {p};
-  Global::instance().set_current_project(p);
   BaseLayer* layer = p->layers[0].get();
   auto set = std::make_shared<CelLinkSet>();
   for (int f = 0; f < 2; ++f) layer->link_cel(p->frames[f]->cels[0].get(), set);
@@ -97,7 +96,7 @@ TEST_F(CelTest, UpdateTextureReachesLinkedCelsOnlyInTheCurrentFrame) {
 TEST_F(CelTest, GroupAndAudioImagesAreFreshAndSizedByTheirOwnProject) {
   auto p = make_project(1, "ga", QSize(5, 3));
   auto background = make_project(1, "ga", QSize(7, 2));
-  Global::instance().set_current_project(p);
+  kavlen_test::open_project(p);
   auto cel = p->frames[0]->cels[0];
   auto first = cel->get_image();
   first->set_pixel_custom(0, 0, Color(1, 1, 1, 1));

@@ -10,6 +10,7 @@
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/ImageExtended.h"
+#include "Services/Global.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/PoTranslator.h"
 #include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
 
 namespace {
 

@@ -47,8 +47,8 @@ TEST(BrushRegistryTest, DeletingTheLastProjectBrushIsUndoneAndRedoneAfterASwitch
   model_test::reset_global();
   auto project = model_test::make_project(1, "p");
   auto other = model_test::make_project(1, "p");
-  Global::instance().projects = {project, other};
-  Global::instance().set_current_project(project);
+  kavlen_test::open_project(other, false);
+  kavlen_test::open_project(project);
   const QImage image = solid(2, 0xffff0000);
   project->brushes = {image};
   other->brushes = {solid(4, 0xff00ff00), solid(5, 0xff00ff00)};
@@ -68,7 +68,7 @@ TEST(BrushRegistryTest, DeletingTheLastProjectBrushIsUndoneAndRedoneAfterASwitch
   EXPECT_EQ(brushes.category(Brush::CUSTOM)[0]->image, image);
 
   // After a switch the category shows the other project; redo there changes only its own list.
-  Global::instance().set_current_project(other);
+  kavlen_test::open_project(other);
   brushes.show_project_brushes(*other);
   ASSERT_TRUE(project->undo_redo->redo());
   EXPECT_TRUE(project->brushes.isEmpty());

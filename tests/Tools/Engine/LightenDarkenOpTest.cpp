@@ -98,8 +98,7 @@ TEST(LightenDarkenOp, SimpleAndColorReplace) {
 TEST(LightenDarkenOp, AStrokeShadesEachPixelOnce) {
   model_test::reset_global();
   auto project = model_test::make_project(1, "p", QSize(8, 8));
-  Global::instance().projects.append(project);
-  Global::instance().set_current_project(project);
+  kavlen_test::open_project(project);
   ToolsState tools;
   StrokeEngine engine;
   engine.tools = &tools;

@@ -25,8 +25,7 @@ class StrokeEngineTest : public ::testing::Test {
   void SetUp() override {
     model_test::reset_global();
     project = model_test::make_project(1, "pp", QSize(8, 8));
-    Global::instance().projects.append(project);
-    Global::instance().set_current_project(project);
+    kavlen_test::open_project(project);
     engine.tools = &tools;
     engine.project = project.get();
     engine.color = RED;
@@ -331,8 +330,7 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
     SCOPED_TRACE(c.name);
     model_test::reset_global();
     auto project = model_test::make_project(1, "pp", QSize(96, 80));
-    Global::instance().projects.append(project);
-    Global::instance().set_current_project(project);
+    kavlen_test::open_project(project);
     for (int layer = 0; layer < 2; ++layer) {
       QImage& image = image_at(*project, 0, layer)->image;
       image.fill(Qt::transparent);

@@ -15,6 +15,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "UI/Canvas/SelectionNode.h"
 
 namespace selection_test {

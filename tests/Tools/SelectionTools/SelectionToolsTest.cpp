@@ -15,6 +15,7 @@
 #include "Platform/UndoRedo.h"
 #include "SelectionToolsFixture.h"
 #include "Services/DrawingAlgos.h"
+#include "Services/Global.h"
 #include "Tools/SelectionTools/BoxSelectTool.h"
 #include "Tools/SelectionTools/ColorSelectTools.h"
 #include "Tools/SelectionTools/Lasso.h"

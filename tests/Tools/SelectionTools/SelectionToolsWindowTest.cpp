@@ -19,6 +19,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
 #include "SelectionToolsFixture.h"
+#include "Services/Global.h"
 #include "Services/Tools.h"
 #include "TestSupport/Screenshots.h"
 #include "Tools/BaseDrawTool.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/ShortcutManager.h"
+#include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Services/Global.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/OnionSkinning.h"
 

@@ -14,6 +14,7 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Tools/PatternsPopup.h"
 #include "Services/DrawingAlgos.h"
 #include "UI/Canvas/Canvas.h"

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "Classes/AnimationTag.h"
+#include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"

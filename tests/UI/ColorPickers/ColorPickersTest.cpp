@@ -8,6 +8,7 @@
 #include "../../Palette/PaletteTestFixture.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "Services/Global.h"
 #include "UI/ColorPickers/ColorPickers.h"
 
 using widgets::ColorPicker;

@@ -13,6 +13,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/ModelTestUtil.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "Services/Global.h"
 #include "UI/Dialogs/CreateNewImage.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "Classes/ModelTestUtil.h"
 #include "Platform/BrowserBridge.h"
 #include "Services/Export.h"
+#include "Services/Global.h"
 #include "UI/Dialogs/ExportDialog.h"
 #include "UI/Nodes/ValueSlider.h"
 

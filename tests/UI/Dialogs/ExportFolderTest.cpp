@@ -9,6 +9,7 @@
 
 #include "Classes/ModelTestUtil.h"
 #include "Services/Export.h"
+#include "Services/Global.h"
 #include "UI/Dialogs/ExportDialog.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "Classes/ModelTestUtil.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/UndoRedo.h"
+#include "Services/Global.h"
 #include "Services/OpenSave.h"
 #include "UI/Dialogs/ImportPreviewDialog.h"
 #include "UI/Dialogs/RowColumnLines.h"

@@ -22,6 +22,7 @@
 #include "Classes/Frame.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Platform/Widgets/ColorPicker.h"
+#include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Timeline/CelProperties.h"
 #include "UI/Timeline/FrameButton.h"

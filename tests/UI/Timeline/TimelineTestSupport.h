@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <memory>
 
+#include "Services/Global.h"
 #include "TestSupport/WavFixture.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Timeline/AnimationTimeline.h"

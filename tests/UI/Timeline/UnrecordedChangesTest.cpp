@@ -12,6 +12,7 @@
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Services/Global.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Dialogs/TileModeOffsetsDialog.h"
 #include "UI/Nodes/ValueSlider.h"

@@ -19,14 +19,12 @@ namespace {
 
 const QString kSourceCatalogues = QStringLiteral(KAVLEN_TEST_DATA_DIR "/../../assets/Translations");
 
-// Keeps every test of this executable out of the real per-user data folder, and gives the hub
-// the source catalogues (the resources are linked one level up).
+// Keeps every test of this executable out of the real per-user data folder.
 struct UserDataGuard {
   QTemporaryDir dir;
   UserDataGuard() {
     if (qEnvironmentVariableIsEmpty("KAVLEN_USER_DATA_DIR"))
       qputenv("KAVLEN_USER_DATA_DIR", dir.path().toUtf8());
-    InterfaceLocales::set_catalogue_folder(kSourceCatalogues);
   }
 };
 UserDataGuard guard;
@@ -48,11 +46,12 @@ class GlobalSettingsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     saved_env = qgetenv("KAVLEN_USER_DATA_DIR");
+    saved_catalogues = InterfaceLocales::catalogue_folder();
     qputenv("KAVLEN_USER_DATA_DIR", dir.path().toUtf8());
   }
   void TearDown() override {
     qputenv("KAVLEN_USER_DATA_DIR", saved_env);
-    InterfaceLocales::set_catalogue_folder(kSourceCatalogues);
+    InterfaceLocales::set_catalogue_folder(saved_catalogues);
     g.load_settings();
     g.set_locale("en_US");
     g.grids.clear();
@@ -62,6 +61,7 @@ class GlobalSettingsTest : public ::testing::Test {
   Global& g = Global::instance();
   QTemporaryDir dir;
   QByteArray saved_env;
+  QString saved_catalogues;
 };
 
 }  // namespace

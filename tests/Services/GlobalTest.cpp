@@ -4,8 +4,9 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 
-#include "../../Classes/ModelTestUtil.h"
+#include "../Classes/ModelTestUtil.h"
 #include "Classes/AnimationTag.h"
+#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
 
 namespace {
@@ -179,6 +180,7 @@ TEST(GlobalHelpers, PathJoinArray) {
 }
 
 TEST_F(GlobalTest, ProjectCreatedIsAnnounced) {
+  qRegisterMetaType<Project*>();
   QSignalSpy created(&g, &Global::project_created);
   Project p;
   ASSERT_EQ(created.count(), 1);

@@ -2,8 +2,9 @@
 
 #include <QSignalSpy>
 
+#include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
-#include "../../Classes/ModelTestUtil.h"
+#include "../Classes/ModelTestUtil.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/ImageExtended.h"
