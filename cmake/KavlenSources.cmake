@@ -27,9 +27,7 @@ src/Classes/SoftwareParsers       model
 src/Classes/AnimationExporters    model
 src/Services                      lib
 src/Services/Global*              model
-src/Services/DrawingAlgos*        model
-src/Services/BlendModes*          model
-src/Services/OpenSaveReaders*     model
+src/Services/Model                model
 src/Services/ExtensionsApi*       extensions
 src/Tools/Engine                  tools
 src/Tools                         lib

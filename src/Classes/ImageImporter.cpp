@@ -15,8 +15,8 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Platform/ImageOps.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 
 BaseLayer::BaseLayer(Project* project_) : project(project_) {}
 

@@ -18,8 +18,8 @@
 #include "Classes/SelectionMap.h"
 #include "Platform/Geometry.h"
 #include "Platform/UndoRedo.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/ToolsState.h"
 

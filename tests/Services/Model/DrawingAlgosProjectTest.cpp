@@ -11,7 +11,7 @@
 #include "Classes/Palettes.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/PoTranslator.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

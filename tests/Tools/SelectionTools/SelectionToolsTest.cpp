@@ -14,7 +14,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "SelectionToolsFixture.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/SelectionTools/BoxSelectTool.h"
 #include "Tools/SelectionTools/ColorSelectTools.h"
 #include "Tools/SelectionTools/Lasso.h"

@@ -20,8 +20,8 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
 #include "Platform/UndoRedo.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "UI/Nodes/AnimatePanel.h"
 #include "UI/Nodes/ValueSlider.h"
 

@@ -12,9 +12,9 @@
 #include "Classes/SelectionMap.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
-#include "Services/DrawingAlgos.h"
-#include "Services/DrawingAlgosKernels.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgosKernels.h"
 
 namespace k = drawing_algos_kernels;
 
