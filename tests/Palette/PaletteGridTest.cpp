@@ -8,7 +8,7 @@
 
 #include "Palette/PaletteGrid.h"
 #include "PaletteTestFixture.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 using palette_test::c8;
 

@@ -5,7 +5,7 @@
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/Widgets/DockableContainer.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 #include "UI/ColorPickers/ColorPickers.h"
 #include "UI/UI.h"
 

@@ -9,7 +9,7 @@
 #include "Classes/ModelTestUtil.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 namespace palette_test {
 

@@ -14,8 +14,8 @@
 #include "Platform/FrameScheduler.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
-#include "Services/Tools.h"
 #include "Tools/BaseTool.h"
+#include "Tools/Tools.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 
 namespace tools_test {
