@@ -593,6 +593,7 @@ void Main::_ready_tools() {
   panels.right_cursor = right_cursor;
   panels.main_view = ui->main_viewport;
   panels.is_writing_text = [this] { return is_writing_text; };
+  panels.set_writing_text = [this](bool on) { is_writing_text = on; };
   Tools::instance().ready(panels);
   Tools::instance().set_button_size(Global::instance().tool_button_size);
   global_options->ready();

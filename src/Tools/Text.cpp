@@ -13,11 +13,11 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
-#include "Main/Main.h"
 #include "Services/Global.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/TextToolEdit.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -205,7 +205,7 @@ void Text::_refresh_box() {
 }
 
 void Text::_set_writing(bool on) {
-  if (auto* main = qobject_cast<Main*>(Global::instance().control.data())) main->is_writing_text = on;
+  if (auto& set_writing_text = Tools::instance().panels.set_writing_text) set_writing_text(on);
   _confirm_buttons->setVisible(on);
 }
 

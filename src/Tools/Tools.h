@@ -77,7 +77,10 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
     QPointer<QLabel> left_cursor;
     QPointer<QLabel> right_cursor;
     QPointer<QWidget> main_view;  // pointer outside it: tool shortcuts are ignored
+    // The keyboard belongs to a text being written (text tool, layer name): the window's flag,
+    // read and set through these so that tools and panels need not know the window.
     std::function<bool()> is_writing_text;
+    std::function<void(bool)> set_writing_text;
   };
 
   // --- Tool table and slots ---

@@ -20,9 +20,9 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
-#include "Main/Main.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -546,9 +546,10 @@ void LayerButton::start_rename(bool by_shortcut) {
       _saved_auto_release = camera->auto_release_gui_focus;
       camera->auto_release_gui_focus = false;
     }
-    if (auto* main = qobject_cast<Main*>(g.control.data())) {
-      _saved_writing_text = main->is_writing_text;
-      main->is_writing_text = true;
+    const Tools::Panels& window = Tools::instance().panels;
+    if (window.is_writing_text && window.set_writing_text) {
+      _saved_writing_text = window.is_writing_text();
+      window.set_writing_text(true);
     }
   }
   label->hide();
@@ -567,7 +568,8 @@ void LayerButton::_save_layer_name(const QString& new_name) {
   if (_flags_saved) {
     if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data()))
       camera->auto_release_gui_focus = _saved_auto_release;
-    if (auto* main = qobject_cast<Main*>(g.control.data())) main->is_writing_text = _saved_writing_text;
+    if (auto& set_writing_text = Tools::instance().panels.set_writing_text)
+      set_writing_text(_saved_writing_text);
     _flags_saved = false;
   }
   label->show();
