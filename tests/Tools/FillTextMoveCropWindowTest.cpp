@@ -15,10 +15,10 @@
 #include "ToolsWindowSupport.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/ToolsPanel/ToolButton.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "../Main/MainTestFixture.h"
 #include "Platform/DockableLayout.h"
 #include "Platform/Widgets/DockableContainer.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 namespace {
 

@@ -40,8 +40,8 @@
 #include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/ModifySelection.h"
 #include "UI/Canvas/TransformationHandles.h"
-#include "UI/Dialogs/ModifySelection.h"
 
 namespace {
 // The selected pixels of `image` (RGBA8888) at their place; the others transparent.

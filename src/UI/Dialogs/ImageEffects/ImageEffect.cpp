@@ -22,7 +22,7 @@
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
 #include "Services/Model/DrawingAlgos.h"
-#include "UI/Nodes/AnimatePanel.h"
+#include "UI/Dialogs/ImageEffects/AnimatePanel.h"
 #include "UI/Nodes/ValueSlider.h"
 
 QPointer<ImageEffect> ImageEffect::last_applied_effect;

@@ -1,4 +1,4 @@
-#include "UI/Nodes/NotificationLabel.h"
+#include "UI/NotificationLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>

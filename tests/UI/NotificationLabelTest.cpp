@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "Services/Global.h"
-#include "UI/Nodes/NotificationLabel.h"
+#include "UI/NotificationLabel.h"
 
 namespace {
 
