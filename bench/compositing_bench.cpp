@@ -15,7 +15,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 // Frame compositing of 32 layers of 2048 x 2048, reported with its ratio to a memcpy of all the
 // layers' bytes measured in the same run ("ratio_to_memcpy" < 3 is the aim for NORMAL).

@@ -15,8 +15,8 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Export.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "BenchSupport.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "BenchSupport.h"
 #include "Classes/SelectionMap.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

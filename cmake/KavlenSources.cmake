@@ -3,15 +3,19 @@
 #
 # A line is "<folder> <level>" (the .cpp/.h files directly in that folder) or
 # "<folder>/<Name*> <level>" (files of that folder whose name starts so; these win over the
-# folder's line). Every folder under src/ holding a .cpp or .h must be listed: configuring fails
-# otherwise, so that a new folder cannot slip in without a level.
+# folder's line). Every folder under src/ holding a .cpp or .h must be listed, and every folder
+# listed must exist: configuring fails otherwise, so that a new folder cannot slip in without a
+# level and the table does not keep folders that are gone.
 #
 # Levels, lowest first, and what each may include besides itself:
 #   platform          Qt Core/Gui and libraries only, nothing of Kavlen
-#   platform_widgets  platform (the widgets of the engine facilities)
+#   platform_widgets  platform (the engine's widgets and the shared controls)
 #   model             platform; no widget header (the compiler refuses one)
 #   tools             platform, model; no widget header
-#   lib               platform, platform_widgets, model, tools
+#   services          everything below (open/save, import, export, commands, the hub)
+#   editing           everything below (canvas, selection, tools and their manager)
+#   ui                everything below (panels, timeline, palettes, dialogs)
+#   main              everything below (the main window, menus, start-up)
 #   extensions        everything below
 #   app               everything (src/main.cpp)
 #   resources         no code: shader programs compiled into Qt resources
@@ -19,44 +23,34 @@ set(KAVLEN_LEVEL_TABLE [=[
 src                               app
 src/Platform                      platform
 src/Platform/Widgets              platform_widgets
+src/UI/Nodes                      platform_widgets
 src/Classes                       model
 src/Classes/Cels                  model
 src/Classes/Layers                model
 src/Classes/Edits                 model
 src/Classes/SoftwareParsers       model
 src/Classes/AnimationExporters    model
-src/Services                      lib
-src/Services/Global*              lib
-src/Services/DrawingAlgos*        model
-src/Services/BlendModes*          model
-src/Services/OpenSaveReaders*     model
-src/Services/ExtensionsApi*       extensions
+src/Services/Model                model
 src/Tools/Engine                  tools
-src/Tools                         lib
-src/Tools/SelectionTools          lib
-src/UI                            lib
-src/UI/Canvas                     lib
-src/UI/CanvasPreviewContainer     lib
-src/UI/ColorPickers               lib
-src/UI/Dialogs                    lib
-src/UI/Dialogs/ImageEffects       lib
-src/UI/GlobalToolOptions          lib
-src/UI/Nodes                      lib
-src/UI/Recorder                   lib
-src/UI/TilesPanel                 lib
-src/UI/Timeline                   lib
-src/UI/ToolsPanel                 lib
-src/UI/TopMenuContainer           lib
-src/Palette                       lib
-src/Preferences                   lib
-src/Themes                        lib
-src/Main                          lib
-src/HandleExtensions              extensions
+src/Services                      services
+src/UI/Canvas                     editing
+src/Tools                         editing
+src/Tools/SelectionTools          editing
+src/UI/ToolsPanel                 editing
+src/UI/GlobalToolOptions          editing
+src/UI                            ui
+src/UI/CanvasPreviewContainer     ui
+src/UI/ColorPickers               ui
+src/UI/Dialogs                    ui
+src/UI/Dialogs/ImageEffects       ui
+src/UI/Timeline                   ui
+src/Palette                       ui
+src/Main                          main
 src/Shaders                       resources
 src/Shaders/Effects               resources
 ]=])
 
-set(KAVLEN_LEVELS platform platform_widgets model tools lib extensions app resources)
+set(KAVLEN_LEVELS platform platform_widgets model tools services editing ui main extensions app resources)
 
 # Parses the table into KAVLEN_LEVEL_FOLDERS (folders), KAVLEN_LEVEL_OF_<folder> and
 # KAVLEN_LEVEL_PREFIXES_<folder> (name prefixes with KAVLEN_LEVEL_OF_<folder>/<prefix>).
@@ -104,6 +98,11 @@ function(kavlen_collect_levels)
   # Headers are listed with the sources so that AUTOMOC sees a new Q_OBJECT header at once.
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
   list(SORT all)
+  foreach(folder ${KAVLEN_LEVEL_FOLDERS})
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "The level table of cmake/KavlenSources.cmake lists ${folder}, which does not exist")
+    endif()
+  endforeach()
   set(unlisted "")
   foreach(f ${all})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})

@@ -2,8 +2,9 @@
 # Checks the includes of every file in src/ against the level table of cmake/KavlenSources.cmake
 # (the same table the CMake targets are built from): a file includes only its own level and the
 # levels it stands on, and the levels without widgets include no widget header.
+# Usage: check-layering.sh [tree]   (the tree holding src/ and cmake/; by default this one)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 status=0
 fail() {
   echo "$1"
@@ -25,6 +26,7 @@ while read -r entry level; do
     prefixes[$folder]="${prefixes[$folder]:-} $prefix"
   else
     folder_level[$entry]=$level
+    [ -d "$entry" ] || fail "the level table lists $entry, which is no folder"
   fi
 done <<<"$table"
 
@@ -34,9 +36,12 @@ declare -A allowed=(
   [platform_widgets]="platform platform_widgets"
   [model]="platform model"
   [tools]="platform model tools"
-  [lib]="platform platform_widgets model tools lib"
-  [extensions]="platform platform_widgets model tools lib extensions"
-  [app]="platform platform_widgets model tools lib extensions app"
+  [services]="platform platform_widgets model tools services"
+  [editing]="platform platform_widgets model tools services editing"
+  [ui]="platform platform_widgets model tools services editing ui"
+  [main]="platform platform_widgets model tools services editing ui main"
+  [extensions]="platform platform_widgets model tools services editing ui main extensions"
+  [app]="platform platform_widgets model tools services editing ui main extensions app"
 )
 declare -A no_widgets=([platform]=1 [model]=1 [tools]=1)
 

@@ -16,7 +16,7 @@
 #include "Classes/Project.h"
 #include "Classes/SessionContext.h"
 #include "Platform/ImageOps.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Platform/ZipWriter.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

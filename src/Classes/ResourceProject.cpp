@@ -4,7 +4,7 @@
 #include <QDebug>
 
 #include "Classes/Frame.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 ResourceProject::ResourceProject(QList<std::shared_ptr<Frame>> frames_, const QString& name_, QSize size_)
     : Project(std::move(frames_),

@@ -23,7 +23,7 @@
 #include "Platform/BrowserBridge.h"
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 using widgets::ColorPicker;
 using widgets::ColorPickerButton;

@@ -18,8 +18,8 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/ZipArchive.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Export.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "Classes/FileFormats.h"
-#include "Services/OpenSaveReaders.h"
+#include "Services/Model/OpenSaveReaders.h"
 
 class Project;
 class QFont;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 class BaseCel;
 class ImageExtended;

@@ -10,9 +10,9 @@
 
 #include "Classes/Project.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/Engine/StrokeEngine.h"
+#include "Tools/Tools.h"
 
 // A brush's button: a click selects it; a middle click or the small delete button deletes a
 // project brush (other brushes ignore both).

@@ -9,9 +9,9 @@
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
 #include "Tools/BaseTool.h"
 #include "Tools/Engine/ShapeStroke.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Nodes/ValueSlider.h"
 

@@ -18,6 +18,7 @@
 #include "Tools/BaseDrawTool.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/TextToolEdit.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/Nodes/ValueSlider.h"

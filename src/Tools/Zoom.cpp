@@ -8,7 +8,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
-#include "UI/ViewportContainer.h"
+#include "UI/Canvas/ViewportContainer.h"
 
 Zoom::Zoom(QWidget* parent) : BaseTool(parent) {
   _mode_box = new QComboBox(this);

@@ -11,9 +11,9 @@
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/CanvasPreviewContainer/CanvasPreviewContainer.h"
 #include "UI/Timeline/AnimationTimeline.h"
-#include "UI/ViewportContainer.h"
 
 UI::UI(QWidget* parent, Canvas* canvas) : QWidget(parent) {
   setObjectName(QStringLiteral("UI"));

@@ -19,9 +19,9 @@
 #include "Platform/LaunchLinks.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Services/Global.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/Tabs.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 // Closing the only window ends the main loop with status 0. The hub starts empty with this
 // folder's settings: a changed project or the quit question would wait for an answer.

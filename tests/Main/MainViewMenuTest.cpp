@@ -15,8 +15,8 @@
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include "TestSupport/Screenshots.h"
 #include "Tools/SelectionTools/BaseSelectionTool.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/Dialogs/ExportDialog.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 #include "UI/Timeline/AnimationPlayback.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 namespace {
 

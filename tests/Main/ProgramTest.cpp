@@ -17,7 +17,7 @@
 #include "Classes/KvlFile.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Version.h"
 
 namespace {

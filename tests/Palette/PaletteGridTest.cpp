@@ -9,7 +9,7 @@
 #include "Palette/PaletteGrid.h"
 #include "PaletteTestFixture.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 using palette_test::c8;
 

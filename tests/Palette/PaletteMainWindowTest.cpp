@@ -6,7 +6,7 @@
 #include "Palette/PalettePanel.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 #include "UI/ColorPickers/ColorPickers.h"
 #include "UI/UI.h"
 

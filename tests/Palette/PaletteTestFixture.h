@@ -10,7 +10,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 namespace palette_test {
 

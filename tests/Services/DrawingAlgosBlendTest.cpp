@@ -15,9 +15,9 @@
 #include "Classes/ModelTestUtil.h"
 #include "Classes/ResourceProject.h"
 #include "Platform/GpuContext.h"
-#include "Services/BlendModes.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/BlendModes.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "TestSupport/GlTestHelper.h"
 
 using model_test::make_project;

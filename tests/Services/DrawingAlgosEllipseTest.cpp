@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

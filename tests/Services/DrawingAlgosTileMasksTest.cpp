@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "Classes/ModelTestUtil.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/BrowserBridge.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Export.h"
 #include "Services/ExportTestUtil.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "TestSupport/RecordingBridge.h"
 
 using model_test::make_project;

@@ -9,17 +9,17 @@
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
-#include "Services/Tools.h"
 #include "Tools/BaseTool.h"
 #include "Tools/Text.h"
 #include "Tools/TextToolEdit.h"
+#include "Tools/Tools.h"
 #include "ToolsWindowSupport.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/ToolsPanel/ToolButton.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
 #include "Tools/BaseTool.h"
+#include "Tools/Tools.h"
 #include "UI/ToolsPanel/ToolButtons.h"
 
 namespace tools_test {

@@ -9,8 +9,8 @@
 #include "Platform/DockableLayout.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Services/Global.h"
+#include "UI/Canvas/ViewportContainer.h"
 #include "UI/UI.h"
-#include "UI/ViewportContainer.h"
 
 namespace {
 

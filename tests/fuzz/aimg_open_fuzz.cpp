@@ -6,7 +6,7 @@
 #include "Classes/Project.h"
 #include "FuzzSupport.h"
 #include "Platform/Apng.h"
-#include "Services/OpenSaveReaders.h"
+#include "Services/Model/OpenSaveReaders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::ensure_application("aimg_open_fuzz");

@@ -12,7 +12,7 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SessionContext.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 BaseLayer::BaseLayer(Project* project_) : project(project_) {}
 

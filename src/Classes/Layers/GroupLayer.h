@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Layers/BaseLayer.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 // A folder of layers; blends its children unless it is PASS_THROUGH.
 class GroupLayer : public BaseLayer {

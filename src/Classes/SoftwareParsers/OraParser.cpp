@@ -25,7 +25,7 @@
 #include "Platform/ImageOps.h"
 #include "Platform/StillImageLoader.h"
 #include "Platform/ZipArchive.h"
-#include "Services/OpenSaveReaders.h"
+#include "Services/Model/OpenSaveReaders.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Classes/Project.h"
 #include "Platform/ImageOps.h"
 #include "Platform/StillImageLoader.h"
-#include "Services/OpenSaveReaders.h"
+#include "Services/Model/OpenSaveReaders.h"
 
 namespace {
 

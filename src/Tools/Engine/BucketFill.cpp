@@ -13,7 +13,7 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/FillPrograms.h"
 #include "Tools/Engine/FloodFill.h"
 #include "Tools/Engine/SelectedCels.h"

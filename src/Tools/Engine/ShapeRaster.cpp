@@ -8,7 +8,7 @@
 
 #include "Classes/Project.h"
 #include "Platform/Geometry.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/Mirroring.h"
 #include "Tools/Engine/StrokeEngine.h"
 

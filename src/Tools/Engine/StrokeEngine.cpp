@@ -19,7 +19,7 @@
 #include "Classes/SessionContext.h"
 #include "Platform/Geometry.h"
 #include "Platform/UndoRedo.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/Engine/ToolsState.h"
 

@@ -8,8 +8,8 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/ShortcutManager.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/Snapping.h"
 #include "UI/Canvas/Canvas.h"
 

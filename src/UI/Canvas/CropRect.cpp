@@ -4,8 +4,8 @@
 #include <QPen>
 
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 const QString kTools = QStringLiteral("tools");

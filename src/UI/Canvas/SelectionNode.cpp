@@ -29,19 +29,19 @@
 #include "Platform/ImageOps.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/BaseTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"
 #include "Tools/Engine/SelectedCels.h"
 #include "Tools/PatternsPopup.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/ModifySelection.h"
 #include "UI/Canvas/TransformationHandles.h"
-#include "UI/Dialogs/ModifySelection.h"
 
 namespace {
 // The selected pixels of `image` (RGBA8888) at their place; the others transparent.

@@ -20,12 +20,12 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/SelectionNode.h"
-#include "UI/ViewportContainer.h"
+#include "UI/Canvas/ViewportContainer.h"
 
 namespace st = SelectionTransform;
 

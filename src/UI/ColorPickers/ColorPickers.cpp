@@ -15,7 +15,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 using widgets::ColorPicker;
 using widgets::ColorPickerButton;

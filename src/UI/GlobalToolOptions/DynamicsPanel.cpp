@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Project.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/GlobalToolOptions/DynamicsPanel.h"
 

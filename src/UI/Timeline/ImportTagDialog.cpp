@@ -21,8 +21,8 @@
 #include "Classes/Layers/Layer3D.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/TimelineDialogs.h"
 

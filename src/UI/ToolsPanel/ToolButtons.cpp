@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 #include "UI/ToolsPanel/ToolButton.h"
 
 namespace {

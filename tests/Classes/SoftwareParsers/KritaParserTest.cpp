@@ -15,7 +15,7 @@
 #include "Classes/SoftwareParsers/KritaParser.h"
 #include "ParserTestUtil.h"
 #include "Platform/ImageOps.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "TestSupport/KritaWriter.h"
 #include "TestSupport/TestPaths.h"
 

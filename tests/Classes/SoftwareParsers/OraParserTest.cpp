@@ -17,7 +17,7 @@
 #include "ParserTestUtil.h"
 #include "Platform/ImageOps.h"
 #include "Platform/ZipWriter.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "TestSupport/TestPaths.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 // What the tests of the foreign readers look at in an opened project.
 namespace parser_test {

@@ -16,7 +16,7 @@
 #include "ParserTestUtil.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/Zlib.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "TestSupport/PsdWriter.h"
 #include "TestSupport/TestPaths.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "PixelArtFixture.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 using pixel_art::draw;
 

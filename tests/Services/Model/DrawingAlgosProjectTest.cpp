@@ -11,8 +11,8 @@
 #include "Classes/Palettes.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/PoTranslator.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 

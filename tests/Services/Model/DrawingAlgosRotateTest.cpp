@@ -5,7 +5,7 @@
 
 #include "PixelArtFixture.h"
 #include "Platform/ImageOps.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 using pixel_art::at;
 using pixel_art::draw;

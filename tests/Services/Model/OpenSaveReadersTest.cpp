@@ -4,7 +4,7 @@
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
-#include "Services/OpenSaveReaders.h"
+#include "Services/Model/OpenSaveReaders.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <vector>
 
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/FillPrograms.h"
 #include "Tools/Engine/FloodFill.h"
 #include "Tools/Engine/ImageShift.h"

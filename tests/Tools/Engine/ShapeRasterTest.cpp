@@ -10,7 +10,7 @@
 #include "EngineTestUtil.h"
 #include "Platform/Geometry.h"
 #include "Platform/UndoRedo.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/Engine/IsoBoxRaster.h"
 #include "Tools/Engine/Mirroring.h"
 #include "Tools/Engine/ShapeRaster.h"

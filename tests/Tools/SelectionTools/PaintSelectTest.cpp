@@ -15,7 +15,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "SelectionToolsFixture.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "Tools/BaseDrawTool.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/Engine/BrushRegistry.h"

@@ -12,9 +12,9 @@
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/ModifySelection.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TransformationHandles.h"
-#include "UI/Dialogs/ModifySelection.h"
 
 // Renders the selection into KAVLEN_SCREENSHOT_DIR (or /tmp/kavlen_canvas_screenshots): the ants
 // on a holed mask, a rotated transform with handles and pivot (also mirrored), and the

@@ -12,10 +12,10 @@
 #include "TestSupport/Screenshots.h"
 #include "UI/Nodes/BasisSliders.h"
 #include "UI/Nodes/CollapsibleContainer.h"
-#include "UI/Nodes/NotificationLabel.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 #include "UI/Nodes/ValueSliderV3.h"
+#include "UI/NotificationLabel.h"
 
 // Renders every control at 1x and 2x, in a light and a dark palette, into PNG files: in
 // KAVLEN_SCREENSHOT_DIR when set (to look at them), else in a temporary folder that is removed.

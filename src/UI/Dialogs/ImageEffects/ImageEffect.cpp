@@ -20,9 +20,9 @@
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
 #include "Platform/UndoRedo.h"
-#include "Services/DrawingAlgos.h"
 #include "Services/Global.h"
-#include "UI/Nodes/AnimatePanel.h"
+#include "Services/Model/DrawingAlgos.h"
+#include "UI/Dialogs/ImageEffects/AnimatePanel.h"
 #include "UI/Nodes/ValueSlider.h"
 
 QPointer<ImageEffect> ImageEffect::last_applied_effect;

@@ -15,8 +15,8 @@
 #include "Classes/UndoSnapshot.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
+#include "UI/Dialogs/ImageEffects/AnimatePanel.h"
 #include "UI/Dialogs/ImageEffects/ImageEffect.h"
-#include "UI/Nodes/AnimatePanel.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Services/DrawingAlgosKernels.h"
+#include "Services/Model/DrawingAlgosKernels.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 thread_local QThreadPool* t_kernel_pool = nullptr;

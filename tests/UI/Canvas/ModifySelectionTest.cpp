@@ -12,9 +12,9 @@
 #include "Platform/ImageOps.h"
 #include "Platform/UndoRedo.h"
 #include "UI/Canvas/CanvasTestUtil.h"
+#include "UI/Canvas/ModifySelection.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TransformationHandles.h"
-#include "UI/Dialogs/ModifySelection.h"
 
 namespace {
 

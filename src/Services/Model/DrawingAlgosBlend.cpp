@@ -18,8 +18,8 @@
 #include "Classes/Project.h"
 #include "Classes/ShaderImageEffect.h"
 #include "Platform/GpuContext.h"
-#include "Services/BlendModes.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/BlendModes.h"
+#include "Services/Model/DrawingAlgos.h"
 
 DrawingAlgos::DrawingAlgos() : _cache_guard(std::make_unique<QObject>()) {}
 DrawingAlgos::~DrawingAlgos() = default;

@@ -5,7 +5,7 @@
 #include "Classes/LayerEffect.h"
 #include "Classes/ShaderImageEffect.h"
 #include "Platform/GpuContext.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 void DrawingAlgos::set_effect_pass(EffectPass pass) { _effect_pass = std::move(pass); }
 

@@ -47,7 +47,7 @@ class DrawingAlgos {
   // One CPU compositor serves every caller (canvas, previews, groups, merge, export, command
   // line), so a frame looks the same everywhere. It keeps the contract of the blend pass: slices
   // in drawing order (slice 0 at the bottom) and one metadata column per slice. The formulas of
-  // the modes are in Services/BlendModes.h. The pixels are computed by rows on the thread pool.
+  // the modes are in Services/Model/BlendModes.h. The pixels are computed by rows on the thread pool.
   // Different frames of one project may be composited at the same time from several threads
   // while nobody edits the project, as long as can_blend_frames_concurrently says so: a blend
   // reads the document only, and the group caches are behind a lock. Layer effects run on the

@@ -1,4 +1,4 @@
-#include "UI/ViewportContainer.h"
+#include "UI/Canvas/ViewportContainer.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

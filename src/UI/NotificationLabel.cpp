@@ -1,4 +1,4 @@
-#include "UI/Nodes/NotificationLabel.h"
+#include "UI/NotificationLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
@@ -6,7 +6,7 @@
 
 #include "Services/Global.h"
 #include "Services/MainWindowBase.h"
-#include "UI/ViewportContainer.h"
+#include "UI/Canvas/ViewportContainer.h"
 
 NotificationLabel::NotificationLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setObjectName(QStringLiteral("NotificationLabel"));

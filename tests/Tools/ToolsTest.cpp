@@ -6,7 +6,7 @@
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Services/Global.h"
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 // The stroke's button decides which selected slot an indexed write takes.
 TEST(ToolsSeam, ActiveButtonPicksTheSelectedSlot) {

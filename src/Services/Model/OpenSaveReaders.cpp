@@ -1,4 +1,4 @@
-#include "Services/OpenSaveReaders.h"
+#include "Services/Model/OpenSaveReaders.h"
 
 #include <QFileInfo>
 #include <QUrl>

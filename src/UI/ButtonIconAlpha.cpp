@@ -1,4 +1,4 @@
-#include "UI/Nodes/ButtonIconAlpha.h"
+#include "UI/ButtonIconAlpha.h"
 
 #include <QAbstractButton>
 #include <QIcon>

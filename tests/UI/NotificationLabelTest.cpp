@@ -6,8 +6,8 @@
 
 #include "Services/Global.h"
 #include "Services/MainWindowBase.h"
-#include "UI/Nodes/NotificationLabel.h"
-#include "UI/ViewportContainer.h"
+#include "UI/Canvas/ViewportContainer.h"
+#include "UI/NotificationLabel.h"
 
 namespace {
 

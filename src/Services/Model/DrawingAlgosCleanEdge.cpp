@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "Services/DrawingAlgos.h"
-#include "Services/DrawingAlgosKernels.h"
+#include "Services/Model/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgosKernels.h"
 
 namespace k = drawing_algos_kernels;
 

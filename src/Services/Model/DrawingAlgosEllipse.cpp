@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 // The error terms pass 32 bits for ellipses of about 800 pixels, so all arithmetic is 64-bit.
 QList<QPoint> DrawingAlgos::get_ellipse_points(QPoint pos, QSize size) {

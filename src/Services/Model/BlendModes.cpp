@@ -1,4 +1,4 @@
-#include "Services/BlendModes.h"
+#include "Services/Model/BlendModes.h"
 
 QString BlendModes::name(int mode) {
   static const char* const names[COUNT] = {

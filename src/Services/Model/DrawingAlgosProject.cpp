@@ -13,8 +13,8 @@
 #include "Classes/SessionContext.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
-#include "Services/DrawingAlgos.h"
-#include "Services/DrawingAlgosKernels.h"
+#include "Services/Model/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgosKernels.h"
 
 namespace k = drawing_algos_kernels;
 

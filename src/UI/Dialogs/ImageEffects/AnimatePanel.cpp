@@ -1,4 +1,4 @@
-#include "UI/Nodes/AnimatePanel.h"
+#include "UI/Dialogs/ImageEffects/AnimatePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

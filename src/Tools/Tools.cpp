@@ -1,4 +1,4 @@
-#include "Services/Tools.h"
+#include "Tools/Tools.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,4 +1,4 @@
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 DrawingAlgos& DrawingAlgos::instance() {
   static DrawingAlgos algos;

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "Services/Global.h"
-#include "UI/Nodes/ButtonIconAlpha.h"
+#include "UI/ButtonIconAlpha.h"
 
 namespace {
 

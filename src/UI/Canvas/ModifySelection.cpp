@@ -1,4 +1,4 @@
-#include "UI/Dialogs/ModifySelection.h"
+#include "UI/Canvas/ModifySelection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

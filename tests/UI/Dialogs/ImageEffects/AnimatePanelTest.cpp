@@ -3,7 +3,7 @@
 #include <QCheckBox>
 
 #include "Platform/Easing.h"
-#include "UI/Nodes/AnimatePanel.h"
+#include "UI/Dialogs/ImageEffects/AnimatePanel.h"
 #include "UI/Nodes/ValueSlider.h"
 
 namespace {

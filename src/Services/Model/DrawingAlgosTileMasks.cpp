@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Platform/Geometry.h"
-#include "Services/DrawingAlgos.h"
+#include "Services/Model/DrawingAlgos.h"
 
 namespace {
 
