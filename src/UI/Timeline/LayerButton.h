@@ -31,6 +31,11 @@ class LayerRowButton : public QToolButton {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // The tint of the icon shown: the same icon is not set again.
+  QRgb _icon_tint = 0;
+  bool _icon_set = false;
 };
 
 // The row's body: a toggle that selects the layer, renames it on a double click and opens the
@@ -134,6 +139,7 @@ class LayerButton : public QWidget {
   void _change_without_undo(std::function<void()> change);
   AnimationTimeline* _timeline;
   QPointer<BaseLayer> _layer;
+  QList<QMetaObject::Connection> _ancestor_connections;
   int _layer_index = 0;
   bool _renaming = false;
   bool _flags_saved = false;
