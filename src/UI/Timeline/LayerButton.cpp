@@ -298,20 +298,24 @@ void LayerButton::changeEvent(QEvent* event) {
 
 void LayerButton::set_layer(BaseLayer* layer) {
   if (layer != _layer) {
-    if (_layer) disconnect(_layer, nullptr, this, nullptr);
+    // By handle: a disconnect by sender would search every connection the layer has.
+    for (const QMetaObject::Connection& c : _layer_connections) disconnect(c);
+    _layer_connections.clear();
     for (const QMetaObject::Connection& c : _ancestor_connections) disconnect(c);
     _ancestor_connections.clear();
     _layer = layer;
     if (_layer) {
-      connect(_layer, &BaseLayer::name_changed, this, [this] {
+      _layer_connections << connect(_layer, &BaseLayer::name_changed, this, [this] {
         label->setText(_layer->name());
         line_edit->setText(_layer->name());
       });
-      connect(_layer, &BaseLayer::visibility_changed, this, &LayerButton::update_buttons);
-      connect(_layer, &BaseLayer::locked_changed, this, &LayerButton::update_buttons);
-      connect(_layer, &BaseLayer::effects_added_removed, this,
-              [this] { fx_icon->setVisible(!_layer->effects.isEmpty()); });
-      connect(_layer, &BaseLayer::ui_color_changed, this, &LayerButton::_update_ui_color);
+      _layer_connections << connect(_layer, &BaseLayer::visibility_changed, this,
+                                    &LayerButton::update_buttons);
+      _layer_connections << connect(_layer, &BaseLayer::locked_changed, this, &LayerButton::update_buttons);
+      _layer_connections << connect(_layer, &BaseLayer::effects_added_removed, this,
+                                    [this] { fx_icon->setVisible(!_layer->effects.isEmpty()); });
+      _layer_connections << connect(_layer, &BaseLayer::ui_color_changed, this,
+                                    &LayerButton::_update_ui_color);
     }
     delete audio_row;
     audio_row = nullptr;
@@ -353,8 +357,9 @@ void LayerButton::set_button_pressed(bool pressed) { main_button->setChecked(pre
 void LayerButton::_update_ui_color() {
   if (!_layer) return;
   const QColor color = _layer->get_ui_color().to_qcolor();
+  if (_ui_color_shown && *_ui_color_shown == color) return;
+  _ui_color_shown = color;
   QPalette pal = ui_color_strip->palette();
-  if (pal.color(QPalette::Window) == color && ui_color_strip->testAttribute(Qt::WA_SetPalette)) return;
   pal.setColor(QPalette::Window, color);
   ui_color_strip->setPalette(pal);
 }
@@ -377,7 +382,9 @@ void LayerButton::update_buttons() {
   link_button->set_icon_file(_layer->new_cels_linked ? QStringLiteral("linked_layer.png")
                                                      : QStringLiteral("unlinked_layer.png"));
   visibility_button->setEnabled(true);
-  popup_menu->actions()[CLIPPING_MASK]->setChecked(_layer->clipping_mask);
+  if (QAction* clipping = popup_menu->actions().value(CLIPPING_MASK);
+      clipping && clipping->isChecked() != _layer->clipping_mask)
+    clipping->setChecked(_layer->clipping_mask);
   clipping_mask_icon->setVisible(_layer->clipping_mask);
 }
 

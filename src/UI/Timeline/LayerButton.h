@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "Classes/Layers/BaseLayer.h"
 #include "UI/Timeline/TouchScreen.h"
@@ -139,6 +140,9 @@ class LayerButton : public QWidget {
   void _change_without_undo(std::function<void()> change);
   AnimationTimeline* _timeline;
   QPointer<BaseLayer> _layer;
+  QList<QMetaObject::Connection> _layer_connections;
+  // The colour the strip shows, once it shows one.
+  std::optional<QColor> _ui_color_shown;
   QList<QMetaObject::Connection> _ancestor_connections;
   int _layer_index = 0;
   bool _renaming = false;
