@@ -112,7 +112,8 @@ BENCHMARK(BM_BareOffscreenApplicationProcess)
     ->Iterations(kavlen_bench::smoke() ? 1 : 20);
 
 // The whole program: `kavlen --headless --quit --size` as a process, from launch to exit, with
-// its ratio to the bare offscreen application measured in the same run ("ratio_to_bare").
+// its ratio to the bare offscreen application ("ratio_to_bare"): each iteration also runs the
+// bare application, outside the clock, so a change of the machine's load weighs on both alike.
 static void BM_HeadlessQuitSizeProcess(benchmark::State& state) {
   const QString program = sibling_program("../kavlen");
   if (!QFileInfo(program).isExecutable()) {
@@ -122,13 +123,11 @@ static void BM_HeadlessQuitSizeProcess(benchmark::State& state) {
   QTemporaryDir dir;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("KAVLEN_USER_DATA_DIR"), dir.path());
-  double bare = 1e300;
-  for (int i = 0; i < (kavlen_bench::smoke() ? 1 : 10); ++i) {
-    const double ms = bare_application_ms(env);
-    if (ms >= 0) bare = std::min(bare, ms);
-  }
-  double total = 0.0;
+  double total = 0.0, bare = 0.0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const double reference = bare_application_ms(env);
+    state.ResumeTiming();
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer clock;
@@ -141,11 +140,12 @@ static void BM_HeadlessQuitSizeProcess(benchmark::State& state) {
       return;
     }
     total += double(clock.nsecsElapsed()) / 1e6;
+    if (reference >= 0) bare += reference;
   }
-  if (bare < 1e300) {
-    state.counters["bare_ms"] = bare;
-    state.counters["ratio_to_bare"] =
-        total / double(std::max<int64_t>(1, int64_t(state.iterations()))) / bare;
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+  if (bare > 0) {
+    state.counters["bare_ms"] = bare / n;
+    state.counters["ratio_to_bare"] = total / bare;
   }
 }
 BENCHMARK(BM_HeadlessQuitSizeProcess)

@@ -321,6 +321,10 @@ void LayerButton::set_layer(BaseLayer* layer) {
     audio_row = nullptr;
     if (auto* audio = qobject_cast<AudioLayer*>(_layer))
       audio_row = new AudioRowPlayer(audio, _timeline ? _timeline->playback : nullptr, this);
+  } else if (!_layer && audio_row) {
+    // The layer went away while the row showed it.
+    delete audio_row;
+    audio_row = nullptr;
   }
   if (_layer) {
     // The ancestors may have changed since the row was last bound.
