@@ -329,7 +329,10 @@ void AnimationTimeline::_retranslate() {
   opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));
   cel_size_slider->set_prefix(tr("Cel size:") + QLatin1Char(' '));
   // The blend mode names are made anew in the current language.
-  if (blend_modes_button->count() > 0) _fill_blend_modes_option_button();
+  if (blend_modes_button->count() > 0) {
+    _blend_modes_filled = -1;
+    _fill_blend_modes_option_button();
+  }
 }
 
 void AnimationTimeline::_update_layer_column_width() {

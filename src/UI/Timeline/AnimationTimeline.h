@@ -252,6 +252,9 @@ class AnimationTimeline : public QWidget {
   static void _add_tags_step(StructureEdit& edit, const QList<std::shared_ptr<AnimationTag>>& tags);
   QStringList _command_names;
   bool _filling_layer_settings = false;
+  // Which list the blend-mode box holds: -1 none (or texts of another language), 0 without and
+  // 1 with "Pass through".
+  int _blend_modes_filled = -1;
 
   int _min_cel_size = CEL_MIN_SIZE_HARD_LIMIT;
   bool _cel_size_dragging = false;

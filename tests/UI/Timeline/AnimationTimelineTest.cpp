@@ -794,3 +794,25 @@ TEST(AnimationTimeline, SwitchedProjectsShowWhatAFreshTimelineShows) {
   g.projects.clear();
   g.set_current_project(nullptr);
 }
+
+TEST(AnimationTimeline, BlendModeBoxFollowsTheSelectedLayers) {
+  Fixture fx(2, "pgp");
+  QComboBox* modes = fx.timeline->blend_modes_button;
+  fx.project->layers[0]->blend_mode = BaseLayer::SCREEN;
+  fx.project->layers[1]->blend_mode = BaseLayer::PASS_THROUGH;
+  // Layer, whether the list offers "Pass through", the mode shown.
+  struct Case {
+    int layer;
+    bool pass_through;
+    int shown;
+  };
+  for (const Case& c : {Case{1, true, BaseLayer::PASS_THROUGH}, Case{0, false, BaseLayer::SCREEN},
+                        Case{2, false, BaseLayer::NORMAL}, Case{1, true, BaseLayer::PASS_THROUGH}}) {
+    SCOPED_TRACE(c.layer);
+    fx.project->selected_cels = {QPoint(0, c.layer)};
+    fx.project->change_cel(0, c.layer);
+    EXPECT_EQ(modes->findData(int(BaseLayer::PASS_THROUGH)) >= 0, c.pass_through);
+    EXPECT_EQ(modes->currentData().toInt(), c.shown);
+    EXPECT_EQ(modes->count(), c.pass_through ? 27 : 26);
+  }
+}
