@@ -124,16 +124,18 @@ void BM_TimelineProjectChangedRatio(benchmark::State& state) {
     reference = best_rebuild_ms(small, kavlen_bench::smoke() ? 1 : 20);
   }
   Scene scene(layers_of(state), frames_of(state));
-  double total = 0.0;
+  double best = 1e300;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     scene.timeline->project_changed();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    best = std::min(best,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  const double per = total / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  // Best against best: the machine's load weighs on neither side more.
+  state.counters["best_ms"] = best;
   state.counters["reference_ms"] = reference;
-  state.counters["ratio_to_10_layers"] = per / std::max(reference, 1e-9);
+  state.counters["ratio_to_10_layers"] = best / std::max(reference, 1e-9);
 }
 
 // A switch between two open projects of the case's size, with the first paint after it, against
@@ -163,7 +165,7 @@ void BM_TimelineSwitchAndFirstPaint(benchmark::State& state) {
         paint, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   int index = 0;
-  double total = 0.0, switching = 0.0, layout = 0.0;
+  double total = 0.0, best = 1e300, switching = 0.0, layout = 0.0;
   for (auto _ : state) {
     index = 1 - index;
     const auto t0 = std::chrono::steady_clock::now();
@@ -175,6 +177,7 @@ void BM_TimelineSwitchAndFirstPaint(benchmark::State& state) {
     paint_panel(scene);
     const auto t3 = std::chrono::steady_clock::now();
     total += std::chrono::duration<double, std::milli>(t3 - t0).count();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t3 - t0).count());
     switching += std::chrono::duration<double, std::milli>(t1 - t0).count();
     layout += std::chrono::duration<double, std::milli>(t2 - t1).count();
     settle();
@@ -184,7 +187,10 @@ void BM_TimelineSwitchAndFirstPaint(benchmark::State& state) {
   state.counters["switch_ms"] = switching / n;
   state.counters["layout_ms"] = layout / n;
   state.counters["paint_ms"] = paint;
-  state.counters["ratio_to_paint"] = per / std::max(paint, 1e-9);
+  state.counters["mean_ms"] = per;
+  state.counters["best_ms"] = best;
+  // Best against best, as the paint alone is.
+  state.counters["ratio_to_paint"] = best / std::max(paint, 1e-9);
 }
 
 void BM_TimelineWheelRepaint(benchmark::State& state) {

@@ -51,7 +51,10 @@ bool keeps_visible_in_solo(const BaseLayer* layer, const BaseLayer* row_layer) {
 }  // namespace
 
 void LayerRowButton::set_icon_file(const QString& name, double alpha) {
-  const QRgb tint = timeline_icon_tint().rgba();
+  set_icon_file(name, alpha, timeline_icon_tint().rgba());
+}
+
+void LayerRowButton::set_icon_file(const QString& name, double alpha, QRgb tint) {
   if (_icon_set && name == icon_name && alpha == icon_alpha && tint == _icon_tint) return;
   _icon_set = true;
   _icon_tint = tint;
@@ -336,9 +339,11 @@ void LayerButton::set_layer(BaseLayer* layer) {
     const int type = _layer->get_layer_type();
     link_button->setVisible(qobject_cast<PixelLayer*>(_layer) != nullptr);
     expand_button->setVisible(qobject_cast<GroupLayer*>(_layer) != nullptr);
-    if (type >= 0 && type < int(std::size(kTypeIcons))) {
-      const QPixmap pixmap = icon_pixmap(QString::fromLatin1(kTypeIcons[type]));
-      if (type_icon->pixmap().cacheKey() != pixmap.cacheKey()) type_icon->setPixmap(pixmap);
+    const QRgb tint = timeline_icon_tint().rgba();
+    if (type >= 0 && type < int(std::size(kTypeIcons)) && (type != _type_shown || tint != _type_tint)) {
+      _type_shown = type;
+      _type_tint = tint;
+      type_icon->setPixmap(icon_pixmap(QString::fromLatin1(kTypeIcons[type]), tint));
     }
     label->setText(_layer->name());
     if (line_edit->text() != _layer->name()) line_edit->setText(_layer->name());
@@ -370,9 +375,11 @@ void LayerButton::_update_ui_color() {
 
 void LayerButton::update_buttons() {
   if (!_layer) return;
+  const QRgb tint = timeline_icon_tint().rgba();
   if (auto* group = qobject_cast<GroupLayer*>(_layer))
-    expand_button->set_icon_file(group->expanded ? QStringLiteral("group_expanded.png")
-                                                 : QStringLiteral("group_collapsed.png"));
+    expand_button->set_icon_file(
+        group->expanded ? QStringLiteral("group_expanded.png") : QStringLiteral("group_collapsed.png"), 1.0,
+        tint);
   double visibility_alpha = 1.0, lock_alpha = 1.0;
   if (BaseLayer* parent = _layer->parent.data()) {
     if (!parent->is_visible_in_hierarchy()) visibility_alpha = 0.33;
@@ -380,11 +387,12 @@ void LayerButton::update_buttons() {
   }
   visibility_button->set_icon_file(
       _layer->visible() ? QStringLiteral("layer_visible.png") : QStringLiteral("layer_invisible.png"),
-      visibility_alpha);
+      visibility_alpha, tint);
   lock_button->set_icon_file(_layer->locked() ? QStringLiteral("lock.png") : QStringLiteral("unlock.png"),
-                             lock_alpha);
-  link_button->set_icon_file(_layer->new_cels_linked ? QStringLiteral("linked_layer.png")
-                                                     : QStringLiteral("unlinked_layer.png"));
+                             lock_alpha, tint);
+  link_button->set_icon_file(
+      _layer->new_cels_linked ? QStringLiteral("linked_layer.png") : QStringLiteral("unlinked_layer.png"),
+      1.0, tint);
   visibility_button->setEnabled(true);
   if (QAction* clipping = popup_menu->actions().value(CLIPPING_MASK);
       clipping && clipping->isChecked() != _layer->clipping_mask)

@@ -29,6 +29,7 @@ class LayerRowButton : public QToolButton {
   // Alpha of the icon: a state that a parent overrides is drawn faded.
   double icon_alpha = 1.0;
   void set_icon_file(const QString& name, double alpha = 1.0);
+  void set_icon_file(const QString& name, double alpha, QRgb tint);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -141,6 +142,9 @@ class LayerButton : public QWidget {
   AnimationTimeline* _timeline;
   QPointer<BaseLayer> _layer;
   QList<QMetaObject::Connection> _layer_connections;
+  // The kind icon shown (-1 none) and its tint.
+  int _type_shown = -1;
+  QRgb _type_tint = 0;
   // The colour the strip shows, once it shows one.
   std::optional<QColor> _ui_color_shown;
   QList<QMetaObject::Connection> _ancestor_connections;
