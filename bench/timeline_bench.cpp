@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "BenchProject.h"
@@ -101,6 +103,96 @@ void BM_TimelineFirstPaint(benchmark::State& state) {
   }
 }
 
+// project_changed on the case's grid, reported against the same rebuild of a 10-layer grid of
+// as many frames measured in the same run ("ratio_to_10_layers").
+double best_rebuild_ms(Scene& scene, int runs) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.timeline->project_changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    best = std::min(best,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+void BM_TimelineProjectChangedRatio(benchmark::State& state) {
+  double reference = 0.0;
+  {
+    Scene small(kavlen_bench::size(10, 2), frames_of(state));
+    reference = best_rebuild_ms(small, kavlen_bench::smoke() ? 1 : 20);
+  }
+  Scene scene(layers_of(state), frames_of(state));
+  double best = 1e300;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.timeline->project_changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    best = std::min(best,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  // Best against best: the machine's load weighs on neither side more.
+  state.counters["best_ms"] = best;
+  state.counters["reference_ms"] = reference;
+  state.counters["ratio_to_10_layers"] = best / std::max(reference, 1e-9);
+}
+
+// A switch between two open projects of the case's size, with the first paint after it, against
+// that paint alone on the same grid ("ratio_to_paint").
+void BM_TimelineSwitchAndFirstPaint(benchmark::State& state) {
+  Scene scene(layers_of(state), frames_of(state));
+  Global& g = Global::instance();
+  auto other = kavlen_bench::blank_project(QSize(64, 64), layers_of(state), frames_of(state),
+                                           QStringLiteral("other"), true);
+  other->order_layers();
+  other->current_layer = int(other->layers.size()) / 2;
+  other->current_frame = int(other->frames.size()) / 2;
+  other->selected_cels = {QPoint(other->current_frame, other->current_layer)};
+  g.projects.append(other);
+  auto settle = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  };
+  // The paint alone: the grid rebuilt outside the clock, so every thumbnail in view is made.
+  double paint = 1e300;
+  for (int i = 0; i < (kavlen_bench::smoke() ? 1 : 10); ++i) {
+    scene.timeline->project_changed();
+    settle();
+    const auto t0 = std::chrono::steady_clock::now();
+    paint_panel(scene);
+    paint = std::min(
+        paint, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  int index = 0;
+  double total = 0.0, best = 1e300, switching = 0.0, layout = 0.0;
+  for (auto _ : state) {
+    index = 1 - index;
+    const auto t0 = std::chrono::steady_clock::now();
+    g.set_current_project_index(index);
+    const auto t1 = std::chrono::steady_clock::now();
+    // The layouts the switch asked for, then the one paint the window system would ask for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto t2 = std::chrono::steady_clock::now();
+    paint_panel(scene);
+    const auto t3 = std::chrono::steady_clock::now();
+    total += std::chrono::duration<double, std::milli>(t3 - t0).count();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t3 - t0).count());
+    switching += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    layout += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    settle();
+  }
+  const double per = total / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+  state.counters["switch_ms"] = switching / n;
+  state.counters["layout_ms"] = layout / n;
+  state.counters["paint_ms"] = paint;
+  state.counters["mean_ms"] = per;
+  state.counters["best_ms"] = best;
+  // Best against best, as the paint alone is.
+  state.counters["ratio_to_paint"] = best / std::max(paint, 1e-9);
+}
+
 void BM_TimelineWheelRepaint(benchmark::State& state) {
   Scene scene(layers_of(state), frames_of(state));
   paint_panel(scene);
@@ -169,6 +261,8 @@ TIMELINE_BENCH(BM_TimelineRemoveLayer);
 TIMELINE_BENCH(BM_TimelineLayerDrop);
 TIMELINE_BENCH(BM_TimelineFrameDrop);
 TIMELINE_BENCH(BM_TimelineFirstPaint);
+BENCHMARK(BM_TimelineProjectChangedRatio)->Args({200, 60})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineSwitchAndFirstPaint)->Args({200, 60})->Unit(benchmark::kMillisecond);
 TIMELINE_BENCH(BM_TimelineWheelRepaint);
 TIMELINE_BENCH(BM_TimelineCelSwitch);
 TIMELINE_BENCH(BM_TimelineShiftClick);

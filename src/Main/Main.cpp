@@ -141,7 +141,8 @@ Main::Main(const Options& options, QWidget* parent) : MainWindowBase(parent), _o
 }
 
 Main::~Main() {
-  Tools::instance().shutdown();
+  // A headless run never made the tools.
+  if (!_options.headless) Tools::instance().shutdown();
   qApp->removeEventFilter(this);
   // The history commands go first: removing them rebuilds menus, which needs this window whole.
   disconnect(&Commands::instance(), nullptr, this, nullptr);
@@ -191,11 +192,16 @@ void Main::_construct() {
   Global& g = Global::instance();
   if (g.current_version.isEmpty()) g.current_version = QStringLiteral(KAVLEN_VERSION);
   g.control = this;
-  // The pickers live for the whole run; tools restore their brush from them.
-  if (!g.brushes_popup) new BrushesPopup(this);
-  if (!g.patterns_popup) new PatternsPopup(this);
-  _build_interface();
-  _build_dialogs();
+  if (_options.headless) {
+    // Without a display the command line is all there is: no panels, tools or icons.
+    _build_headless();
+  } else {
+    // The pickers live for the whole run; tools restore their brush from them.
+    if (!g.brushes_popup) new BrushesPopup(this);
+    if (!g.patterns_popup) new PatternsPopup(this);
+    _build_interface();
+    _build_dialogs();
+  }
 
   // 1. Follow the current project.
   connect(&g, &Global::project_switched, this, &Main::_on_project_switched);
@@ -311,6 +317,11 @@ void Main::_build_interface() {
   });
 }
 
+void Main::_build_headless() {
+  connect(&Global::instance(), &Global::error_popup_requested, this, &Main::_on_error_popup_requested);
+  _build_error_dialog();
+}
+
 void Main::_build_menu() {
   // Stands in for the menu bar until the menus come: the file commands this window owns.
   auto* bar = new QMenuBar(this);
@@ -414,15 +425,19 @@ void Main::_build_dialogs() {
                         tr("You have unsaved changes. If you proceed, the progress you have "
                            "made will be lost."));
 
-  error_dialog = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, this);
-  error_dialog->setObjectName(QStringLiteral("ErrorDialog"));
-  error_dialog->setWindowModality(Qt::WindowModal);
-  connect(error_dialog, &QMessageBox::finished, this, [] { Global::instance().dialog_open(false); });
-  g.error_dialog = error_dialog;
+  _build_error_dialog();
 
   tile_mode_offsets_dialog = new TileModeOffsetsDialog(canvas, this);
   view_menu = new ViewMenu(top_menu_container, canvas, tile_mode_offsets_dialog, this);
   view_menu->restore(g.config_cache);
+}
+
+void Main::_build_error_dialog() {
+  error_dialog = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, this);
+  error_dialog->setObjectName(QStringLiteral("ErrorDialog"));
+  error_dialog->setWindowModality(Qt::WindowModal);
+  connect(error_dialog, &QMessageBox::finished, this, [] { Global::instance().dialog_open(false); });
+  Global::instance().error_dialog = error_dialog;
 }
 
 // --- Made ready ---
@@ -434,6 +449,10 @@ void Main::ready() {
   OpenSave::instance().ready();
   Html5FileExchange::instance().ready();
   Palettes::instance().load_palettes();
+  if (_options.headless) {
+    _ready_headless();
+    return;
+  }
   if (!g.palette_panel) {
     // The colour panels come after the palettes and the tool colours they show.
     auto* palette_panel = new PalettePanel;
@@ -508,6 +527,30 @@ void Main::ready() {
   }
 }
 
+void Main::_ready_headless() {
+  Global& g = Global::instance();
+  Commands::instance().use_shortcut_manager(g.shortcuts);
+  OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
+    ImportPreviewDialog::open_for(path, image, this);
+  };
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  setWindowTitle(tr("untitled") + QStringLiteral(" - Kavlen ") + g.current_version);
+  if (Project* project = g.current_project(); project && project->layers.isEmpty()) {
+    project->layers.append(std::make_shared<PixelLayer>(project));
+    project->frames.append(project->new_empty_frame());
+  }
+  _last_session_last_project = get_last_project_path();
+  _handle_command_line();
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &Main::_exit_steps);
+  // The crash marker's heartbeat starts with this call; nobody would see the restore offer.
+  g.session_crashed_last_time();
+  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
+    scheduler->call_next_frame([this] { _continue_after_first_frame(); }, this);
+  } else {
+    _continue_after_first_frame();
+  }
+}
+
 void Main::_handle_command_line() {
   const QStringList& args = _options.args;
   if (args.isEmpty()) {
@@ -548,7 +591,7 @@ void Main::_continue_after_first_frame() {
   }
   // 16.
   emit g.kavlen_opened();
-  _layout_restore->restore_layout();
+  if (!_options.headless) _layout_restore->restore_layout();
 }
 
 void Main::_setup_window() {
@@ -673,7 +716,11 @@ void Main::save_project(const QString& path, bool through_dialog) {
   _quit_sequence->project_saved(project, saved);
 }
 
-void Main::show_quit_dialog() { _quit_sequence->show_quit_dialog(); }
+void Main::show_quit_dialog() {
+  // Without a display nobody could answer: the program quits from its command line only.
+  if (!quit_dialog) return;
+  _quit_sequence->show_quit_dialog();
+}
 
 void Main::_on_QuitDialog_confirmed() { _quit_sequence->on_quit_dialog_confirmed(); }
 
@@ -739,7 +786,7 @@ void Main::toggle_selected_layers(bool lock) {
 
 void Main::_on_project_switched() {
   Project* project = Global::instance().current_project();
-  if (!project || project->export_directory_path.isEmpty()) return;
+  if (!project || project->export_directory_path.isEmpty() || !open_sprite_dialog) return;
   open_sprite_dialog->setDirectory(project->export_directory_path);
   save_sprite_dialog->setDirectory(project->export_directory_path);
 }
@@ -787,6 +834,10 @@ void Main::_on_image_request_request_completed(QNetworkReply* reply) {
 }
 
 void Main::_on_modulate_requested(const Color& target) {
+  if (!_dim_animation) {
+    _modulate = target;
+    return;
+  }
   const double from = _dim_animation->currentValue().isValid() ? _dim_animation->currentValue().toDouble()
                                                                : double(_modulate.r);
   _modulate = target;

@@ -156,6 +156,10 @@ class Main : public MainWindowBase {
   void _ready_tools();
   static QWidget* _scrolled(QWidget* content);
   void _build_dialogs();
+  void _build_error_dialog();
+  // The headless start-up: the services and the command line, without the interface.
+  void _build_headless();
+  void _ready_headless();
   void _build_menu();
   void _fill_edit_menu();
 

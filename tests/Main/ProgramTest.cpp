@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Services/Model/DrawingAlgos.h"
+#include "TestSupport/TestPaths.h"
 #include "Version.h"
 
 namespace {
@@ -375,6 +377,63 @@ TEST_F(ProgramTest, CommandLineWritesAnimatedFilesAndVideo) {
   // Nothing is left beside the outputs.
   EXPECT_EQ(QDir(out.filePath("dir")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList{"out.gif", "out.mp4"}));
+}
+
+// What the headless program printed and wrote, recorded from the build that made the whole main
+// window for it: a leaner start-up must answer byte for byte the same.
+TEST_F(ProgramTest, HeadlessAnswersAndFilesAreAsRecorded) {
+  const QString ase = kavlen_test::corpus_dir("aseprite");
+  const QString psd = kavlen_test::corpus_dir("psd");
+  KAVLEN_SKIP_WITHOUT_CORPUS(ase.isEmpty() || psd.isEmpty());
+  QTemporaryDir work;
+  const QDir out(work.path());
+  const QString project = out.filePath("proj.kvl");
+  write_project(project);
+  ASSERT_TRUE(out.mkdir("png") && out.mkdir("gif") && out.mkdir("sheet"));
+  struct Case {
+    QStringList args;
+    int status;
+    QString out;
+    // Written file (relative to the work folder) -> SHA-256 of its bytes.
+    QList<QPair<QString, QByteArray>> files;
+  };
+  const QString ase_file = QDir(ase).filePath("tags3.aseprite");
+  const QString psd_file = QDir(psd).filePath("gimp-1layer.psd");
+  const Case cases[] = {
+      {{"--size"}, 0, "(64, 64)\n", {}},
+      {{"--framecount"}, 0, "1\n", {}},
+      {{project, "--size", "--framecount"}, 0, "(5, 4)\n3\n", {}},
+      {{ase_file, "--framecount", "--size"}, 0, "12\n(4, 4)\n", {}},
+      {{psd_file, "--size"}, 0, "(16, 16)\n", {}},
+      {{project, "--export", "--output", out.filePath("png/x.png")},
+       0,
+       "",
+       {{"png/x_0001.png", "8e25eda5effa8082dbb8298f742c4216aa1fda5055ce6887507377f804bb5a83"},
+        {"png/x_0002.png", "a963444b75b0073583a786e6dfadd571f22a16ab4fc3f97148dd21f04bc2a783"},
+        {"png/x_0003.png", "543f5240f1d4124f01f4d7e1075e240a8db27258b915ced1fb54eab54a09af59"}}},
+      {{project, "--export", "--output", out.filePath("gif/a.gif")},
+       0,
+       "",
+       {{"gif/a.gif", "6eeac44f30f7f6fcb5349f01adaedd45e49dea2583537eed00eefa48ddb4a9e7"}}},
+      {{ase_file, "--export", "--spritesheet", "--output", out.filePath("sheet/s.png")},
+       0,
+       "",
+       {{"sheet/s.png", "590a24ac03aaf979662f5a7a325f7e8f4fae905a84bfd9366e3a345f26748557"}}},
+      {{project, "--export", "--output", out.filePath("missing/x.png")}, 1, "", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.args.join(' ').toStdString();
+    const Run r = run(QStringList{"--headless", "--quit"} + c.args);
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.out.toStdString(), c.out.toStdString()) << what;
+    for (const auto& [name, want] : c.files) {
+      QFile file(out.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+      EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString(),
+                want.toStdString())
+          << name.toStdString();
+    }
+  }
 }
 
 }  // namespace

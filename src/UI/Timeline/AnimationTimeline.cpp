@@ -171,12 +171,18 @@ void AnimationTimeline::_build() {
   move_frame_right = tool_button(toolbar, bar, "MoveRight");
   reverse_frames_button = tool_button(toolbar, bar, "ReverseFrames");
   const std::pair<QToolButton*, const char*> icons[] = {
-      {add_layer_button, "add_layer.png"},       {clone_layer_button, "clone_layer.png"},
-      {remove_layer, "remove_layer.png"},        {move_up_layer, "move_up_layer.png"},
-      {move_down_layer, "move_down_layer.png"},  {merge_down_layer, "merge_down_layer.png"},
-      {layer_fx, "layer_fx.png"},                {add_frame_button, "add_frame.png"},
-      {copy_frame_button, "clone_frame.png"},    {delete_frame, "remove_frame.png"},
-      {move_frame_left, "move_frame_left.png"},  {move_frame_right, "move_frame_right.png"},
+      {add_layer_button, "add_layer.png"},
+      {clone_layer_button, "clone_layer.png"},
+      {remove_layer, "remove_layer.png"},
+      {move_up_layer, "move_up_layer.png"},
+      {move_down_layer, "move_down_layer.png"},
+      {merge_down_layer, "merge_down_layer.png"},
+      {layer_fx, "layer_fx.png"},
+      {add_frame_button, "add_frame.png"},
+      {copy_frame_button, "clone_frame.png"},
+      {delete_frame, "remove_frame.png"},
+      {move_frame_left, "move_frame_left.png"},
+      {move_frame_right, "move_frame_right.png"},
       {reverse_frames_button, "reverse_frames.png"},
   };
   for (const auto& [button, file] : icons) set_icon(button, QString::fromLatin1(file));
@@ -323,7 +329,10 @@ void AnimationTimeline::_retranslate() {
   opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));
   cel_size_slider->set_prefix(tr("Cel size:") + QLatin1Char(' '));
   // The blend mode names are made anew in the current language.
-  if (blend_modes_button->count() > 0) _fill_blend_modes_option_button();
+  if (blend_modes_button->count() > 0) {
+    _blend_modes_filled = -1;
+    _fill_blend_modes_option_button();
+  }
 }
 
 void AnimationTimeline::_update_layer_column_width() {
@@ -440,31 +449,32 @@ void AnimationTimeline::_watch_current_project() {
 }
 
 void AnimationTimeline::_retire_row(LayerButton* button) {
-  // A row may be the one whose drop or menu started this edit: it goes once the event is over.
+  // Kept for the next row: a row may be the one whose drop or menu started this edit, and a
+  // deleted row would cost its search of the event queue.
   layer_vbox_layout->removeWidget(button);
   button->set_layer(nullptr);
+  if (button->is_renaming()) button->_save_layer_name(QString());
   button->hide();
-  button->deleteLater();
+  _row_pool.append(button);
 }
 
-void AnimationTimeline::_clear_grid() {
-  for (LayerButton* b : _layer_buttons) _retire_row(b);
-  _layer_buttons.clear();
-  cel_vbox->clear_rows();
+LayerButton* AnimationTimeline::_new_row(BaseLayer* layer) {
+  if (!_row_pool.isEmpty()) return _row_pool.takeLast();
+  auto* button = qobject_cast<LayerButton*>(layer->instantiate_layer_button());
+  return button ? button : new LayerButton(this);
 }
 
 void AnimationTimeline::project_changed() {
   Project* project = _project();
   playback->update_fps_display();
-  _clear_grid();
-  if (project) {
-    const int count = int(project->layers.size());
-    for (int i = 0; i < count; ++i) {
-      _layer_buttons.append(nullptr);
-      cel_vbox->insert_row(i, true);
-    }
-    _bind_rows(QList<int>(count, count), false);
-  }
+  // The rows there are take the new project's layers in place; the rest wait in the pool.
+  const int count = project ? int(project->layers.size()) : 0;
+  while (_layer_buttons.size() > count) _retire_row(_layer_buttons.takeLast());
+  while (_layer_buttons.size() < count) _layer_buttons.append(nullptr);
+  cel_vbox->clear_rows();
+  for (int i = 0; i < count; ++i) cel_vbox->insert_row(i, true);
+  if (project) _bind_rows(QList<int>(count, count), false, true);
+  update_global_layer_buttons();
   cel_vbox->relayout();
   frame_scroll_container->_on_sort_children();
   frame_hbox->update();
@@ -550,7 +560,7 @@ void AnimationTimeline::_on_structure_changed(const StructureChanges& changes) {
   }
 }
 
-void AnimationTimeline::_bind_rows(const QList<int>& name_numbers, bool reveal_new_rows) {
+void AnimationTimeline::_bind_rows(const QList<int>& name_numbers, bool reveal_new_rows, bool refresh_all) {
   Project* project = _project();
   if (!project) return;
   const int count = int(project->layers.size());
@@ -566,8 +576,7 @@ void AnimationTimeline::_bind_rows(const QList<int>& name_numbers, bool reveal_n
     BaseLayer* l = project->layers[index].get();
     LayerButton* button = _layer_buttons[row];
     if (!button) {
-      button = qobject_cast<LayerButton*>(l->instantiate_layer_button());
-      if (!button) button = new LayerButton(this);
+      button = _new_row(l);
       if (l->name().isEmpty()) l->set_name_to_default(name_numbers.value(row, count));
       button->setFixedHeight(cel_size);
       _layer_buttons[row] = button;
@@ -582,12 +591,15 @@ void AnimationTimeline::_bind_rows(const QList<int>& name_numbers, bool reveal_n
               this);
         }
       }
-    } else if (button->layer() == l) {
+    } else if (button->layer() == l && !refresh_all) {
       button->set_layer_index(index);
       button->set_button_pressed(pressed.contains(index));
       continue;
+    } else if (l->name().isEmpty()) {
+      // A rebuild names unnamed layers as new rows do.
+      l->set_name_to_default(name_numbers.value(row, count));
     }
-    // A new row, or one whose place another layer took.
+    // A new row, one whose place another layer took, or every row of a rebuild.
     button->set_layer(l);
     button->set_layer_index(index);
     button->set_button_pressed(pressed.contains(index));

@@ -230,13 +230,16 @@ class AnimationTimeline : public QWidget {
   QWidget* _layer_toolbar = nullptr;
   QWidget* _layer_header = nullptr;
   void _save_cel_size();
-  void _clear_grid();
+  // A row leaves the column for the pool; a new row comes from the pool when it holds one.
   void _retire_row(LayerButton* button);
+  LayerButton* _new_row(BaseLayer* layer);
+  QList<LayerButton*> _row_pool;
   // The positions of one structural edit replayed on the rows, in order.
   void _on_structure_changed(const StructureChanges& changes);
   // Each row gets the layer at its place; a row without a button (just inserted) gets one, with
   // `name_numbers[row]` as the default name of an unnamed layer. Rebuilds when the counts differ.
-  void _bind_rows(const QList<int>& name_numbers, bool reveal_new_rows);
+  // With `refresh_all` every row is bound again, even one that already shows its layer.
+  void _bind_rows(const QList<int>& name_numbers, bool reveal_new_rows, bool refresh_all = false);
   bool _handle_global_input(QObject* watched, QEvent* event);
   Project* _project() const;
   void _register_commands();
@@ -249,6 +252,9 @@ class AnimationTimeline : public QWidget {
   static void _add_tags_step(StructureEdit& edit, const QList<std::shared_ptr<AnimationTag>>& tags);
   QStringList _command_names;
   bool _filling_layer_settings = false;
+  // Which list the blend-mode box holds: -1 none (or texts of another language), 0 without and
+  // 1 with "Pass through".
+  int _blend_modes_filled = -1;
 
   int _min_cel_size = CEL_MIN_SIZE_HARD_LIMIT;
   bool _cel_size_dragging = false;

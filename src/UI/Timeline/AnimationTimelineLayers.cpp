@@ -451,7 +451,6 @@ void AnimationTimeline::_fill_blend_modes_option_button() {
   if (!blend_modes_button) return;
   Project* p = _project();
   _filling_layer_settings = true;
-  blend_modes_button->clear();
   auto* model = qobject_cast<QStandardItemModel*>(blend_modes_button->model());
   auto header = [this, model](const QString& text) {
     blend_modes_button->addItem(text, QVariant());
@@ -470,39 +469,47 @@ void AnimationTimeline::_fill_blend_modes_option_button() {
                    qobject_cast<GroupLayer*>(p->layers[s.y()].get());
     }
   }
-  if (all_groups) add(tr("Pass through"), BaseLayer::PASS_THROUGH);
-  add(tr("Normal"), BaseLayer::NORMAL);
-  add(tr("Erase"), BaseLayer::ERASE);
-  header(tr("Darken"));
-  add(tr("Darken"), BaseLayer::DARKEN);
-  add(tr("Multiply"), BaseLayer::MULTIPLY);
-  add(tr("Color burn"), BaseLayer::COLOR_BURN);
-  add(tr("Linear burn"), BaseLayer::LINEAR_BURN);
-  header(tr("Lighten"));
-  add(tr("Lighten"), BaseLayer::LIGHTEN);
-  add(tr("Screen"), BaseLayer::SCREEN);
-  add(tr("Color dodge"), BaseLayer::COLOR_DODGE);
-  add(tr("Add"), BaseLayer::ADD);
-  header(tr("Contrast"));
-  add(tr("Overlay"), BaseLayer::OVERLAY);
-  add(tr("Soft light"), BaseLayer::SOFT_LIGHT);
-  add(tr("Hard light"), BaseLayer::HARD_LIGHT);
-  header(tr("Inversion"));
-  add(tr("Difference"), BaseLayer::DIFFERENCE);
-  add(tr("Exclusion"), BaseLayer::EXCLUSION);
-  add(tr("Subtract"), BaseLayer::SUBTRACT);
-  add(tr("Divide"), BaseLayer::DIVIDE);
-  header(tr("Component"));
-  add(tr("Hue"), BaseLayer::HUE);
-  add(tr("Saturation"), BaseLayer::SATURATION);
-  add(tr("Color"), BaseLayer::COLOR);
-  add(tr("Luminosity"), BaseLayer::LUMINOSITY);
+  // The entries stay while the same kind of list is wanted: a cel switch only selects.
+  if (_blend_modes_filled != int(all_groups) || blend_modes_button->count() == 0) {
+    blend_modes_button->clear();
+    if (all_groups) add(tr("Pass through"), BaseLayer::PASS_THROUGH);
+    add(tr("Normal"), BaseLayer::NORMAL);
+    add(tr("Erase"), BaseLayer::ERASE);
+    header(tr("Darken"));
+    add(tr("Darken"), BaseLayer::DARKEN);
+    add(tr("Multiply"), BaseLayer::MULTIPLY);
+    add(tr("Color burn"), BaseLayer::COLOR_BURN);
+    add(tr("Linear burn"), BaseLayer::LINEAR_BURN);
+    header(tr("Lighten"));
+    add(tr("Lighten"), BaseLayer::LIGHTEN);
+    add(tr("Screen"), BaseLayer::SCREEN);
+    add(tr("Color dodge"), BaseLayer::COLOR_DODGE);
+    add(tr("Add"), BaseLayer::ADD);
+    header(tr("Contrast"));
+    add(tr("Overlay"), BaseLayer::OVERLAY);
+    add(tr("Soft light"), BaseLayer::SOFT_LIGHT);
+    add(tr("Hard light"), BaseLayer::HARD_LIGHT);
+    header(tr("Inversion"));
+    add(tr("Difference"), BaseLayer::DIFFERENCE);
+    add(tr("Exclusion"), BaseLayer::EXCLUSION);
+    add(tr("Subtract"), BaseLayer::SUBTRACT);
+    add(tr("Divide"), BaseLayer::DIVIDE);
+    header(tr("Component"));
+    add(tr("Hue"), BaseLayer::HUE);
+    add(tr("Saturation"), BaseLayer::SATURATION);
+    add(tr("Color"), BaseLayer::COLOR);
+    add(tr("Luminosity"), BaseLayer::LUMINOSITY);
+    _blend_modes_filled = int(all_groups);
+  }
+  // The first entry unless the current layer's mode is listed, as a fresh list would show.
+  int at = 0;
   if (p && p->current_layer >= 0 && p->current_layer < p->layers.size()) {
-    const int at = blend_modes_button->findData(p->layers[p->current_layer]->blend_mode);
-    if (at >= 0) blend_modes_button->setCurrentIndex(at);
+    if (const int found = blend_modes_button->findData(p->layers[p->current_layer]->blend_mode); found >= 0)
+      at = found;
     if (opacity_slider)
       opacity_slider->set_value_no_signal_update_display(p->layers[p->current_layer]->opacity * 100.0);
   }
+  blend_modes_button->setCurrentIndex(at);
   _filling_layer_settings = false;
 }
 

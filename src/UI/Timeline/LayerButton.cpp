@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +36,13 @@ namespace {
 const char* const kTypeIcons[] = {"layer_pixel.png", "layer_group.png", "layer_3d.png", "layer_tilemap.png",
                                   "layer_sound.png"};
 
-QPixmap icon_pixmap(const QString& name) { return timeline_icon(name).scaled(16, 16); }
+// Icons are made once per file and tint: rows are bound to layers again on every rebuild.
+QPixmap icon_pixmap(const QString& name, QRgb tint = timeline_icon_tint().rgba()) {
+  static QHash<QString, QPixmap> cache;
+  const QString key = name + QLatin1Char('|') + QString::number(tint, 16);
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  return *cache.insert(key, timeline_icon(name, QColor::fromRgba(tint)).scaled(16, 16));
+}
 
 // Only this layer and its ancestors stay visible: the rest of the project is hidden.
 bool keeps_visible_in_solo(const BaseLayer* layer, const BaseLayer* row_layer) {
@@ -44,15 +51,29 @@ bool keeps_visible_in_solo(const BaseLayer* layer, const BaseLayer* row_layer) {
 }  // namespace
 
 void LayerRowButton::set_icon_file(const QString& name, double alpha) {
+  set_icon_file(name, alpha, timeline_icon_tint().rgba());
+}
+
+void LayerRowButton::set_icon_file(const QString& name, double alpha, QRgb tint) {
+  if (_icon_set && name == icon_name && alpha == icon_alpha && tint == _icon_tint) return;
+  _icon_set = true;
+  _icon_tint = tint;
   icon_name = name;
   icon_alpha = alpha;
-  QPixmap pixmap = icon_pixmap(name);
-  if (alpha < 1.0) {
-    QPainter p(&pixmap);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.fillRect(pixmap.rect(), QColor(0, 0, 0, int(std::lround(255 * alpha))));
+  static QHash<QString, QIcon> cache;
+  const QString key = name + QLatin1Char('|') + QString::number(qRound(alpha * 1000)) + QLatin1Char('|') +
+                      QString::number(tint, 16);
+  auto it = cache.constFind(key);
+  if (it == cache.constEnd()) {
+    QPixmap pixmap = icon_pixmap(name, tint);
+    if (alpha < 1.0) {
+      QPainter p(&pixmap);
+      p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      p.fillRect(pixmap.rect(), QColor(0, 0, 0, int(std::lround(255 * alpha))));
+    }
+    it = cache.insert(key, icon_in_every_mode({pixmap}));
   }
-  setIcon(icon_in_every_mode({pixmap}));
+  setIcon(*it);
 }
 
 void LayerRowButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -279,34 +300,56 @@ void LayerButton::changeEvent(QEvent* event) {
 }
 
 void LayerButton::set_layer(BaseLayer* layer) {
-  if (_layer) disconnect(_layer, nullptr, this, nullptr);
-  _layer = layer;
+  if (layer != _layer) {
+    // By handle: a disconnect by sender would search every connection the layer has.
+    for (const QMetaObject::Connection& c : _layer_connections) disconnect(c);
+    _layer_connections.clear();
+    for (const QMetaObject::Connection& c : _ancestor_connections) disconnect(c);
+    _ancestor_connections.clear();
+    _layer = layer;
+    if (_layer) {
+      _layer_connections << connect(_layer, &BaseLayer::name_changed, this, [this] {
+        label->setText(_layer->name());
+        line_edit->setText(_layer->name());
+      });
+      _layer_connections << connect(_layer, &BaseLayer::visibility_changed, this,
+                                    &LayerButton::update_buttons);
+      _layer_connections << connect(_layer, &BaseLayer::locked_changed, this, &LayerButton::update_buttons);
+      _layer_connections << connect(_layer, &BaseLayer::effects_added_removed, this,
+                                    [this] { fx_icon->setVisible(!_layer->effects.isEmpty()); });
+      _layer_connections << connect(_layer, &BaseLayer::ui_color_changed, this,
+                                    &LayerButton::_update_ui_color);
+    }
+    delete audio_row;
+    audio_row = nullptr;
+    if (auto* audio = qobject_cast<AudioLayer*>(_layer))
+      audio_row = new AudioRowPlayer(audio, _timeline ? _timeline->playback : nullptr, this);
+  } else if (!_layer && audio_row) {
+    // The layer went away while the row showed it.
+    delete audio_row;
+    audio_row = nullptr;
+  }
   if (_layer) {
-    connect(_layer, &BaseLayer::name_changed, this, [this] {
-      label->setText(_layer->name());
-      line_edit->setText(_layer->name());
-    });
-    connect(_layer, &BaseLayer::visibility_changed, this, &LayerButton::update_buttons);
-    connect(_layer, &BaseLayer::locked_changed, this, &LayerButton::update_buttons);
-    connect(_layer, &BaseLayer::effects_added_removed, this,
-            [this] { fx_icon->setVisible(!_layer->effects.isEmpty()); });
-    connect(_layer, &BaseLayer::ui_color_changed, this, &LayerButton::_update_ui_color);
+    // The ancestors may have changed since the row was last bound.
+    for (const QMetaObject::Connection& c : _ancestor_connections) disconnect(c);
+    _ancestor_connections.clear();
     for (BaseLayer* ancestor : _layer->get_ancestors())
-      connect(ancestor, &BaseLayer::ui_color_changed, this, &LayerButton::_update_ui_color);
+      _ancestor_connections << connect(ancestor, &BaseLayer::ui_color_changed, this,
+                                       &LayerButton::_update_ui_color);
     const int type = _layer->get_layer_type();
     link_button->setVisible(qobject_cast<PixelLayer*>(_layer) != nullptr);
     expand_button->setVisible(qobject_cast<GroupLayer*>(_layer) != nullptr);
-    if (type >= 0 && type < int(std::size(kTypeIcons)))
-      type_icon->setPixmap(icon_pixmap(QString::fromLatin1(kTypeIcons[type])));
+    const QRgb tint = timeline_icon_tint().rgba();
+    if (type >= 0 && type < int(std::size(kTypeIcons)) && (type != _type_shown || tint != _type_tint)) {
+      _type_shown = type;
+      _type_tint = tint;
+      type_icon->setPixmap(icon_pixmap(QString::fromLatin1(kTypeIcons[type]), tint));
+    }
     label->setText(_layer->name());
-    line_edit->setText(_layer->name());
+    if (line_edit->text() != _layer->name()) line_edit->setText(_layer->name());
     fx_icon->setVisible(!_layer->effects.isEmpty());
     hierarchy_spacer->setFixedWidth(_layer->get_hierarchy_depth() * HIERARCHY_DEPTH_PIXEL_SHIFT);
   }
-  delete audio_row;
-  audio_row = nullptr;
-  if (auto* audio = qobject_cast<AudioLayer*>(_layer))
-    audio_row = new AudioRowPlayer(audio, _timeline ? _timeline->playback : nullptr, this);
   _update_ui_color();
   update_buttons();
 }
@@ -322,16 +365,21 @@ void LayerButton::set_button_pressed(bool pressed) { main_button->setChecked(pre
 
 void LayerButton::_update_ui_color() {
   if (!_layer) return;
+  const QColor color = _layer->get_ui_color().to_qcolor();
+  if (_ui_color_shown && *_ui_color_shown == color) return;
+  _ui_color_shown = color;
   QPalette pal = ui_color_strip->palette();
-  pal.setColor(QPalette::Window, _layer->get_ui_color().to_qcolor());
+  pal.setColor(QPalette::Window, color);
   ui_color_strip->setPalette(pal);
 }
 
 void LayerButton::update_buttons() {
   if (!_layer) return;
+  const QRgb tint = timeline_icon_tint().rgba();
   if (auto* group = qobject_cast<GroupLayer*>(_layer))
-    expand_button->set_icon_file(group->expanded ? QStringLiteral("group_expanded.png")
-                                                 : QStringLiteral("group_collapsed.png"));
+    expand_button->set_icon_file(
+        group->expanded ? QStringLiteral("group_expanded.png") : QStringLiteral("group_collapsed.png"), 1.0,
+        tint);
   double visibility_alpha = 1.0, lock_alpha = 1.0;
   if (BaseLayer* parent = _layer->parent.data()) {
     if (!parent->is_visible_in_hierarchy()) visibility_alpha = 0.33;
@@ -339,13 +387,16 @@ void LayerButton::update_buttons() {
   }
   visibility_button->set_icon_file(
       _layer->visible() ? QStringLiteral("layer_visible.png") : QStringLiteral("layer_invisible.png"),
-      visibility_alpha);
+      visibility_alpha, tint);
   lock_button->set_icon_file(_layer->locked() ? QStringLiteral("lock.png") : QStringLiteral("unlock.png"),
-                             lock_alpha);
-  link_button->set_icon_file(_layer->new_cels_linked ? QStringLiteral("linked_layer.png")
-                                                     : QStringLiteral("unlinked_layer.png"));
+                             lock_alpha, tint);
+  link_button->set_icon_file(
+      _layer->new_cels_linked ? QStringLiteral("linked_layer.png") : QStringLiteral("unlinked_layer.png"),
+      1.0, tint);
   visibility_button->setEnabled(true);
-  popup_menu->actions()[CLIPPING_MASK]->setChecked(_layer->clipping_mask);
+  if (QAction* clipping = popup_menu->actions().value(CLIPPING_MASK);
+      clipping && clipping->isChecked() != _layer->clipping_mask)
+    clipping->setChecked(_layer->clipping_mask);
   clipping_mask_icon->setVisible(_layer->clipping_mask);
 }
 

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "Classes/Layers/BaseLayer.h"
 #include "UI/Timeline/TouchScreen.h"
@@ -28,9 +29,15 @@ class LayerRowButton : public QToolButton {
   // Alpha of the icon: a state that a parent overrides is drawn faded.
   double icon_alpha = 1.0;
   void set_icon_file(const QString& name, double alpha = 1.0);
+  void set_icon_file(const QString& name, double alpha, QRgb tint);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // The tint of the icon shown: the same icon is not set again.
+  QRgb _icon_tint = 0;
+  bool _icon_set = false;
 };
 
 // The row's body: a toggle that selects the layer, renames it on a double click and opens the
@@ -134,6 +141,13 @@ class LayerButton : public QWidget {
   void _change_without_undo(std::function<void()> change);
   AnimationTimeline* _timeline;
   QPointer<BaseLayer> _layer;
+  QList<QMetaObject::Connection> _layer_connections;
+  // The kind icon shown (-1 none) and its tint.
+  int _type_shown = -1;
+  QRgb _type_tint = 0;
+  // The colour the strip shows, once it shows one.
+  std::optional<QColor> _ui_color_shown;
+  QList<QMetaObject::Connection> _ancestor_connections;
   int _layer_index = 0;
   bool _renaming = false;
   bool _flags_saved = false;

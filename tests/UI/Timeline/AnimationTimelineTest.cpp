@@ -685,3 +685,134 @@ TEST(AnimationTimeline, TextsFollowTheInterfaceLanguage) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
   for (const Case& c : cases) EXPECT_EQ(c.shown(), QString::fromUtf8(c.source)) << c.source;
 }
+
+namespace {
+
+// Everything a timeline shows of its project, row by row, with the grid's cells.
+std::string timeline_state(const AnimationTimeline& t) {
+  QStringList out;
+  for (int row = 0; row < t.layer_buttons().size(); ++row) {
+    const LayerButton* b = t.layer_buttons()[row];
+    const auto icon = [](const LayerRowButton* button) {
+      // A hidden button's icon is never seen.
+      return button->isHidden() ? QString("-")
+                                : QString("%1@%2").arg(button->icon_name).arg(button->icon_alpha);
+    };
+    out << QString("%1 %2 '%3' '%4' %5 %6 %7 %8 %9 %10 %11 %12 fx%13 clip%14 %15 %16 cells%17")
+               .arg(row)
+               .arg(quintptr(b->layer()))
+               .arg(b->label->text(), b->line_edit->text())
+               .arg(b->layer_index())
+               .arg(b->isHidden() ? "hidden" : "shown")
+               .arg(b->button_pressed() ? "pressed" : "-")
+               .arg(icon(b->visibility_button), icon(b->lock_button), icon(b->link_button),
+                    icon(b->expand_button))
+               .arg(b->hierarchy_spacer->minimumWidth())
+               .arg(b->fx_icon->isHidden() ? 0 : 1)
+               .arg(b->clipping_mask_icon->isHidden() ? 0 : 1)
+               .arg(b->ui_color_strip->palette().color(QPalette::Window).name())
+               .arg(b->type_icon->pixmap().toImage() == QImage() ? "no-type" : "type")
+               .arg(t.cel_vbox->is_row_visible(row) ? 1 : 0);
+  }
+  Project* p = Global::instance().current_project();
+  for (int l = 0; p && l < p->layers.size(); ++l) {
+    QStringList cells;
+    for (int f = 0; f < p->frames.size(); ++f) {
+      const QRect r = t.cel_vbox->cel_rect(f, l);
+      cells << QString("%1,%2").arg(r.x()).arg(r.y());
+      if (!r.isEmpty() && t.cel_vbox->cel_at(r.center()) != QPoint(f, l)) cells << "misplaced";
+    }
+    out << QString("layer %1: %2").arg(l).arg(cells.join(' '));
+  }
+  out << QString("grid %1x%2 rows %3 globals %4%5%6")
+             .arg(t.cel_vbox->minimumWidth())
+             .arg(t.cel_vbox->minimumHeight())
+             .arg(t.cel_vbox->row_count())
+             .arg(t.global_layer_visibility)
+             .arg(t.global_layer_lock)
+             .arg(t.global_layer_expand);
+  return out.join('\n').toStdString();
+}
+
+// Projects of different sizes and states: groups folded and open, hidden, locked, clipped and
+// linked layers, named and unnamed, their own selection.
+std::shared_ptr<Project> varied_project(int frames, const char* kinds, int seed) {
+  auto p = model_test::make_project(frames, kinds);
+  p->order_layers();
+  for (int l = 0; l < p->layers.size(); ++l) {
+    BaseLayer* layer = p->layers[l].get();
+    if ((l + seed) % 4 != 3) layer->set_name(QString("P%1-%2").arg(seed).arg(l));
+    layer->set_visible((l + seed) % 3 != 1);
+    layer->set_locked((l + seed) % 5 == 2);
+    layer->clipping_mask = (l + seed) % 4 == 1;
+    layer->new_cels_linked = (l + seed) % 2 == 0;
+  }
+  // A group takes the layer below it as its child; odd seeds fold it.
+  for (int l = 1; l < p->layers.size(); ++l) {
+    if (auto* group = qobject_cast<GroupLayer*>(p->layers[l].get())) {
+      p->layers[l - 1]->parent = group;
+      group->expanded = seed % 2 == 0;
+    }
+  }
+  p->current_layer = int(p->layers.size()) - 1;
+  p->current_frame = frames - 1;
+  p->selected_cels = {QPoint(frames - 1, int(p->layers.size()) - 1), QPoint(0, 0)};
+  return p;
+}
+
+}  // namespace
+
+TEST(AnimationTimeline, SwitchedProjectsShowWhatAFreshTimelineShows) {
+  model_test::reset_global();
+  Global& g = Global::instance();
+  const QList<std::shared_ptr<Project>> projects = {varied_project(4, "ppgpp", 1), varied_project(2, "pg", 2),
+                                                    varied_project(7, "pppgpppgp", 3)};
+  for (const auto& p : projects) g.projects.append(p);
+  g.set_current_project_index(0);
+  auto timeline = std::make_unique<AnimationTimeline>();
+  timeline->resize(900, 500);
+  timeline->show();
+  timeline->project_changed();
+  QApplication::processEvents();
+  // Larger, smaller, larger and back: rows come from the pool and go back to it.
+  for (const int index : {2, 1, 0, 2, 0, 1}) {
+    SCOPED_TRACE(index);
+    g.set_current_project_index(index);
+    QApplication::processEvents();
+    const std::string switched = timeline_state(*timeline);
+    // A second timeline built over the same project is the reference.
+    {
+      AnimationTimeline fresh;
+      fresh.resize(900, 500);
+      fresh.show();
+      fresh.project_changed();
+      QApplication::processEvents();
+      EXPECT_EQ(switched, timeline_state(fresh));
+    }
+  }
+  timeline.reset();
+  g.projects.clear();
+  g.set_current_project(nullptr);
+}
+
+TEST(AnimationTimeline, BlendModeBoxFollowsTheSelectedLayers) {
+  Fixture fx(2, "pgp");
+  QComboBox* modes = fx.timeline->blend_modes_button;
+  fx.project->layers[0]->blend_mode = BaseLayer::SCREEN;
+  fx.project->layers[1]->blend_mode = BaseLayer::PASS_THROUGH;
+  // Layer, whether the list offers "Pass through", the mode shown.
+  struct Case {
+    int layer;
+    bool pass_through;
+    int shown;
+  };
+  for (const Case& c : {Case{1, true, BaseLayer::PASS_THROUGH}, Case{0, false, BaseLayer::SCREEN},
+                        Case{2, false, BaseLayer::NORMAL}, Case{1, true, BaseLayer::PASS_THROUGH}}) {
+    SCOPED_TRACE(c.layer);
+    fx.project->selected_cels = {QPoint(0, c.layer)};
+    fx.project->change_cel(0, c.layer);
+    EXPECT_EQ(modes->findData(int(BaseLayer::PASS_THROUGH)) >= 0, c.pass_through);
+    EXPECT_EQ(modes->currentData().toInt(), c.shown);
+    EXPECT_EQ(modes->count(), c.pass_through ? 27 : 26);
+  }
+}
