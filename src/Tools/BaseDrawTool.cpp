@@ -315,8 +315,7 @@ QRect BaseDrawTool::brush_indicator_bounds() const {
   const bool image = e._brush && Brush::is_image_brush(e._brush->type) && !e._brush_image.isNull();
   auto at = [&](QPoint offset) {
     if (image && !_draw_line) {
-      const QPoint corner =
-          cursor - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
+      const QPoint corner = cursor - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
       return QRect(corner, e._brush_image.size());
     }
     const QImage& bitmap = _draw_line && !e._line_indicator.isNull() ? e._line_indicator : e._indicator;
@@ -398,7 +397,7 @@ void BaseDrawTool::sync_engine() {
   e.tools = &tools;
   e.project = tools.project();
   e.color = tools.get_assigned_color(button());
-  e.mirror_view = Global::instance().mirror_view;
+  e.mirror_view = context().view.mirror;
   e.animation_playing = animation_playing();
   e._spacing_mode = _spacing_mode;
 }
@@ -406,18 +405,19 @@ void BaseDrawTool::sync_engine() {
 void BaseDrawTool::update_canvas() {
   const QRect dirty = _engine->take_dirty_rect();
   if (dirty.isEmpty()) return;
-  if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw_rect(dirty);
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->sprite_changed_this_frame = true;
+    canvas->queue_redraw_rect(dirty);
+  }
 }
 
-void BaseDrawTool::draw_end(QPoint pos) {
-  BaseTool::draw_end(pos);
+void BaseDrawTool::draw_end(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_end(pos, input);
   _engine->draw_end();
 }
 
 QPoint BaseDrawTool::_in_view(QPoint pos) const {
-  const Project* p = _engine->project;
-  if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
-  return pos;
+  return _engine->project ? context().view.mirrored(pos) : pos;
 }
 
 void BaseDrawTool::_start_line_or_stamp(QPoint pos) {
@@ -433,9 +433,9 @@ void BaseDrawTool::_start_line_or_stamp(QPoint pos) {
   cursor_text.clear();
 }
 
-bool BaseDrawTool::_press_or_pick(QPoint& pos) {
+bool BaseDrawTool::_press_or_pick(QPoint& pos, const ToolInput& input) {
   pos = to_pixel(snap_position(pos));
-  BaseTool::draw_start(pos);
+  BaseTool::draw_start(pos, input);
   sync_engine();
   StrokeEngine& e = engine();
   e._picking_color = is_held("draw_color_picker", true);
@@ -443,9 +443,9 @@ bool BaseDrawTool::_press_or_pick(QPoint& pos) {
   return !e._picking_color;
 }
 
-bool BaseDrawTool::_move_or_pick(QPoint& pos) {
+bool BaseDrawTool::_move_or_pick(QPoint& pos, const ToolInput& input) {
   pos = to_pixel(snap_position(_get_stabilized_position(pos)));
-  BaseTool::draw_move(pos);
+  BaseTool::draw_move(pos, input);
   if (engine()._picking_color) {
     if (is_held("draw_color_picker")) _pick_color(pos);
     return false;
@@ -454,10 +454,10 @@ bool BaseDrawTool::_move_or_pick(QPoint& pos) {
   return true;
 }
 
-bool BaseDrawTool::_release_or_pick(QPoint& pos) {
+bool BaseDrawTool::_release_or_pick(QPoint& pos, const ToolInput& input) {
   pos = to_pixel(snap_position(pos));
   if (engine()._picking_color) {
-    BaseTool::draw_end(pos);
+    BaseTool::draw_end(pos, input);
     return false;
   }
   sync_engine();
@@ -529,5 +529,7 @@ void BaseDrawTool::cancel_tool() {
   _engine->cancel_stroke();
   _engine->draw_end();
   _draw_line = false;
+  // The snapshot's pixels are back: the canvas redraws what the stroke had changed.
+  if (Canvas* canvas = Tools::instance().canvas()) canvas->sprite_changed_this_frame = true;
   update_canvas();
 }

@@ -83,23 +83,32 @@ void BaseTool::load_config() {
   update_config();
 }
 
-void BaseTool::draw_start(QPoint pos) {
+namespace {
+
+// The record's document when it came with one (the manager's dispatch, a script's call).
+Project* document_of(const BaseTool& tool, const ToolInput& input) {
+  return input.context.project ? input.context.project : tool.context().project;
+}
+
+}  // namespace
+
+void BaseTool::draw_start(QPoint pos, const ToolInput& input) {
   _stabilizer_center = pos;
   _draw_cache.clear();
   is_moving = true;
-  if (Project* p = Tools::instance().project()) p->can_undo = false;
+  if (Project* p = document_of(*this, input)) p->can_undo = false;
   _spacing_offset = _get_spacing_offset(pos);
 }
 
-void BaseTool::draw_move(QPoint pos) {
-  if (!is_moving) draw_start(pos);
+void BaseTool::draw_move(QPoint pos, const ToolInput& input) {
+  if (!is_moving) draw_start(pos, input);
 }
 
-void BaseTool::draw_end(QPoint pos) {
+void BaseTool::draw_end(QPoint pos, const ToolInput& input) {
   Q_UNUSED(pos);
   is_moving = false;
   _draw_cache.clear();
-  if (Project* p = Tools::instance().project()) p->can_undo = true;
+  if (Project* p = document_of(*this, input)) p->can_undo = true;
 }
 
 void BaseTool::cancel_tool() {
@@ -108,7 +117,8 @@ void BaseTool::cancel_tool() {
   if (Project* p = Tools::instance().project()) p->can_undo = true;
 }
 
-void BaseTool::cursor_move(QPoint pos) {
+void BaseTool::cursor_move(QPoint pos, const ToolInput& input) {
+  Q_UNUSED(input);
   _cursor = is_moving && _spacing_mode ? get_spacing_position(pos) : pos;
 }
 

@@ -55,22 +55,22 @@ void Eraser::update_config() {
 
 void Eraser::update_brush() { BaseDrawTool::update_brush(); }
 
-void Eraser::draw_start(QPoint pos) {
-  if (!_press_or_pick(pos)) return;
+void Eraser::draw_start(QPoint pos, const ToolInput& input) {
+  if (!_press_or_pick(pos, input)) return;
   _changed = false;
   _op->changed = false;
   _begin_stroke(engine()._strength == 1.0);
   _start_line_or_stamp(pos);
 }
 
-void Eraser::draw_move(QPoint pos) {
-  if (!_move_or_pick(pos)) return;
+void Eraser::draw_move(QPoint pos, const ToolInput& input) {
+  if (!_move_or_pick(pos, input)) return;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
 }
 
-void Eraser::draw_end(QPoint pos) {
-  if (!_release_or_pick(pos)) return;
+void Eraser::draw_end(QPoint pos, const ToolInput& input) {
+  if (!_release_or_pick(pos, input)) return;
   _finish_line();
   _end_stroke(pos);
   // Reported for every stroke, also one that erased nothing.

@@ -104,9 +104,9 @@ void Pencil::input(QEvent* event) {
   }
 }
 
-void Pencil::draw_start(QPoint pos) {
+void Pencil::draw_start(QPoint pos, const ToolInput& input) {
   _old_spacing_mode = _spacing_mode;
-  if (!_press_or_pick(pos)) return;
+  if (!_press_or_pick(pos, input)) return;
   StrokeEngine& e = engine();
   _changed = false;
   _op->changed = false;
@@ -123,8 +123,8 @@ void Pencil::draw_start(QPoint pos) {
   _start_line_or_stamp(pos);
 }
 
-void Pencil::draw_move(QPoint pos) {
-  if (!_move_or_pick(pos)) return;
+void Pencil::draw_move(QPoint pos, const ToolInput& input) {
+  if (!_move_or_pick(pos, input)) return;
   if (_draw_line) engine()._spacing_mode = false;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
@@ -159,8 +159,8 @@ QList<QPoint> Pencil::points_inside(const QList<QPoint>& polygon, const QRect& r
   return out;
 }
 
-void Pencil::draw_end(QPoint pos) {
-  if (!_release_or_pick(pos)) return;
+void Pencil::draw_end(QPoint pos, const ToolInput& input) {
+  if (!_release_or_pick(pos, input)) return;
   StrokeEngine& e = engine();
   if (!_finish_line() && _fill_inside) {
     _draw_points.append(pos);

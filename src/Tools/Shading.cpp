@@ -261,8 +261,8 @@ void Shading::input(QEvent* event) {
   }
 }
 
-void Shading::draw_start(QPoint pos) {
-  if (!_press_or_pick(pos)) return;
+void Shading::draw_start(QPoint pos, const ToolInput& input) {
+  if (!_press_or_pick(pos, input)) return;
   _changed = false;
   _op->changed = false;
   // The mask is always kept, so a pixel is shaded once per stroke.
@@ -270,14 +270,14 @@ void Shading::draw_start(QPoint pos) {
   _start_line_or_stamp(pos);
 }
 
-void Shading::draw_move(QPoint pos) {
-  if (!_move_or_pick(pos)) return;
+void Shading::draw_move(QPoint pos, const ToolInput& input) {
+  if (!_move_or_pick(pos, input)) return;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
 }
 
-void Shading::draw_end(QPoint pos) {
-  if (!_release_or_pick(pos)) return;
+void Shading::draw_end(QPoint pos, const ToolInput& input) {
+  if (!_release_or_pick(pos, input)) return;
   _finish_line();
   _end_stroke(pos);
 }

@@ -149,6 +149,12 @@ class ToolInputGoldenTest : public ToolsFixture {
     canvas.reset();
     ToolsFixture::TearDown();
   }
+  void camera_at(double zoom, double degrees) {
+    CanvasCamera& camera = *view->camera();
+    camera.fit_to_frame(QSizeF(project->size()));
+    camera.set_zoom(QPointF(zoom, zoom));
+    camera.set_camera_angle(degrees * M_PI / 180.0);
+  }
   void send(const Step& s, Qt::MouseButton b) {
     const QPointF at = view->camera()->canvas_transform().map(s.at);
     const QEvent::Type mouse = s.kind == 'p'   ? QEvent::MouseButtonPress
@@ -183,10 +189,7 @@ class ToolInputGoldenTest : public ToolsFixture {
     tool->set_config(c.config);
     tool->update_config();
     t.assign_color(Color(1, 0, 0, 1), Tools::LEFT);
-    CanvasCamera& camera = *view->camera();
-    camera.fit_to_frame(QSizeF(project->size()));
-    camera.set_zoom(QPointF(c.zoom, c.zoom));
-    camera.set_camera_angle(c.degrees * M_PI / 180.0);
+    camera_at(c.zoom, c.degrees);
     if (c.shift) hold(Qt::Key_Shift, true);
     for (const Step& s : c.steps) send(s, Qt::LeftButton);
     if (c.shift) hold(Qt::Key_Shift, false);
@@ -218,6 +221,43 @@ TEST_F(ToolInputGoldenTest, RecordedStrokesDrawTheRecordedPixels) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
     f.write(written.toUtf8());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The canvas's changed flag is the tools' to set: a motion that stamps sets it, a hover, a
+// motion within the same pixel and a tool that draws nothing leave it clear.
+TEST_F(ToolInputGoldenTest, ToolsThatChangePixelsSetTheCanvasFlag) {
+  camera_at(1.0, 0.0);
+  Tools::instance().assign_color(Color(1, 0, 0, 1), Tools::LEFT);
+  ASSERT_NE(use<BaseTool>("Pencil", Tools::LEFT), nullptr);
+  struct Expect {
+    Step step;
+    Qt::MouseButton button;
+    bool changed;
+  };
+  const QList<Expect> steps{
+      {{'m', {2.5, 2.5}}, Qt::NoButton, false},   // hover
+      {{'p', {2.5, 2.5}}, Qt::LeftButton, true},  // the first stamp
+      {{'m', {6.5, 2.5}}, Qt::LeftButton, true},
+      {{'m', {6.7, 2.8}}, Qt::LeftButton, false},  // same pixel: no tool hears it
+      {{'r', {6.7, 2.8}}, Qt::LeftButton, false},
+      {{'m', {9.5, 9.5}}, Qt::NoButton, false},
+  };
+  for (const Expect& e : steps) {
+    SCOPED_TRACE(
+        QStringLiteral("%1 at %2,%3").arg(e.step.kind).arg(e.step.at.x()).arg(e.step.at.y()).toStdString());
+    canvas->sprite_changed_this_frame = true;  // the canvas clears it before the tools hear of the event
+    send(e.step, e.button);
+    EXPECT_EQ(canvas->sprite_changed_this_frame, e.changed);
+  }
+  EXPECT_EQ(pixels().pixelColor(4, 2), QColor(Qt::red));
+  ASSERT_NE(use<BaseTool>("Zoom", Tools::LEFT), nullptr);
+  send({'p', {3.5, 3.5}}, Qt::LeftButton);
+  EXPECT_FALSE(canvas->sprite_changed_this_frame);
+  send({'r', {3.5, 3.5}}, Qt::LeftButton);
 }
 
 }  // namespace
