@@ -395,7 +395,7 @@ void BaseDrawTool::sync_engine() {
   Tools& tools = Tools::instance();
   StrokeEngine& e = *_engine;
   e.tools = &tools;
-  e.project = tools.project();
+  e.project = context().project;
   e.color = tools.get_assigned_color(button());
   e.mirror_view = context().view.mirror;
   e.animation_playing = animation_playing();
