@@ -52,7 +52,7 @@ QPixmap swatch_pixmap(const Color& c) {
 }  // namespace
 
 Shading::Shading(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<LightenDarkenOp>()) {
-  engine()._drawer.color_op = _op;
+  engine().drawer().color_op = _op;
   _interpolation_hidden = true;
   _interpolate_row->hide();
   auto* form = new QFormLayout();
@@ -149,7 +149,7 @@ Shading::~Shading() {
 }
 
 void Shading::_apply_to_op() {
-  engine()._strength = _amount / 100.0;
+  engine().set_strength(_amount / 100.0);
   _op->shading_mode = _shading_mode;
   _op->lighten_or_darken = _mode;
   _op->hue_amount = _hue_amount;
@@ -290,6 +290,6 @@ void Shading::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoi
     for (int x = 0; x < src_rect.width(); ++x) {
       const QPoint s = src_rect.topLeft() + QPoint(x, y);
       if (brush.rect().contains(s) && brush.constScanLine(s.y())[s.x() * 4 + 3] > 0)
-        e._set_pixel(dst + QPoint(x, y), true);
+        e.set_pixel(dst + QPoint(x, y), true);
     }
 }

@@ -112,6 +112,50 @@ class StrokeEngine {
   int _for_frame = -1;
   QSize _stroke_dimensions = QSize(1, 1);
 
+  // --- What the tool panels read and steer between stamps ---
+  const std::shared_ptr<Brush>& brush() const { return _brush; }
+  bool is_image_brush() const { return _brush && Brush::is_image_brush(_brush->type); }
+  int brush_size() const { return _brush_size; }
+  int brush_density() const { return _brush_density; }
+  int brush_interpolate() const { return _brush_interpolate; }
+  bool brush_flip_x() const { return _brush_flip_x; }
+  bool brush_flip_y() const { return _brush_flip_y; }
+  bool brush_transposed() const { return _brush_transposed; }
+  // Sets the orientation without rebuilding the brush (the caller updates it).
+  void set_orientation(bool flip_x, bool flip_y, bool transposed) {
+    _brush_flip_x = flip_x;
+    _brush_flip_y = flip_y;
+    _brush_transposed = transposed;
+  }
+  // The prepared image brush (null for the shapes).
+  const QImage& brush_image() const { return _brush_image; }
+  const QImage& indicator() const { return _indicator; }
+  // The footprint of a pending line from start to end; null when no line is pending.
+  const QImage& line_indicator() const { return _line_indicator; }
+  void set_line_indicator(QPoint start, QPoint end) {
+    _line_indicator = _create_line_indicator(_indicator, start, end);
+  }
+  void clear_line_indicator() { _line_indicator = QImage(); }
+  QSize stroke_dimensions() const { return _stroke_dimensions; }
+  // The press went to the quick colour pick: the stroke draws nothing.
+  bool picking_color() const { return _picking_color; }
+  void set_picking_color(bool on) { _picking_color = on; }
+  void set_spacing_mode(bool on) { _spacing_mode = on; }
+  // Brush alpha (the eraser's opacity, the shading amount).
+  double strength() const { return _strength; }
+  void set_strength(double strength) { _strength = strength; }
+  void set_eraser(bool on) { _is_eraser = on; }
+  // The drawer that writes each pixel; the tool sets its colour operation.
+  Drawer& drawer() { return _drawer; }
+  // One pixel of an image brush through density, tile mode, selection and mirrors.
+  void set_pixel(QPoint pos, bool ignore_mirroring = false) { _set_pixel(pos, ignore_mirroring); }
+  QList<std::shared_ptr<ImageExtended>> selected_draw_images() const { return _get_selected_draw_images(); }
+  void reset_drawer() { _drawer.reset(); }
+  void reset_dynamics() { _reset_dynamics(); }
+  ShapeRaster::LineConstraint line_angle_constraint(QPoint start, QPoint end, bool snap_angle) const {
+    return _line_angle_constraint(start, end, snap_angle);
+  }
+
   // --- Options ---
   void set_brush_size(int size);
   void set_brush(const std::shared_ptr<Brush>& brush);
