@@ -83,35 +83,6 @@ class StrokeEngine {
   bool wrap_strokes = false;
   bool _spacing_mode = false;
 
-  // --- Brush state ---
-  std::shared_ptr<Brush> _brush;
-  int _brush_size = 1;
-  int _brush_size_dynamics = 1;
-  int _brush_density = 100;
-  bool _brush_flip_x = false;
-  bool _brush_flip_y = false;
-  bool _brush_transposed = false;
-  int _cache_limit = 3;
-  int _brush_interpolate = 0;
-  QImage _orignal_brush_image;
-  QImage _brush_image;
-  double _strength = 1.0;
-  bool _is_eraser = false;
-  bool _picking_color = false;
-  Drawer _drawer;
-  AlphaMask _mask;
-  QImage _mirror_brush_x, _mirror_brush_y, _mirror_brush_xy;
-  // Footprint bitmaps: Grayscale8, 255 where the brush covers.
-  QImage _indicator;
-  QImage _line_indicator;
-  Project* _stroke_project = nullptr;
-  QList<std::shared_ptr<ImageExtended>> _stroke_images;
-  bool _is_mask_size_zero = true;
-  QList<QPoint> _circle_tool_shortcut;
-  QSet<QPoint> _draw_cache;
-  int _for_frame = -1;
-  QSize _stroke_dimensions = QSize(1, 1);
-
   // --- What the tool panels read and steer between stamps ---
   const std::shared_ptr<Brush>& brush() const { return _brush; }
   bool is_image_brush() const { return _brush && Brush::is_image_brush(_brush->type); }
@@ -226,6 +197,35 @@ class StrokeEngine {
   QList<std::shared_ptr<BaseCel>> _get_undo_cels() const;
 
  protected:
+  // --- Brush state ---
+  std::shared_ptr<Brush> _brush;
+  int _brush_size = 1;
+  int _brush_size_dynamics = 1;
+  int _brush_density = 100;
+  bool _brush_flip_x = false;
+  bool _brush_flip_y = false;
+  bool _brush_transposed = false;
+  int _cache_limit = 3;
+  int _brush_interpolate = 0;
+  QImage _orignal_brush_image;
+  QImage _brush_image;
+  double _strength = 1.0;
+  bool _is_eraser = false;
+  bool _picking_color = false;
+  Drawer _drawer;
+  AlphaMask _mask;
+  QImage _mirror_brush_x, _mirror_brush_y, _mirror_brush_xy;
+  // Footprint bitmaps: Grayscale8, 255 where the brush covers.
+  QImage _indicator;
+  QImage _line_indicator;
+  Project* _stroke_project = nullptr;
+  QList<std::shared_ptr<ImageExtended>> _stroke_images;
+  bool _is_mask_size_zero = true;
+  QList<QPoint> _circle_tool_shortcut;
+  QSet<QPoint> _draw_cache;
+  int _for_frame = -1;
+  QSize _stroke_dimensions = QSize(1, 1);
+
   bool _prepare_tool();
   // Writes a prepared image brush into the stroke images; the concrete tool supplies it.
   virtual void _draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst);
