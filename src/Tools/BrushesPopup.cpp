@@ -117,7 +117,7 @@ QImage BrushesPopup::shape_icon(int type) {
   out.fill(Qt::transparent);
   StrokeEngine engine;
   engine.set_brush_size(9);
-  for (const QPoint& p : engine._compute_draw_tool_circle(QPoint(4, 4), type == Brush::FILLED_CIRCLE))
+  for (const QPoint& p : engine.circle_pixels(QPoint(4, 4), type == Brush::FILLED_CIRCLE))
     if (out.rect().contains(p)) out.setPixelColor(p, QColor(40, 40, 40));
   return out;
 }

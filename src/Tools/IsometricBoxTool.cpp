@@ -129,7 +129,7 @@ QVariantMap IsometricBoxTool::get_config() const {
 void IsometricBoxTool::set_config(const QVariantMap& config) {
   if (auto v = BaseDrawTool::int_in(config, "thickness", 1, 16384)) {
     _thickness = *v;
-    _indicator_bitmap = StrokeEngine::_create_pixel_indicator(_thickness);
+    _indicator_bitmap = StrokeEngine::pixel_footprint(_thickness);
     _indicator_lines = ToolGeometry::create_polylines(_indicator_bitmap);
   }
   if (auto v = BaseDrawTool::bool_in(config, "fill_inside")) _fill_inside = *v;

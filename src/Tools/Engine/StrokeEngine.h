@@ -123,6 +123,10 @@ class StrokeEngine {
   QList<std::shared_ptr<ImageExtended>> selected_draw_images() const { return _get_selected_draw_images(); }
   void reset_drawer() { _drawer.reset(); }
   void reset_dynamics() { _reset_dynamics(); }
+  // The pixels of the round stamp at its present size centred on pos.
+  QList<QPoint> circle_pixels(QPoint pos, bool fill) const { return _compute_draw_tool_circle(pos, fill); }
+  // The footprint of a square pixel brush of `size`.
+  static QImage pixel_footprint(int size) { return _create_pixel_indicator(size); }
   ShapeRaster::LineConstraint line_angle_constraint(QPoint start, QPoint end, bool snap_angle) const {
     return _line_angle_constraint(start, end, snap_angle);
   }
@@ -135,7 +139,6 @@ class StrokeEngine {
   void flip_horizontal();
   void flip_vertical();
   void rotate(bool clockwise);
-  void _reset_dynamics();
   // Brushes drawn "at random": the density test and the random-file images.
   void set_seed(quint32 seed) { _rng.seed(seed); }
 
@@ -165,11 +168,17 @@ class StrokeEngine {
 
   // --- Stamps ---
   static QList<QPoint> bresenham_line_thickness(QPoint from, QPoint to, int thickness);
+  void draw_tool_brush(QPoint brush_position);
+  QImage remove_unselected_parts_of_brush(const QImage& brush, QPoint dst) const;
+  // The image turned as the orientation says: a true transpose first, then the flips.
+  static QImage orient_image(const QImage& image, bool flip_x, bool flip_y, bool transposed);
+
+  // --- Footprints ---
+
+ protected:
   QList<QPoint> _compute_draw_tool_pixel(QPoint pos) const;
   QList<QPoint> _compute_draw_tool_circle(QPoint pos, bool fill = false) const;
   QList<QPoint> _draw_tool(QPoint pos);
-  void draw_tool_brush(QPoint brush_position);
-  QImage remove_unselected_parts_of_brush(const QImage& brush, QPoint dst) const;
   void _set_pixel(QPoint pos, bool ignore_mirroring = false);
   void _set_pixel_no_cache(QPoint pos, bool ignore_mirroring = false);
   // Stamps the brush at every position, each covered pixel once, row span by row span; false
@@ -177,26 +186,20 @@ class StrokeEngine {
   bool _stamp_spans(const QList<QPoint>& positions, qsizetype first = 0);
   QImage _create_blended_brush_image(const QImage& image) const;
   static QImage _blend_image(const QImage& image, const Color& color, double factor);
-  // The image turned as the orientation says: a true transpose first, then the flips.
-  static QImage orient_image(const QImage& image, bool flip_x, bool flip_y, bool transposed);
-
-  // --- Footprints ---
   QImage _create_brush_indicator();
   static QImage _create_image_indicator(const QImage& image);
   static QImage _create_pixel_indicator(int size);
   QImage _create_circle_indicator(int size, bool fill = false);
   static QImage _create_line_indicator(const QImage& indicator, QPoint start, QPoint end);
   static void _blit_indicator(QImage& dst, const QImage& indicator, QPoint pos);
-
   // `snap_angle`: the "draw_snap_angle" action is held; pixel-perfect strokes snap in pixel steps.
   ShapeRaster::LineConstraint _line_angle_constraint(QPoint start, QPoint end, bool snap_angle) const;
-
   // The images of the selected pixel cels whose layer can be drawn, each image once.
   QList<std::shared_ptr<ImageExtended>> _get_selected_draw_images() const;
   // The cels a stroke may change.
   QList<std::shared_ptr<BaseCel>> _get_undo_cels() const;
+  void _reset_dynamics();
 
- protected:
   // --- Brush state ---
   std::shared_ptr<Brush> _brush;
   int _brush_size = 1;
