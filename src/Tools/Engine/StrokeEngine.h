@@ -81,7 +81,6 @@ class StrokeEngine {
   bool animation_playing = false;
   // The selection node's wrap-strokes switch.
   bool wrap_strokes = false;
-  bool _spacing_mode = false;
 
   // --- What the tool panels read and steer between stamps ---
   const std::shared_ptr<Brush>& brush() const { return _brush; }
@@ -176,6 +175,7 @@ class StrokeEngine {
   // --- Footprints ---
 
  protected:
+  bool _spacing_mode = false;
   QList<QPoint> _compute_draw_tool_pixel(QPoint pos) const;
   QList<QPoint> _compute_draw_tool_circle(QPoint pos, bool fill = false) const;
   QList<QPoint> _draw_tool(QPoint pos);
