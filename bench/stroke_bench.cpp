@@ -38,7 +38,7 @@ void BM_Stroke(benchmark::State& state) {
   engine.tools = &tools;
   engine.project = project.get();
   engine.color = Color(1, 0, 0, 0.8f);
-  engine._drawer.color_op = std::make_shared<PencilOp>();
+  engine.drawer().color_op = std::make_shared<PencilOp>();
   auto brush = std::make_shared<Brush>();
   int size = 1;
   switch (kind) {
@@ -74,7 +74,7 @@ void BM_Stroke(benchmark::State& state) {
   const int motions = kavlen_bench::smoke() ? 20 : 500;
   for (auto _ : state) {
     engine.update_mask(tools.dynamics_alpha == ToolsState::NONE);
-    engine._drawer.reset();
+    engine.reset_drawer();
     // The same path on every cel size: short motions as a pointer gives them.
     const QPoint origin(side / 2 - 256, side / 2 - 256);
     QPoint last = origin;
@@ -101,7 +101,7 @@ void BM_FilledCircleSpansRowFill(benchmark::State& state) {
   brush->type = Brush::FILLED_CIRCLE;
   engine.set_brush(brush);
   engine.set_brush_size(64);
-  const QImage& footprint = engine._indicator;
+  const QImage& footprint = engine.indicator();
   const int centre = footprint.width() / 2;
   struct Span {
     int y, x0, x1;

@@ -30,10 +30,10 @@ QPoint to_pixel(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floo
 
 // What the brush button shows: the shape icons drawn here, an image brush's own picture.
 QPixmap brush_icon(const StrokeEngine& e) {
-  const int type = e._brush ? e._brush->type : Brush::PIXEL;
-  if (Brush::is_image_brush(type) && !e._brush_image.isNull())
+  const int type = e.brush() ? e.brush()->type : Brush::PIXEL;
+  if (Brush::is_image_brush(type) && !e.brush_image().isNull())
     return QPixmap::fromImage(
-        e._brush_image.scaled(QSize(32, 32), Qt::KeepAspectRatio, Qt::FastTransformation));
+        e.brush_image().scaled(QSize(32, 32), Qt::KeepAspectRatio, Qt::FastTransformation));
   return QPixmap::fromImage(BrushesPopup::shape_icon(type));
 }
 
@@ -61,7 +61,7 @@ BaseDrawTool::BaseDrawTool(QWidget* parent) : BaseTool(parent), _engine(std::mak
   _build_brush_controls();
   Global& g = Global::instance();
   connect(&g, &Global::cel_switched, this, [this] { update_brush(); });
-  connect(&g, &Global::dynamics_changed, this, [this] { _engine->_reset_dynamics(); });
+  connect(&g, &Global::dynamics_changed, this, [this] { _engine->reset_dynamics(); });
   connect(&Tools::instance(), &Tools::color_changed, this, [this] {
     sync_engine();
     update_brush();
@@ -90,7 +90,7 @@ void BaseDrawTool::_build_brush_controls() {
   _size_box->set_max_value(MAX_BRUSH_SIZE);
   _size_box->set_step(1);
   _size_box->set_suffix(QStringLiteral("px"));
-  _size_box->set_value_no_signal_update_display(_engine->_brush_size);
+  _size_box->set_value_no_signal_update_display(_engine->brush_size());
   use_size_shortcuts(_size_box);
   brush_row->addWidget(_brush_button);
   brush_row->addWidget(_size_box, 1);
@@ -98,7 +98,7 @@ void BaseDrawTool::_build_brush_controls() {
   connect(_brush_button, &QToolButton::clicked, this, &BaseDrawTool::_on_BrushType_pressed);
   connect(_size_box, &ValueSlider::value_changed, this, [this](double value) {
     const int v = int(std::lround(value));
-    if (v == _engine->_brush_size) return;
+    if (v == _engine->brush_size()) return;
     _engine->set_brush_size(v);
     update_config();
     save_config();
@@ -181,7 +181,7 @@ void BaseDrawTool::input(QEvent* event) {
   }
   // From the size in effect, which the box may not show yet after options were loaded.
   if (d == 0) return;
-  _engine->set_brush_size(std::clamp(_engine->_brush_size + d, 1, MAX_BRUSH_SIZE));
+  _engine->set_brush_size(std::clamp(_engine->brush_size() + d, 1, MAX_BRUSH_SIZE));
   update_config();
   save_config();
 }
@@ -190,8 +190,8 @@ void BaseDrawTool::update_brush() {
   StrokeEngine& e = *_engine;
   e.update_brush();
   // The spacing lattice steps by the stamp's size.
-  _stroke_dimensions = QPoint(e._stroke_dimensions.width(), e._stroke_dimensions.height());
-  const bool image = e._brush && Brush::is_image_brush(e._brush->type);
+  _stroke_dimensions = QPoint(e.stroke_dimensions().width(), e.stroke_dimensions().height());
+  const bool image = e.is_image_brush();
   {
     const QSignalBlocker block(_size_box);
     _size_box->set_suffix(image ? QStringLiteral("00 %") : QStringLiteral("px"));
@@ -209,8 +209,8 @@ void BaseDrawTool::_on_BrushType_pressed() {
                                   std::function<void(std::shared_ptr<Brush>)>(
                                       [this](std::shared_ptr<Brush> brush) { _on_Brush_selected(brush); }));
   brushes_popup->popup_below(_brush_button, this);
-  emit Tools::instance().flip_rotated(_engine->_brush_flip_x, _engine->_brush_flip_y,
-                                      _engine->_brush_transposed);
+  emit Tools::instance().flip_rotated(_engine->brush_flip_x(), _engine->brush_flip_y(),
+                                      _engine->brush_transposed());
 }
 
 void BaseDrawTool::_on_Brush_selected(const std::shared_ptr<Brush>& brush) {
@@ -221,20 +221,20 @@ void BaseDrawTool::_on_Brush_selected(const std::shared_ptr<Brush>& brush) {
 }
 
 void BaseDrawTool::_on_Brush_removed(const std::shared_ptr<Brush>& brush) {
-  if (!brush || brush != _engine->_brush) return;
+  if (!brush || brush != _engine->brush()) return;
   _engine->set_brush(BrushRegistry::get_default_brush());
   update_brush();
   save_config();
 }
 
 void BaseDrawTool::_on_flip_horizontal_button_pressed() {
-  _engine->_brush_flip_x = !_engine->_brush_flip_x;
+  _engine->set_orientation(!_engine->brush_flip_x(), _engine->brush_flip_y(), _engine->brush_transposed());
   update_brush();
   save_config();
 }
 
 void BaseDrawTool::_on_flip_vertical_button_pressed() {
-  _engine->_brush_flip_y = !_engine->_brush_flip_y;
+  _engine->set_orientation(_engine->brush_flip_x(), !_engine->brush_flip_y(), _engine->brush_transposed());
   update_brush();
   save_config();
 }
@@ -283,21 +283,21 @@ void BaseDrawTool::draw_indicator(QPainter& painter, double line_width, bool lef
 void BaseDrawTool::draw_indicator_at(QPainter& painter, QPoint pos, QPoint offset, const QColor& color,
                                      double line_width) {
   const StrokeEngine& e = *_engine;
-  const bool image = e._brush && Brush::is_image_brush(e._brush->type) && !e._brush_image.isNull();
+  const bool image = e.is_image_brush() && !e.brush_image().isNull();
   painter.save();
   if (image && !_draw_line) {
-    const QPoint corner = pos - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
-    painter.drawImage(corner, e._brush_image);
+    const QPoint corner = pos - QPoint(e.brush_image().width() / 2, e.brush_image().height() / 2) - offset;
+    painter.drawImage(corner, e.brush_image());
     painter.restore();
     return;
   }
-  const QImage& bitmap = _draw_line && !e._line_indicator.isNull() ? e._line_indicator : e._indicator;
-  const auto& lines = _draw_line && !e._line_indicator.isNull()
+  const QImage& bitmap = _draw_line && !e.line_indicator().isNull() ? e.line_indicator() : e.indicator();
+  const auto& lines = _draw_line && !e.line_indicator().isNull()
                           ? _outline(bitmap, _line_polylines_key, _line_polylines)
                           : _outline(bitmap, _polylines_key, _polylines);
   if (_draw_line)
     pos = QPoint(std::min(_line_start.x(), _line_end.x()), std::min(_line_start.y(), _line_end.y()));
-  const QPoint corner = pos - QPoint(e._indicator.width() / 2, e._indicator.height() / 2) - offset;
+  const QPoint corner = pos - QPoint(e.indicator().width() / 2, e.indicator().height() / 2) - offset;
   QPen pen(color);
   pen.setWidthF(line_width);
   painter.setPen(pen);
@@ -312,18 +312,18 @@ QPoint BaseDrawTool::indicator_position() const { return to_pixel(snap_position(
 QRect BaseDrawTool::brush_indicator_bounds() const {
   const StrokeEngine& e = *_engine;
   const QPoint cursor = indicator_position();
-  const bool image = e._brush && Brush::is_image_brush(e._brush->type) && !e._brush_image.isNull();
+  const bool image = e.is_image_brush() && !e.brush_image().isNull();
   auto at = [&](QPoint offset) {
     if (image && !_draw_line) {
       const QPoint corner =
-          cursor - QPoint(e._brush_image.width() / 2, e._brush_image.height() / 2) - offset;
-      return QRect(corner, e._brush_image.size());
+          cursor - QPoint(e.brush_image().width() / 2, e.brush_image().height() / 2) - offset;
+      return QRect(corner, e.brush_image().size());
     }
-    const QImage& bitmap = _draw_line && !e._line_indicator.isNull() ? e._line_indicator : e._indicator;
+    const QImage& bitmap = _draw_line && !e.line_indicator().isNull() ? e.line_indicator() : e.indicator();
     QPoint pos = cursor;
     if (_draw_line)
       pos = QPoint(std::min(_line_start.x(), _line_end.x()), std::min(_line_start.y(), _line_end.y()));
-    const QPoint corner = pos - QPoint(e._indicator.width() / 2, e._indicator.height() / 2) - offset;
+    const QPoint corner = pos - QPoint(e.indicator().width() / 2, e.indicator().height() / 2) - offset;
     // Outlines run along pixel edges, up to the far side of the bitmap.
     return QRect(corner, bitmap.size() + QSize(1, 1));
   };
@@ -359,11 +359,11 @@ std::optional<bool> BaseDrawTool::bool_in(const QVariantMap& config, const char*
 
 QVariantMap BaseDrawTool::get_config() const {
   const StrokeEngine& e = *_engine;
-  return {{QStringLiteral("brush_type"), e._brush ? e._brush->type : 0},
-          {QStringLiteral("brush_index"), e._brush ? e._brush->index : 0},
-          {QStringLiteral("brush_size"), e._brush_size},
-          {QStringLiteral("brush_density"), e._brush_density},
-          {QStringLiteral("brush_interpolate"), e._brush_interpolate}};
+  return {{QStringLiteral("brush_type"), e.brush() ? e.brush()->type : 0},
+          {QStringLiteral("brush_index"), e.brush() ? e.brush()->index : 0},
+          {QStringLiteral("brush_size"), e.brush_size()},
+          {QStringLiteral("brush_density"), e.brush_density()},
+          {QStringLiteral("brush_interpolate"), e.brush_interpolate()}};
 }
 
 void BaseDrawTool::set_config(const QVariantMap& config) {
@@ -381,9 +381,9 @@ void BaseDrawTool::set_config(const QVariantMap& config) {
 
 void BaseDrawTool::update_config() {
   const QSignalBlocker b1(_size_box), b2(_density_box), b3(_interpolate_box);
-  _size_box->set_value_no_signal_update_display(_engine->_brush_size);
-  _density_box->setValue(_engine->_brush_density);
-  _interpolate_box->setValue(_engine->_brush_interpolate);
+  _size_box->set_value_no_signal_update_display(_engine->brush_size());
+  _density_box->setValue(_engine->brush_density());
+  _interpolate_box->setValue(_engine->brush_interpolate());
   update_brush();
 }
 
@@ -396,35 +396,36 @@ void BaseDrawTool::sync_engine() {
   Tools& tools = Tools::instance();
   StrokeEngine& e = *_engine;
   e.tools = &tools;
-  e.project = tools.project();
+  e.project = context().project;
   e.color = tools.get_assigned_color(button());
-  e.mirror_view = Global::instance().mirror_view;
+  e.mirror_view = context().view.mirror;
   e.animation_playing = animation_playing();
-  e._spacing_mode = _spacing_mode;
+  e.set_spacing_mode(_spacing_mode);
 }
 
 void BaseDrawTool::update_canvas() {
   const QRect dirty = _engine->take_dirty_rect();
   if (dirty.isEmpty()) return;
-  if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw_rect(dirty);
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->sprite_changed_this_frame = true;
+    canvas->queue_redraw_rect(dirty);
+  }
 }
 
-void BaseDrawTool::draw_end(QPoint pos) {
-  BaseTool::draw_end(pos);
+void BaseDrawTool::draw_end(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_end(pos, input);
   _engine->draw_end();
 }
 
 QPoint BaseDrawTool::_in_view(QPoint pos) const {
-  const Project* p = _engine->project;
-  if (Global::instance().mirror_view && p) pos.setX(p->size().width() - 1 - pos.x());
-  return pos;
+  return _engine->project ? context().view.mirrored(pos) : pos;
 }
 
 void BaseDrawTool::_start_line_or_stamp(QPoint pos) {
   StrokeEngine& e = engine();
   if (_draw_line) {
     _line_start = _line_end = _in_view(pos);
-    e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
+    e.set_line_indicator(_line_start, _line_end);
   } else {
     e.draw_tool(pos);
     _last_position = pos;
@@ -433,20 +434,20 @@ void BaseDrawTool::_start_line_or_stamp(QPoint pos) {
   cursor_text.clear();
 }
 
-bool BaseDrawTool::_press_or_pick(QPoint& pos) {
+bool BaseDrawTool::_press_or_pick(QPoint& pos, const ToolInput& input) {
   pos = to_pixel(snap_position(pos));
-  BaseTool::draw_start(pos);
+  BaseTool::draw_start(pos, input);
   sync_engine();
   StrokeEngine& e = engine();
-  e._picking_color = is_held("draw_color_picker", true);
-  if (e._picking_color) _pick_color(pos);
-  return !e._picking_color;
+  e.set_picking_color(is_held("draw_color_picker", true));
+  if (e.picking_color()) _pick_color(pos);
+  return !e.picking_color();
 }
 
-bool BaseDrawTool::_move_or_pick(QPoint& pos) {
+bool BaseDrawTool::_move_or_pick(QPoint& pos, const ToolInput& input) {
   pos = to_pixel(snap_position(_get_stabilized_position(pos)));
-  BaseTool::draw_move(pos);
-  if (engine()._picking_color) {
+  BaseTool::draw_move(pos, input);
+  if (engine().picking_color()) {
     if (is_held("draw_color_picker")) _pick_color(pos);
     return false;
   }
@@ -454,10 +455,10 @@ bool BaseDrawTool::_move_or_pick(QPoint& pos) {
   return true;
 }
 
-bool BaseDrawTool::_release_or_pick(QPoint& pos) {
+bool BaseDrawTool::_release_or_pick(QPoint& pos, const ToolInput& input) {
   pos = to_pixel(snap_position(pos));
-  if (engine()._picking_color) {
-    BaseTool::draw_end(pos);
+  if (engine().picking_color()) {
+    BaseTool::draw_end(pos, input);
     return false;
   }
   sync_engine();
@@ -469,7 +470,7 @@ void BaseDrawTool::_begin_stroke(bool can_skip_mask) {
   confirm_selection_transform();
   e.prepare_undo();
   e.update_mask(can_skip_mask);
-  e._drawer.reset();
+  e.reset_drawer();
   _draw_line = is_held("draw_create_line");
 }
 
@@ -498,10 +499,10 @@ std::optional<int> BaseDrawTool::_tool_mode_swap(QEvent* event, int current) {
 bool BaseDrawTool::_move_line_end(QPoint pos) {
   if (!_draw_line) return false;
   StrokeEngine& e = engine();
-  const auto constrained = e._line_angle_constraint(_line_start, _in_view(pos), is_held("draw_snap_angle"));
+  const auto constrained = e.line_angle_constraint(_line_start, _in_view(pos), is_held("draw_snap_angle"));
   _line_end = constrained.position;
   cursor_text = constrained.text;
-  e._line_indicator = StrokeEngine::_create_line_indicator(e._indicator, _line_start, _line_end);
+  e.set_line_indicator(_line_start, _line_end);
   return true;
 }
 
@@ -520,7 +521,7 @@ bool BaseDrawTool::_finish_line() {
   e.draw_tool(_line_start);
   e.draw_fill_gap(_line_start, _line_end);
   _draw_line = false;
-  e._line_indicator = QImage();
+  e.clear_line_indicator();
   return true;
 }
 
@@ -529,5 +530,7 @@ void BaseDrawTool::cancel_tool() {
   _engine->cancel_stroke();
   _engine->draw_end();
   _draw_line = false;
+  // The snapshot's pixels are back: the canvas redraws what the stroke had changed.
+  if (Canvas* canvas = Tools::instance().canvas()) canvas->sprite_changed_this_frame = true;
   update_canvas();
 }

@@ -38,7 +38,7 @@ class BaseDrawTool : public BaseTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
-  void draw_end(QPoint pos) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
   // Drags under "mm_change_brush_size" change the brush size (derived tools call this first).
   void input(QEvent* event) override;
@@ -88,9 +88,9 @@ class BaseDrawTool : public BaseTool {
   // also stabilised), the base bookkeeping and the engine's environment, and the quick colour
   // pick while "draw_color_picker" is held at the press (that press's moves keep picking). Each
   // leaves in pos the position to use and gives false when the event went to the pick.
-  bool _press_or_pick(QPoint& pos);
-  bool _move_or_pick(QPoint& pos);
-  bool _release_or_pick(QPoint& pos);
+  bool _press_or_pick(QPoint& pos, const ToolInput& input = {});
+  bool _move_or_pick(QPoint& pos, const ToolInput& input = {});
+  bool _release_or_pick(QPoint& pos, const ToolInput& input = {});
   // The press's pixel work before the first stamp: a pending selection transform confirmed, the
   // undo snapshot, the stroke mask (update_mask's argument), the drawer reset, the line key read.
   void _begin_stroke(bool can_skip_mask);

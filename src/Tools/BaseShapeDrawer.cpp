@@ -88,8 +88,8 @@ void BaseShapeDrawer::update_indicator() {
 
 QPoint BaseShapeDrawer::_to_view(QPoint pos) const { return shape_tool::to_view(pos); }
 
-void BaseShapeDrawer::draw_start(QPoint pos) {
-  if (shape_tool::press_picks(*this, pos, _picking)) return;
+void BaseShapeDrawer::draw_start(QPoint pos, const ToolInput& input) {
+  if (shape_tool::press_picks(*this, pos, _picking, input)) return;
   pos = _to_view(pos);
   _start = _offset = _dest = pos;
   _drawing = true;
@@ -97,8 +97,8 @@ void BaseShapeDrawer::draw_start(QPoint pos) {
   _update_preview();
 }
 
-void BaseShapeDrawer::draw_move(QPoint pos) {
-  if (shape_tool::move_picks(*this, pos, _picking)) return;
+void BaseShapeDrawer::draw_move(QPoint pos, const ToolInput& input) {
+  if (shape_tool::move_picks(*this, pos, _picking, input)) return;
   if (!_drawing) return;
   pos = _to_view(pos);
   if (_displace_origin) _start += pos - _offset;
@@ -108,10 +108,10 @@ void BaseShapeDrawer::draw_move(QPoint pos) {
   _update_preview();
 }
 
-void BaseShapeDrawer::draw_end(QPoint pos) {
+void BaseShapeDrawer::draw_end(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
   if (_drawing) {
-    if (Global::instance().mirror_view) {
+    if (context().view.mirror) {
       shape_tool::points_to_view({&_start, &_offset, &_dest}, _thickness);
       if (_thickness % 2 == 0) pos += QPoint(1, 0);
     }
@@ -119,7 +119,7 @@ void BaseShapeDrawer::draw_end(QPoint pos) {
     _reset();
   }
   _picking = false;
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
 }
 
 void BaseShapeDrawer::cancel_tool() {

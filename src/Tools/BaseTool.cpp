@@ -83,32 +83,42 @@ void BaseTool::load_config() {
   update_config();
 }
 
-void BaseTool::draw_start(QPoint pos) {
+namespace {
+
+// The record's document when it came with one (the manager's dispatch, a script's call).
+Project* document_of(const BaseTool& tool, const ToolInput& input) {
+  return input.context.project ? input.context.project : tool.context().project;
+}
+
+}  // namespace
+
+void BaseTool::draw_start(QPoint pos, const ToolInput& input) {
   _stabilizer_center = pos;
   _draw_cache.clear();
   is_moving = true;
-  if (Project* p = Tools::instance().project()) p->can_undo = false;
+  if (Project* p = document_of(*this, input)) p->can_undo = false;
   _spacing_offset = _get_spacing_offset(pos);
 }
 
-void BaseTool::draw_move(QPoint pos) {
-  if (!is_moving) draw_start(pos);
+void BaseTool::draw_move(QPoint pos, const ToolInput& input) {
+  if (!is_moving) draw_start(pos, input);
 }
 
-void BaseTool::draw_end(QPoint pos) {
+void BaseTool::draw_end(QPoint pos, const ToolInput& input) {
   Q_UNUSED(pos);
   is_moving = false;
   _draw_cache.clear();
-  if (Project* p = Tools::instance().project()) p->can_undo = true;
+  if (Project* p = document_of(*this, input)) p->can_undo = true;
 }
 
 void BaseTool::cancel_tool() {
   is_moving = false;
   _draw_cache.clear();
-  if (Project* p = Tools::instance().project()) p->can_undo = true;
+  if (Project* p = context().project) p->can_undo = true;
 }
 
-void BaseTool::cursor_move(QPoint pos) {
+void BaseTool::cursor_move(QPoint pos, const ToolInput& input) {
+  Q_UNUSED(input);
   _cursor = is_moving && _spacing_mode ? get_spacing_position(pos) : pos;
 }
 
@@ -165,7 +175,7 @@ QPoint BaseTool::_get_spacing_offset(QPoint pos) const {
 
 QPointF BaseTool::snap_position(QPointF pos) const {
   const Global& g = Global::instance();
-  Project* project = Tools::instance().project();
+  Project* project = context().project;
   Snapping::Settings s;
   s.snapping_distance = g.snapping_distance;
   if (CanvasCamera* camera = g.camera) s.camera_zoom = camera->zoom().x();
@@ -194,7 +204,7 @@ QPointF BaseTool::snap_position(QPointF pos) const {
 
 QList<QList<QPoint>> BaseTool::mirror_array(const QList<QPoint>& points,
                                             const std::function<void(QList<QPoint>&)>& operation) const {
-  Project* project = Tools::instance().project();
+  Project* project = context().project;
   if (!project) return {};
   return Tools::instance().Mirroring::mirror_array(points, *project, operation);
 }
@@ -207,28 +217,26 @@ QPointF BaseTool::_get_stabilized_position(QPointF pos) {
 }
 
 QRect BaseTool::_get_draw_rect() const {
-  Project* project = Tools::instance().project();
+  Project* project = context().project;
   if (!project) return {};
   if (project->has_selection && project->selection_map) return project->selection_map->get_used_rect();
   return QRect(QPoint(0, 0), project->size());
 }
 
 std::shared_ptr<ImageExtended> BaseTool::_get_draw_image() const {
-  Project* project = Tools::instance().project();
-  if (!project) return nullptr;
-  const auto cel = project->get_current_cel();
-  return cel ? cel->get_image() : nullptr;
+  const ToolContext c = context();
+  return c.cel ? c.cel->get_image() : nullptr;
 }
 
 QList<std::shared_ptr<BaseCel>> BaseTool::_get_selected_draw_cels() const {
-  Project* project = Tools::instance().project();
+  Project* project = context().project;
   if (!project) return {};
   return SelectedCels::cels(SelectedCels::pixel_cels(*project));
 }
 
 QList<std::shared_ptr<ImageExtended>> BaseTool::_get_selected_draw_images() const {
   QList<std::shared_ptr<ImageExtended>> out;
-  Project* project = Tools::instance().project();
+  Project* project = context().project;
   if (!project) return out;
   for (const SelectedCels::Entry& entry :
        SelectedCels::distinct_images(*project, &BaseLayer::can_layer_be_modified))
@@ -254,7 +262,7 @@ bool BaseTool::_hold_tool_mode(QEvent* event, int& mode, int& saved, int held_mo
 
 bool BaseTool::_color_at(QPoint pos, bool top_color, Color* color, int* index) {
   Tools& tools = Tools::instance();
-  Project* project = tools.project();
+  Project* project = context().project;
   if (!project || project->frames.isEmpty() || project->layers.isEmpty()) return false;
   pos = project->tiles.get_canon_position(pos);
   if (pos.x() < 0 || pos.y() < 0) return false;

@@ -60,11 +60,13 @@ class BaseTool : public QWidget {
   virtual void set_config(const QVariantMap& config) { Q_UNUSED(config); }
   virtual void update_config() {}
 
-  virtual void draw_start(QPoint pos);
-  virtual void draw_move(QPoint pos);
-  virtual void draw_end(QPoint pos);
+  // `pos` is the drawing pixel (mirrored with the view); `input` the event as the canvas decoded
+  // it, with its context. Called without a record (tests, scripts), the current context holds.
+  virtual void draw_start(QPoint pos, const ToolInput& input = {});
+  virtual void draw_move(QPoint pos, const ToolInput& input = {});
+  virtual void draw_end(QPoint pos, const ToolInput& input = {});
   virtual void cancel_tool();
-  virtual void cursor_move(QPoint pos);
+  virtual void cursor_move(QPoint pos, const ToolInput& input = {});
   virtual void draw_indicator(QPainter& painter, double line_width, bool left);
   virtual void draw_preview(QPainter& painter, double line_width);
   // Canvas pixels covering what the two drawings above paint now; nullopt when not known. A
@@ -104,6 +106,8 @@ class BaseTool : public QWidget {
   void use_size_shortcuts(ValueSlider* field);
 
   int button() const { return tool_slot ? tool_slot->button : Tools::NO_BUTTON; }
+  // The document, cel and view of the event being handled (the current ones between events).
+  ToolContext context() const { return Tools::instance().context(); }
   QVBoxLayout* column() const { return _column; }
 
  protected:

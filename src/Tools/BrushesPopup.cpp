@@ -114,8 +114,8 @@ QImage BrushesPopup::shape_icon(int type) {
   QImage out(9, 9, QImage::Format_RGBA8888);
   out.fill(Qt::transparent);
   StrokeEngine engine;
-  engine._brush_size_dynamics = 9;
-  for (const QPoint& p : engine._compute_draw_tool_circle(QPoint(4, 4), type == Brush::FILLED_CIRCLE))
+  engine.set_brush_size(9);
+  for (const QPoint& p : engine.circle_pixels(QPoint(4, 4), type == Brush::FILLED_CIRCLE))
     if (out.rect().contains(p)) out.setPixelColor(p, QColor(40, 40, 40));
   return out;
 }

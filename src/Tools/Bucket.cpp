@@ -224,7 +224,10 @@ bool Bucket::_can_fill_at(QPoint pos) const {
 void Bucket::_update_canvas() {
   const QRect dirty = _fill.take_dirty_rect();
   if (dirty.isEmpty()) return;
-  if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw_rect(dirty);
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    canvas->sprite_changed_this_frame = true;
+    canvas->queue_redraw_rect(dirty);
+  }
 }
 
 void Bucket::_fill_at(QPoint pos) {
@@ -233,8 +236,8 @@ void Bucket::_fill_at(QPoint pos) {
   _update_canvas();
 }
 
-void Bucket::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void Bucket::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   _sync();
   _picking_color = BaseDrawTool::is_held("draw_color_picker", true);
   if (_picking_color) {
@@ -246,8 +249,8 @@ void Bucket::draw_start(QPoint pos) {
   _fill_at(pos);
 }
 
-void Bucket::draw_move(QPoint pos) {
-  BaseTool::draw_move(pos);
+void Bucket::draw_move(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_move(pos, input);
   if (_picking_color) {
     if (BaseDrawTool::is_held("draw_color_picker")) _pick_color(pos);
     return;
@@ -255,8 +258,8 @@ void Bucket::draw_move(QPoint pos) {
   _fill_at(pos);
 }
 
-void Bucket::draw_end(QPoint pos) {
-  BaseTool::draw_end(pos);
+void Bucket::draw_end(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_end(pos, input);
   if (_picking_color) {
     _picking_color = false;
     return;

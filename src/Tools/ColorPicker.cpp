@@ -53,13 +53,13 @@ void ColorPicker::update_config() {
   _mode_box->setCurrentIndex(mode);
 }
 
-void ColorPicker::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void ColorPicker::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   _pick_color(pos);
 }
 
-void ColorPicker::draw_move(QPoint pos) {
-  BaseTool::draw_move(pos);
+void ColorPicker::draw_move(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_move(pos, input);
   _pick_color(pos);
 }
 

@@ -18,8 +18,8 @@ class ColorPicker : public BaseTool {
   void set_config(const QVariantMap& config) override;
   void update_config() override;
   std::optional<QRect> indicator_bounds(bool) const override { return cursor_bounds(); }
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
   void input(QEvent* event) override;
   void _pick_color(QPoint pos) override;
 

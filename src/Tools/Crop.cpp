@@ -163,16 +163,16 @@ QRect Crop::drag_rect(QPoint start, QPoint pointer, bool ratio_lock, QPointF rat
   return QRect(origin(start.x(), pointer.x(), w), origin(start.y(), pointer.y(), h), w, h);
 }
 
-void Crop::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void Crop::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   CropRect* r = crop_rect();
   if (!r) return;
   _offset = pos - r->rect.topLeft();
   _start_pos = pos;
 }
 
-void Crop::draw_move(QPoint pos) {
-  BaseTool::draw_move(pos);
+void Crop::draw_move(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_move(pos, input);
   CropRect* r = crop_rect();
   if (!r) return;
   if (r->locked_size)

@@ -35,8 +35,8 @@ class Crop : public BaseTool {
 
   void setup() override;
   void leave_panel() override;
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
 
   // The rectangle a drag from `start` to `pointer` spans; with a ratio, its sides share the
   // drag's Manhattan distance in that ratio.

@@ -97,10 +97,10 @@ QList<QPointF> CurveTool::_samples() const {
 
 QList<QPoint> CurveTool::_bezier() const { return ShapeRaster::curve_pixels(_samples(), _thickness); }
 
-void CurveTool::draw_start(QPoint pos) {
+void CurveTool::draw_start(QPoint pos, const ToolInput& input) {
   if (_double_click_timer.isActive()) return;
   // A quick pick under draw_color_picker, as for the other shapes; shape_displace only moves.
-  if (shape_tool::press_picks(*this, pos, _picking)) return;
+  if (shape_tool::press_picks(*this, pos, _picking, input)) return;
   if (!_drawing) {
     _mode_box->setEnabled(false);
     _drawing = true;
@@ -112,8 +112,8 @@ void CurveTool::draw_start(QPoint pos) {
   _update_preview();
 }
 
-void CurveTool::draw_move(QPoint pos) {
-  if (shape_tool::move_picks(*this, pos, _picking)) return;
+void CurveTool::draw_move(QPoint pos, const ToolInput& input) {
+  if (shape_tool::move_picks(*this, pos, _picking, input)) return;
   if (_bezier_mode == CHAINED && _drawing && !_curve.isEmpty()) {
     _editing_bezier = true;
     ShapeRaster::CurvePoint& last = _curve.last();
@@ -124,13 +124,13 @@ void CurveTool::draw_move(QPoint pos) {
   }
 }
 
-void CurveTool::draw_end(QPoint pos) {
+void CurveTool::draw_end(QPoint pos, const ToolInput& input) {
   _editing_bezier = _current_state == MIDDLE_A || _current_state == MIDDLE_B;
   if (!_picking && _drawing &&
       ((_curve.size() > 1 && QPointF(pos) == _curve.first().position) || _current_state == READY))
     _draw_shape();
   _picking = false;
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
 }
 
 void CurveTool::cancel_tool() {
@@ -139,12 +139,10 @@ void CurveTool::cancel_tool() {
   _clear();
 }
 
-void CurveTool::cursor_move(QPoint pos) {
-  BaseTool::cursor_move(pos);
+void CurveTool::cursor_move(QPoint pos, const ToolInput& input) {
+  BaseTool::cursor_move(pos, input);
   if (!_drawing) return;
-  const Project* p = Tools::instance().project();
-  QPointF pixel(pos);
-  if (Global::instance().mirror_view && p) pixel.setX(p->size().width() - 1 - pixel.x());
+  const QPointF pixel(context().view.mirrored(pos));
   _last_mouse_position = pixel;
   if (_bezier_mode == SINGLE && _current_state >= MIDDLE_A && _curve.size() >= 2) {
     _curve[1].in = pixel - _curve[1].position;
@@ -217,17 +215,17 @@ void CurveTool::_clear() {
 }
 
 QPointF CurveTool::_view(QPointF p) const {
-  const Project* project = Tools::instance().project();
-  if (!Global::instance().mirror_view || !project) return p;
-  return QPointF(project->size().width() - 1 - p.x(), p.y());
+  const ViewTransform view = context().view;
+  if (!view.mirror) return p;
+  return QPointF(view.width - 1 - p.x(), p.y());
 }
 
 void CurveTool::_update_preview() {
   Project* project = Tools::instance().project();
   if (!project || !_drawing) return;
   QList<QPoint> pixels = _bezier();
-  if (Global::instance().mirror_view)
-    for (QPoint& p : pixels) p.setX(project->size().width() - 1 - p.x());
+  const ViewTransform view = context().view;
+  for (QPoint& p : pixels) p = view.mirrored(p);
   shape_tool::show_spans(ShapeRaster::to_spans(pixels), *project, _preview, _preview_position);
 }
 

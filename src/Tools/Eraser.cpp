@@ -11,8 +11,8 @@
 #include "UI/Nodes/ValueSlider.h"
 
 Eraser::Eraser(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<EraseOp>()) {
-  engine()._drawer.color_op = _op;
-  engine()._is_eraser = true;
+  engine().drawer().color_op = _op;
+  engine().set_eraser(true);
   _clear_image = QImage(1, 1, QImage::Format_RGBA8888);
   _clear_image.fill(Qt::transparent);
   _interpolation_hidden = true;
@@ -23,11 +23,11 @@ Eraser::Eraser(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<Era
   _opacity->set_max_value(255);
   _opacity->set_step(1);
   _opacity->set_prefix(tr("Opacity:"));
-  _opacity->set_value_no_signal_update_display(std::lround(engine()._strength * 255.0));
+  _opacity->set_value_no_signal_update_display(std::lround(engine().strength() * 255.0));
   column()->addWidget(_opacity);
   column()->addStretch();
   connect(_opacity, &ValueSlider::value_changed, this, [this](double v) {
-    engine()._strength = std::clamp(v, 0.0, 255.0) / 255.0;
+    engine().set_strength(std::clamp(v, 0.0, 255.0) / 255.0);
     update_config();
     save_config();
   });
@@ -35,7 +35,7 @@ Eraser::Eraser(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<Era
 
 QVariantMap Eraser::get_config() const {
   QVariantMap config = BaseDrawTool::get_config();
-  config[QStringLiteral("strength")] = engine()._strength;
+  config[QStringLiteral("strength")] = engine().strength();
   return config;
 }
 
@@ -44,33 +44,33 @@ void Eraser::set_config(const QVariantMap& config) {
   const QVariant v = config.value(QStringLiteral("strength"));
   if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || v.typeId() == QMetaType::Int) {
     const double s = v.toDouble();
-    if (std::isfinite(s) && s >= 0.0 && s <= 1.0) engine()._strength = s;
+    if (std::isfinite(s) && s >= 0.0 && s <= 1.0) engine().set_strength(s);
   }
 }
 
 void Eraser::update_config() {
   BaseDrawTool::update_config();
-  _opacity->set_value_no_signal_update_display(std::lround(engine()._strength * 255.0));
+  _opacity->set_value_no_signal_update_display(std::lround(engine().strength() * 255.0));
 }
 
 void Eraser::update_brush() { BaseDrawTool::update_brush(); }
 
-void Eraser::draw_start(QPoint pos) {
-  if (!_press_or_pick(pos)) return;
+void Eraser::draw_start(QPoint pos, const ToolInput& input) {
+  if (!_press_or_pick(pos, input)) return;
   _changed = false;
   _op->changed = false;
-  _begin_stroke(engine()._strength == 1.0);
+  _begin_stroke(engine().strength() == 1.0);
   _start_line_or_stamp(pos);
 }
 
-void Eraser::draw_move(QPoint pos) {
-  if (!_move_or_pick(pos)) return;
+void Eraser::draw_move(QPoint pos, const ToolInput& input) {
+  if (!_move_or_pick(pos, input)) return;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
 }
 
-void Eraser::draw_end(QPoint pos) {
-  if (!_release_or_pick(pos)) return;
+void Eraser::draw_end(QPoint pos, const ToolInput& input) {
+  if (!_release_or_pick(pos, input)) return;
   _finish_line();
   _end_stroke(pos);
   // Reported for every stroke, also one that erased nothing.
@@ -80,13 +80,13 @@ void Eraser::draw_end(QPoint pos) {
 void Eraser::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) {
   StrokeEngine& e = engine();
   const QImage brush = image.convertToFormat(QImage::Format_RGBA8888);
-  if (e._strength < 1.0) {
+  if (e.strength() < 1.0) {
     // The mirror copies are stamped by the caller: no mirroring here.
     for (int y = 0; y < src_rect.height(); ++y)
       for (int x = 0; x < src_rect.width(); ++x) {
         const QPoint s = src_rect.topLeft() + QPoint(x, y);
         if (brush.rect().contains(s) && brush.constScanLine(s.y())[s.x() * 4 + 3] > 0)
-          e._set_pixel(dst + QPoint(x, y), true);
+          e.set_pixel(dst + QPoint(x, y), true);
       }
     return;
   }
@@ -94,7 +94,7 @@ void Eraser::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoin
     _clear_image = QImage(brush.size(), QImage::Format_RGBA8888);
     _clear_image.fill(Qt::transparent);
   }
-  for (const auto& target : e._get_selected_draw_images()) {
+  for (const auto& target : e.selected_draw_images()) {
     QImage& pixels = target->image;
     for (int y = 0; y < src_rect.height(); ++y)
       for (int x = 0; x < src_rect.width(); ++x) {

@@ -24,9 +24,9 @@ class Eraser : public BaseDrawTool {
   // The eraser has no colour to pull an image brush toward.
   void update_brush() override;
   std::optional<QRect> indicator_bounds(bool) const override { return brush_indicator_bounds(); }
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
 
  protected:
   void _draw_brush_image(const QImage& image, const QRect& src_rect, QPoint dst) override;

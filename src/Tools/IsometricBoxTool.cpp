@@ -129,7 +129,7 @@ QVariantMap IsometricBoxTool::get_config() const {
 void IsometricBoxTool::set_config(const QVariantMap& config) {
   if (auto v = BaseDrawTool::int_in(config, "thickness", 1, 16384)) {
     _thickness = *v;
-    _indicator_bitmap = StrokeEngine::_create_pixel_indicator(_thickness);
+    _indicator_bitmap = StrokeEngine::pixel_footprint(_thickness);
     _indicator_lines = ToolGeometry::create_polylines(_indicator_bitmap);
   }
   if (auto v = BaseDrawTool::bool_in(config, "fill_inside")) _fill_inside = *v;
@@ -260,14 +260,14 @@ void IsometricBoxTool::_follow_pointer(QPoint view_pos) {
   _update_preview();
 }
 
-void IsometricBoxTool::cursor_move(QPoint pos) {
-  BaseTool::cursor_move(pos);
+void IsometricBoxTool::cursor_move(QPoint pos, const ToolInput& input) {
+  BaseTool::cursor_move(pos, input);
   if (!_picking) _follow_pointer(pos);
 }
 
-void IsometricBoxTool::draw_start(QPoint pos) {
+void IsometricBoxTool::draw_start(QPoint pos, const ToolInput& input) {
   // A quick pick under draw_color_picker; shape_displace only moves the box.
-  if (shape_tool::press_picks(*this, pos, _picking)) return;
+  if (shape_tool::press_picks(*this, pos, _picking, input)) return;
   _follow_pointer(pos);
   QPoint at = angle_constraint(shape_tool::to_view(pos));
   if (!_drawing) {
@@ -286,16 +286,16 @@ void IsometricBoxTool::draw_start(QPoint pos) {
   _update_preview();
 }
 
-void IsometricBoxTool::draw_move(QPoint pos) {
-  if (shape_tool::move_picks(*this, pos, _picking)) return;
+void IsometricBoxTool::draw_move(QPoint pos, const ToolInput& input) {
+  if (shape_tool::move_picks(*this, pos, _picking, input)) return;
   _follow_pointer(pos);
 }
 
-void IsometricBoxTool::draw_end(QPoint pos) {
+void IsometricBoxTool::draw_end(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
   if (!_picking && _drawing && _current_state == READY) _draw_shape();
   _picking = false;
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
   if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw();
 }
 
@@ -377,9 +377,9 @@ void IsometricBoxTool::_update_preview() {
   for (const QList<QPoint>& edge : _iso_box_outline(_outline_points())) pixels += edge;
   QList<ShapeRaster::Span> spans = ShapeRaster::with_mirror_copies(
       ShapeRaster::to_spans(pixels), static_cast<const Mirroring&>(Tools::instance()), *project);
-  if (Global::instance().mirror_view) {
+  if (const ViewTransform view = context().view; view.mirror) {
     // The preview is in view coordinates.
-    const int w = project->size().width();
+    const int w = view.width;
     for (ShapeRaster::Span& s : spans) s = {s.y, w - 1 - s.x1, w - 1 - s.x0};
   }
   _preview = ShapeRaster::preview_image(spans, project->size(), &_preview_position);

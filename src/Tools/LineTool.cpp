@@ -61,17 +61,17 @@ void LineTool::set_thickness(int thickness) {
 
 QPoint LineTool::_to_view(QPoint pos) const { return shape_tool::to_view(pos); }
 
-void LineTool::draw_start(QPoint pos) {
+void LineTool::draw_start(QPoint pos, const ToolInput& input) {
   // A quick pick under draw_color_picker, as for the other shapes; shape_displace only moves.
-  if (shape_tool::press_picks(*this, pos, _picking)) return;
+  if (shape_tool::press_picks(*this, pos, _picking, input)) return;
   pos = _to_view(pos);
   _original_pos = _start = _offset = _dest = pos;
   _drawing = true;
   _update_preview();
 }
 
-void LineTool::draw_move(QPoint pos) {
-  if (shape_tool::move_picks(*this, pos, _picking)) return;
+void LineTool::draw_move(QPoint pos, const ToolInput& input) {
+  if (shape_tool::move_picks(*this, pos, _picking, input)) return;
   if (!_drawing) return;
   pos = _to_view(pos);
   if (_displace_origin) _original_pos += pos - _offset;
@@ -83,7 +83,7 @@ void LineTool::draw_move(QPoint pos) {
   _update_preview();
 }
 
-void LineTool::draw_end(QPoint pos) {
+void LineTool::draw_end(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
   if (_drawing) {
     shape_tool::points_to_view({&_original_pos, &_start, &_offset, &_dest}, _thickness);
@@ -92,7 +92,7 @@ void LineTool::draw_end(QPoint pos) {
     _reset();
   }
   _picking = false;
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
 }
 
 void LineTool::cancel_tool() {

@@ -37,9 +37,9 @@ class LineTool : public BaseTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
   void draw_indicator(QPainter& painter, double line_width, bool left) override;
   void input(QEvent* event) override;

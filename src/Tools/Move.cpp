@@ -45,8 +45,8 @@ void Move::_measure(int mode) {
   canvas->queue_redraw();
 }
 
-void Move::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void Move::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   if (!_can_move()) return;
   _start_pos = pos;
   _last_position = pos;
@@ -65,8 +65,8 @@ void Move::draw_start(QPoint pos) {
   _measure(GlobalEnums::MOVE);
 }
 
-void Move::draw_move(QPoint pos) {
-  BaseTool::draw_move(pos);
+void Move::draw_move(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_move(pos, input);
   if (!_can_move() || !_start_pos) return;
   const QPoint p = _snap(pos);
   const Project* project = Tools::instance().project();
@@ -74,14 +74,15 @@ void Move::draw_move(QPoint pos) {
     if (SelectionInterface* s = _transform_target()) s->move_transform(QPointF(p - _last_position));
   } else if (Canvas* canvas = Tools::instance().canvas()) {
     canvas->move_preview_location = p - *_start_pos;
+    canvas->sprite_changed_this_frame = true;
   }
   _last_position = p;
   _measure(GlobalEnums::MOVE);
 }
 
-void Move::draw_end(QPoint pos) {
+void Move::draw_end(QPoint pos, const ToolInput& input) {
   if (!_can_move()) {
-    BaseTool::draw_end(pos);
+    BaseTool::draw_end(pos, input);
     return;
   }
   Project* project = Tools::instance().project();
@@ -91,7 +92,7 @@ void Move::draw_end(QPoint pos) {
     if (!project->has_selection) CelShift::apply(*project, p - *_start_pos, animation_playing);
   }
   _reset();
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
 }
 
 void Move::cancel_tool() {
@@ -100,7 +101,10 @@ void Move::cancel_tool() {
 }
 
 void Move::_reset() {
-  if (Canvas* canvas = Tools::instance().canvas()) canvas->move_preview_location = QPoint();
+  if (Canvas* canvas = Tools::instance().canvas()) {
+    if (canvas->move_preview_location != QPoint()) canvas->sprite_changed_this_frame = true;
+    canvas->move_preview_location = QPoint();
+  }
   _start_pos.reset();
   _snap_to_grid = false;
   _measure(GlobalEnums::NONE);

@@ -20,9 +20,9 @@ class Move : public BaseTool {
   // The timeline's playback runs (set by whoever knows; the snapshot then covers every frame).
   static inline bool animation_playing = false;
 
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
   void input(QEvent* event) override;
 

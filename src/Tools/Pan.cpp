@@ -6,13 +6,13 @@
 
 Pan::Pan(QWidget* parent) : BaseTool(parent) { column()->addStretch(); }
 
-void Pan::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void Pan::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   for (CanvasCamera* camera : CanvasCamera::cameras()) camera->drag = true;
 }
 
-void Pan::draw_end(QPoint pos) {
-  BaseTool::draw_end(pos);
+void Pan::draw_end(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_end(pos, input);
   for (CanvasCamera* camera : CanvasCamera::cameras()) camera->drag = false;
 }
 

@@ -8,7 +8,7 @@ class Pan : public BaseTool {
  public:
   explicit Pan(QWidget* parent = nullptr);
   std::optional<QRect> indicator_bounds(bool) const override { return cursor_bounds(); }
-  void draw_start(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
 };

@@ -16,7 +16,7 @@
 #include "Tools/Engine/PencilOp.h"
 
 Pencil::Pencil(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<PencilOp>()) {
-  engine()._drawer.color_op = _op;
+  engine().drawer().color_op = _op;
   _overwrite_box = new QCheckBox(tr("Overwrite"), this);
   _overwrite_box->setObjectName(QStringLiteral("Overwrite"));
   _fill_inside_box = new QCheckBox(tr("Fill Inside"), this);
@@ -104,9 +104,9 @@ void Pencil::input(QEvent* event) {
   }
 }
 
-void Pencil::draw_start(QPoint pos) {
+void Pencil::draw_start(QPoint pos, const ToolInput& input) {
   _old_spacing_mode = _spacing_mode;
-  if (!_press_or_pick(pos)) return;
+  if (!_press_or_pick(pos, input)) return;
   StrokeEngine& e = engine();
   _changed = false;
   _op->changed = false;
@@ -115,7 +115,7 @@ void Pencil::draw_start(QPoint pos) {
   _begin_stroke(!(e.color.a < 1.0f && !_overwrite));
   if (_draw_line) {
     _spacing_mode = false;
-    e._spacing_mode = false;
+    e.set_spacing_mode(false);
   } else if (_fill_inside) {
     _draw_points.append(pos);
     _fill_inside_rect = QRect(pos, QSize(1, 1));
@@ -123,9 +123,9 @@ void Pencil::draw_start(QPoint pos) {
   _start_line_or_stamp(pos);
 }
 
-void Pencil::draw_move(QPoint pos) {
-  if (!_move_or_pick(pos)) return;
-  if (_draw_line) engine()._spacing_mode = false;
+void Pencil::draw_move(QPoint pos, const ToolInput& input) {
+  if (!_move_or_pick(pos, input)) return;
+  if (_draw_line) engine().set_spacing_mode(false);
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
   if (_fill_inside) {
@@ -159,8 +159,8 @@ QList<QPoint> Pencil::points_inside(const QList<QPoint>& polygon, const QRect& r
   return out;
 }
 
-void Pencil::draw_end(QPoint pos) {
-  if (!_release_or_pick(pos)) return;
+void Pencil::draw_end(QPoint pos, const ToolInput& input) {
+  if (!_release_or_pick(pos, input)) return;
   StrokeEngine& e = engine();
   if (!_finish_line() && _fill_inside) {
     _draw_points.append(pos);
@@ -187,7 +187,7 @@ void Pencil::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoin
   Project* p = e.project;
   const bool alpha_lock = Tools::instance().alpha_locked;
   const QImage brush = image.convertToFormat(QImage::Format_RGBA8888);
-  for (const auto& target : e._get_selected_draw_images()) {
+  for (const auto& target : e.selected_draw_images()) {
     QImage& pixels = target->image;
     for (int y = 0; y < src_rect.height(); ++y) {
       for (int x = 0; x < src_rect.width(); ++x) {

@@ -30,9 +30,9 @@ class Pencil : public BaseDrawTool {
   void update_config() override;
   void input(QEvent* event) override;
   std::optional<QRect> indicator_bounds(bool) const override { return brush_indicator_bounds(); }
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
 
   // The interior points of the polygon within `rect` (far edges excluded), row by row: each row
   // from the crossings of the polygon's edges with it.

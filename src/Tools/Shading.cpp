@@ -52,7 +52,7 @@ QPixmap swatch_pixmap(const Color& c) {
 }  // namespace
 
 Shading::Shading(QWidget* parent) : BaseDrawTool(parent), _op(std::make_shared<LightenDarkenOp>()) {
-  engine()._drawer.color_op = _op;
+  engine().drawer().color_op = _op;
   _interpolation_hidden = true;
   _interpolate_row->hide();
   auto* form = new QFormLayout();
@@ -149,7 +149,7 @@ Shading::~Shading() {
 }
 
 void Shading::_apply_to_op() {
-  engine()._strength = _amount / 100.0;
+  engine().set_strength(_amount / 100.0);
   _op->shading_mode = _shading_mode;
   _op->lighten_or_darken = _mode;
   _op->hue_amount = _hue_amount;
@@ -261,8 +261,8 @@ void Shading::input(QEvent* event) {
   }
 }
 
-void Shading::draw_start(QPoint pos) {
-  if (!_press_or_pick(pos)) return;
+void Shading::draw_start(QPoint pos, const ToolInput& input) {
+  if (!_press_or_pick(pos, input)) return;
   _changed = false;
   _op->changed = false;
   // The mask is always kept, so a pixel is shaded once per stroke.
@@ -270,14 +270,14 @@ void Shading::draw_start(QPoint pos) {
   _start_line_or_stamp(pos);
 }
 
-void Shading::draw_move(QPoint pos) {
-  if (!_move_or_pick(pos)) return;
+void Shading::draw_move(QPoint pos, const ToolInput& input) {
+  if (!_move_or_pick(pos, input)) return;
   if (_move_line_end(pos)) return;
   _stamp_to(pos);
 }
 
-void Shading::draw_end(QPoint pos) {
-  if (!_release_or_pick(pos)) return;
+void Shading::draw_end(QPoint pos, const ToolInput& input) {
+  if (!_release_or_pick(pos, input)) return;
   _finish_line();
   _end_stroke(pos);
 }
@@ -290,6 +290,6 @@ void Shading::_draw_brush_image(const QImage& image, const QRect& src_rect, QPoi
     for (int x = 0; x < src_rect.width(); ++x) {
       const QPoint s = src_rect.topLeft() + QPoint(x, y);
       if (brush.rect().contains(s) && brush.constScanLine(s.y())[s.x() * 4 + 3] > 0)
-        e._set_pixel(dst + QPoint(x, y), true);
+        e.set_pixel(dst + QPoint(x, y), true);
     }
 }

@@ -40,9 +40,9 @@ class Shading : public BaseDrawTool {
   void set_config(const QVariantMap& config) override;
   void update_config() override;
   std::optional<QRect> indicator_bounds(bool) const override { return brush_indicator_bounds(); }
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void input(QEvent* event) override;
 
   // The run of swatch colours from the slot's selected swatch of the current palette.

@@ -36,14 +36,10 @@ bool held(const char* action, bool exact) {
   return m && m->is_action_held(QLatin1String(action), exact);
 }
 
-QPoint to_view(QPoint pos) {
-  const Project* p = Tools::instance().project();
-  if (!Global::instance().mirror_view || !p) return pos;
-  return QPoint(p->size().width() - 1 - pos.x(), pos.y());
-}
+QPoint to_view(QPoint pos) { return Tools::instance().context().view.mirrored(pos); }
 
 void points_to_view(std::initializer_list<QPoint*> points, int thickness) {
-  if (!Global::instance().mirror_view) return;
+  if (!Tools::instance().context().view.mirror) return;
   for (QPoint* p : points) {
     *p = to_view(*p);
     if (thickness % 2 == 0) *p += QPoint(1, 0);
@@ -65,9 +61,9 @@ void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint 
   painter.restore();
 }
 
-bool press_picks(BaseTool& tool, QPoint& pos, bool& picking) {
+bool press_picks(BaseTool& tool, QPoint& pos, bool& picking, const ToolInput& input) {
   pos = tool.snap_position(pos).toPoint();
-  tool.BaseTool::draw_start(pos);
+  tool.BaseTool::draw_start(pos, input);
   picking = held("draw_color_picker", true);
   if (picking)
     tool._pick_color(pos);
@@ -76,9 +72,9 @@ bool press_picks(BaseTool& tool, QPoint& pos, bool& picking) {
   return picking;
 }
 
-bool move_picks(BaseTool& tool, QPoint& pos, bool picking) {
+bool move_picks(BaseTool& tool, QPoint& pos, bool picking, const ToolInput& input) {
   pos = tool.snap_position(pos).toPoint();
-  tool.BaseTool::draw_move(pos);
+  tool.BaseTool::draw_move(pos, input);
   if (picking && held("draw_color_picker")) tool._pick_color(pos);
   return picking;
 }
@@ -113,7 +109,7 @@ void prepare_engine(ShapeStroke& engine, const BaseTool& tool) {
   engine.tools = &tools;
   engine.project = tools.project();
   engine.color = tools.get_assigned_color(tool.button());
-  engine.mirror_view = Global::instance().mirror_view;
+  engine.mirror_view = tools.context().view.mirror;
 }
 
 void show_preview(const QImage& preview, QPoint position) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "Tools/Engine/ShapeRaster.h"
+#include "UI/Canvas/ToolInterface.h"
 
 class BaseTool;
 class Project;
@@ -36,10 +37,10 @@ void paint_outline(QPainter& painter, const QList<QList<QPoint>>& lines, QPoint 
 // The press preamble of the shape tools: pos snapped, the base press, and the quick colour pick
 // while "draw_color_picker" is held. Sets picking and gives true when the press only picks;
 // otherwise an open selection transform is confirmed, since the shape will edit pixels.
-bool press_picks(BaseTool& tool, QPoint& pos, bool& picking);
+bool press_picks(BaseTool& tool, QPoint& pos, bool& picking, const ToolInput& input = {});
 // The move preamble: pos snapped, the base move; true when the move belongs to a pick (it picks
 // again while the action stays held).
-bool move_picks(BaseTool& tool, QPoint& pos, bool picking);
+bool move_picks(BaseTool& tool, QPoint& pos, bool picking, const ToolInput& input = {});
 // While no shape is being drawn, a drag under "mm_change_brush_size" changes the thickness
 // slider (not the right slot's while the slots share their options).
 void follow_thickness_drag(const BaseTool& tool, QEvent* event, ValueSlider* slider);

@@ -210,8 +210,8 @@ void Text::_set_writing(bool on) {
   _confirm_buttons->setVisible(on);
 }
 
-void Text::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void Text::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   if (!_text_edit) {
     _text_edit = new TextToolEdit();
     _refresh_box();
@@ -223,16 +223,16 @@ void Text::draw_start(QPoint pos) {
   _last_position = pos;
 }
 
-void Text::draw_move(QPoint pos) {
-  BaseTool::draw_move(pos);
+void Text::draw_move(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_move(pos, input);
   if (_text_edit && !_text_edit->canvas_rect().contains(QPointF(pos) + QPointF(0.5, 0.5)))
     _text_edit->move_by(QPointF(pos) - _last_position);
   _last_position = pos;
 }
 
-void Text::draw_end(QPoint pos) {
+void Text::draw_end(QPoint pos, const ToolInput& input) {
   if (_text_edit) _text_edit->setFocus();
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
 }
 
 void Text::discard_text() {

@@ -33,9 +33,9 @@ class Text : public BaseTool {
   QVariantMap get_config() const override;
   void set_config(const QVariantMap& config) override;
   void update_config() override;
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
 
   // The text into the current cel; an empty box is discarded with no step. A current layer
   // that cannot be drawn leaves everything as it is, box included.

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTabletEvent>
 #include <QVBoxLayout>
 #include <cmath>
@@ -55,34 +56,6 @@ const QString kRight = QStringLiteral("right_tool");
 const QString kTools = QStringLiteral("tools");
 
 ShortcutManager* shortcuts() { return Global::instance().shortcuts; }
-
-// A press or release of activate_left_tool / activate_right_tool. Modifiers are not compared:
-// shift-click still draws (and makes a line).
-bool is_activate(const QString& action, QEvent* event, bool pressed) {
-  const QEvent::Type t = event->type();
-  if (t == QEvent::TabletPress || t == QEvent::TabletRelease) {
-    if (pressed != (t == QEvent::TabletPress)) return false;
-    const auto* e = static_cast<QTabletEvent*>(event);
-    return action == QLatin1String("activate_left_tool") ? e->button() == Qt::LeftButton
-                                                         : e->button() == Qt::RightButton;
-  }
-  if (ShortcutManager* m = shortcuts()) {
-    return pressed ? m->is_action_pressed(action, event, false, false) : m->is_action_released(action, event);
-  }
-  if (t != (pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease)) return false;
-  const auto* e = static_cast<QMouseEvent*>(event);
-  return action == QLatin1String("activate_left_tool") ? e->button() == Qt::LeftButton
-                                                       : e->button() == Qt::RightButton;
-}
-
-bool is_gesture(QEvent* event) {
-  return event->type() == QEvent::NativeGesture || event->type() == QEvent::Gesture;
-}
-
-bool is_pointer_motion(QEvent* event) {
-  const QEvent::Type t = event->type();
-  return t == QEvent::MouseMove || t == QEvent::TabletMove || t == QEvent::TouchUpdate;
-}
 
 QIcon load_icon(const QString& name) {
   const QString path = QStringLiteral(":/assets/graphics/tools/%1.svg").arg(name.toLower());
@@ -615,13 +588,13 @@ void Tools::swap_color() {
 
 // --- Pointer dispatch ---
 
-double Tools::_pointer_speed(QEvent* event) {
+double Tools::_pointer_speed(const ToolInput& input) {
   QPointF pos;
   QVector2D given;
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::TabletMove) {
-    const auto* e = static_cast<QSinglePointEvent*>(event);
-    pos = e->globalPosition();
-    if (!e->points().isEmpty()) given = e->points().first().velocity();
+  if (input.event &&
+      (input.event->type() == QEvent::MouseMove || input.event->type() == QEvent::TabletMove)) {
+    pos = input.screen_position;
+    given = input.velocity;
   }
   const qint64 now = _clock.elapsed();
   double speed = given.length();
@@ -633,28 +606,54 @@ double Tools::_pointer_speed(QEvent* event) {
   return speed;
 }
 
-void Tools::handle_draw(QPoint position, QEvent* event, PointerKind kind) {
+ToolContext Tools::context() const {
+  if (_dispatch_context) return *_dispatch_context;
+  ToolContext c;
+  c.project = project();
+  if (c.project && !c.project->frames.isEmpty() && !c.project->layers.isEmpty())
+    c.cel = c.project->get_current_cel();
+  c.canvas = canvas();
+  const Global& g = Global::instance();
+  c.view.mirror = g.mirror_view && c.project;
+  c.view.width = c.project ? c.project->size().width() : 0;
+  if (auto* camera = qobject_cast<CanvasCamera*>(g.camera.data())) c.view.zoom = camera->zoom().x();
+  return c;
+}
+
+void Tools::_dispatch(QPoint pixel, QEvent* event, ToolInput::Kind kind) {
+  ToolInput input = Canvas::decode_input(event, QPointF(pixel));
+  input.kind = kind;
+  handle_draw(pixel, event, input);
+}
+
+void Tools::handle(const ToolInput& input) { handle_draw(input.pixel, input.event, input); }
+
+void Tools::handle_draw(QPoint position, QEvent* event, const ToolInput& given) {
   Global& g = Global::instance();
   // 1.
   if (!g.can_draw || !event) return;
-  if (auto* e = dynamic_cast<QSinglePointEvent*>(event)) pointer_global = e->globalPosition();
-  Project* p = project();
-  // 2.
-  QPoint draw_pos = position;
-  if (g.mirror_view && p) draw_pos.setX(p->size().width() - position.x() - 1);
+  ToolInput input = given;
+  input.pixel = position;
+  input.event = event;
+  if (dynamic_cast<QSinglePointEvent*>(event)) pointer_global = input.screen_position;
+  // 2. The one place the view's mirror meets the pointer: strokes get the pixel in the image.
+  input.context = context();
+  input.draw_pixel = input.context.view.mirrored(position);
+  // The slot tools read the same context while they handle this event.
+  _dispatch_context = &input.context;
+  const auto done = qScopeGuard([this] { _dispatch_context = nullptr; });
+  const QPoint draw_pos = input.draw_pixel;
   BaseTool* left = tool_node(LEFT);
   BaseTool* right = tool_node(RIGHT);
   // 3.
-  if (is_gesture(event) && (active_button == LEFT || active_button == RIGHT)) {
+  if (input.gesture && (active_button == LEFT || active_button == RIGHT)) {
     if (BaseTool* t = tool_node(active_button)) t->cancel_tool();
     active_button = NO_BUTTON;
   }
   // 4.
   if (g.shortcuts && g.shortcuts->is_action_held(QStringLiteral("change_layer_automatically"), true)) {
-    const bool left_action =
-        is_activate("activate_left_tool", event, true) || is_activate("activate_left_tool", event, false);
-    const bool right_action =
-        is_activate("activate_right_tool", event, true) || is_activate("activate_right_tool", event, false);
+    const bool left_action = input.left_pressed || input.left_released;
+    const bool right_action = input.right_pressed || input.right_released;
     const auto is_selection = [](BaseTool* t) { return t && t->inherits("BaseSelectionTool"); };
     if ((left_action && !is_selection(left)) || (right_action && !is_selection(right))) {
       change_layer_automatically(draw_pos);
@@ -663,49 +662,37 @@ void Tools::handle_draw(QPoint position, QEvent* event, PointerKind kind) {
   }
   // 5. One stroke at a time. A new stroke hands on its first motion wherever it goes: after a
   // pen or touch put down without hover it may go back to the previous stroke's last pixel.
-  if (kind == PointerKind::PRESS && active_button == NO_BUTTON) _last_position = QPoint(INT_MIN, INT_MIN);
-  if (kind == PointerKind::PRESS || kind == PointerKind::RELEASE) {
-    const bool left_press = is_activate("activate_left_tool", event, true);
-    const bool left_release = is_activate("activate_left_tool", event, false);
-    const bool right_press = is_activate("activate_right_tool", event, true);
-    const bool right_release = is_activate("activate_right_tool", event, false);
-    if (left_press && active_button == NO_BUTTON && !pen_inverted) {
+  if (input.kind == ToolInput::PRESS && active_button == NO_BUTTON) _last_position = QPoint(INT_MIN, INT_MIN);
+  if (input.kind == ToolInput::PRESS || input.kind == ToolInput::RELEASE) {
+    if (input.left_pressed && active_button == NO_BUTTON && !pen_inverted) {
       active_button = LEFT;
-      if (left) left->draw_start(draw_pos);
-    } else if (left_release && active_button == LEFT) {
-      if (left) left->draw_end(draw_pos);
+      if (left) left->draw_start(draw_pos, input);
+    } else if (input.left_released && active_button == LEFT) {
+      if (left) left->draw_end(draw_pos, input);
       active_button = NO_BUTTON;
     } else if (active_button == NO_BUTTON &&
-               ((right_press && !pen_inverted) || (left_press && pen_inverted))) {
+               ((input.right_pressed && !pen_inverted) || (input.left_pressed && pen_inverted))) {
       active_button = RIGHT;
-      if (right) right->draw_start(draw_pos);
-    } else if ((right_release || left_release) && active_button == RIGHT) {
-      if (right) right->draw_end(draw_pos);
+      if (right) right->draw_start(draw_pos, input);
+    } else if ((input.right_released || input.left_released) && active_button == RIGHT) {
+      if (right) right->draw_end(draw_pos, input);
       active_button = NO_BUTTON;
     }
   }
   // 6.
-  if (is_pointer_motion(event)) {
-    double pressure = 1.0;
-    bool inverted = false;
-    if (event->type() == QEvent::TabletMove) {
-      const auto* e = static_cast<QTabletEvent*>(event);
-      pressure = e->pressure();
-      inverted = e->pointerType() == QPointingDevice::PointerType::Eraser;
-    } else if (event->type() == QEvent::MouseMove) {
-      const auto* e = static_cast<QMouseEvent*>(event);
-      pressure = e->buttons() ? 1.0 : 0.0;
-    }
-    const double speed = _pointer_speed(event);
+  if (input.pointer_motion) {
+    const double pressure = input.tablet || event->type() == QEvent::MouseMove ? input.pressure : 1.0;
+    const bool inverted = input.tablet && input.inverted;
+    const double speed = _pointer_speed(input);
     on_motion(pressure, speed, active_button != NO_BUTTON);
     pen_inverted = inverted;
     if (_tool_buttons) _tool_buttons->pen_inverted = inverted;
     if (position != _last_position) {
       _last_position = position;
-      if (left) left->cursor_move(position);
-      if (right) right->cursor_move(position);
+      if (left) left->cursor_move(position, input);
+      if (right) right->cursor_move(position, input);
       if (active_button != NO_BUTTON) {
-        if (BaseTool* t = tool_node(active_button)) t->draw_move(draw_pos);
+        if (BaseTool* t = tool_node(active_button)) t->draw_move(draw_pos, input);
       }
     }
   }

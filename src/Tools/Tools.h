@@ -129,12 +129,17 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
   // The screen position of the last pointer event handed to handle_draw.
   QPointF pointer_global;
 
-  enum class PointerKind { PRESS, MOTION, RELEASE };
-  void handle_draw(QPoint position, QEvent* event, PointerKind kind);
-  // ToolInterface: the canvas's filtered input.
-  void press(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::PRESS); }
-  void motion(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::MOTION); }
-  void release(QPoint pixel, QEvent* event) override { handle_draw(pixel, event, PointerKind::RELEASE); }
+  // The canvas's decoded event, with the drawing position (mirrored with the view) and the
+  // context filled in, reaches the slot tools here.
+  void handle_draw(QPoint position, QEvent* event, const ToolInput& input);
+  // ToolInterface: the canvas's filtered input, decoded once.
+  void handle(const ToolInput& input) override;
+  // The same for an event given with its pixel (decoded here as the canvas does).
+  void press(QPoint pixel, QEvent* event) override { _dispatch(pixel, event, ToolInput::PRESS); }
+  void motion(QPoint pixel, QEvent* event) override { _dispatch(pixel, event, ToolInput::MOTION); }
+  void release(QPoint pixel, QEvent* event) override { _dispatch(pixel, event, ToolInput::RELEASE); }
+  // What a tool works on now: the current project and cel, the canvas, the view's mirror.
+  ToolContext context() const;
   // Both slot tools hear a double click over the canvas that no overlay took.
   void double_click(QPoint pixel, QEvent* event) override;
   void draw_indicator(QPainter& painter, double line_width) override;
@@ -181,7 +186,8 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
   void _on_single_tool_mode_changed(bool on);
   void _connect_share(bool on);
   void _handle_tool_shortcuts(QEvent* event);
-  double _pointer_speed(QEvent* event);
+  double _pointer_speed(const ToolInput& input);
+  void _dispatch(QPoint pixel, QEvent* event, ToolInput::Kind kind);
   QString _status_text(QPoint position) const;
   static void _later(std::function<void()> call, QObject* context);
 
@@ -192,4 +198,5 @@ class Tools : public QObject, public ToolInterface, public ToolsState {
   QPointF _last_motion_pos;
   qint64 _last_motion_ms = -1;
   QElapsedTimer _clock;
+  const ToolContext* _dispatch_context = nullptr;
 };

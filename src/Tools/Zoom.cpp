@@ -58,16 +58,16 @@ QList<std::pair<CanvasCamera*, QPointF>> Zoom::_cameras_under_pointer() const {
   return out;
 }
 
-void Zoom::draw_start(QPoint pos) {
-  BaseTool::draw_start(pos);
+void Zoom::draw_start(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_start(pos, input);
   _last_global = Tools::instance().pointer_global;
   _has_last = true;
   for (const auto& [camera, local] : _cameras_under_pointer())
     camera->zoom_camera(zoom_mode == ZOOM_IN ? 1 : -1, local);
 }
 
-void Zoom::draw_move(QPoint pos) {
-  BaseTool::draw_move(pos);
+void Zoom::draw_move(QPoint pos, const ToolInput& input) {
+  BaseTool::draw_move(pos, input);
   const QPointF now = Tools::instance().pointer_global;
   const double relative_x = _has_last ? now.x() - _last_global.x() : 0;
   _last_global = now;

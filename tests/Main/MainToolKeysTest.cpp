@@ -257,7 +257,7 @@ TEST_F(MainToolKeysTest, KeysTypedIntoTextFieldsStayInTheField) {
   drain();
   auto* eraser = qobject_cast<BaseDrawTool*>(Tools::instance().tool_node(Tools::RIGHT));
   ASSERT_TRUE(eraser) << "the right slot holds a brush tool";
-  const int size = eraser->engine()._brush_size;
+  const int size = eraser->engine().brush_size();
 
   struct KeySpy : QObject {
     int keys = 0;
@@ -298,7 +298,7 @@ TEST_F(MainToolKeysTest, KeysTypedIntoTextFieldsStayInTheField) {
     EXPECT_EQ(spy.keys, 4);
     EXPECT_EQ(project->current_frame, 1);
     EXPECT_EQ(Tools::instance().tool_node(Tools::LEFT)->objectName(), "Pan");
-    EXPECT_EQ(eraser->engine()._brush_size, size);
+    EXPECT_EQ(eraser->engine().brush_size(), size);
     dialog.close();
   }
   w.activateWindow();
@@ -359,7 +359,7 @@ TEST_F(MainToolKeysTest, BracketKeysStepTheSizeOfEveryToolThatHasOne) {
     tap(Qt::Key_BracketLeft);
     EXPECT_EQ(field->value(), before + 1);
     if (auto* draw = qobject_cast<BaseDrawTool*>(Tools::instance().tool_node(Tools::LEFT))) {
-      EXPECT_EQ(draw->engine()._brush_size, int(before) + 1);
+      EXPECT_EQ(draw->engine().brush_size(), int(before) + 1);
     }
   }
 

@@ -94,8 +94,7 @@ TEST_F(BrushIndicatorsScreenshot, IndicatorsPopupAndBoxes) {
   pencil->_draw_line = true;
   pencil->_line_start = QPoint(3, 3);
   pencil->_line_end = QPoint(12, 7);
-  pencil->engine()._line_indicator = StrokeEngine::_create_line_indicator(
-      pencil->engine()._indicator, pencil->_line_start, pencil->_line_end);
+  pencil->engine().set_line_indicator(pencil->_line_start, pencil->_line_end);
   QImage shot = indicator(pencil);
   save(shot, "indicator_line");
   EXPECT_TRUE(has_color_in(shot, QRect(2, 2, 3, 3), left));

@@ -38,7 +38,7 @@ class BrushesPopupTest : public ToolsFixture {
     popup.reset();
     ToolsFixture::TearDown();
   }
-  std::shared_ptr<Brush> held() const { return pencil->engine()._brush; }
+  std::shared_ptr<Brush> held() const { return pencil->engine().brush(); }
   void open() {
     QTest::mouseClick(pencil->findChild<QToolButton*>("BrushType"), Qt::LeftButton);
     ASSERT_TRUE(popup->isVisible());
@@ -92,7 +92,7 @@ TEST_F(BrushesPopupTest, AChoiceReachesOnlyTheToolThatOpenedThisShowing) {
   ASSERT_TRUE(popup->isVisible());
   const auto chosen = r.get_brush(Brush::CIRCLE, 1);
   click(chosen);
-  EXPECT_EQ(other->engine()._brush, chosen);
+  EXPECT_EQ(other->engine().brush(), chosen);
   EXPECT_EQ(held(), before) << "the earlier opener hears nothing";
 }
 
@@ -156,7 +156,7 @@ TEST_F(BrushesPopupTest, TransformButtonsTurnTheImageBrushAndShowPerType) {
   EXPECT_FALSE(interpolate->parentWidget()->isHidden());
   StrokeEngine& e = pencil->engine();
   auto orientation = [&e] {
-    const StrokeEngine::Orientation now{e._brush_flip_x, e._brush_flip_y, e._brush_transposed};
+    const StrokeEngine::Orientation now{e.brush_flip_x(), e.brush_flip_y(), e.brush_transposed()};
     for (int i = 0; i < 8; ++i)
       if (StrokeEngine::ROTATION_MATRIX[size_t(i)] == now) return i;
     return -1;
@@ -178,12 +178,12 @@ TEST_F(BrushesPopupTest, TransformButtonsTurnTheImageBrushAndShowPerType) {
     EXPECT_EQ(seen, c.visits);
   }
   QTest::mouseClick(pencil->findChild<QToolButton*>("RotateClockwise"), Qt::LeftButton);
-  EXPECT_EQ(e._brush_image.size(), QSize(3, 2)) << "a quarter turn swaps the sides";
+  EXPECT_EQ(e.brush_image().size(), QSize(3, 2)) << "a quarter turn swaps the sides";
   // Density and interpolation go through their boxes into the engine and the saved options.
   auto* interpolate_box = qobject_cast<QSpinBox*>(interpolate);
   ASSERT_NE(interpolate_box, nullptr);
   interpolate_box->setValue(40);
-  EXPECT_EQ(e._brush_interpolate, 40);
+  EXPECT_EQ(e.brush_interpolate(), 40);
   EXPECT_EQ(pencil->get_config().value("brush_interpolate"), 40);
 }
 

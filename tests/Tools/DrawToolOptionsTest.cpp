@@ -51,7 +51,7 @@ TEST_F(DrawToolOptionsTest, AmountsAreValueSlidersAndInterpolationOnlyWhereItApp
       auto* slider = tool->findChild<ValueSlider*>(QLatin1String(c.slider));
       ASSERT_TRUE(slider);
       slider->set_value(c.set);
-      EXPECT_DOUBLE_EQ(tool->engine()._strength, c.strength);
+      EXPECT_DOUBLE_EQ(tool->engine().strength(), c.strength);
       EXPECT_DOUBLE_EQ(slider->value(), c.set);
     }
     QWidget* row = tool->findChild<QWidget*>(QStringLiteral("InterpolateFactor"))->parentWidget();

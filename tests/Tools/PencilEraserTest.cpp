@@ -73,11 +73,8 @@ TEST_F(PencilEraserTest, PencilStrokePaintsThePathAsOneDrawStep) {
   const QImage before = pixels().copy();
   stroke(Qt::LeftButton, {{1, 1}, {5, 1}, {5, 4}});
   EXPECT_EQ(pixels(), picture({"",  //
-                                ".xxxxx",
-                                ".....x",
-                                ".....x",
-                                ".....x"},
-                               Qt::red));
+                               ".xxxxx", ".....x", ".....x", ".....x"},
+                              Qt::red));
   EXPECT_FALSE(pencil->is_moving);
   expect_one_draw_step(before);
 }
@@ -146,9 +143,8 @@ TEST_F(PencilEraserTest, LineModeDrawsOnlyAtTheRelease) {
   key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   // One pixel per column, the row rounded from the ideal line y = x / 3.
   EXPECT_EQ(pixels(), picture({"xx",  //
-                                "..xxx",
-                                ".....xx"},
-                               Qt::red));
+                               "..xxx", ".....xx"},
+                              Qt::red));
   expect_one_draw_step(blank());
 }
 
@@ -222,11 +218,11 @@ TEST_F(PencilEraserTest, OptionsOutOfRangeAreRejected) {
     pencil->set_config(c);
     eraser->set_config(c);
   }
-  EXPECT_EQ(pencil->engine()._brush_size, 3);
-  EXPECT_EQ(pencil->engine()._brush_density, 40);
+  EXPECT_EQ(pencil->engine().brush_size(), 3);
+  EXPECT_EQ(pencil->engine().brush_density(), 40);
   EXPECT_TRUE(pencil->_overwrite);
   EXPECT_EQ(pencil->_spacing, QPoint(2, 3));
-  EXPECT_DOUBLE_EQ(eraser->engine()._strength, 0.25);
+  EXPECT_DOUBLE_EQ(eraser->engine().strength(), 0.25);
   expect_saved_config_reloads(pencil, "Pencil");
 }
 
@@ -251,10 +247,7 @@ TEST_F(PencilEraserTest, ANewStrokeStartsWhereItIsPressedNotWhereTheLastOneEnded
     // where the last stroke ended. That motion is the new stroke's first segment: the diagonal.
     gesture({6, 4}, {{2, 0}}, {2, 0}, c.button);
     EXPECT_EQ(pixels(), picture({"xxx",  //
-                                 "...x",
-                                 "....x",
-                                 ".....x",
-                                 "......x"},
+                                 "...x", "....x", ".....x", "......x"},
                                 c.stroke, c.fill));
   }
 }
@@ -361,15 +354,15 @@ TEST_F(PencilEraserTest, DraggingUnderTheSizeActionResizesEachSlotApart) {
   eraser->set_config({{"brush_size", 2}});
   move_to(pencil, 0);
   move_to(pencil, 5);
-  EXPECT_EQ(pencil->engine()._brush_size, 2) << "nothing while the action is not held";
+  EXPECT_EQ(pencil->engine().brush_size(), 2) << "nothing while the action is not held";
   key(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
   for (int x : {10, 13, 17}) move_to(pencil, x);
-  EXPECT_EQ(pencil->engine()._brush_size, 9) << "one size per pixel along the drag";
+  EXPECT_EQ(pencil->engine().brush_size(), 9) << "one size per pixel along the drag";
   // The right slot counts from its own first position, not from where the left one stopped.
   move_to(eraser, 200);
-  EXPECT_EQ(eraser->engine()._brush_size, 2);
+  EXPECT_EQ(eraser->engine().brush_size(), 2);
   move_to(eraser, 203);
-  EXPECT_EQ(eraser->engine()._brush_size, 5);
+  EXPECT_EQ(eraser->engine().brush_size(), 5);
   key(QEvent::KeyRelease, Qt::Key_M, Qt::NoModifier);
   m->select_profile(ShortcutManager::DEFAULT_PROFILE);
 }

@@ -75,7 +75,7 @@ TEST_F(ShadingToolTest, OptionsOutOfRangeAreRejected) {
   EXPECT_EQ(shading->op().shading_mode, LightenDarkenOp::HUE_SHIFTING);
   EXPECT_EQ(shading->op().lighten_or_darken, LightenDarkenOp::DARKEN);
   EXPECT_DOUBLE_EQ(shading->op().hue_amount, 20.0);
-  EXPECT_DOUBLE_EQ(shading->engine()._strength, 0.3);
+  EXPECT_DOUBLE_EQ(shading->engine().strength(), 0.3);
   expect_saved_config_reloads(shading, "Shading");
 }
 

@@ -79,8 +79,7 @@ TEST_F(ToolIndicatorBounds, TheDrawToolsIndicatorLiesInsideItsBounds) {
     if (c.line) {
       pencil->_line_start = QPoint(3, 3);
       pencil->_line_end = c.cursor;
-      pencil->engine()._line_indicator = StrokeEngine::_create_line_indicator(
-          pencil->engine()._indicator, pencil->_line_start, pencil->_line_end);
+      pencil->engine().set_line_indicator(pencil->_line_start, pencil->_line_end);
     }
     const QRect drawn = painted(pencil);
     ASSERT_FALSE(drawn.isEmpty());

@@ -22,16 +22,16 @@ class RecordingTool : public BaseTool {
  public:
   QStringList calls;
   int value = 0;
-  void draw_start(QPoint pos) override {
-    BaseTool::draw_start(pos);
+  void draw_start(QPoint pos, const ToolInput& input = {}) override {
+    BaseTool::draw_start(pos, input);
     calls << QString("start %1,%2").arg(pos.x()).arg(pos.y());
   }
-  void draw_move(QPoint pos) override {
-    BaseTool::draw_move(pos);
+  void draw_move(QPoint pos, const ToolInput& input = {}) override {
+    BaseTool::draw_move(pos, input);
     calls << QString("move %1,%2").arg(pos.x()).arg(pos.y());
   }
-  void draw_end(QPoint pos) override {
-    BaseTool::draw_end(pos);
+  void draw_end(QPoint pos, const ToolInput& input = {}) override {
+    BaseTool::draw_end(pos, input);
     calls << QString("end %1,%2").arg(pos.x()).arg(pos.y());
   }
   void cancel_tool() override {

@@ -1,8 +1,8 @@
 #include "Tools/SelectionTools/BaseSelectionTool.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <cmath>
@@ -223,9 +223,9 @@ void BaseSelectionTool::set_spinbox_values() {
   _skip_slider_logic = false;
 }
 
-void BaseSelectionTool::draw_start(QPoint mouse_pos) {
+void BaseSelectionTool::draw_start(QPoint mouse_pos, const ToolInput& input) {
   const QPoint pos = snap_position(mouse_pos).toPoint();
-  BaseTool::draw_start(pos);
+  BaseTool::draw_start(pos, input);
   _transformation_status_changed = false;
   _refused = false;
   _move = false;
@@ -269,9 +269,9 @@ void BaseSelectionTool::draw_start(QPoint mouse_pos) {
   undo_data = s->get_undo_data(false);
 }
 
-void BaseSelectionTool::draw_move(QPoint pos) {
+void BaseSelectionTool::draw_move(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
-  BaseTool::draw_move(pos);
+  BaseTool::draw_move(pos, input);
   SelectionInterface* s = selection();
   Project* project = Tools::instance().project();
   if (!s || !project || s->arrow_key_move() || _transformation_status_changed || !_move) return;
@@ -312,9 +312,9 @@ void BaseSelectionTool::draw_move(QPoint pos) {
   _set_cursor_text(rect);
 }
 
-void BaseSelectionTool::draw_end(QPoint pos) {
+void BaseSelectionTool::draw_end(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
-  BaseTool::draw_end(pos);
+  BaseTool::draw_end(pos, input);
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
   if (!_move && !_refused && s) apply_selection(pos);
@@ -442,10 +442,10 @@ QImage BaseSelectionTool::_points_preview(const QList<QPoint>& points) const {
   image.fill(Qt::transparent);
   QList<QList<QPoint>> all{points};
   all += mirror_array(points);
-  const bool mirror_view = Global::instance().mirror_view;
+  const ViewTransform view = context().view;
   for (const QList<QPoint>& list : all) {
     for (QPoint p : list) {
-      if (mirror_view) p.setX(image.width() - 1 - p.x());
+      p = view.mirrored(p);
       if (image.rect().contains(p)) image.setPixel(p, 0xffffffffu);
     }
   }

@@ -50,9 +50,9 @@ class BaseSelectionTool : public BaseTool {
   void update_config() override;
   void set_spinbox_values();
 
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   // The mode merge; every tool calls it first.
   virtual void apply_selection(QPoint pos);
 

@@ -64,11 +64,11 @@ QRect BoxSelectTool::_get_result_rect(QPoint origin, QPoint dest) const {
   return rect;
 }
 
-void BoxSelectTool::draw_move(QPoint pos) {
+void BoxSelectTool::draw_move(QPoint pos, const ToolInput& input) {
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
   pos = snap_position(pos).toPoint();
-  BaseSelectionTool::draw_move(pos);
+  BaseSelectionTool::draw_move(pos, input);
   if (_move || _refused || !is_moving) return;
   if (_displace_origin) _start_pos += pos - _offset;
   _rect = _get_result_rect(_start_pos, pos);
@@ -77,10 +77,10 @@ void BoxSelectTool::draw_move(QPoint pos) {
   if (Canvas* canvas = Tools::instance().canvas()) canvas->queue_redraw();
 }
 
-void BoxSelectTool::draw_end(QPoint pos) {
+void BoxSelectTool::draw_end(QPoint pos, const ToolInput& input) {
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
-  BaseSelectionTool::draw_end(pos);
+  BaseSelectionTool::draw_end(pos, input);
   _reset_tool();
 }
 
@@ -166,7 +166,7 @@ void RectSelect::draw_preview(QPainter& painter, double line_width) {
   Project* project = Tools::instance().project();
   if (_move || _rect.isEmpty() || !project) return;
   painter.save();
-  if (Global::instance().mirror_view) {
+  if (context().view.mirror) {
     painter.translate(project->size().width(), 0);
     painter.scale(-1, 1);
   }
@@ -185,8 +185,8 @@ EllipseSelect::EllipseSelect(QWidget* parent) : BoxSelectTool(parent) {
   setObjectName(QStringLiteral("EllipseSelect"));
 }
 
-void EllipseSelect::draw_move(QPoint pos) {
-  BoxSelectTool::draw_move(pos);
+void EllipseSelect::draw_move(QPoint pos, const ToolInput& input) {
+  BoxSelectTool::draw_move(pos, input);
   Canvas* canvas = Tools::instance().canvas();
   if (!canvas || _move || _rect.isEmpty()) return;
   _show_canvas_preview(_preview_image());

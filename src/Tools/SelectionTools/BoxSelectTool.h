@@ -17,8 +17,8 @@ class BoxSelectTool : public BaseSelectionTool {
   bool _expand_from_center = false;
   bool _displace_origin = false;
 
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
   void input(QEvent* event) override;
 
@@ -56,7 +56,7 @@ class EllipseSelect : public BoxSelectTool {
  public:
   explicit EllipseSelect(QWidget* parent = nullptr);
   void apply_selection(QPoint pos) override;
-  void draw_move(QPoint pos) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
   void _reset_tool() override;
   // The filled ellipse of _rect's size at `pos` (canvas pixels) written into `map`.
   void set_ellipse(SelectionMap& map, QPoint pos, QPoint selection_offset);

@@ -8,19 +8,19 @@
 
 Lasso::Lasso(QWidget* parent) : BaseSelectionTool(parent) { setObjectName(QStringLiteral("Lasso")); }
 
-void Lasso::draw_start(QPoint pos) {
+void Lasso::draw_start(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
-  BaseSelectionTool::draw_start(pos);
+  BaseSelectionTool::draw_start(pos, input);
   SelectionInterface* s = selection();
   if ((s && s->arrow_key_move()) || _move || _refused) return;
   _draw_points.append(pos);
   _last_position = pos;
 }
 
-void Lasso::draw_move(QPoint pos) {
+void Lasso::draw_move(QPoint pos, const ToolInput& input) {
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
-  BaseSelectionTool::draw_move(pos);
+  BaseSelectionTool::draw_move(pos, input);
   if (_move || _refused || !is_moving) return;
   pos = snap_position(_get_stabilized_position(pos)).toPoint();
   const QPoint last = _last_position.toPoint();
@@ -31,10 +31,10 @@ void Lasso::draw_move(QPoint pos) {
   _show_preview();
 }
 
-void Lasso::draw_end(QPoint pos) {
+void Lasso::draw_end(QPoint pos, const ToolInput& input) {
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
-  BaseSelectionTool::draw_end(pos);
+  BaseSelectionTool::draw_end(pos, input);
   _reset();
 }
 

@@ -14,9 +14,9 @@ class Lasso : public BaseSelectionTool {
   QPointF _last_position{qInf(), qInf()};
   QList<QPoint> _draw_points;
 
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
   void apply_selection(QPoint pos) override;
 

@@ -200,9 +200,9 @@ void PaintSelect::stamp_to(QPoint pos) {
   _append(draw_tool(pos));
 }
 
-void PaintSelect::draw_start(QPoint pos) {
+void PaintSelect::draw_start(QPoint pos, const ToolInput& input) {
   pos = snap_position(pos).toPoint();
-  BaseSelectionTool::draw_start(pos);
+  BaseSelectionTool::draw_start(pos, input);
   SelectionInterface* s = selection();
   if ((s && s->arrow_key_move()) || _move || _refused) return;
   // A stroke begins with a lone stamp, never a line from an earlier one.
@@ -211,10 +211,10 @@ void PaintSelect::draw_start(QPoint pos) {
   _show_preview();
 }
 
-void PaintSelect::draw_move(QPoint pos) {
+void PaintSelect::draw_move(QPoint pos, const ToolInput& input) {
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
-  BaseSelectionTool::draw_move(pos);
+  BaseSelectionTool::draw_move(pos, input);
   if (_move || _refused || !is_moving) return;
   pos = snap_position(_get_stabilized_position(pos)).toPoint();
   stamp_to(pos);
@@ -222,10 +222,10 @@ void PaintSelect::draw_move(QPoint pos) {
   _show_preview();
 }
 
-void PaintSelect::draw_end(QPoint pos) {
+void PaintSelect::draw_end(QPoint pos, const ToolInput& input) {
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
-  BaseSelectionTool::draw_end(pos);
+  BaseSelectionTool::draw_end(pos, input);
   _reset_stroke();
 }
 

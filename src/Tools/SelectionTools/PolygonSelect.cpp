@@ -21,11 +21,10 @@ PolygonSelect::PolygonSelect(QWidget* parent) : Lasso(parent) {
   connect(&Global::instance(), &Global::project_about_to_switch, this, &PolygonSelect::_clear);
 }
 
-void PolygonSelect::cursor_move(QPoint pos) {
-  Lasso::cursor_move(pos);
+void PolygonSelect::cursor_move(QPoint pos, const ToolInput& input) {
+  Lasso::cursor_move(pos, input);
   if (_move) return;
-  const Project* project = Tools::instance().project();
-  if (Global::instance().mirror_view && project) pos.setX(project->size().width() - 1 - pos.x());
+  pos = context().view.mirrored(pos);
   _polygon_last_position = pos;
   if (_ongoing_selection) _show_polygon_preview();
 }
@@ -49,10 +48,10 @@ void PolygonSelect::input(QEvent* event) {
     _clear();
 }
 
-void PolygonSelect::draw_start(QPoint pos) {
+void PolygonSelect::draw_start(QPoint pos, const ToolInput& input) {
   if (double_click_guarded()) return;
   pos = snap_position(pos).toPoint();
-  BaseSelectionTool::draw_start(pos);
+  BaseSelectionTool::draw_start(pos, input);
   if (_move || _refused) return;
   if (_draw_points.isEmpty()) {
     _ongoing_selection = true;
@@ -61,12 +60,12 @@ void PolygonSelect::draw_start(QPoint pos) {
   }
 }
 
-void PolygonSelect::draw_move(QPoint pos) {
+void PolygonSelect::draw_move(QPoint pos, const ToolInput& input) {
   if (double_click_guarded()) return;
-  BaseSelectionTool::draw_move(pos);
+  BaseSelectionTool::draw_move(pos, input);
 }
 
-void PolygonSelect::draw_end(QPoint pos) {
+void PolygonSelect::draw_end(QPoint pos, const ToolInput& input) {
   if (double_click_guarded()) return;
   SelectionInterface* s = selection();
   if (s && s->arrow_key_move()) return;
@@ -76,7 +75,7 @@ void PolygonSelect::draw_end(QPoint pos) {
       _draw_points += Geometry::get_line_points(_draw_points.last(), pos);
     if (pos == _draw_points.first() && _draw_points.size() > 1) _ready_to_apply = true;
   }
-  BaseSelectionTool::draw_end(pos);
+  BaseSelectionTool::draw_end(pos, input);
   if (_ongoing_selection) _show_polygon_preview();
 }
 

@@ -21,10 +21,10 @@ class PolygonSelect : public Lasso {
   bool double_click_guarded() const;
 
   void input(QEvent* event) override;
-  void cursor_move(QPoint pos) override;
-  void draw_start(QPoint pos) override;
-  void draw_move(QPoint pos) override;
-  void draw_end(QPoint pos) override;
+  void cursor_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_start(QPoint pos, const ToolInput& input = {}) override;
+  void draw_move(QPoint pos, const ToolInput& input = {}) override;
+  void draw_end(QPoint pos, const ToolInput& input = {}) override;
   void cancel_tool() override;
   void apply_selection(QPoint pos) override;
   void draw_preview(QPainter& painter, double line_width) override;

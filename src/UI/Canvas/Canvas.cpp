@@ -285,10 +285,12 @@ void Canvas::queue_overlay_redraw(const QRect& area) {
 }
 
 QRect Canvas::_as_painted(const QRect& rect) const {
-  if (!Global::instance().mirror_view) return rect;
+  ViewTransform view;
+  view.mirror = Global::instance().mirror_view;
+  if (!view.mirror) return rect;
   Project* project = Global::instance().current_project();
-  const int width = project ? project->size().width() : 0;
-  return QRect(width - rect.right() - 1, rect.top(), rect.width(), rect.height());
+  view.width = project ? project->size().width() : 0;
+  return view.mirrored(rect);
 }
 
 QList<QRect> Canvas::shown_region(const QRect& rect) const {
@@ -649,36 +651,87 @@ QPointF Canvas::handle_input(QEvent* event, QPointF canvas_position, bool is_poi
                   manager->is_action_pressed(QStringLiteral("activate_right_tool"), event) ||
                   manager->is_action_released(QStringLiteral("activate_right_tool"), event));
   if (!motion && !activate && !activate_action && direction.isNull()) return QPointF();
-  if (type == QEvent::TabletMove || type == QEvent::TabletPress || type == QEvent::TabletRelease) {
-    pen_pressure = static_cast<QTabletEvent*>(event)->pressure();
+  const ToolInput input = decode_input(event, canvas_position);
+  if (input.tablet) {
+    pen_pressure = input.pressure;
   } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
     pen_pressure = 1.0;
   }
   current_pixel = canvas_position;
   sprite_changed_this_frame = false;
+  const QRect queued_before = _queued_rect;
   if (_tool && Global::instance().can_draw) {
-    const QPoint pixel(int(std::floor(current_pixel.x())), int(std::floor(current_pixel.y())));
-    const bool pressed =
-        type == QEvent::MouseButtonPress || type == QEvent::TabletPress ||
-        (manager && (manager->is_action_pressed(QStringLiteral("activate_left_tool"), event) ||
-                     manager->is_action_pressed(QStringLiteral("activate_right_tool"), event)));
-    const bool released =
-        type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease ||
-        (manager && (manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
-                     manager->is_action_released(QStringLiteral("activate_right_tool"), event)));
     const std::optional<QRect> before = _tool->indicator_bounds();
-    if (pressed) {
-      _tool->press(pixel, event);
-    } else if (released) {
-      _tool->release(pixel, event);
-    } else {
-      _tool->motion(pixel, event);
-    }
+    _tool->handle(input);
     _tool_moved(before);
   }
   if (sprite_changed_this_frame) {
     update_selected_cels_textures();
-    queue_redraw();
+    // A tool that named what it changed has its redraw asked for already.
+    if (_queued_rect == queued_before) queue_redraw();
   }
   return direction * CURSOR_SPEED_RATE;
+}
+
+namespace {
+
+// A press or release of activate_left_tool / activate_right_tool. Modifiers are not compared:
+// shift-click still draws (and makes a line).
+bool is_activate(const QString& action, QEvent* event, bool pressed) {
+  const QEvent::Type t = event->type();
+  if (t == QEvent::TabletPress || t == QEvent::TabletRelease) {
+    if (pressed != (t == QEvent::TabletPress)) return false;
+    const auto* e = static_cast<QTabletEvent*>(event);
+    return action == QLatin1String("activate_left_tool") ? e->button() == Qt::LeftButton
+                                                         : e->button() == Qt::RightButton;
+  }
+  if (ShortcutManager* m = Global::instance().shortcuts) {
+    return pressed ? m->is_action_pressed(action, event, false, false) : m->is_action_released(action, event);
+  }
+  if (t != (pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease)) return false;
+  const auto* e = static_cast<QMouseEvent*>(event);
+  return action == QLatin1String("activate_left_tool") ? e->button() == Qt::LeftButton
+                                                       : e->button() == Qt::RightButton;
+}
+
+}  // namespace
+
+ToolInput Canvas::decode_input(QEvent* event, QPointF canvas_position) {
+  ToolInput in;
+  in.event = event;
+  in.position = canvas_position;
+  in.pixel = QPoint(int(std::floor(canvas_position.x())), int(std::floor(canvas_position.y())));
+  if (!event) return in;
+  const QEvent::Type type = event->type();
+  ShortcutManager* manager = CanvasCamera::shortcut_manager();
+  const bool pressed =
+      type == QEvent::MouseButtonPress || type == QEvent::TabletPress ||
+      (manager && (manager->is_action_pressed(QStringLiteral("activate_left_tool"), event) ||
+                   manager->is_action_pressed(QStringLiteral("activate_right_tool"), event)));
+  const bool released =
+      type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease ||
+      (manager && (manager->is_action_released(QStringLiteral("activate_left_tool"), event) ||
+                   manager->is_action_released(QStringLiteral("activate_right_tool"), event)));
+  in.kind = pressed ? ToolInput::PRESS : released ? ToolInput::RELEASE : ToolInput::MOTION;
+  in.left_pressed = is_activate(QStringLiteral("activate_left_tool"), event, true);
+  in.left_released = is_activate(QStringLiteral("activate_left_tool"), event, false);
+  in.right_pressed = is_activate(QStringLiteral("activate_right_tool"), event, true);
+  in.right_released = is_activate(QStringLiteral("activate_right_tool"), event, false);
+  in.gesture = type == QEvent::NativeGesture || type == QEvent::Gesture;
+  in.pointer_motion = type == QEvent::MouseMove || type == QEvent::TabletMove || type == QEvent::TouchUpdate;
+  in.tablet = type == QEvent::TabletMove || type == QEvent::TabletPress || type == QEvent::TabletRelease;
+  if (auto* e = dynamic_cast<QSinglePointEvent*>(event)) {
+    in.screen_position = e->globalPosition();
+    in.buttons = e->buttons();
+    if ((type == QEvent::MouseMove || type == QEvent::TabletMove) && !e->points().isEmpty())
+      in.velocity = e->points().first().velocity();
+  }
+  if (in.tablet) {
+    const auto* e = static_cast<QTabletEvent*>(event);
+    in.pressure = e->pressure();
+    in.inverted = e->pointerType() == QPointingDevice::PointerType::Eraser;
+  } else if (type == QEvent::MouseMove) {
+    in.pressure = in.buttons ? 1.0 : 0.0;
+  }
+  return in;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "UI/Canvas/CanvasOverlay.h"
+#include "UI/Canvas/ToolInterface.h"
 
 class BaseLayer;
 class ColorIndex;
@@ -131,6 +132,9 @@ class Canvas : public QObject {
   // The input path of every event a canvas view receives, with the pointer in canvas pixels.
   // The view moves the system pointer when a direction is returned.
   QPointF handle_input(QEvent* event, QPointF canvas_position, bool is_pointer_event);
+  // A pointer or tool-action event as the tools receive it: kind, pixel, which tool action it
+  // presses or releases, pressure, pen end, buttons. The canvas decodes each event once.
+  static ToolInput decode_input(QEvent* event, QPointF canvas_position);
 
   // The frame composited by the same path the canvas uses (previews, other frames).
   static QImage composite_frame(Project& project, int frame);

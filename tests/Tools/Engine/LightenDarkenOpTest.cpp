@@ -104,13 +104,13 @@ TEST(LightenDarkenOp, AStrokeShadesEachPixelOnce) {
   engine.tools = &tools;
   engine.project = project.get();
   auto op = std::make_shared<LightenDarkenOp>();
-  engine._drawer.color_op = op;
-  engine._strength = 0.1;
+  engine.drawer().color_op = op;
+  engine.set_strength(0.1);
   auto image = image_at(*project, 0, 0);
   for (int x = 0; x < 8; ++x) image->set_pixelv_custom(QPoint(x, 2), Color(0.5f, 0.5f, 0.5f, 1));
   engine.update_mask(false);
   engine.prepare_undo();
-  engine._drawer.reset();
+  engine.reset_drawer();
   engine.draw_tool(QPoint(1, 2));
   engine.draw_fill_gap(QPoint(1, 2), QPoint(5, 2));
   engine.draw_fill_gap(QPoint(5, 2), QPoint(1, 2));

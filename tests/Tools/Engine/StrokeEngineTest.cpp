@@ -29,7 +29,7 @@ class StrokeEngineTest : public ::testing::Test {
     engine.tools = &tools;
     engine.project = project.get();
     engine.color = RED;
-    engine._drawer.color_op = op;
+    engine.drawer().color_op = op;
   }
   void TearDown() override {
     Palettes::instance().current_palette = nullptr;
@@ -39,7 +39,7 @@ class StrokeEngineTest : public ::testing::Test {
   void stroke(const QList<QPoint>& points) {
     engine.prepare_undo();
     engine.update_mask(op->strength == 1.0 && engine.color.a >= 1.0f);
-    engine._drawer.reset();
+    engine.reset_drawer();
     engine.draw_tool(points.first());
     for (int i = 1; i < points.size(); ++i) engine.draw_fill_gap(points[i - 1], points[i]);
     engine.draw_end();
@@ -105,7 +105,7 @@ TEST_F(StrokeEngineTest, PlacingTilesHandsEveryStampedPixelAndItsMirrorsOnInstea
     SCOPED_TRACE(eraser);
     placement.calls.clear();
     placement.erased.clear();
-    engine._is_eraser = eraser;
+    engine.set_eraser(eraser);
     stroke({{1, 2}, {2, 2}});
     EXPECT_EQ(drawn_pixels(*image_at(*project, 0, 0)), QSet<QPoint>()) << "no pixel drawn";
     ASSERT_EQ(placement.calls.size(), 2);
@@ -121,7 +121,7 @@ TEST_F(StrokeEngineTest, PlacingTilesHandsEveryStampedPixelAndItsMirrorsOnInstea
   EXPECT_TRUE(drawn_pixels(*image_at(*project, 0, 0)).contains(QPoint(3, 3)))
       << "without placement the brush draws again";
   StrokeEngine::tile_placement = nullptr;
-  engine._is_eraser = false;
+  engine.set_eraser(false);
 }
 
 TEST_F(StrokeEngineTest, PixelPerfectLineOverTwoCelsAndDensityZero) {
@@ -239,11 +239,11 @@ TEST(StrokeEngineOrientationTest, RotationsOfAnAsymmetricBrushAreQuarterTurns) {
   engine.set_brush(record);
   for (int turn = 1; turn <= 4; ++turn) {
     engine.rotate(true);
-    EXPECT_EQ(engine._brush_image, brush.transformed(QTransform().rotate(90 * turn))) << turn;
+    EXPECT_EQ(engine.brush_image(), brush.transformed(QTransform().rotate(90 * turn))) << turn;
   }
-  EXPECT_FALSE(engine._brush_flip_x || engine._brush_flip_y || engine._brush_transposed);
+  EXPECT_FALSE(engine.brush_flip_x() || engine.brush_flip_y() || engine.brush_transposed());
   engine.rotate(false);
-  EXPECT_EQ(engine._brush_image, brush.transformed(QTransform().rotate(-90)));
+  EXPECT_EQ(engine.brush_image(), brush.transformed(QTransform().rotate(-90)));
   // From flip x only: clockwise visits 7, 6, 5, 4.
   engine.set_brush(record);
   engine.flip_horizontal();
@@ -252,7 +252,8 @@ TEST(StrokeEngineOrientationTest, RotationsOfAnAsymmetricBrushAreQuarterTurns) {
     engine.rotate(true);
     const auto& o = StrokeEngine::ROTATION_MATRIX[size_t(entry)];
     EXPECT_EQ(
-        StrokeEngine::Orientation({engine._brush_flip_x, engine._brush_flip_y, engine._brush_transposed}), o);
+        StrokeEngine::Orientation({engine.brush_flip_x(), engine.brush_flip_y(), engine.brush_transposed()}),
+        o);
   }
 }
 
@@ -284,16 +285,22 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
       {"filled circle 7 over a pattern", Brush::FILLED_CIRCLE, 7, RecordedStroke::PATTERN,
        RecordedStroke::PENCIL, 0.6f, none, 0xcf3a5c232136f5e8ull, 0xe1506c7a088ab9dull},
       {"filled circle 8, mirrored view", Brush::FILLED_CIRCLE, 8, RecordedStroke::PATTERN,
-       RecordedStroke::PENCIL, 1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.mirror_view = true; }, 0x780dfdcb6f2eac2dull, 0xd341c457992828bbull},
-      {"circle 16", Brush::CIRCLE, 16, RecordedStroke::PATTERN, RecordedStroke::PENCIL, 0.7f, none, 0x2cab5a480080910aull, 0xecbc0d061e95feddull},
-      {"circle 1", Brush::CIRCLE, 1, RecordedStroke::BLANK, RecordedStroke::PENCIL, 0.5f, none, 0x66a72a397c643387ull, 0x3f310e40a169e23full},
+       RecordedStroke::PENCIL, 1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.mirror_view = true; },
+       0x780dfdcb6f2eac2dull, 0xd341c457992828bbull},
+      {"circle 16", Brush::CIRCLE, 16, RecordedStroke::PATTERN, RecordedStroke::PENCIL, 0.7f, none,
+       0x2cab5a480080910aull, 0xecbc0d061e95feddull},
+      {"circle 1", Brush::CIRCLE, 1, RecordedStroke::BLANK, RecordedStroke::PENCIL, 0.5f, none,
+       0x66a72a397c643387ull, 0x3f310e40a169e23full},
       {"square 4, alpha by pressure", Brush::PIXEL, 4, RecordedStroke::PATTERN, RecordedStroke::PENCIL, 0.9f,
-       [](Project&, ToolsState& t, StrokeEngine&) { t.dynamics_alpha = ToolsState::PRESSURE; }, 0xa5128006a5fb8133ull, 0x3bafb8b32da67b35ull},
+       [](Project&, ToolsState& t, StrokeEngine&) { t.dynamics_alpha = ToolsState::PRESSURE; },
+       0xa5128006a5fb8133ull, 0x3bafb8b32da67b35ull},
       {"filled circle, size by pressure", Brush::FILLED_CIRCLE, 12, RecordedStroke::BLANK,
        RecordedStroke::PENCIL, 0.5f,
-       [](Project&, ToolsState& t, StrokeEngine&) { t.dynamics_size = ToolsState::PRESSURE; }, 0xf53a0836a408fe33ull, 0xe8cdcb3380e22be1ull},
+       [](Project&, ToolsState& t, StrokeEngine&) { t.dynamics_size = ToolsState::PRESSURE; },
+       0xf53a0836a408fe33ull, 0xe8cdcb3380e22be1ull},
       {"filled circle, alpha lock", Brush::FILLED_CIRCLE, 9, RecordedStroke::LEFT_HALF,
-       RecordedStroke::PENCIL, 1.0f, [](Project&, ToolsState& t, StrokeEngine&) { t.alpha_locked = true; }, 0x84a1206df668fdfaull, 0x2251e42b758cfd20ull},
+       RecordedStroke::PENCIL, 1.0f, [](Project&, ToolsState& t, StrokeEngine&) { t.alpha_locked = true; },
+       0x84a1206df668fdfaull, 0x2251e42b758cfd20ull},
       {"filled circle in a selection", Brush::FILLED_CIRCLE, 9, RecordedStroke::BLANK, RecordedStroke::PENCIL,
        1.0f,
        [](Project& p, ToolsState&, StrokeEngine&) {
@@ -303,11 +310,16 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
        0xe97deb964cd06971ull, 0x28eb667d79e28d39ull},
       {"filled circle over two cels", Brush::FILLED_CIRCLE, 9, RecordedStroke::PATTERN,
        RecordedStroke::PENCIL, 0.5f,
-       [](Project& p, ToolsState&, StrokeEngine&) { p.selected_cels = {QPoint(0, 0), QPoint(0, 1)}; }, 0x7a1b923b4ad08fcaull, 0x80422b30fbc5e0e2ull},
+       [](Project& p, ToolsState&, StrokeEngine&) {
+         p.selected_cels = {QPoint(0, 0), QPoint(0, 1)};
+       },
+       0x7a1b923b4ad08fcaull, 0x80422b30fbc5e0e2ull},
       {"eraser filled circle 12", Brush::FILLED_CIRCLE, 12, RecordedStroke::PATTERN, RecordedStroke::ERASER,
-       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e._strength = 0.4; }, 0x9c4d8ef0f5a2d68dull, 0x609d12534f3bb791ull},
+       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.set_strength(0.4); }, 0x9c4d8ef0f5a2d68dull,
+       0x609d12534f3bb791ull},
       {"shading filled circle 10", Brush::FILLED_CIRCLE, 10, RecordedStroke::PATTERN, RecordedStroke::SHADING,
-       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e._strength = 0.2; }, 0x76e3987ae404a60cull, 0x4a29f580b13af728ull},
+       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.set_strength(0.2); }, 0x76e3987ae404a60cull,
+       0x4a29f580b13af728ull},
       {"filled circle, mirrored", Brush::FILLED_CIRCLE, 9, RecordedStroke::PATTERN, RecordedStroke::PENCIL,
        0.5f,
        [](Project& p, ToolsState& t, StrokeEngine&) {
@@ -317,9 +329,11 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
        },
        0x5f62ea4f66fc8f01ull, 0x2d5615fdeb858a09ull},
       {"filled circle, density 50", Brush::FILLED_CIRCLE, 9, RecordedStroke::BLANK, RecordedStroke::PENCIL,
-       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.set_density(50); }, 0x7fa5d020dd573273ull, 0xe6c51ba70c853b9ull},
+       1.0f, [](Project&, ToolsState&, StrokeEngine& e) { e.set_density(50); }, 0x7fa5d020dd573273ull,
+       0xe6c51ba70c853b9ull},
       {"pixel perfect", Brush::PIXEL, 1, RecordedStroke::BLANK, RecordedStroke::PENCIL, 0.7f,
-       [](Project&, ToolsState& t, StrokeEngine&) { t.pixel_perfect = true; }, 0x621407ca4c1187f2ull, 0x3f310e40a169e23full},
+       [](Project&, ToolsState& t, StrokeEngine&) { t.pixel_perfect = true; }, 0x621407ca4c1187f2ull,
+       0x3f310e40a169e23full},
   };
   // Zigzags of short motions, then long ones that leave the canvas and cross the path.
   QList<QPoint> path;
@@ -338,7 +352,8 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
         for (int x = 0; x < image.width(); ++x) {
           uchar* p = image.scanLine(y) + x * 4;
           if (c.background == RecordedStroke::PATTERN)
-            p[0] = uchar(x * 5), p[1] = uchar(y * 3 + layer * 40), p[2] = uchar(x ^ y), p[3] = uchar(x * 7 + y);
+            p[0] = uchar(x * 5), p[1] = uchar(y * 3 + layer * 40), p[2] = uchar(x ^ y),
+            p[3] = uchar(x * 7 + y);
           else if (c.background == RecordedStroke::LEFT_HALF && x < 48)
             p[0] = uchar(x * 5), p[1] = 200, p[2] = uchar(y), p[3] = 255;
         }
@@ -350,18 +365,18 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
     engine.color = Color(0.2f, 0.9f, 0.4f, c.alpha);
     engine.set_seed(7);
     if (c.op == RecordedStroke::ERASER)
-      engine._drawer.color_op = std::make_shared<EraseOp>();
+      engine.drawer().color_op = std::make_shared<EraseOp>();
     else if (c.op == RecordedStroke::SHADING)
-      engine._drawer.color_op = std::make_shared<LightenDarkenOp>();
+      engine.drawer().color_op = std::make_shared<LightenDarkenOp>();
     else
-      engine._drawer.color_op = std::make_shared<PencilOp>();
+      engine.drawer().color_op = std::make_shared<PencilOp>();
     auto brush = std::make_shared<Brush>();
     brush->type = c.type;
     engine.set_brush(brush);
     engine.set_brush_size(c.size);
     c.setup(*project, tools, engine);
     engine.update_mask(tools.dynamics_alpha == ToolsState::NONE);
-    engine._drawer.reset();
+    engine.reset_drawer();
     quint64 rects = 1469598103934665603ull;
     const auto take = [&] {
       const QRect r = engine.take_dirty_rect();
@@ -380,7 +395,8 @@ TEST(StrokeEngineSpansTest, StrokesDrawTheRecordedPixelsAndRectangles) {
     quint64 pixels = 1469598103934665603ull;
     for (int layer = 0; layer < 2; ++layer) {
       const QImage& image = image_at(*project, 0, layer)->image;
-      for (int y = 0; y < image.height(); ++y) pixels = fnv(pixels, image.constScanLine(y), size_t(image.width() * 4));
+      for (int y = 0; y < image.height(); ++y)
+        pixels = fnv(pixels, image.constScanLine(y), size_t(image.width() * 4));
     }
     EXPECT_EQ(pixels, c.pixels) << std::hex << "0x" << pixels;
     EXPECT_EQ(rects, c.rects) << std::hex << "0x" << rects;
