@@ -1,25 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include "Platform/InterfaceLocales.h"
 #include "Platform/PoTranslator.h"
 #include "Services/Global.h"
-
-namespace {
-
-// Keeps the tests of this executable out of the real per-user data folder.
-struct UserDataGuard {
-  QTemporaryDir dir;
-  UserDataGuard() {
-    if (qEnvironmentVariableIsEmpty("KAVLEN_USER_DATA_DIR"))
-      qputenv("KAVLEN_USER_DATA_DIR", dir.path().toUtf8());
-  }
-};
-UserDataGuard guard;
-
-}  // namespace
 
 // The catalogues ship as resources of the program: one per offered locale, each readable.
 TEST(GlobalResourcesTest, EveryLocaleHasAReadableCatalogue) {

@@ -19,16 +19,6 @@ namespace {
 
 const QString kSourceCatalogues = QStringLiteral(KAVLEN_TEST_DATA_DIR "/../../assets/Translations");
 
-// Keeps every test of this executable out of the real per-user data folder.
-struct UserDataGuard {
-  QTemporaryDir dir;
-  UserDataGuard() {
-    if (qEnvironmentVariableIsEmpty("KAVLEN_USER_DATA_DIR"))
-      qputenv("KAVLEN_USER_DATA_DIR", dir.path().toUtf8());
-  }
-};
-UserDataGuard guard;
-
 void write_file(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
