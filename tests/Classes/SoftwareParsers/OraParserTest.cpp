@@ -22,14 +22,18 @@
 
 namespace {
 
-QByteArray _png(QSize size, QColor colour) {
-  QImage image(size, QImage::Format_RGBA8888);
-  image.fill(colour);
+QByteArray _png_of(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
+}
+
+QByteArray _png(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGBA8888);
+  image.fill(colour);
+  return _png_of(image);
 }
 
 // An ORA archive of stack.xml and the given entries, as bytes.
@@ -345,14 +349,6 @@ QByteArray _document_digest(const Project& p) {
       hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4));
   }
   return hash.result().toHex();
-}
-
-QByteArray _png_of(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 // Layers of every PNG kind a writer may use, at and off the origin, larger and smaller than the
