@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -173,10 +174,12 @@ void RotateImage::_on_pivot_value_changed(const QVector2D& value) {
 
 void RotateImage::_about_to_popup() {
   drag_pivot = false;
+  const bool computed = !(std::isinf(pivot.x()) && std::isinf(pivot.y()));
   if (Project* project = Global::instance().current_project()) {
+    const QSignalBlocker blocker(_pivot);
     _pivot->set_max_value(QVector2D(float(project->size().width()), float(project->size().height())));
   }
-  if (std::isinf(pivot.x()) && std::isinf(pivot.y())) _calculate_pivot();
+  if (!computed) _calculate_pivot();
   ImageEffect::_about_to_popup();
   if (wait_apply_timer && wait_time_slider) wait_apply_timer->setInterval(int(wait_time_slider->value()));
   _place_indicator();
@@ -219,6 +222,17 @@ bool RotateImage::commit_action(ImageExtended& image, Project* project) {
   params.insert(QStringLiteral("tolerance"), _tolerance->value());
   params.insert(QStringLiteral("preview"), !has_been_confirmed);
   DrawingAlgos::transform_image_with_algorithm(turned, params, algorithm);
+  // The processor kernels make a half turn about the image's centre; moving the result by twice
+  // the pivot's distance from it makes that a half turn about the pivot.
+  if (!DrawingAlgos::type_is_shader(algorithm) && std::isfinite(pivot.x()) &&
+      std::abs(std::abs(std::remainder(angle, 2 * M_PI)) - M_PI) < 1e-6) {
+    const QPoint shift(int(std::lround(2 * pivot.x() - image.width())), int(std::lround(2 * pivot.y() - image.height())));
+    if (!shift.isNull()) {
+      QImage moved = ImageOps::create(turned.width(), turned.height());
+      ImageOps::blit_rect(moved, turned, turned.rect(), shift);
+      turned = moved;
+    }
+  }
   if (selection) {
     ImageOps::blend_rect(image.image, turned, turned.rect(), QPoint(0, 0));
   } else {
