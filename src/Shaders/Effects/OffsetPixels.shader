@@ -16,7 +16,9 @@ uniform sampler2D selection : filter_nearest, hint_default_white;
 void fragment() {
 	vec4 original = texture(TEXTURE, UV);
 	vec2 size = vec2(textureSize(TEXTURE, 0));
-	vec2 source = (UV * size - offset) / max(scale_amount, 0.0001);
+	// The exact pixel centre, so that halving scales sample at whole source positions.
+	vec2 centre = floor(UV * size) + 0.5;
+	vec2 source = (centre - offset) / max(scale_amount, 0.0001);
 	vec4 moved = vec4(0.0);
 	if (wrap_around) {
 		source = mod(source, size);
