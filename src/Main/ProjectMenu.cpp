@@ -56,6 +56,8 @@ ScaleImage* ProjectMenu::scale_image_dialog() {
 }
 
 void ProjectMenu::refill() {
+  // The bar (and this menu) goes before this object when the window closes.
+  if (!_menu) return;
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   _menu->clear();
   if (!shortcuts) return;

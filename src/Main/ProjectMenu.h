@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QMenu>
 #include <QPointer>
 
-class QMenu;
 class QMenuBar;
 class ResizeCanvas;
 class ScaleImage;
@@ -30,7 +30,7 @@ class ProjectMenu : public QObject {
 
  private:
   QWidget* _main_window;
-  QMenu* _menu = nullptr;
+  QPointer<QMenu> _menu;
   QPointer<ResizeCanvas> _resize_canvas;
   QPointer<ScaleImage> _scale_image;
 };
