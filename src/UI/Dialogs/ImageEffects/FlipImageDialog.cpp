@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QSet>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/Edits/PixelEdit.h"
@@ -44,23 +47,45 @@ void FlipImageDialog::flip_image(QImage& image, bool horizontal, bool vertical, 
     return;
   }
   if (rect.isEmpty() || image.format() != QImage::Format_RGBA8888 || mask->size() != image.size()) return;
-  // The masked copy, only as large as the rectangle; what lies past the image stays transparent.
-  QImage region = image.copy(rect);
+  // One pass takes the selected pixels out of the image straight into their mirrored places in a
+  // rectangle-sized layer (what lies past the image stays transparent); the layer is then
+  // blended back over what is left.
   const QRect inside = rect & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    const uchar* m = mask->constScanLine(y);
-    auto* src = reinterpret_cast<quint32*>(image.scanLine(y));
-    auto* dst = reinterpret_cast<quint32*>(region.scanLine(y - rect.y()));
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      if (m[x]) {
-        src[x] = 0;
-      } else {
-        dst[x - rect.x()] = 0;
+  // Every pixel of the layer is written below; only the part past the image needs clearing.
+  QImage region = inside == rect ? QImage(rect.size(), QImage::Format_RGBA8888)
+                                 : ImageOps::create(rect.width(), rect.height());
+  if (region.isNull()) return;
+  const int w = rect.width(), h = rect.height();
+  const auto rows = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uchar* m = mask->constScanLine(y);
+      auto* src = reinterpret_cast<quint32*>(image.scanLine(y));
+      const int ry = y - rect.y();
+      auto* dst = reinterpret_cast<quint32*>(region.scanLine(vertical ? h - 1 - ry : ry));
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const int rx = x - rect.x();
+        quint32& out = dst[horizontal ? w - 1 - rx : rx];
+        if (m[x]) {
+          out = src[x];
+          src[x] = 0;
+        } else {
+          out = 0;
+        }
       }
     }
+  };
+  const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  const int count = inside.height();
+  if (threads == 1 || qint64(count) * inside.width() < 65536) {
+    rows(inside.top(), inside.bottom() + 1);
+  } else {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      const int y0 = inside.top() + count * t / threads, y1 = inside.top() + count * (t + 1) / threads;
+      workers.emplace_back(rows, y0, y1);
+    }
+    for (std::thread& worker : workers) worker.join();
   }
-  if (horizontal) region = ImageOps::flip_x(region);
-  if (vertical) region = ImageOps::flip_y(region);
   ImageOps::blend_rect(image, region, region.rect(), rect.topLeft());
 }
 
