@@ -172,8 +172,17 @@ void ResizeCanvas::update_preview() {
 void ResizeCanvas::_show_preview() {
   if (_preview_image.isNull()) return;
   const QSize target = _preview->contentsRect().size().expandedTo(QSize(1, 1));
-  _preview->setPixmap(
-      QPixmap::fromImage(_preview_image.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation)));
+  const QImage scaled = _preview_image.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation);
+  // A checkerboard under the new canvas, so that its empty part shows.
+  QPixmap shown(scaled.size());
+  QPainter painter(&shown);
+  const int cell = 8;
+  for (int y = 0; y < shown.height(); y += cell)
+    for (int x = 0; x < shown.width(); x += cell)
+      painter.fillRect(x, y, cell, cell, ((x / cell + y / cell) % 2) ? QColor(204, 204, 204) : QColor(255, 255, 255));
+  painter.drawImage(0, 0, scaled);
+  painter.end();
+  _preview->setPixmap(shown);
 }
 
 void ResizeCanvas::resizeEvent(QResizeEvent* event) {
