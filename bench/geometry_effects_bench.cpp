@@ -65,7 +65,8 @@ void BM_MemcpyEightCels(benchmark::State& state) {
     dst.push_back(noise(kFlipSide, i + 1));
   }
   for (auto _ : state) {
-    for (int i = 0; i < kCels; ++i) std::memcpy(dst[i].bits(), src[i].constBits(), size_t(src[i].sizeInBytes()));
+    for (int i = 0; i < kCels; ++i)
+      std::memcpy(dst[i].bits(), src[i].constBits(), size_t(src[i].sizeInBytes()));
     benchmark::DoNotOptimize(dst.front().constBits());
   }
   state.SetBytesProcessed(state.iterations() * qint64(kCels) * kFlipSide * kFlipSide * 4);
@@ -108,7 +109,8 @@ BENCHMARK(BM_OffsetPreviewSixteenLayers)->Unit(benchmark::kMillisecond);
 void BM_SixteenRendersAndOneComposite(benchmark::State& state) {
   if (!gl_or_skip(state)) return;
   auto project = layered_project();
-  const QString shader = ShaderImageEffect::load_shader(QStringLiteral(":/shaders/Effects/OffsetPixels.shader"));
+  const QString shader =
+      ShaderImageEffect::load_shader(QStringLiteral(":/shaders/Effects/OffsetPixels.shader"));
   const QVariantMap params{{"offset", QVector2D(3, 5)}, {"scale_amount", 1.0}, {"wrap_around", false}};
   ShaderImageEffect renderer;
   for (auto _ : state) {

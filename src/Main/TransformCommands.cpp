@@ -28,7 +28,8 @@ TransformCommands::TransformCommands(QWidget* main_window) : QObject(main_window
 }
 
 TransformCommands::~TransformCommands() {
-  for (const char* name : {MIRROR_IMAGE, OFFSET_IMAGE, ROTATE_IMAGE}) Commands::instance().unregister_command(name);
+  for (const char* name : {MIRROR_IMAGE, OFFSET_IMAGE, ROTATE_IMAGE})
+    Commands::instance().unregister_command(name);
 }
 
 FlipImageDialog* TransformCommands::flip_dialog() {

@@ -29,7 +29,8 @@ FlipImageDialog::FlipImageDialog(QWidget* parent) : ImageEffect(parent) {
   row->addWidget(_horizontal);
   row->addWidget(_vertical);
   row->addStretch(1);
-  for (QCheckBox* box : {_horizontal, _vertical}) connect(box, &QCheckBox::toggled, this, [this] { update_preview(); });
+  for (QCheckBox* box : {_horizontal, _vertical})
+    connect(box, &QCheckBox::toggled, this, [this] { update_preview(); });
   build_layout(options, false);
 }
 
@@ -159,16 +160,23 @@ void FlipImageDialog::_commit_undo(const QString& action, const UndoSnapshot& un
   auto edit = PixelEdit::from_snapshots(*project, action, undo_data, redo_data);
   Project* p = project;
   if (has_offset) {
-    edit->add_step([p, offset_after] { p->set_selection_offset(offset_after); p->selection_map_changed(); },
-                   [p, offset_before] { p->set_selection_offset(offset_before); p->selection_map_changed(); },
-                   false);
+    edit->add_step(
+        [p, offset_after] {
+          p->set_selection_offset(offset_after);
+          p->selection_map_changed();
+        },
+        [p, offset_before] {
+          p->set_selection_offset(offset_before);
+          p->selection_map_changed();
+        },
+        false);
   }
   if (!tilemap_layers.isEmpty()) {
     QList<int> frames;
     for (int f = 0; f < project->frames.size(); ++f) frames << f;
-    edit->add_step([p, frames, tilemap_layers] { PixelEdit::announce_cels(*p, frames, tilemap_layers, false); },
-                   [p, frames, tilemap_layers] { PixelEdit::announce_cels(*p, frames, tilemap_layers, true); },
-                   false);
+    edit->add_step(
+        [p, frames, tilemap_layers] { PixelEdit::announce_cels(*p, frames, tilemap_layers, false); },
+        [p, frames, tilemap_layers] { PixelEdit::announce_cels(*p, frames, tilemap_layers, true); }, false);
   }
   edit->commit();
 }

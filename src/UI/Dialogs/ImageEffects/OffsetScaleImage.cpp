@@ -184,7 +184,8 @@ void OffsetScaleImage::recalculate_preview(const QVariantMap& params) {
     BaseCel* cel = l < cels.size() ? cels[l].get() : nullptr;
     if (!cel) {
       slices.append(QImage());
-      blends.append({layer->blend_mode, 0.0, QPoint(), layer->clipping_mask, layer->is_blended_by_ancestor()});
+      blends.append(
+          {layer->blend_mode, 0.0, QPoint(), layer->clipping_mask, layer->is_blended_by_ancestor()});
       continue;
     }
     const bool include = included(l);

@@ -179,7 +179,8 @@ void ResizeCanvas::_show_preview() {
   const int cell = 8;
   for (int y = 0; y < shown.height(); y += cell)
     for (int x = 0; x < shown.width(); x += cell)
-      painter.fillRect(x, y, cell, cell, ((x / cell + y / cell) % 2) ? QColor(204, 204, 204) : QColor(255, 255, 255));
+      painter.fillRect(x, y, cell, cell,
+                       ((x / cell + y / cell) % 2) ? QColor(204, 204, 204) : QColor(255, 255, 255));
   painter.drawImage(0, 0, scaled);
   painter.end();
   _preview->setPixmap(shown);

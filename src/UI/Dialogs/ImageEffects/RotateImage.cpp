@@ -1,7 +1,7 @@
 #include "UI/Dialogs/ImageEffects/RotateImage.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +29,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-ValueSlider* degree_slider(QWidget* parent, const QString& name, const QString& prefix, double min, double max) {
+ValueSlider* degree_slider(QWidget* parent, const QString& name, const QString& prefix, double min,
+                           double max) {
   auto* slider = new ValueSlider(parent);
   slider->setObjectName(name);
   slider->set_prefix(prefix);
@@ -57,7 +58,8 @@ RotateImage::RotateImage(QWidget* parent) : ImageEffect(parent), pivot(kInf, kIn
   _smear_options->setObjectName(QStringLiteral("SmearOptions"));
   auto* smear = new QVBoxLayout(_smear_options);
   smear->setContentsMargins(0, 0, 0, 0);
-  _initial_angle = degree_slider(_smear_options, QStringLiteral("InitialAngleSlider"), tr("Initial angle:"), 0, 359);
+  _initial_angle =
+      degree_slider(_smear_options, QStringLiteral("InitialAngleSlider"), tr("Initial angle:"), 0, 359);
   _tolerance = new ValueSlider(_smear_options);
   _tolerance->setObjectName(QStringLiteral("ToleranceSlider"));
   _tolerance->set_prefix(tr("Tolerance:"));
@@ -92,8 +94,11 @@ RotateImage::RotateImage(QWidget* parent) : ImageEffect(parent), pivot(kInf, kIn
   layout->addWidget(_angle);
   auto* quick = new QHBoxLayout();
   for (int step : {-90, -45, 0, 45, 90}) {
-    auto* button = new QPushButton(step == 0 ? QStringLiteral("0°") : QStringLiteral("%1%2°").arg(step > 0 ? "+" : "").arg(step), options);
-    button->setObjectName(QStringLiteral("QuickAngle%1").arg(step < 0 ? QStringLiteral("Minus%1").arg(-step) : QString::number(step)));
+    auto* button = new QPushButton(
+        step == 0 ? QStringLiteral("0°") : QStringLiteral("%1%2°").arg(step > 0 ? "+" : "").arg(step),
+        options);
+    button->setObjectName(QStringLiteral("QuickAngle%1")
+                              .arg(step < 0 ? QStringLiteral("Minus%1").arg(-step) : QString::number(step)));
     connect(button, &QPushButton::clicked, this, [this, step] { _on_quick_angle(step); });
     quick->addWidget(button);
   }
@@ -158,7 +163,8 @@ void RotateImage::_calculate_pivot() {
   // The true centre for every algorithm: each kernel turns pixel centres, pixel x spanning
   // [x, x + 1), so a quarter turn about it keeps every row on the canvas.
   pivot = QPointF(project->size().width() / 2.0, project->size().height() / 2.0);
-  if (project->has_selection && project->selection_map && selection_checkbox && selection_checkbox->isChecked()) {
+  if (project->has_selection && project->selection_map && selection_checkbox &&
+      selection_checkbox->isChecked()) {
     const QRect r = project->selection_map->get_selection_rect(project->selection_offset());
     if (!r.isEmpty()) pivot = QPointF(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0);
   }
@@ -214,7 +220,8 @@ bool RotateImage::commit_action(ImageExtended& image, Project* project) {
     }
   }
   QVariantMap params;
-  params.insert(QStringLiteral("transformation_matrix"), QVariant::fromValue(QTransform().rotateRadians(angle).inverted()));
+  params.insert(QStringLiteral("transformation_matrix"),
+                QVariant::fromValue(QTransform().rotateRadians(angle).inverted()));
   params.insert(QStringLiteral("pivot"), pivot);
   params.insert(QStringLiteral("selection_tex"), mask);
   params.insert(QStringLiteral("initial_angle"), initial_angle);
@@ -226,7 +233,8 @@ bool RotateImage::commit_action(ImageExtended& image, Project* project) {
   // the pivot's distance from it makes that a half turn about the pivot.
   if (!DrawingAlgos::type_is_shader(algorithm) && std::isfinite(pivot.x()) &&
       std::abs(std::abs(std::remainder(angle, 2 * M_PI)) - M_PI) < 1e-6) {
-    const QPoint shift(int(std::lround(2 * pivot.x() - image.width())), int(std::lround(2 * pivot.y() - image.height())));
+    const QPoint shift(int(std::lround(2 * pivot.x() - image.width())),
+                       int(std::lround(2 * pivot.y() - image.height())));
     if (!shift.isNull()) {
       QImage moved = ImageOps::create(turned.width(), turned.height());
       ImageOps::blit_rect(moved, turned, turned.rect(), shift);

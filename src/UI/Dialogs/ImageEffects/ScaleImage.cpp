@@ -85,7 +85,8 @@ ScaleImage::ScaleImage(QWidget* parent) : QDialog(parent) {
   connect(_width, &QSpinBox::valueChanged, this, &ScaleImage::_on_WidthValue_value_changed);
   connect(_height, &QSpinBox::valueChanged, this, &ScaleImage::_on_HeightValue_value_changed);
   connect(_width_percent, &QDoubleSpinBox::valueChanged, this, &ScaleImage::_on_WidthValuePerc_value_changed);
-  connect(_height_percent, &QDoubleSpinBox::valueChanged, this, &ScaleImage::_on_HeightValuePerc_value_changed);
+  connect(_height_percent, &QDoubleSpinBox::valueChanged, this,
+          &ScaleImage::_on_HeightValuePerc_value_changed);
   connect(_ratio_lock, &QToolButton::toggled, this, &ScaleImage::_on_AspectRatioButton_toggled);
 }
 
@@ -158,7 +159,8 @@ void ScaleImage::hideEvent(QHideEvent* event) {
 void ScaleImage::done(int result) {
   if (result == QDialog::Accepted) {
     if (Project* project = Global::instance().current_project())
-      DrawingAlgos::scale_project(_width->value(), _height->value(), _interpolation->currentData().toInt(), project);
+      DrawingAlgos::scale_project(_width->value(), _height->value(), _interpolation->currentData().toInt(),
+                                  project);
   }
   QDialog::done(result);
 }

@@ -20,7 +20,8 @@ namespace {
 QImage pattern(QSize size, int seed) {
   QImage image(size, QImage::Format_RGBA8888);
   for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) image.setPixelColor(x, y, QColor(x * 20 + seed, y * 20, 100 + seed, 255));
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixelColor(x, y, QColor(x * 20 + seed, y * 20, 100 + seed, 255));
   return image;
 }
 
@@ -108,7 +109,8 @@ TEST_F(FlipImageDialogTest, AnLShapedSelectionAndItsOutlineMirrorInsideTheirRect
   EXPECT_EQ(image(*project), expected);
   QList<QPoint> mirrored;
   for (const QPoint& p : l_shape) mirrored << QPoint(4 - p.x(), p.y());
-  std::sort(mirrored.begin(), mirrored.end(), [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+  std::sort(mirrored.begin(), mirrored.end(),
+            [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
   EXPECT_EQ(selected_of(project->selection_map->image()), mirrored);
 
   // Undo brings back pixels, outline and offset (moved since, outside the history).
@@ -137,7 +139,8 @@ TEST_F(FlipImageDialogTest, ASelectionPastTheLeftEdgeInEveryProjectOfTheScope) {
   dialog.affect = ImageEffect::ALL_PROJECTS;
   flip(dialog, true, false);
 
-  for (auto [project, before] : {std::pair{first.get(), before_first}, std::pair{second.get(), before_second}}) {
+  for (auto [project, before] :
+       {std::pair{first.get(), before_first}, std::pair{second.get(), before_second}}) {
     QImage expected = before.copy();
     expected.setPixelColor(1, 1, Qt::transparent);
     expected.setPixelColor(3, 1, Qt::transparent);

@@ -27,7 +27,8 @@ QImage pattern(QSize size, int seed = 0) {
   QImage image(size, QImage::Format_RGBA8888);
   for (int y = 0; y < size.height(); ++y)
     for (int x = 0; x < size.width(); ++x)
-      image.setPixelColor(x, y, QColor((x * 40 + seed) % 256, (y * 60 + seed) % 256, 30 + seed, 255 - 40 * ((x + y) % 2)));
+      image.setPixelColor(
+          x, y, QColor((x * 40 + seed) % 256, (y * 60 + seed) % 256, 30 + seed, 255 - 40 * ((x + y) % 2)));
   return image;
 }
 
@@ -44,7 +45,8 @@ QImage expected_offset(const QImage& src, QPointF offset, double s, bool wrap) {
         sy -= src.height() * std::floor(sy / src.height());
       }
       const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-      if (ix >= 0 && iy >= 0 && ix < src.width() && iy < src.height()) out.setPixelColor(x, y, src.pixelColor(ix, iy));
+      if (ix >= 0 && iy >= 0 && ix < src.width() && iy < src.height())
+        out.setPixelColor(x, y, src.pixelColor(ix, iy));
     }
   }
   return out;
@@ -52,12 +54,14 @@ QImage expected_offset(const QImage& src, QPointF offset, double s, bool wrap) {
 
 ::testing::AssertionResult within_one(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes differ";
-  const QImage ca = a.convertToFormat(QImage::Format_RGBA8888), cb = b.convertToFormat(QImage::Format_RGBA8888);
+  const QImage ca = a.convertToFormat(QImage::Format_RGBA8888),
+               cb = b.convertToFormat(QImage::Format_RGBA8888);
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width() * 4; ++x)
       if (std::abs(int(ca.constScanLine(y)[x]) - int(cb.constScanLine(y)[x])) > 1)
-        return ::testing::AssertionFailure() << "byte " << x << " of row " << y << ": " << int(ca.constScanLine(y)[x])
-                                             << " vs " << int(cb.constScanLine(y)[x]);
+        return ::testing::AssertionFailure()
+               << "byte " << x << " of row " << y << ": " << int(ca.constScanLine(y)[x]) << " vs "
+               << int(cb.constScanLine(y)[x]);
   return ::testing::AssertionSuccess();
 }
 
@@ -72,7 +76,9 @@ class OffsetScaleImageTest : public ::testing::Test {
     Global::instance().set_current_project(project);
     return project;
   }
-  static QImage& image(Project& project, int layer = 0) { return project.frames[0]->cels[layer]->get_image()->image; }
+  static QImage& image(Project& project, int layer = 0) {
+    return project.frames[0]->cels[layer]->get_image()->image;
+  }
 };
 
 }  // namespace
@@ -100,8 +106,8 @@ TEST_F(OffsetScaleImageTest, ProgramMovesScalesAndWrapsStraightPixels) {
     bool wrap;
   };
   const Case cases[] = {
-      {{1, 0}, 100, false}, {{1, 0}, 100, true},  {{-2, -1}, 100, true}, {{0, 0}, 200, false},
-      {{1, 1}, 200, true},  {{0, 0}, 50, false},  {{2, 1}, 50, true},    {{-5, 0}, 100, false},
+      {{1, 0}, 100, false}, {{1, 0}, 100, true}, {{-2, -1}, 100, true}, {{0, 0}, 200, false},
+      {{1, 1}, 200, true},  {{0, 0}, 50, false}, {{2, 1}, 50, true},    {{-5, 0}, 100, false},
   };
   for (const Case& c : cases) {
     model_test::reset_global();
@@ -153,7 +159,8 @@ TEST_F(OffsetScaleImageTest, PreviewMovesEachShownLayerAndKeepsItsBlending) {
   EXPECT_TRUE(dialog.preview_error().isEmpty()) << dialog.preview_error().toStdString();
 
   // The same layers, moved on the CPU, through the compositor.
-  for (int l = 0; l < 3; ++l) image(*project, l) = expected_offset(image(*project, l), QPointF(1, 1), 1, false);
+  for (int l = 0; l < 3; ++l)
+    image(*project, l) = expected_offset(image(*project, l), QPointF(1, 1), 1, false);
   QImage expected(project->size(), QImage::Format_RGBA8888);
   expected.fill(0);
   DrawingAlgos::blend_layers(expected, project->frames[0].get(), QPoint(0, 0), project.get(), true);

@@ -16,6 +16,7 @@
 #include "Platform/ImageOps.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
+#include "UI/Dialogs/ImageEffects/AnimatePanel.h"
 #include "UI/Dialogs/ImageEffects/RotateImage.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
@@ -25,7 +26,8 @@ namespace {
 QImage pattern(QSize size) {
   QImage image(size, QImage::Format_RGBA8888);
   for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) image.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255));
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255));
   return image;
 }
 
@@ -69,8 +71,13 @@ constexpr int kAllIds[] = {RotateImage::ROTXEL_SMEAR, RotateImage::CLEANEDGE, Ro
 
 TEST_F(RotateImageTest, SevenItemsWithTheIdsOfTheAlgorithmsAndSmearOptionsForTheFirst) {
   RotateImage dialog;
-  const char* labels[] = {"Rotxel with Smear", "cleanEdge", "OmniScale", "Nearest neighbour (Shader)",
-                          "Nearest neighbour", "Rotxel", "Upscale, Rotate and Downscale"};
+  const char* labels[] = {"Rotxel with Smear",
+                          "cleanEdge",
+                          "OmniScale",
+                          "Nearest neighbour (Shader)",
+                          "Nearest neighbour",
+                          "Rotxel",
+                          "Upscale, Rotate and Downscale"};
   ASSERT_EQ(dialog.type_option_button()->count(), 7);
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(dialog.type_option_button()->itemText(i), labels[i]);
@@ -139,8 +146,8 @@ TEST_F(RotateImageTest, AQuarterTurnEqualsRotate90) {
       dialog._calculate_pivot();
       dialog.angle_slider()->set_value(90);
       dialog.reapply();
-      EXPECT_EQ(image(*project), expected) << "id " << id << " canvas " << c.canvas.width() << " selection "
-                                           << c.selection.width();
+      EXPECT_EQ(image(*project), expected)
+          << "id " << id << " canvas " << c.canvas.width() << " selection " << c.selection.width();
       EXPECT_EQ(project->undo_redo->get_history_count(), 1);
     }
   }
@@ -225,8 +232,8 @@ TEST_F(RotateImageTest, MarkerMapsThroughTheLetterboxedImage) {
   QTest::mousePress(dialog.indicator(), Qt::LeftButton, {}, QPoint(int(2 * s), int(2 * s)));
   EXPECT_TRUE(dialog.drag_pivot);
   QTest::mouseMove(dialog.indicator(), QPoint(int(12 * s), int(6 * s)));
-  QMouseEvent move(QEvent::MouseMove, QPointF(12 * s, 6 * s), dialog.indicator()->mapToGlobal(QPointF(12 * s, 6 * s)),
-                   Qt::NoButton, Qt::LeftButton, {});
+  QMouseEvent move(QEvent::MouseMove, QPointF(12 * s, 6 * s),
+                   dialog.indicator()->mapToGlobal(QPointF(12 * s, 6 * s)), Qt::NoButton, Qt::LeftButton, {});
   QCoreApplication::sendEvent(dialog.indicator(), &move);
   QTest::mouseRelease(dialog.indicator(), Qt::LeftButton, {}, QPoint(int(12 * s), int(6 * s)));
   EXPECT_FALSE(dialog.drag_pivot);
@@ -245,4 +252,25 @@ TEST_F(RotateImageTest, MarkerMapsThroughTheLetterboxedImage) {
     dialog.angle_slider()->set_value(30);
     dialog.grab().save(dir + "/rotate_image_dialog.png");
   }
+}
+
+// The angle is animated per frame through the panel: the first frame of the scope keeps the
+// initial 0, the last turns by the slider's 90.
+TEST_F(RotateImageTest, AnAnimatedAngleTurnsEachFrameByItsOwnValue) {
+  auto project = model_test::make_project(2, "p", QSize(6, 6));
+  for (int f = 0; f < 2; ++f) project->frames[f]->cels[0]->get_image()->image = pattern(QSize(6, 6));
+  Global::instance().projects.append(project);
+  Global::instance().set_current_project(project);
+  const QImage before = pattern(QSize(6, 6));
+  RotateImage dialog;
+  choose(dialog, RotateImage::NN);
+  dialog._calculate_pivot();
+  dialog.affect = ImageEffect::ALL_FRAMES;
+  dialog.angle_slider()->set_value(90);
+  ASSERT_TRUE(dialog.animate_panel);
+  dialog.animate_panel->properties[RotateImage::ANGLE].can_animate = true;
+  dialog.animate_panel->properties[RotateImage::ANGLE].initial_value = 0;
+  dialog.reapply();
+  EXPECT_EQ(project->frames[0]->cels[0]->get_image()->image, before);
+  EXPECT_EQ(project->frames[1]->cels[0]->get_image()->image, ImageOps::rotate_90(before, true));
 }

@@ -24,7 +24,8 @@ namespace {
 QImage pattern(QSize size) {
   QImage image(size, QImage::Format_RGBA8888);
   for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) image.setPixelColor(x, y, QColor((x * 3) % 256, (y * 3) % 256, 90, 255));
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixelColor(x, y, QColor((x * 3) % 256, (y * 3) % 256, 90, 255));
   return image;
 }
 
@@ -185,5 +186,6 @@ TEST_F(SizeDialogsTest, ScaleImageInterpolationItemsCarryTheirIds) {
   box->setCurrentIndex(box->findText("OmniScale"));
   dialog.width_value()->setValue(12);
   dialog.accept();
-  EXPECT_EQ(image(*project), DrawingAlgos::resize_image(source, 12, 6, DrawingAlgos::Interpolation::OMNISCALE));
+  EXPECT_EQ(image(*project),
+            DrawingAlgos::resize_image(source, 12, 6, DrawingAlgos::Interpolation::OMNISCALE));
 }
