@@ -189,3 +189,21 @@ TEST_F(SizeDialogsTest, ScaleImageInterpolationItemsCarryTheirIds) {
   EXPECT_EQ(image(*project),
             DrawingAlgos::resize_image(source, 12, 6, DrawingAlgos::Interpolation::OMNISCALE));
 }
+
+// A selection transform in progress is confirmed before either dialog reads the project.
+TEST_F(SizeDialogsTest, OpeningConfirmsAPendingSelectionTransform) {
+  add_project(QSize(8, 8));
+  kavlen_test::FakeSelection& fake = kavlen_test::fake_selection();
+  int confirmed = 0;
+  fake.confirm = [&confirmed] { ++confirmed; };
+  SelectionInterface* previous = Global::instance().selection;
+  Global::instance().selection = &fake;
+  ResizeCanvas resize;
+  resize.show();
+  EXPECT_EQ(confirmed, 1);
+  ScaleImage scale;
+  scale.show();
+  EXPECT_EQ(confirmed, 2);
+  Global::instance().selection = previous;
+  fake.confirm = nullptr;
+}
