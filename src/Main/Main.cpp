@@ -32,7 +32,9 @@
 #include "Main/CLI.h"
 #include "Main/FileCommands.h"
 #include "Main/LayoutRestore.h"
+#include "Main/ProjectMenu.h"
 #include "Main/QuitSequence.h"
+#include "Main/TransformCommands.h"
 #include "Main/ViewMenu.h"
 #include "Palette/LospecClient.h"
 #include "Palette/PalettePanel.h"
@@ -474,6 +476,8 @@ void Main::ready() {
   if (view_menu) view_menu->use_shortcut_manager(g.shortcuts);
   if (!_history_commands) _history_commands = new HistoryCommands(this);
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
+  if (!findChild<ProjectMenu*>()) new ProjectMenu(top_menu_container, _select_menu, this);
+  if (!findChild<TransformCommands*>()) new TransformCommands(this);
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
     ImportPreviewDialog::open_for(path, image, this);
   };

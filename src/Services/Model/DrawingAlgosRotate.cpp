@@ -64,16 +64,22 @@ bool _rotate_exact_case(QImage& sprite, double angle, const QPointF& pivot) {
 
 // The pivot as callers pass it: Vector2 (QVector2D), Vector2i (QPoint) or QPointF.
 QPointF _pivot_from(const QVariant& v, QPointF fallback) {
+  QPointF p = fallback;
   switch (v.metaType().id()) {
     case QMetaType::QVector2D:
-      return v.value<QVector2D>().toPointF();
+      p = v.value<QVector2D>().toPointF();
+      break;
     case QMetaType::QPoint:
-      return QPointF(v.toPoint());
+      p = QPointF(v.toPoint());
+      break;
     case QMetaType::QPointF:
-      return v.toPointF();
+      p = v.toPointF();
+      break;
     default:
-      return fallback;
+      break;
   }
+  // A pivot not computed yet (infinite) would send every sample to NaN coordinates.
+  return std::isfinite(p.x()) && std::isfinite(p.y()) ? p : fallback;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QVector2D>
+#include <limits>
 #include <numbers>
 
 #include "PixelArtFixture.h"
@@ -84,6 +85,20 @@ TEST(DrawingAlgosRotate, QuarterTurnsAboutTheDefaultPivotAreExactForEveryId) {
           }
       }
     }
+  }
+}
+
+// A pivot that is not finite (a dialog's "not computed yet") falls back to the centre instead of
+// sampling at NaN coordinates.
+TEST(DrawingAlgosRotate, ANonFinitePivotTurnsAboutTheCentre) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int algorithm = Rot::ROTXEL_SMEAR; algorithm <= Rot::URD; ++algorithm) {
+    const QImage about_centre = rotated(sprite(), algorithm, PI / 2, QPointF(3, 3));
+    QImage img = sprite();
+    QVariantMap params{{"transformation_matrix", QVariant::fromValue(QTransform().rotateRadians(PI / 2))},
+                       {"pivot", QPointF(inf, inf)}};
+    DrawingAlgos::transform_image_with_algorithm(img, params, algorithm);
+    EXPECT_TRUE(same_pixels(img, about_centre)) << "id " << algorithm;
   }
 }
 
