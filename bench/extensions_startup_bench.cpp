@@ -1,6 +1,6 @@
 // The extension manager's start over a folder of packages (mounted in memory, manifests read),
 // beside ZipArchive reading the same entries of the same files: the mount's own cost is the
-// difference.
+// difference. The reference holds what it read until the end, as the mounted tree does.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -67,6 +67,8 @@ void BM_ZipArchiveReadsTheSameEntries(benchmark::State& state) {
   Folder& f = folder();
   for (auto _ : state) {
     qint64 total = 0;
+    // Held until the end, as the mounted tree holds them.
+    QList<QByteArray> held;
     for (const QString& path : f.packages) {
       ZipArchive archive;
       archive.open_file(path);
@@ -74,6 +76,7 @@ void BM_ZipArchiveReadsTheSameEntries(benchmark::State& state) {
       for (const QString& entry : f.entries) {
         const auto bytes = archive.read_entry(root + entry, qint64(256) << 20);
         total += bytes ? bytes->size() : 0;
+        if (bytes) held.append(*bytes);
       }
     }
     benchmark::DoNotOptimize(total);

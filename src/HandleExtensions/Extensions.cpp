@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QUrl>
+#include <cstdio>
 
 #include "Classes/Project.h"
 #include "HandleExtensions/ExtensionRuntime.h"
@@ -167,9 +168,19 @@ void Extensions::_write_monitor_file() {
   QVariantList list;
   for (const QString& name : damaged_extensions) list.append(name);
   const QByteArray line = (VariantText::to_text(QVariant(list)) + '\n').toUtf8();
-  QSaveFile file(MONITORING_PATH());
-  if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit())
-    qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(MONITORING_PATH(), file.errorString());
+  // Written beside and renamed over, but not synced: the file outlives a crash of the program,
+  // not of the system, and it is rewritten twice for every package loaded.
+  const QString path = MONITORING_PATH();
+  const QString temporary = path + QStringLiteral(".new");
+  QFile file(temporary);
+  const bool written =
+      file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(line) == line.size();
+  file.close();
+  if (!written ||
+      std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QFile::remove(temporary);
+  }
 }
 
 // --- Install and mount ---
