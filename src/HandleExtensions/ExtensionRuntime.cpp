@@ -6,6 +6,7 @@
 #include <QJSEngine>
 #include <QUiLoader>
 #include <QWidget>
+#include <QXmlStreamReader>
 
 #include "HandleExtensions/ExtensionConsole.h"
 #include "HandleExtensions/ExtensionResources.h"
@@ -14,6 +15,23 @@
 #include "Services/ExtensionsApi/ExtensionsApi.h"
 
 namespace {
+
+// Layouts name images by path; a package's layout may only name the program's own resources,
+// never a file of the machine. Returns the offending path, empty when there is none.
+QString _outside_path_in_layout(const QByteArray& ui) {
+  static const QStringList kPathElements{"pixmap",     "iconset",   "normaloff", "normalon",    "disabledoff",
+                                         "disabledon", "activeoff", "activeon",  "selectedoff", "selectedon"};
+  QXmlStreamReader xml(ui);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("include"))
+      return xml.attributes().value(QLatin1String("location")).toString();
+    if (!kPathElements.contains(xml.name().toString())) continue;
+    const QString path = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    if (!path.isEmpty() && !path.startsWith(QLatin1String(":/"))) return path;
+  }
+  return QString();
+}
 
 // `console` of the scripts: its functions take any number of values, as scripts expect.
 const char* const kConsoleShim = R"((function (sink) {
@@ -73,6 +91,12 @@ QWidget* ExtensionRuntime::instance_scene(const QString& path, QWidget* parent) 
   QWidget* root = nullptr;
   if (const std::optional<QByteArray> ui =
           _resources.file(folder + info.completeBaseName() + QStringLiteral(".ui"))) {
+    const QString ui_path = folder + info.completeBaseName() + QStringLiteral(".ui");
+    if (const QString outside = _outside_path_in_layout(*ui); !outside.isEmpty()) {
+      qWarning().noquote()
+          << QStringLiteral("%1: the layout names a file outside the program: %2").arg(ui_path, outside);
+      return nullptr;
+    }
     // No plugin paths: a package cannot make the loader open a library.
     QUiLoader loader;
     loader.clearPluginPaths();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QByteArray>
 #include <QFont>
 #include <QHash>
@@ -13,6 +11,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Classes/Grid.h"
 #include "Classes/UndoSnapshot.h"

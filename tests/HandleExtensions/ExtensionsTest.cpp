@@ -214,6 +214,25 @@ TEST_F(ExtensionsTest, ScriptErrorsNameTheirFileAndLineAndFailTheScene) {
   }
 }
 
+// A package's layout reaches no file of the machine: such a scene does not load.
+TEST_F(ExtensionsTest, LayoutsNamingFilesOfTheMachineFail) {
+  const QString secret = kavlen_test::write_file(QDir(data_dir.path()).filePath("secret.png"), "png");
+  const QByteArray ui = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>P</class><widget class="QLabel" name="P">
+<property name="pixmap"><pixmap>%1</pixmap></property></widget></ui>)")
+                            .arg(secret)
+                            .toUtf8();
+  write_package(QDir(folder()).filePath("pix.zip"), package("pix", manifest("pix", "\"nodes\": [\"P.js\"]"),
+                                                            {{"P.js", kReadyScene}, {"P.ui", ui}}));
+  set_enabled_in_config("pix", true);
+  ConsoleCapture console;
+  start();
+  frames(1);
+  EXPECT_TRUE(ConsoleCapture::has("the layout names a file outside the program: " + secret));
+  EXPECT_TRUE(ConsoleCapture::has("Failed to load extension pix"));
+  EXPECT_TRUE(ExtensionsApi::instance().get_main_nodes("pix").isEmpty());
+}
+
 // The scene lookup uses the manifest's name, and entries that leave the folder are no scenes.
 TEST_F(ExtensionsTest, ScenesOutsideTheExtensionsFolderFail) {
   struct Case {
@@ -423,6 +442,13 @@ TEST_F(ExtensionsTest, InstallFailureIsReportedAndLoadsNothing) {
       << errors.first().toStdString();
   EXPECT_TRUE(m.extension_keys().isEmpty());
   EXPECT_FALSE(QFile::exists(QDir(folder()).filePath("missing.zip")));
+
+  // A path with no usable file name is refused before anything is copied.
+  errors.clear();
+  m.install_extension(QDir(data_dir.path()).filePath("downloads/"));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.first().contains("cannot be used")) << errors.first().toStdString();
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{});
 }
 
 TEST_F(ExtensionsTest, UninstallModes) {

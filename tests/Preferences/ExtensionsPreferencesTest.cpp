@@ -7,6 +7,7 @@
 
 #include "../HandleExtensions/ExtensionsTestSupport.h"
 #include "Preferences/ExtensionsPreferences.h"
+#include "Services/MainWindowBase.h"
 #include "TestSupport/RecordingBridge.h"
 
 using namespace extensions_test;
@@ -167,4 +168,21 @@ TEST_F(ExtensionsPreferencesTest, BrowserBuildCannotAddPackages) {
   BrowserBridge::set_instance(nullptr);
   EXPECT_FALSE(in_browser.add_extension_button()->isEnabled());
   EXPECT_TRUE(page->add_extension_button()->isEnabled());
+}
+
+// Without a manager given, the page finds the main window's child "Extensions".
+TEST_F(ExtensionsPreferencesTest, FindsTheManagerOfTheMainWindow) {
+  Global& g = Global::instance();
+  MainWindowBase window;
+  auto* child = new Extensions(&window);
+  child->ready();
+  MainWindowBase* previous = g.control;
+  g.control = &window;
+  ExtensionsPreferences found(nullptr);
+  g.control = previous;
+  QStringList keys;
+  for (int i = 0; i < found.installed_extensions()->count(); ++i)
+    keys.append(found.installed_extensions()->item(i)->data(Qt::UserRole).toString());
+  EXPECT_EQ(keys, child->extension_keys());
+  EXPECT_FALSE(keys.isEmpty());
 }
