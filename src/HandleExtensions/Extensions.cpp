@@ -400,8 +400,15 @@ void Extensions::_instance_scenes(const QString& key, const std::shared_ptr<Exte
     const QString path = QDir::cleanPath(folder + entry);
     // An entry that leaves the extension's folder is no scene of it.
     const bool inside = !entry.startsWith('/') && !entry.contains('\\') && path.startsWith(folder);
-    if (inside && runtime->instance_scene(path, this)) {
+    QWidget* scene = inside ? runtime->instance_scene(path, this) : nullptr;
+    if (scene) {
       ++live;
+      // A scene that leaves the tree while its extension still runs (freed by the program)
+      // clears the record too; the freeing of a disabled one has cleared it already.
+      QPointer<ExtensionRuntime> owner(runtime);
+      connect(scene, &QObject::destroyed, this, [this, key, owner] {
+        if (owner && owner->is_alive() && _runtimes.value(key) == owner) clear_suspicion(key);
+      });
     } else {
       qWarning().noquote() << QStringLiteral("Failed to load extension %1").arg(name);
     }

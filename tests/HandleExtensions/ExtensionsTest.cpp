@@ -596,6 +596,20 @@ TEST_F(ExtensionsTest, SuspectsAreTheLoadingAndTheRunning) {
   EXPECT_EQ(kavlen_test::read_all(Extensions::MONITORING_PATH()).trimmed(), "[\"s.zip\"]");
   manager.reset();
   EXPECT_FALSE(QFile::exists(Extensions::MONITORING_PATH())) << "cleared at a normal end";
+
+  // A scene freed while its extension runs (a panel the program takes away) leaves the tree: the
+  // record goes with it. Scripts themselves cannot free it (the engine hides deleteLater).
+  Extensions& again = start();
+  again.extension("s.zip")->set_enabled(true);
+  again.enable_extension(again.extension("s.zip"));
+  frames(1);
+  ASSERT_EQ(again.damaged_extensions, QStringList{"s.zip"});
+  EXPECT_TRUE(
+      again.runtime("s.zip")->engine()->evaluate("api.get_main_nodes('s')[0].deleteLater()").isError());
+  const QList<QObject*> scenes = ExtensionsApi::instance().get_main_nodes("s");
+  ASSERT_EQ(scenes.size(), 1);
+  delete scenes.first();
+  EXPECT_TRUE(again.damaged_extensions.isEmpty());
 }
 
 // wait_frame resolves two frames later; a handler left over after disabling does nothing and
