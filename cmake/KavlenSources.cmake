@@ -46,6 +46,9 @@ src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
 src/Palette                       ui
 src/Main                          main
+src/Preferences                   ui
+src/HandleExtensions              extensions
+src/Services/ExtensionsApi        extensions
 src/Shaders                       resources
 src/Shaders/Effects               resources
 ]=])

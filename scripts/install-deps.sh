@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-multimedia-dev
-  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-tools-dev qt6-tools-dev-tools qt6-declarative-dev qt6-l10n-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libzip-dev zlib1g-dev libzstd-dev libgif-dev libsndfile1-dev libtinyobjloader-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
 
+#include "HandleExtensions/Extensions.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
+#include "Services/OpenSave.h"
 #include "Version.h"
 
 namespace {
@@ -94,6 +97,14 @@ int main(int argc, char* argv[]) {
   main_options.headless = options.headless;
   main_options.quit_after_cli = options.quit;
   Main window(main_options);
+  // The manager starts before the window's own steps, so that the scenes of extensions enabled
+  // at start exist before the window announces that it has opened.
+  auto* extensions = new Extensions(&window);
+  QPointer<Extensions> manager(extensions);
+  OpenSave::instance().install_extension = [manager](const QString& path) {
+    if (manager) manager->ask_to_install(path);
+  };
+  extensions->ready();
   window.ready();
   return QApplication::exec();
 }

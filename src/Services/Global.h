@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Classes/Grid.h"
 #include "Classes/UndoSnapshot.h"
@@ -245,9 +246,12 @@ class Global : public QObject, public GlobalPreferenceValues {
   QStringList get_available_font_names() const;
   QFont find_font_from_name(const QString& font_name) const;
 
-  // Crash marker. The first call starts the heartbeat.
+  // Crash marker. The first call of a run decides the answer, keeps it for the run, writes the
+  // marker at once (a crash in the first seconds still leaves one) and starts the heartbeat.
   static constexpr int SESSION_PING_PERIOD_SEC = 5;
   bool session_crashed_last_time();
+  // Forgets the kept answer, as a new run would (tests start many runs in one process).
+  void forget_session_crash_answer() { _session_crashed_answer.reset(); }
   // ===== End of settings =====
 
   // --- Helpers every panel uses ---
@@ -366,6 +370,7 @@ class Global : public QObject, public GlobalPreferenceValues {
   QHash<QString, PoTranslator*> _translators;
   PoTranslator* _installed_translator = nullptr;
   QTimer* _session_ping_timer = nullptr;
+  std::optional<bool> _session_crashed_answer;
   std::shared_ptr<Project> _current_project;
   int _current_project_index = 0;
   bool _file_menu_export_enabled = true;

@@ -23,15 +23,22 @@ bool Global::session_crashed_last_time() {
   // Made again at every start: the hub outlives its windows, and its listeners may have been
   // dropped since the timer was made.
   connect(this, &Global::kavlen_about_to_close, this, &Global::_delete_running_file, Qt::UniqueConnection);
-  QFile file(RUNNING_FILE_PATH());
-  if (!file.exists()) return false;
-  if (!file.open(QIODevice::ReadOnly)) return true;
-  // One short line is all a marker holds; anything longer is not ours.
-  const QString line = QString::fromUtf8(file.readLine(256)).trimmed();
-  const VariantText::Result parsed = VariantText::parse(line);
-  if (!parsed.ok() || parsed.value.typeId() != QMetaType::LongLong) return true;
-  const qint64 age = QDateTime::currentSecsSinceEpoch() - parsed.value.toLongLong();
-  return age > SESSION_PING_PERIOD_SEC;
+  if (_session_crashed_answer) return *_session_crashed_answer;
+  const bool crashed = [] {
+    QFile file(RUNNING_FILE_PATH());
+    if (!file.exists()) return false;
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    // One short line is all a marker holds; anything longer is not ours.
+    const QString line = QString::fromUtf8(file.readLine(256)).trimmed();
+    const VariantText::Result parsed = VariantText::parse(line);
+    if (!parsed.ok() || parsed.value.typeId() != QMetaType::LongLong) return true;
+    const qint64 age = QDateTime::currentSecsSinceEpoch() - parsed.value.toLongLong();
+    return age > SESSION_PING_PERIOD_SEC;
+  }();
+  _session_crashed_answer = crashed;
+  // Written now rather than at the first beat: what crashes while loading must leave a marker.
+  _refresh_running_file();
+  return crashed;
 }
 
 void Global::_refresh_running_file() {

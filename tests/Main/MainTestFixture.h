@@ -27,6 +27,8 @@ namespace main_test {
 // Like the model tests' reset, but keeps the hub's own connections (the crash marker's).
 inline void reset_hub() {
   Global& g = Global::instance();
+  // Each window started is a run of its own.
+  g.forget_session_crash_answer();
   g.projects.clear();
   g.set_current_project(nullptr);
   kavlen_test::reset_fake_selection();

@@ -513,9 +513,12 @@ TEST_F(GlobalSettingsTest, CrashMarker) {
       {"real", QByteArray::number(now) + ".0\n", true},
       {"empty", "", true},
   };
+  // Each case is the first call of a new run.
+  g.forget_session_crash_answer();
   EXPECT_FALSE(g.session_crashed_last_time()) << "no marker";
   for (const Case& c : cases) {
     write_file(marker, c.content);
+    g.forget_session_crash_answer();
     EXPECT_EQ(g.session_crashed_last_time(), c.crashed) << c.what;
   }
   EXPECT_EQ(g.findChildren<QTimer*>("SessionPingTimer").size(), 1);
@@ -527,17 +530,42 @@ TEST_F(GlobalSettingsTest, CrashMarker) {
   timer->setInterval(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return read_file(marker).trimmed().toLongLong() >= now; }, 5000));
   timer->setInterval(Global::SESSION_PING_PERIOD_SEC * 1000);
+  g.forget_session_crash_answer();
   EXPECT_FALSE(g.session_crashed_last_time());
 
   // A normal exit deletes it.
   emit g.kavlen_about_to_close();
   EXPECT_FALSE(QFile::exists(marker));
+  g.forget_session_crash_answer();
   EXPECT_FALSE(g.session_crashed_last_time());
 
   // The hub's listeners dropped after the first start: the next start still deletes it at exit.
   g.disconnect();
+  g.forget_session_crash_answer();
   EXPECT_FALSE(g.session_crashed_last_time());
   write_file(marker, QByteArray::number(now) + "\n");
   emit g.kavlen_about_to_close();
   EXPECT_FALSE(QFile::exists(marker));
+}
+
+// The first call of a run writes the marker at once and keeps its answer: a program that dies
+// in its first seconds (an extension hanging while it loads) still leaves a marker behind.
+TEST_F(GlobalSettingsTest, CrashMarkerIsWrittenAtTheFirstCallAndTheAnswerKept) {
+  const QString marker = path(".running");
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  for (const bool crashed : {false, true}) {
+    if (crashed) {
+      write_file(marker, QByteArray::number(now - 600) + "\n");
+    } else {
+      QFile::remove(marker);
+    }
+    g.forget_session_crash_answer();
+    EXPECT_EQ(g.session_crashed_last_time(), crashed);
+    ASSERT_TRUE(QFile::exists(marker)) << crashed;
+    EXPECT_GE(read_file(marker).trimmed().toLongLong(), now) << crashed;
+    // Later callers of the same run (the restore offer) get the same answer.
+    EXPECT_EQ(g.session_crashed_last_time(), crashed);
+  }
+  emit g.kavlen_about_to_close();
+  g.forget_session_crash_answer();
 }
