@@ -45,6 +45,8 @@ src/UI/Dialogs                    ui
 src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
 src/Palette                       ui
+src/Preferences                   ui
+src/Themes                        ui
 src/Main                          main
 src/Shaders                       resources
 src/Shaders/Effects               resources

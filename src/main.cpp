@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/FrameScheduler.h"
+#include "Themes/Themes.h"
 #include "Services/Global.h"
 #include "Version.h"
 
@@ -95,5 +96,7 @@ int main(int argc, char* argv[]) {
   main_options.quit_after_cli = options.quit;
   Main window(main_options);
   window.ready();
+  // The style and the first theme's look, at the stored interface scale.
+  if (!main_options.headless) Themes::instance().apply_scale(Global::instance().shrink);
   return QApplication::exec();
 }

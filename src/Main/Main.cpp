@@ -38,12 +38,14 @@
 #include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
+#include "Preferences/PreferencesDialog.h"
 #include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
+#include "Themes/Themes.h"
 #include "Services/GlobalSession.h"
 #include "Services/HistoryCommands.h"
 #include "Services/Html5FileExchange.h"
@@ -474,6 +476,8 @@ void Main::ready() {
   if (view_menu) view_menu->use_shortcut_manager(g.shortcuts);
   if (!_history_commands) _history_commands = new HistoryCommands(this);
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
+  PreferencesDialog::register_command(this);
+  Themes::instance().ready();
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
     ImportPreviewDialog::open_for(path, image, this);
   };
