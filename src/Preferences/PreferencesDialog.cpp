@@ -555,8 +555,11 @@ void PreferencesDialog::_remove_for_platform() {
   // Not Windows: no pen-tablet driver to choose.
   delete page(QStringLiteral("Drivers"));
   // A desktop build: the mobile-only controls go, with their rows.
+  QList<QWidget*> mobile;
   for (QWidget* w : right_side->findChildren<QWidget*>()) {
-    if (!node_groups(w).contains(QStringLiteral("MobileOnly"))) continue;
+    if (node_groups(w).contains(QStringLiteral("MobileOnly"))) mobile.append(w);
+  }
+  for (QWidget* w : mobile) {
     if (auto* grid = qobject_cast<QGridLayout*>(w->parentWidget()->layout())) {
       int r = 0, c = 0, rs = 0, cs = 0;
       grid->getItemPosition(grid->indexOf(w), &r, &c, &rs, &cs);
@@ -785,11 +788,15 @@ void PreferencesDialog::_on_search_line_edit_text_changed(const QString& new_tex
       if (QWidget* p = page(QLatin1String(name))) p->hide();
     }
     if (themes) themes->hide();
-    for (QLabel* l : _header_labels) l->hide();
+    for (QLabel* l : _header_labels) {
+      if (l) l->hide();
+    }
     for (QWidget* c : controls) _show_node_when_searching(c, new_text);
   } else {
     if (themes) themes->show();
-    for (QLabel* l : _header_labels) l->show();
+    for (QLabel* l : _header_labels) {
+      if (l) l->show();
+    }
     for (QWidget* c : controls) _show_node_when_searching(c, new_text);
     _on_List_item_selected(selected_item);
   }

@@ -102,7 +102,7 @@ class PreferencesDialog : public QDialog {
   QVariant _normalized(const Preference& pref, const QVariant& value) const;
   void _tooltips_follow_shortcuts();
   QHash<QString, RestoreDefaultButton*> _buttons;
-  QList<QLabel*> _header_labels;
+  QList<QPointer<QLabel>> _header_labels;
   QScrollArea* _scroll = nullptr;
   bool _ready = false;
 };

@@ -87,7 +87,9 @@ void Themes::add_theme(const std::shared_ptr<Theme>& theme) {
   emit theme_added(theme);
 }
 
-void Themes::remove_theme(const std::shared_ptr<Theme>& theme) {
+void Themes::remove_theme(const std::shared_ptr<Theme>& theme_ref) {
+  // The argument may be an entry of the list itself.
+  const std::shared_ptr<Theme> theme = theme_ref;
   const qsizetype at = themes.indexOf(theme);
   if (at < 0) return;
   themes.removeAt(at);
