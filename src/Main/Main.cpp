@@ -139,6 +139,8 @@ Main::Main(const Options& options, QWidget* parent) : MainWindowBase(parent), _o
   _quit_sequence = new QuitSequence(*this);
   _drop_download = new DropDownload(*this);
   _layout_restore = std::make_unique<LayoutRestore>(*this);
+  // The themes come before the panels, which take their icon tint.
+  Themes::instance();
   _construct();
 }
 

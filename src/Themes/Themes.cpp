@@ -63,7 +63,15 @@ Themes& Themes::instance() {
   return *themes;
 }
 
-Themes::Themes() { _load_builtin(); }
+Themes::Themes() {
+  _load_builtin();
+  // The hub's tint socket: panels built from now on take the theme's icon colour.
+  Global::instance().theme_icon_color = [this] {
+    const Theme* theme = window_theme();
+    return theme ? Color::from_qcolor(theme->get_color(QStringLiteral("modulate_color"), QStringLiteral("Icons")))
+                 : Global::instance().modulate_icon_color;
+  };
+}
 
 void Themes::_load_builtin() {
   for (const QString& name : BUILTIN_NAMES) {
@@ -272,11 +280,6 @@ int Themes::stored_theme_id() const {
 void Themes::ready() {
   _ready = true;
   Global& g = Global::instance();
-  g.theme_icon_color = [this] {
-    const Theme* theme = window_theme();
-    return theme ? Color::from_qcolor(theme->get_color(QStringLiteral("modulate_color"), QStringLiteral("Icons")))
-                 : Global::instance().modulate_icon_color;
-  };
   connect(&g, &Global::clear_color_changed, this, &Themes::change_clear_color, Qt::UniqueConnection);
   connect(&g, &Global::icon_tint_changed, this, &Themes::change_icon_colors, Qt::UniqueConnection);
   const auto start = [this] {
