@@ -36,19 +36,21 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
 
-// The same rows shown and hidden as the two keystrokes leave them, without any matching.
+// The same rows, pages and headings shown and hidden as the two keystrokes leave them, without
+// any matching.
 void BM_SearchVisibilityOnly(benchmark::State& state) {
   OwnDataFolder folder;
   PreferencesDialog dialog;
-  const QList<QWidget*> controls = dialog.searchable_controls();
+  const QList<PreferencesDialog::SearchEntry> entries = dialog.search_entries();
   std::vector<std::vector<bool>> shown(2);
   for (int k = 0; k < 2; ++k) {
-    dialog._on_search_line_edit_text_changed(k ? QStringLiteral("oplp") : QStringLiteral("opl"));
-    for (QWidget* c : controls) shown[k].push_back(c->isVisibleTo(&dialog));
+    const QString text = k ? QStringLiteral("oplp") : QStringLiteral("opl");
+    for (const auto& e : entries) shown[k].push_back(dialog.matches(e, text));
   }
   int k = 0;
   for (auto _ : state) {
-    for (qsizetype i = 0; i < controls.size(); ++i) controls[i]->setVisible(shown[k][i]);
+    dialog._show_pages_for_search(true);
+    for (qsizetype i = 0; i < entries.size(); ++i) PreferencesDialog::show_search_entry(entries[i], shown[k][i]);
     k = 1 - k;
   }
 }

@@ -186,13 +186,13 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
   must_restart->setObjectName(QStringLiteral("MustRestart"));
   must_restart->hide();
   column->addWidget(must_restart);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* close = buttons->addButton(tr("Close"), QDialogButtonBox::AcceptRole);
+  // The one button, across the whole width.
+  auto* close = new QPushButton(tr("Close"), this);
   close->setObjectName(QStringLiteral("CloseButton"));
   close->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  buttons->setCenterButtons(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  column->addWidget(buttons);
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  column->addWidget(close);
 
   for (const Row& r : kRows) {
     Preference p;
@@ -715,6 +715,8 @@ void PreferencesDialog::_on_restore_default_pressed(RestoreDefaultButton* button
 }
 
 void PreferencesDialog::add_tabs(bool changed_language) {
+  // Labels may be in another language now.
+  _search_entries.clear();
   const QSignalBlocker block(list);
   list->clear();
   for (const QString& name : content_list) list->addItem(QStringLiteral(" ") + tr(name.toUtf8().constData()));
@@ -729,6 +731,18 @@ void PreferencesDialog::_on_List_item_selected(int index) {
   selected_item = index;
   const QString name = content_list.value(index);
   for (QWidget* p : right_side->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) p->setVisible(p->objectName() == name);
+}
+
+bool PreferencesDialog::is_folded_subsequence(const QString& text, const QString& in) {
+  qsizetype at = 0;
+  const qsizetype n = in.size();
+  const QChar* data = in.constData();
+  for (const QChar c : text) {
+    while (at < n && data[at] != c) ++at;
+    if (at >= n) return false;
+    ++at;
+  }
+  return true;
 }
 
 bool PreferencesDialog::is_subsequence(const QString& text, const QString& in) {
@@ -757,49 +771,72 @@ QList<QWidget*> PreferencesDialog::searchable_controls() const {
   return out;
 }
 
-void PreferencesDialog::_show_node_when_searching(QWidget* node, const QString& search_text) {
-  if (!node) return;
+PreferencesDialog::SearchEntry PreferencesDialog::_entry_of(QWidget* node) {
+  SearchEntry entry;
+  entry.control = node;
+  if (!node) return entry;
   // The row is the control, or the container it shares with its apply button.
   QWidget* row_widget = node;
   while (row_widget->parentWidget() && !qobject_cast<QGridLayout*>(row_widget->parentWidget()->layout()))
     row_widget = row_widget->parentWidget();
+  entry.row = row_widget;
   auto* grid = row_widget->parentWidget() ? qobject_cast<QGridLayout*>(row_widget->parentWidget()->layout()) : nullptr;
-  QLabel* label = nullptr;
-  QWidget* button = nullptr;
   if (grid) {
     int r = 0, c = 0, rs = 0, cs = 0;
     grid->getItemPosition(grid->indexOf(row_widget), &r, &c, &rs, &cs);
-    if (QLayoutItem* item = grid->itemAtPosition(r, 0)) label = qobject_cast<QLabel*>(item->widget());
-    if (QLayoutItem* item = grid->itemAtPosition(r, 1)) button = item->widget();
+    if (QLayoutItem* item = grid->itemAtPosition(r, 0)) entry.label = qobject_cast<QLabel*>(item->widget());
+    if (QLayoutItem* item = grid->itemAtPosition(r, 1)) entry.button = item->widget();
   }
-  const bool show = search_text.isEmpty() || is_subsequence(search_text, node->objectName()) ||
-                    (row_widget != node && is_subsequence(search_text, row_widget->objectName())) ||
-                    (label && is_subsequence(search_text, label->text()));
-  row_widget->setVisible(show);
-  if (label) label->setVisible(show);
-  if (button) button->setVisible(show);
+  entry.texts.append(node->objectName().toLower());
+  if (row_widget != node) entry.texts.append(row_widget->objectName().toLower());
+  if (entry.label) entry.texts.append(entry.label->text().toLower());
+  return entry;
 }
 
-void PreferencesDialog::_on_search_line_edit_text_changed(const QString& new_text) {
-  const QList<QWidget*> controls = searchable_controls();
-  if (!new_text.isEmpty()) {
+const QList<PreferencesDialog::SearchEntry>& PreferencesDialog::search_entries() {
+  if (_search_entries.isEmpty()) {
+    for (QWidget* c : searchable_controls()) _search_entries.append(_entry_of(c));
+  }
+  return _search_entries;
+}
+
+bool PreferencesDialog::matches(const SearchEntry& entry, const QString& search_text) const {
+  if (search_text.isEmpty()) return true;
+  const QString folded = search_text.toLower();
+  for (const QString& text : entry.texts) {
+    if (is_folded_subsequence(folded, text)) return true;
+  }
+  return false;
+}
+
+void PreferencesDialog::show_search_entry(const SearchEntry& entry, bool show) {
+  if (entry.row) entry.row->setVisible(show);
+  if (entry.label) entry.label->setVisible(show);
+  if (entry.button) entry.button->setVisible(show);
+}
+
+void PreferencesDialog::_show_node_when_searching(QWidget* node, const QString& search_text) {
+  const SearchEntry entry = _entry_of(node);
+  show_search_entry(entry, matches(entry, search_text));
+}
+
+void PreferencesDialog::_show_pages_for_search(bool searching) {
+  if (searching) {
     for (QWidget* p : right_side->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) p->setVisible(true);
     for (const char* name : {"Language", "Shortcuts", "Extensions", "Reset"}) {
       if (QWidget* p = page(QLatin1String(name))) p->hide();
     }
-    if (themes) themes->hide();
-    for (QLabel* l : _header_labels) {
-      if (l) l->hide();
-    }
-    for (QWidget* c : controls) _show_node_when_searching(c, new_text);
-  } else {
-    if (themes) themes->show();
-    for (QLabel* l : _header_labels) {
-      if (l) l->show();
-    }
-    for (QWidget* c : controls) _show_node_when_searching(c, new_text);
-    _on_List_item_selected(selected_item);
   }
+  if (themes) themes->setVisible(!searching);
+  for (QLabel* l : _header_labels) {
+    if (l) l->setVisible(!searching);
+  }
+}
+
+void PreferencesDialog::_on_search_line_edit_text_changed(const QString& new_text) {
+  _show_pages_for_search(!new_text.isEmpty());
+  for (const SearchEntry& entry : search_entries()) show_search_entry(entry, matches(entry, new_text));
+  if (new_text.isEmpty()) _on_List_item_selected(selected_item);
 }
 
 void PreferencesDialog::_on_shrink_apply_button_pressed() {

@@ -73,7 +73,23 @@ class PreferencesDialog : public QDialog {
   void _add_fonts();
   // Whether the characters of `text` occur in `in` in the same order (case-insensitive).
   static bool is_subsequence(const QString& text, const QString& in);
+  // The same for texts already in lower case.
+  static bool is_folded_subsequence(const QString& folded_text, const QString& folded_in);
   void _show_node_when_searching(QWidget* node, const QString& search_text);
+  // One searchable control with what shows and hides with it, found once.
+  struct SearchEntry {
+    QPointer<QWidget> control;
+    QPointer<QWidget> row;
+    QPointer<QLabel> label;
+    QPointer<QWidget> button;
+    // Lower-case names and label text, the texts the search matches.
+    QStringList texts;
+  };
+  const QList<SearchEntry>& search_entries();
+  bool matches(const SearchEntry& entry, const QString& search_text) const;
+  static void show_search_entry(const SearchEntry& entry, bool show);
+  // What a search does besides the rows: every page shown, the unsearchable parts hidden.
+  void _show_pages_for_search(bool searching);
   // Every control the search applies to (rows, grid fields, grid count, grid selectors).
   QList<QWidget*> searchable_controls() const;
 
@@ -105,4 +121,6 @@ class PreferencesDialog : public QDialog {
   QList<QPointer<QLabel>> _header_labels;
   QScrollArea* _scroll = nullptr;
   bool _ready = false;
+  QList<SearchEntry> _search_entries;
+  static SearchEntry _entry_of(QWidget* control);
 };

@@ -287,6 +287,9 @@ void Themes::ready() {
     if (id != 0) {
       change_theme(id);
     } else {
+      // The main window starts with theme 0.
+      theme_index = 0;
+      if (!themes.isEmpty()) _window_theme = themes.first();
       change_clear_color();
       change_icon_colors();
     }
