@@ -1,5 +1,6 @@
 #include "Preferences/GridPreferences.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -200,9 +201,14 @@ void GridPreferences::set_grid_selected(int n) {
   _grid_selected = n;
   const QList<QWidget*> buttons = selector_buttons();
   for (QWidget* b : buttons) {
-    QPalette p = b->palette();
+    // A tint: the selected button as it is (white), the others multiplied by dim grey.
     const bool selected = b->objectName() == QString::number(n);
-    p.setColor(QPalette::ButtonText, selected ? QColor(Qt::white) : QColor(105, 105, 105));
+    const QColor tint = selected ? QColor(Qt::white) : QColor(105, 105, 105);
+    QPalette p = QApplication::palette(b);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Button}) {
+      const QColor c = p.color(role);
+      p.setColor(role, QColor::fromRgbF(c.redF() * tint.redF(), c.greenF() * tint.greenF(), c.blueF() * tint.blueF(), c.alphaF()));
+    }
     b->setPalette(p);
     b->setProperty("selected_grid", selected);
   }

@@ -240,6 +240,7 @@ void PreferencesDialog::_build_pages() {
   const auto heading = [&](QWidget* p, const QString& text) {
     auto* label = new QLabel(text, p);
     label->setProperty("theme_type", QStringLiteral("HeaderSmall"));
+    Themes::instance().apply_style_sheet_to(label);
     add_to_group(label, QStringLiteral("HeaderLabels"));
     static_cast<QVBoxLayout*>(p->layout())->addWidget(label);
     _header_labels.append(label);
@@ -546,7 +547,10 @@ void PreferencesDialog::_tooltips_follow_shortcuts() {
   const auto rebuild = [] { Tools::instance().update_hint_tooltips(); };
   connect(shortcut_edit, &ShortcutEdit::profile_changed, this, rebuild);
   connect(shortcut_edit, &ShortcutEdit::confirmed, this, rebuild);
-  connect(shortcut_edit, &ShortcutEdit::edited, this, [] { Global::instance().store_shortcut_profiles(); });
+  connect(shortcut_edit, &ShortcutEdit::edited, this, [rebuild] {
+    Global::instance().store_shortcut_profiles();
+    rebuild();
+  });
   const QStringList profiles = shortcut_edit->manager()->get_profiles();
   if (!profiles.isEmpty() && shortcut_edit->manager()->get_selected_profile() != profiles.first()) rebuild();
 }

@@ -244,8 +244,19 @@ void Themes::_apply_to_application(const Theme& theme) {
   if (auto* control = static_cast<QWidget*>(g.control.data())) {
     control->setPalette(palette_for(theme));
     control->setFont(font);
-    control->setStyleSheet(style_sheet_for(theme, g.font_size, _scale));
   }
+  // Only the widgets that name a theme type take the sheet: a style sheet over a whole window
+  // would take over the palettes its controls set themselves.
+  const QString sheet = style_sheet_for(theme, g.font_size, _scale);
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (w->property("theme_type").isValid() && w->styleSheet() != sheet) w->setStyleSheet(sheet);
+  }
+}
+
+void Themes::apply_style_sheet_to(QWidget* widget) const {
+  const Theme* theme = window_theme();
+  if (!widget || !theme) return;
+  widget->setStyleSheet(style_sheet_for(*theme, Global::instance().font_size, _scale));
 }
 
 void Themes::apply_font_size() {

@@ -53,6 +53,8 @@ class Themes : public QObject {
   // The pieces of a switch, for tests and benchmarks.
   static QPalette palette_for(const Theme& theme);
   static QString style_sheet_for(const Theme& theme, int font_size, double scale);
+  // Gives a widget with a "theme_type" property (a heading, a panel) the generated sheet.
+  void apply_style_sheet_to(QWidget* widget) const;
   static QColor clear_color_of(const Theme& theme);
   // What the themes page previews (both panel boxes flat), else invalid colours.
   static std::pair<QColor, QColor> preview_colors(const Theme& theme);

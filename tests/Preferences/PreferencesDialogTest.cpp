@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 
 #include "../Main/MainTestFixture.h"
 #include "Platform/Widgets/ColorPicker.h"
@@ -20,6 +22,7 @@
 #include "Preferences/RestoreDefaultButton.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
+#include "Themes/ScaledStyle.h"
 #include "Themes/Themes.h"
 #include "UI/Nodes/ValueSlider.h"
 
@@ -271,6 +274,43 @@ TEST_F(PreferencesDialogTest, TheLanguageStoresTheResolvedLocale) {
   const QString stored = g.config_cache.get_value("preferences", "locale").toString();
   EXPECT_EQ(stored, g.current_locale());
   EXPECT_TRUE(g.loaded_locales.contains(stored) || stored == "en_US");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreferencesDialogTest, TheScaleAndFontSizeApplyOnlyThroughTheirButtons) {
+  PreferencesDialog& d = open();
+  Global& g = Global::instance();
+  const QString style_name = QApplication::style()->name();
+  auto* shrink = control<ValueSlider>("%ShrinkSlider");
+  auto* font_size = control<ValueSlider>("%FontSizeSlider");
+  ASSERT_TRUE(shrink && font_size);
+  shrink->set_value(2);
+  font_size->set_value(20);
+  EXPECT_EQ(g.shrink, 2.0);
+  EXPECT_EQ(g.font_size, 20);
+  EXPECT_EQ(Themes::instance().scale(), 1.0);
+  EXPECT_TRUE(button_enabled("font_size"));
+  d.findChild<QPushButton*>("ShrinkApplyButton")->click();
+  EXPECT_EQ(Themes::instance().scale(), 2.0);
+  auto* scaled = qobject_cast<ScaledStyle*>(QApplication::style());
+  ASSERT_TRUE(scaled);
+  EXPECT_EQ(scaled->pixelMetric(QStyle::PM_IndicatorWidth),
+            2 * QStyleFactory::create("Fusion")->pixelMetric(QStyle::PM_IndicatorWidth));
+  d.findChild<QPushButton*>("FontSizeApplyButton")->click();
+  EXPECT_EQ(Themes::instance().get_font_size(), 20);
+  EXPECT_EQ(Themes::instance().window_theme()->get_font_size("font_size", "HeaderSmall"), 22);
+  // A heading of the window has the generated sheet at the scaled size.
+  QLabel* heading = nullptr;
+  for (QLabel* l : d.findChildren<QLabel*>()) {
+    if (l->property("theme_type").toString() == "HeaderSmall") heading = l;
+  }
+  ASSERT_TRUE(heading);
+  EXPECT_TRUE(heading->styleSheet().contains("font-size: 44px"));
+  Themes::instance().apply_scale(1.0);
+  QApplication::setStyle(QStyleFactory::create(style_name));
 }
 
 }  // namespace
