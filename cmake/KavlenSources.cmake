@@ -45,8 +45,9 @@ src/UI/Dialogs                    ui
 src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
 src/Palette                       ui
-src/Main                          main
 src/Preferences                   ui
+src/Themes                        ui
+src/Main                          main
 src/HandleExtensions              extensions
 src/Services/ExtensionsApi        extensions
 src/Shaders                       resources

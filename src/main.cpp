@@ -9,6 +9,7 @@
 
 #include "HandleExtensions/Extensions.h"
 #include "Platform/FrameScheduler.h"
+#include "Themes/Themes.h"
 #include "Services/Global.h"
 #include "Services/OpenSave.h"
 #include "Version.h"
@@ -104,7 +105,10 @@ int main(int argc, char* argv[]) {
   OpenSave::instance().install_extension = [manager](const QString& path) {
     if (manager) manager->ask_to_install(path);
   };
+  Extensions::connect_preferences_window(extensions);
   extensions->ready();
   window.ready();
+  // The style and the first theme's look, at the stored interface scale.
+  if (!main_options.headless) Themes::instance().apply_scale(Global::instance().shrink);
   return QApplication::exec();
 }

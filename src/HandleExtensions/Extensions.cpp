@@ -16,6 +16,8 @@
 #include "HandleExtensions/ExtensionRuntime.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/VariantText.h"
+#include "Preferences/ExtensionsPreferences.h"
+#include "Preferences/PreferencesDialog.h"
 #include "Services/ExtensionsApi/ExtensionsApi.h"
 #include "Services/Global.h"
 
@@ -443,4 +445,31 @@ void Extensions::uninstall_extension(const QString& file_name, UninstallMode rem
   _order.removeOne(file_name);
   extension_selected = -1;
   emit extension_uninstalled(file_name);
+}
+
+void Extensions::connect_preferences_window(Extensions* manager) {
+  if (!manager) {
+    PreferencesDialog::extensions_page_factory = nullptr;
+    PreferencesDialog::remove_all_extensions = nullptr;
+    return;
+  }
+  QPointer<Extensions> guarded(manager);
+  PreferencesDialog::extensions_page_factory = [guarded](QWidget* page) -> QWidget* {
+    if (!guarded) return nullptr;
+    auto* content = new ExtensionsPreferences(page, guarded.data());
+    for (QWidget* w = page; w; w = w->parentWidget()) {
+      if (auto* dialog = qobject_cast<PreferencesDialog*>(w)) {
+        connect(content, &ExtensionsPreferences::preference_update, dialog,
+                [dialog](bool require_restart) { dialog->preference_update(require_restart); });
+        break;
+      }
+    }
+    return content;
+  };
+  // Every installed package, from a copy of the list, removed for good.
+  PreferencesDialog::remove_all_extensions = [guarded] {
+    if (!guarded) return;
+    const QStringList keys = guarded->extension_keys();
+    for (const QString& key : keys) guarded->uninstall_extension(key);
+  };
 }

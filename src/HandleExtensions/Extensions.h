@@ -48,6 +48,9 @@ class Extensions : public ExtensionManager {
   void enable_extension(Extension* extension, bool save_to_config = true) override;
   void ask_to_install(const QString& path) override;
   QString extensions_path() const override { return EXTENSIONS_PATH(); }
+  // The preferences window lies below the manager: its extensions page and its reset reach
+  // `manager` through the window's two hooks, set here (null leaves them empty).
+  static void connect_preferences_window(Extensions* manager);
 
   QStringList get_crashed_session_extensions();
   void add_suspicion(const QString& extension_name);

@@ -40,12 +40,14 @@
 #include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
+#include "Preferences/PreferencesDialog.h"
 #include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
+#include "Themes/Themes.h"
 #include "Services/GlobalSession.h"
 #include "Services/HistoryCommands.h"
 #include "Services/Html5FileExchange.h"
@@ -139,6 +141,8 @@ Main::Main(const Options& options, QWidget* parent) : MainWindowBase(parent), _o
   _quit_sequence = new QuitSequence(*this);
   _drop_download = new DropDownload(*this);
   _layout_restore = std::make_unique<LayoutRestore>(*this);
+  // The themes come before the panels, which take their icon tint.
+  Themes::instance();
   _construct();
 }
 
@@ -478,6 +482,8 @@ void Main::ready() {
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
   if (!findChild<ProjectMenu*>()) new ProjectMenu(top_menu_container, _select_menu, this);
   if (!findChild<TransformCommands*>()) new TransformCommands(this);
+  PreferencesDialog::register_command(this);
+  Themes::instance().ready();
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
     ImportPreviewDialog::open_for(path, image, this);
   };

@@ -154,6 +154,8 @@ class Global : public QObject, public GlobalPreferenceValues {
   bool set_preference(const QString& name, const QVariant& value);
   QVariant get_preference(const QString& name) const;
   static bool has_preference(const QString& name);
+  // The value a preference has before anything is applied (invalid for an unknown name).
+  static QVariant default_preference(const QString& name);
   static QStringList preference_names();
 
   // Preference members, named as their keys. Read them directly; assign through the setter

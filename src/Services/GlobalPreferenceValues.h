@@ -28,10 +28,10 @@ struct GlobalPreferenceValues : GlobalEnums {
   bool use_native_file_dialogs = false;
   bool collapse_main_menu = false;
   bool single_window_mode = true;
-  Color modulate_icon_color{0.5f, 0.5f, 0.5f, 1.0f};
+  Color modulate_icon_color = Color::from_rgba32(0xbebebeff);
   ColorFrom icon_color_from = THEME;
-  Color custom_icon_color{0.5f, 0.5f, 0.5f, 1.0f};
-  Color modulate_clear_color{0.5f, 0.5f, 0.5f, 1.0f};
+  Color custom_icon_color = Color::from_rgba32(0xbebebeff);
+  Color modulate_clear_color = Color::from_rgba32(0xbebebeff);
   ColorFrom clear_color_from = THEME;
   bool global_palettes_readonly = true;
   ButtonSize tool_button_size = SMALL;

@@ -127,7 +127,8 @@ const QVector<Preference>& preferences() {
       KV_SETTER(bool, update_continuously, Kind::Bool, 0, 0),
       KV_SETTER(bool, window_transparency, Kind::Bool, 0, 0),
       KV_SETTER(bool, dummy_audio_driver, Kind::Bool, 0, 0),
-      KV_SETTER(double, max_backed_sessions, Kind::Real, 0, 1e6),
+      // At least one folder: this run's own backups are never given up.
+      KV_SETTER(double, max_backed_sessions, Kind::Real, 1, 1e6),
       // A zero interval would save without pause; below a second is never meant.
       KV_SETTER(double, autosave_interval, Kind::Real, 1.0 / 60.0, 1e6),
       KV_SETTER(bool, enable_autosave, Kind::Bool, 0, 0),
@@ -232,6 +233,8 @@ QHash<QString, QVariant>& default_values() {
 }  // namespace
 
 bool Global::has_preference(const QString& name) { return find_preference(name) != nullptr; }
+
+QVariant Global::default_preference(const QString& name) { return default_values().value(name); }
 
 QStringList Global::preference_names() {
   QStringList names;

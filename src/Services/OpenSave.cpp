@@ -82,8 +82,6 @@ void OpenSave::ready() {
     connect(_autosave_timer, &QTimer::timeout, this, &OpenSave::_on_Autosave_timeout);
   }
   connect(&g, &Global::autosave_settings_changed, this, &OpenSave::update_autosave, Qt::UniqueConnection);
-  connect(&g, &Global::max_backed_sessions_changed, this, &OpenSave::enforce_backed_sessions_limit,
-          Qt::UniqueConnection);
   update_autosave();
 
   QDir backups(backups_directory());
@@ -114,8 +112,11 @@ void OpenSave::update_autosave() {
 
 void OpenSave::enforce_backed_sessions_limit() {
   QDir backups(backups_directory());
-  const QStringList folders = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-  const qsizetype limit = qsizetype(qMax(0.0, Global::instance().max_backed_sessions));
+  QStringList folders = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  // This run's folder always stays and counts towards the limit.
+  const QString current = QFileInfo(current_session_backup).fileName();
+  const bool has_current = !current_session_backup.isEmpty() && folders.removeAll(current) > 0;
+  const qsizetype limit = qsizetype(qMax(1.0, Global::instance().max_backed_sessions)) - (has_current ? 1 : 0);
   for (qsizetype i = 0; i < folders.size() - limit; ++i) {
     QDir dir(backups.filePath(folders[i]));
     for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(file);

@@ -4,10 +4,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <QCheckBox>
+#include <QListWidget>
 
 #include "HandleExtensions/ExtensionRuntime.h"
 #include "HandleExtensions/ExtensionsTestSupport.h"
 #include "Platform/VariantText.h"
+#include "Preferences/ExtensionsPreferences.h"
+#include "Preferences/PreferencesDialog.h"
 #include "TestSupport/TestPaths.h"
 
 using namespace extensions_test;
@@ -690,4 +694,31 @@ TEST_F(ExtensionsTest, OpenedPackageAsksBeforeInstalling) {
   frames(2);
   EXPECT_TRUE(ExtensionsApi::instance().get_main_nodes("opened").isEmpty());
   manager.reset();
+}
+
+// The preferences window lies below the manager and reaches it only through the hooks the
+// manager sets: its page lists the packages, and the reset removes every one of them.
+TEST_F(ExtensionsTest, PreferencesWindowHostsThePageAndItsResetRemovesEveryPackage) {
+  write_package(QDir(folder()).filePath("one.zip"), package("one", manifest("one")));
+  write_package(QDir(folder()).filePath("two.zip"), package("two", manifest("two")));
+  Extensions& m = start();
+  ASSERT_EQ(m.extension_keys().size(), 2);
+  Extensions::connect_preferences_window(&m);
+  {
+    PreferencesDialog dialog;
+    auto* content = dialog.page("Extensions")->findChild<ExtensionsPreferences*>();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->installed_extensions()->count(), 2);
+    for (QCheckBox* box : dialog.page("Reset")->findChildren<QCheckBox*>())
+      box->setChecked(box->objectName() == QLatin1String("RemoveAllExtensions"));
+    dialog._on_reset_options_confirmation_confirmed();
+    drain();
+    EXPECT_TRUE(m.extension_keys().isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath("one.zip")));
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath("two.zip")));
+    EXPECT_EQ(content->installed_extensions()->count(), 0);
+  }
+  Extensions::connect_preferences_window(nullptr);
+  PreferencesDialog without;
+  EXPECT_EQ(without.page("Extensions")->findChild<ExtensionsPreferences*>(), nullptr);
 }

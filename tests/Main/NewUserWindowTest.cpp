@@ -18,6 +18,7 @@
 #include "Classes/SelectionInterface.h"
 #include "Main/FileCommands.h"
 #include "MainTestFixture.h"
+#include "UI/Timeline/TimelineIcons.h"
 #include "Palette/PaletteGrid.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/Widgets/DockableContainer.h"
@@ -242,7 +243,9 @@ TEST_F(NewUserWindowTest, TheTimelineToolbarShowsIconsInTheTextColour) {
   all += w->animation_timeline->playback->findChildren<QToolButton*>();
   for (const char* name : {"GlobalVisibilityButton", "GlobalLockButton"})
     all += w->animation_timeline->findChild<QToolButton*>(QLatin1String(name));
-  const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::ButtonText);
+  // The themes service gives the icons the theme's tint (the text colour of a style without one).
+  const QColor text = timeline_icon_tint();
+  ASSERT_TRUE(Global::instance().theme_icon_color);
   for (QToolButton* button : all) {
     ASSERT_TRUE(button);
     SCOPED_TRACE(button->objectName().toStdString());

@@ -186,10 +186,15 @@ TEST_F(OpenSaveTest, StartUpPrunesBackupFolders) {
   ASSERT_EQ(left.size(), 20);
   EXPECT_EQ(left.first(), "2020_01_07_00_00_00");
   EXPECT_EQ(left.last(), QFileInfo(os.current_session_backup).fileName());
+  // A new limit applies when it is enforced (the preferences window does on closing), not as
+  // the slider moves through smaller values; this run's folder always stays.
   Global::instance().set_max_backed_sessions(3);
+  EXPECT_EQ(backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 20);
+  os.enforce_backed_sessions_limit();
   left = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   ASSERT_EQ(left.size(), 3);
   EXPECT_EQ(left.first(), "2020_01_24_00_00_00");
+  EXPECT_EQ(left.last(), QFileInfo(os.current_session_backup).fileName());
 }
 
 TEST_F(OpenSaveTest, RecentListKeepsTheLastFive) {
