@@ -33,6 +33,7 @@
 #include "Main/FileCommands.h"
 #include "Main/LayoutRestore.h"
 #include "Main/QuitSequence.h"
+#include "Main/EffectsMenu.h"
 #include "Main/ViewMenu.h"
 #include "Palette/LospecClient.h"
 #include "Palette/PalettePanel.h"
@@ -428,6 +429,8 @@ void Main::_build_dialogs() {
   _build_error_dialog();
 
   tile_mode_offsets_dialog = new TileModeOffsetsDialog(canvas, this);
+  // Between Select and View.
+  new EffectsMenu(top_menu_container, this, this);
   view_menu = new ViewMenu(top_menu_container, canvas, tile_mode_offsets_dialog, this);
   view_menu->restore(g.config_cache);
 }
@@ -472,6 +475,7 @@ void Main::ready() {
   ValueSlider::use_shortcut_manager(g.shortcuts);
   Commands::instance().use_shortcut_manager(g.shortcuts);
   if (view_menu) view_menu->use_shortcut_manager(g.shortcuts);
+  if (auto* effects = findChild<EffectsMenu*>()) effects->fill();
   if (!_history_commands) _history_commands = new HistoryCommands(this);
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {

@@ -1,7 +1,8 @@
 // Maps every channel through a curve: first the RGB curve on red, green and blue, then each
 // channel's own curve, then the hue, saturation and value curves on the pixel's HSV form, and the
-// alpha curve on alpha. A curve texture holds the curve's value at x = texel / (width - 1) in red,
-// so a value v is read at the centre of texel v * (width - 1). Identity curves keep every pixel.
+// alpha curve on alpha. A curve texture holds the curve's value at x = texel / (width - 1) in red;
+// a value v is interpolated here between the texels around v * (width - 1), whatever filtering
+// the texture gets, so identity curves keep every pixel.
 // With a selection mask only selected pixels change.
 shader_type canvas_item;
 render_mode unshaded;
@@ -19,9 +20,12 @@ group_uniforms;
 uniform sampler2D selection : filter_nearest, hint_default_white;
 
 float read_curve(sampler2D curve, float v) {
-	float w = float(textureSize(curve, 0).x);
-	float u = (clamp(v, 0.0, 1.0) * (w - 1.0) + 0.5) / w;
-	return texture(curve, vec2(u, 0.5)).r;
+	int w = textureSize(curve, 0).x;
+	float p = clamp(v, 0.0, 1.0) * float(w - 1);
+	int i = int(floor(p));
+	float a = texelFetch(curve, ivec2(i, 0), 0).r;
+	float b = texelFetch(curve, ivec2(min(i + 1, w - 1), 0), 0).r;
+	return mix(a, b, p - float(i));
 }
 
 vec3 rgb2hsv(vec3 c) {
@@ -48,7 +52,7 @@ void fragment() {
 	vec3 mapped = vec3(read_curve(curve_hue, hsv.x), read_curve(curve_sat, hsv.y),
 			read_curve(curve_value, hsv.z));
 	// Only a changed HSV curve goes through the round trip, so identity stays exact.
-	if (distance(mapped, hsv) > 0.5 / 255.0) {
+	if (distance(mapped, hsv) > 1.0e-4) {
 		c = hsv2rgb(mapped);
 	}
 	float a = read_curve(curve_alpha, original.a);
