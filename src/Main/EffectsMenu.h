@@ -8,7 +8,7 @@
 
 class ImageEffect;
 class QAction;
-class QMenu;
+#include <QMenu>
 class QMenuBar;
 class QWidget;
 class ShaderEffect;
@@ -44,7 +44,7 @@ class EffectsMenu : public QObject {
   QAction* _action_for(const QString& command);
   void _on_effect_confirmed(const QString& text);
 
-  QMenu* _menu = nullptr;
+  QPointer<QMenu> _menu;
   QPointer<QWidget> _window;
   QHash<QString, std::function<ImageEffect*(QWidget*)>> _factories;
   QHash<QString, QPointer<ImageEffect>> _dialogs;
