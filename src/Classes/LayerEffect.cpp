@@ -1,9 +1,9 @@
 #include "Classes/LayerEffect.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonObject>
@@ -81,7 +81,8 @@ QVariant texture_from_data(const QVariant& value, const QString& effect, const Q
     return QVariant::fromValue(curve);
   }
   if (kind == QLatin1String("gradient")) {
-    if (auto gradient = Gradient::from_preset_record(QJsonObject::fromVariantMap(record.value("record").toMap())))
+    if (auto gradient =
+            Gradient::from_preset_record(QJsonObject::fromVariantMap(record.value("record").toMap())))
       return QVariant::fromValue(gradient);
   } else if (kind == QLatin1String("image")) {
     const QByteArray bytes = QByteArray::fromBase64(record.value("png").toString().toLatin1());
@@ -110,7 +111,8 @@ std::shared_ptr<LayerEffect> LayerEffect::duplicate() const {
   // changes the other.
   for (auto it = copy->params.begin(); it != copy->params.end(); ++it) {
     if (it->metaType() == QMetaType::fromType<std::shared_ptr<Curve>>()) {
-      if (const auto curve = it->value<std::shared_ptr<Curve>>()) *it = QVariant::fromValue(curve->duplicate());
+      if (const auto curve = it->value<std::shared_ptr<Curve>>())
+        *it = QVariant::fromValue(curve->duplicate());
     } else if (it->metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()) {
       if (const auto gradient = it->value<std::shared_ptr<Gradient>>())
         *it = QVariant::fromValue(gradient->duplicate());

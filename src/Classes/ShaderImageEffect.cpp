@@ -1,10 +1,5 @@
 #include "Classes/ShaderImageEffect.h"
 
-#include "Platform/Curve.h"
-#include "Platform/CurveTexture.h"
-#include "Platform/Gradient.h"
-#include "Platform/GradientTexture.h"
-
 #include <QColor>
 #include <QFile>
 #include <QGenericMatrix>
@@ -18,7 +13,11 @@
 #include <array>
 
 #include "Platform/Color.h"
+#include "Platform/Curve.h"
+#include "Platform/CurveTexture.h"
 #include "Platform/GpuContext.h"
+#include "Platform/Gradient.h"
+#include "Platform/GradientTexture.h"
 #include "Platform/ShaderTranslator.h"
 
 namespace {

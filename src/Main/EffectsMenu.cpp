@@ -7,8 +7,8 @@
 #include <QMenuBar>
 
 #include "Classes/LayerEffect.h"
-#include "Classes/ShaderLoader.h"
 #include "Classes/ShaderImageEffect.h"
+#include "Classes/ShaderLoader.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
@@ -164,7 +164,8 @@ void EffectsMenu::fill() {
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   Commands& commands = Commands::instance();
   // The group's order; without a shortcut manager (tests, early start) this menu's own order.
-  QStringList order = shortcuts ? shortcuts->get_actions_in_group(QStringLiteral("Effects menu")) : QStringList();
+  QStringList order =
+      shortcuts ? shortcuts->get_actions_in_group(QStringLiteral("Effects menu")) : QStringList();
   if (order.isEmpty()) order = command_names();
   QHash<QString, QString> texts;
   texts.insert(QString::fromLatin1(kReapply), _reapply_text);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QVector2D>
 
@@ -9,7 +10,6 @@
 #include "Platform/Color.h"
 #include "Platform/Curve.h"
 #include "Platform/Gradient.h"
-#include <QImage>
 
 namespace {
 
@@ -140,9 +140,10 @@ TEST_F(LayerEffectTest, TextureParametersRoundTripAsData) {
   auto gradient = std::make_shared<Gradient>();
   QImage image(3, 2, QImage::Format_RGBA8888);
   image.fill(QColor(10, 20, 30, 40));
-  LayerEffect effect("Curves", nullptr, "", {{"curve_rgb", QVariant::fromValue(curve)},
-                                             {"gradient_map", QVariant::fromValue(gradient)},
-                                             {"noise_texture", image}});
+  LayerEffect effect("Curves", nullptr, "",
+                     {{"curve_rgb", QVariant::fromValue(curve)},
+                      {"gradient_map", QVariant::fromValue(gradient)},
+                      {"noise_texture", image}});
   const QVariantMap record = effect.serialize();
   for (const char* name : {"curve_rgb", "gradient_map", "noise_texture"})
     EXPECT_NE(record.value("params").toMap().value(name).toString(), "null") << name;
@@ -174,8 +175,9 @@ TEST_F(LayerEffectTest, ADuplicateEditsItsOwnCurve) {
   auto curve = std::make_shared<Curve>();
   curve->add_point(QPointF(0, 0));
   auto gradient = std::make_shared<Gradient>();
-  LayerEffect effect("Curves", nullptr, "",
-                     {{"curve_rgb", QVariant::fromValue(curve)}, {"gradient_map", QVariant::fromValue(gradient)}});
+  LayerEffect effect(
+      "Curves", nullptr, "",
+      {{"curve_rgb", QVariant::fromValue(curve)}, {"gradient_map", QVariant::fromValue(gradient)}});
   auto copy = effect.duplicate();
   copy->params.value("curve_rgb").value<std::shared_ptr<Curve>>()->add_point(QPointF(1, 1));
   EXPECT_EQ(curve->get_point_count(), 1);

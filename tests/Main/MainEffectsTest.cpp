@@ -81,8 +81,8 @@ TEST_F(MainEffectsTest, HsvFromTheEffectsMenuIsOneUndoableStep) {
   EXPECT_EQ(titles.value(select + 2), "View");
   auto* effects = w.findChild<QMenu*>(QStringLiteral("EffectsMenu"));
   ASSERT_TRUE(effects);
-  for (const char* text : {"Invert Colors", "Desaturation", "Outline", "Drop Shadow", "Gaussian Blur", "Gradient",
-                           "Gradient Map", "Palettize", "Pixelize", "Posterize", "Color Curves"})
+  for (const char* text : {"Invert Colors", "Desaturation", "Outline", "Drop Shadow", "Gaussian Blur",
+                           "Gradient", "Gradient Map", "Palettize", "Pixelize", "Posterize", "Color Curves"})
     EXPECT_TRUE(find_action(effects, text)) << text;
   QAction* hsv = find_action(effects, "Adjust Hue/Saturation/Value");
   ASSERT_TRUE(hsv);
@@ -97,7 +97,8 @@ TEST_F(MainEffectsTest, HsvFromTheEffectsMenuIsOneUndoableStep) {
   ASSERT_EQ(preview.size(), before.size());
   dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   drain();
-  const QImage after = project->frames[0]->cels[0]->get_image()->image.convertToFormat(QImage::Format_RGBA8888);
+  const QImage after =
+      project->frames[0]->cels[0]->get_image()->image.convertToFormat(QImage::Format_RGBA8888);
   EXPECT_NE(after, before);
   EXPECT_EQ(after, preview.convertToFormat(QImage::Format_RGBA8888));
   EXPECT_EQ(project->undo_redo->get_history_count(), steps + 1);

@@ -31,12 +31,15 @@ QImage fixture() {
   return img;
 }
 
-QImage identity_curve() { return CurveTexture([] {
-  auto c = std::make_shared<Curve>();
-  c->add_point(QPointF(0, 0), 0, 1);
-  c->add_point(QPointF(1, 1), 1, 0);
-  return c;
-}()).get_image(); }
+QImage identity_curve() {
+  return CurveTexture([] {
+           auto c = std::make_shared<Curve>();
+           c->add_point(QPointF(0, 0), 0, 1);
+           c->add_point(QPointF(1, 1), 1, 0);
+           return c;
+         }())
+      .get_image();
+}
 
 QString code_of(const QString& name) {
   return ShaderImageEffect::load_shader(QStringLiteral(":/shaders/Effects/%1.shader").arg(name));
@@ -45,7 +48,8 @@ QString code_of(const QString& name) {
 int max_difference(const QImage& a, const QImage& b) {
   int worst = 0;
   for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width() * 4; ++x) worst = std::max(worst, std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]));
+    for (int x = 0; x < a.width() * 4; ++x)
+      worst = std::max(worst, std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]));
   }
   return worst;
 }
@@ -144,13 +148,16 @@ TEST(EffectProgramsTest, PixelsOutsideTheSelectionStayExact) {
       {"DropShadow", {{"offset", QVector2D(2, 2)}, {"shadow_color", QVariant::fromValue(Color(1, 0, 0, 1))}}},
       {"GaussianBlur", {{"blur_radius", 3.0}}},
       {"GradientMap", {{"gradient_map", gradient_row()}}},
-      {"OutlineInline", {{"width", 2.0}, {"color", QVariant::fromValue(Color(1, 0, 1, 1))}, {"inside", true}}},
+      {"OutlineInline",
+       {{"width", 2.0}, {"color", QVariant::fromValue(Color(1, 0, 1, 1))}, {"inside", true}}},
       {"Palettize", {{"palette_texture", palette}}},
       {"Pixelize", {{"pixel_size", QVector2D(3, 3)}}},
       {"Posterize", {{"colors", 2.0}, {"dither_intensity", 1.0}}},
       {"Gradient", {{"gradient_texture", gradient_row()}, {"shape", 1}}},
-      {"Gradient", {{"gradient_texture_no_interpolation", stops}, {"gradient_offset_texture", offsets},
-                    {"use_dithering", true}}},
+      {"Gradient",
+       {{"gradient_texture_no_interpolation", stops},
+        {"gradient_offset_texture", offsets},
+        {"use_dithering", true}}},
       {"ConvolutionMatrix", {{"kernel", QVariant::fromValue(QMatrix3x3())}, {"divisor", 3.0}}},
       {"IndexMap", {{"map_texture", palette}}},
       {"Invert", {}},

@@ -1,7 +1,5 @@
 #include "UI/Timeline/AnimationTimeline.h"
 
-#include "UI/Timeline/LayerEffects/LayerEffectsSettings.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -40,6 +38,7 @@
 #include "UI/Timeline/FrameHBox.h"
 #include "UI/Timeline/FrameScrollContainer.h"
 #include "UI/Timeline/LayerButton.h"
+#include "UI/Timeline/LayerEffects/LayerEffectsSettings.h"
 #include "UI/Timeline/LayerProperties.h"
 #include "UI/Timeline/TagBar.h"
 #include "UI/Timeline/TimelineDialogs.h"

@@ -18,10 +18,14 @@ BrightnessContrastDialog::BrightnessContrastDialog(QWidget* parent)
     double min, max, value;
   };
   const QList<Row> rows = {
-      {"RedShift", tr("Red shift"), -255, 255, 0},       {"GreenShift", tr("Green shift"), -255, 255, 0},
-      {"BlueShift", tr("Blue shift"), -255, 255, 0},     {"Brightness", tr("Brightness"), 0, 200, 100},
-      {"Contrast", tr("Contrast"), 0, 300, 100},         {"Saturation", tr("Saturation"), 0, 300, 100},
-      {"RedValue", tr("Red contribution"), 0, 200, 100}, {"GreenValue", tr("Green contribution"), 0, 200, 100},
+      {"RedShift", tr("Red shift"), -255, 255, 0},
+      {"GreenShift", tr("Green shift"), -255, 255, 0},
+      {"BlueShift", tr("Blue shift"), -255, 255, 0},
+      {"Brightness", tr("Brightness"), 0, 200, 100},
+      {"Contrast", tr("Contrast"), 0, 300, 100},
+      {"Saturation", tr("Saturation"), 0, 300, 100},
+      {"RedValue", tr("Red contribution"), 0, 200, 100},
+      {"GreenValue", tr("Green contribution"), 0, 200, 100},
       {"BlueValue", tr("Blue contribution"), 0, 200, 100},
       {"TintEffectFactor", tr("Tint effect factor"), 0, 100, 0},
   };
@@ -44,8 +48,9 @@ bool BrightnessContrastDialog::gather_params(Project*, QVariantMap& values) {
   const auto value = [this](int i) {
     return animate_panel ? animate_panel->get_animated_value(commit_idx, i) : sliders[i]->value();
   };
-  static const char* names[] = {"red_shift",  "green_shift", "blue_shift",  "brightness", "contrast",
-                                "saturation", "red_value",   "green_value", "blue_value", "tint_effect_factor"};
+  static const char* names[] = {"red_shift",  "green_shift",       "blue_shift", "brightness",
+                                "contrast",   "saturation",        "red_value",  "green_value",
+                                "blue_value", "tint_effect_factor"};
   for (int i = 0; i < 10; ++i) {
     const double scale = i < 3 ? 255.0 : 100.0;
     values.insert(QString::fromLatin1(names[i]), value(i) / scale);

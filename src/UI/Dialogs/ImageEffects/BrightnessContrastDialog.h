@@ -14,12 +14,21 @@ class BrightnessContrastDialog : public ShaderEffectDialog {
  public:
   explicit BrightnessContrastDialog(QWidget* parent = nullptr);
 
-  enum Animate { RED, GREEN, BLUE, BRIGHTNESS, CONTRAST, SATURATION, RED_VALUE, GREEN_VALUE, BLUE_VALUE,
-                 TINT_EFFECT_FACTOR };
+  enum Animate {
+    RED,
+    GREEN,
+    BLUE,
+    BRIGHTNESS,
+    CONTRAST,
+    SATURATION,
+    RED_VALUE,
+    GREEN_VALUE,
+    BLUE_VALUE,
+    TINT_EFFECT_FACTOR
+  };
   QList<ValueSlider*> sliders;
   widgets::ColorPickerButton* tint_color = nullptr;
   QCheckBox* overflow = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

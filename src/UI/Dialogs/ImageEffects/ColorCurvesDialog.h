@@ -1,10 +1,9 @@
 #pragma once
 
-#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
-
 #include <memory>
 
 #include "Platform/Curve.h"
+#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
 
 class CurveEdit;
 class QComboBox;
@@ -25,5 +24,4 @@ class ColorCurvesDialog : public ShaderEffectDialog {
   static std::shared_ptr<Curve> identity_curve();
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

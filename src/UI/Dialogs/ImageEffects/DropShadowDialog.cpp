@@ -9,7 +9,8 @@
 #include "UI/Nodes/ValueSliderV2.h"
 
 DropShadowDialog::DropShadowDialog(QWidget* parent)
-    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/DropShadow.shader"), tr("Drop Shadow"), parent, false) {
+    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/DropShadow.shader"), tr("Drop Shadow"), parent,
+                         false) {
   setObjectName(QStringLiteral("DropShadowDialog"));
   auto* options = new EffectOptions(this);
   offset_sliders = options->add_slider_v2(QStringLiteral("OffsetSliders"), tr("Offset:"), QVector2D(-64, -64),

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
-
 #include "Platform/Color.h"
+#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
 
 namespace widgets {
 class ColorPickerButton;
@@ -21,5 +20,4 @@ class DropShadowDialog : public ShaderEffectDialog {
   widgets::ColorPickerButton* shadow_color = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

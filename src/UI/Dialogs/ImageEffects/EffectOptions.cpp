@@ -79,7 +79,8 @@ QComboBox* EffectOptions::add_option(const QString& name, const QString& label, 
   return box;
 }
 
-widgets::ColorPickerButton* EffectOptions::add_color(const QString& name, const QString& label, const Color& color) {
+widgets::ColorPickerButton* EffectOptions::add_color(const QString& name, const QString& label,
+                                                     const Color& color) {
   auto* button = new widgets::ColorPickerButton(this);
   button->setObjectName(name);
   button->setMinimumSize(20, 20);

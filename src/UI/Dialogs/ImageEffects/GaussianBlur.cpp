@@ -11,12 +11,14 @@ GaussianBlur::GaussianBlur(QWidget* parent)
                          false) {
   setObjectName(QStringLiteral("GaussianBlur"));
   auto* options = new EffectOptions(this);
-  blur_type_option = options->add_option(QStringLiteral("BlurType"), tr("Blur type:"), {tr("Gaussian"), tr("Box")});
+  blur_type_option =
+      options->add_option(QStringLiteral("BlurType"), tr("Blur type:"), {tr("Gaussian"), tr("Box")});
   connect(blur_type_option, &QComboBox::currentIndexChanged, this, [this](int i) {
     blur_type = i;
     update_preview();
   });
-  blur_amount_slider = options->add_slider(QStringLiteral("BlurAmount"), tr("Blur amount:"), 1, 256, 1, blur_amount);
+  blur_amount_slider =
+      options->add_slider(QStringLiteral("BlurAmount"), tr("Blur amount:"), 1, 256, 1, blur_amount);
   connect(blur_amount_slider, &ValueSlider::value_changed, this, [this](double v) {
     blur_amount = int(v);
     update_preview();

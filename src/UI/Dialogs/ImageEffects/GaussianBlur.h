@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
-
 #include <QVector2D>
+
+#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
 
 class QComboBox;
 class ValueSlider;
@@ -24,5 +24,4 @@ class GaussianBlur : public ShaderEffectDialog {
   ValueSliderV2* blur_direction_sliders = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

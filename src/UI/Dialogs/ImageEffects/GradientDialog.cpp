@@ -12,7 +12,8 @@
 GradientDialog::GradientDialog(QWidget* parent)
     : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/Gradient.shader"), tr("Gradient"), parent, false) {
   setObjectName(QStringLiteral("GradientDialog"));
-  if (!ShaderLoader::dither_matrices().isEmpty()) selected_dither_matrix = ShaderLoader::dither_matrices().first();
+  if (!ShaderLoader::dither_matrices().isEmpty())
+    selected_dither_matrix = ShaderLoader::dither_matrices().first();
   auto* options = new EffectOptions(this);
   options->setObjectName(QStringLiteral("GradientOptions"));
   gradient_options = options;
@@ -25,11 +26,13 @@ GradientDialog::GradientDialog(QWidget* parent)
   const auto group = [options](const QString& name, const char* g) {
     options->row_of(name)->setProperty("group", QString::fromLatin1(g));
   };
-  shape_option = options->add_option(QStringLiteral("ShapeOptionButton"), tr("Shape:"), {tr("Linear"), tr("Radial")});
+  shape_option =
+      options->add_option(QStringLiteral("ShapeOptionButton"), tr("Shape:"), {tr("Linear"), tr("Radial")});
   group(QStringLiteral("ShapeOptionButton"), "gradient_common");
   QStringList dithering{tr("None")};
   for (const auto& matrix : ShaderLoader::dither_matrices()) dithering << matrix.name;
-  dithering_option = options->add_option(QStringLiteral("DitheringOptionButton"), tr("Dithering pattern:"), dithering);
+  dithering_option =
+      options->add_option(QStringLiteral("DitheringOptionButton"), tr("Dithering pattern:"), dithering);
   group(QStringLiteral("DitheringOptionButton"), "gradient_common");
   repeat_option = options->add_option(QStringLiteral("RepeatOptionButton"), tr("Repeat:"),
                                       {tr("None"), tr("Repeat"), tr("Mirror"), tr("Truncate")});
@@ -51,7 +54,8 @@ GradientDialog::GradientDialog(QWidget* parent)
   for (ValueSliderV2* s : {center_slider, radius_slider})
     connect(s, &ValueSliderV2::value_changed, this, [this] { update_preview(); });
   connect(repeat_option, &QComboBox::currentIndexChanged, this, [this] { update_preview(); });
-  connect(shape_option, &QComboBox::currentIndexChanged, this, &GradientDialog::_on_ShapeOptionButton_item_selected);
+  connect(shape_option, &QComboBox::currentIndexChanged, this,
+          &GradientDialog::_on_ShapeOptionButton_item_selected);
   connect(dithering_option, &QComboBox::currentIndexChanged, this,
           &GradientDialog::_on_DitheringOptionButton_item_selected);
   build_layout(options);
@@ -70,7 +74,8 @@ GradientDialog::GradientDialog(QWidget* parent)
 }
 
 void GradientDialog::_on_ShapeOptionButton_item_selected(int index) {
-  const QString shown = index == RADIAL ? QStringLiteral("gradient_radial") : QStringLiteral("gradient_linear");
+  const QString shown =
+      index == RADIAL ? QStringLiteral("gradient_radial") : QStringLiteral("gradient_linear");
   for (QWidget* row : gradient_options->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     const QString group = row->property("group").toString();
     if (group.isEmpty() || group == QLatin1String("gradient_common")) continue;
@@ -103,8 +108,7 @@ bool GradientDialog::gather_params(Project*, QVariantMap& values) {
   values.insert(QStringLiteral("angle"), value(ANGLE, angle_slider->value()));
   const QVector2D c = center_slider->value();
   const QVector2D r = radius_slider->value();
-  values.insert(QStringLiteral("center"),
-                QVector2D(value(CENTER_X, c.x()), value(CENTER_Y, c.y())) / 100.0f);
+  values.insert(QStringLiteral("center"), QVector2D(value(CENTER_X, c.x()), value(CENTER_Y, c.y())) / 100.0f);
   values.insert(QStringLiteral("radius"), QVector2D(value(RADIUS_X, r.x()), value(RADIUS_Y, r.y())));
   return true;
 }

@@ -13,5 +13,4 @@ class GradientMapDialog : public ShaderEffectDialog {
   GradientEditNode* gradient_edit = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

@@ -9,7 +9,8 @@
 #include "UI/Nodes/ValueSlider.h"
 
 OutlineDialog::OutlineDialog(QWidget* parent)
-    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/OutlineInline.shader"), tr("Outline"), parent, false) {
+    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/OutlineInline.shader"), tr("Outline"), parent,
+                         false) {
   setObjectName(QStringLiteral("OutlineDialog"));
   auto* options = new EffectOptions(this);
   outline_color = options->add_color(QStringLiteral("OutlineColor"), tr("Color:"), Color(1, 0, 0, 1));
@@ -20,13 +21,14 @@ OutlineDialog::OutlineDialog(QWidget* parent)
   });
   thickness_slider = options->add_slider(QStringLiteral("ThickValue"), tr("Thickness:"), 1, 32, 1, 1);
   connect(thickness_slider, &ValueSlider::value_changed, this, [this] { update_preview(); });
-  pattern_option =
-      options->add_option(QStringLiteral("PatternOptionButton"), tr("Pattern:"), {tr("Diamond"), tr("Circle"), tr("Square")});
+  pattern_option = options->add_option(QStringLiteral("PatternOptionButton"), tr("Pattern:"),
+                                       {tr("Diamond"), tr("Circle"), tr("Square")});
   connect(pattern_option, &QComboBox::currentIndexChanged, this, [this](int i) {
     pattern = i;
     update_preview();
   });
-  inside_checkbox = options->add_check(QStringLiteral("InsideImageCheckBox"), tr("Place inside image"), false);
+  inside_checkbox =
+      options->add_check(QStringLiteral("InsideImageCheckBox"), tr("Place inside image"), false);
   connect(inside_checkbox, &QCheckBox::toggled, this, [this](bool on) {
     inside_image = on;
     update_preview();

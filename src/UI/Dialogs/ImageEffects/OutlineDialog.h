@@ -1,8 +1,7 @@
 #pragma once
 
-#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
-
 #include "Platform/Color.h"
+#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
 
 namespace widgets {
 class ColorPickerButton;
@@ -27,5 +26,4 @@ class OutlineDialog : public ShaderEffectDialog {
   QCheckBox* inside_checkbox = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

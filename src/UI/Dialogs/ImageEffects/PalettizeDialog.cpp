@@ -4,7 +4,8 @@
 #include "Classes/Palettes.h"
 
 PalettizeDialog::PalettizeDialog(QWidget* parent)
-    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/Palettize.shader"), tr("Palettize"), parent, false) {
+    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/Palettize.shader"), tr("Palettize"), parent,
+                         false) {
   setObjectName(QStringLiteral("PalettizeDialog"));
   build_layout(nullptr, false);
 }

@@ -10,5 +10,4 @@ class PalettizeDialog : public ShaderEffectDialog {
   explicit PalettizeDialog(QWidget* parent = nullptr);
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

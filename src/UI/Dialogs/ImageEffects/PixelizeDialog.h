@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
-
 #include <QPoint>
+
+#include "UI/Dialogs/ImageEffects/ShaderEffectDialog.h"
 
 class ValueSliderV2;
 // Makes blocks of pixels take one colour.
@@ -16,5 +16,4 @@ class PixelizeDialog : public ShaderEffectDialog {
   ValueSliderV2* pixel_size_sliders = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

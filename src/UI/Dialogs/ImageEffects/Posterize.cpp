@@ -4,7 +4,8 @@
 #include "UI/Nodes/ValueSlider.h"
 
 Posterize::Posterize(QWidget* parent)
-    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/Posterize.shader"), tr("Posterize"), parent, false) {
+    : ShaderEffectDialog(QStringLiteral(":/shaders/Effects/Posterize.shader"), tr("Posterize"), parent,
+                         false) {
   setObjectName(QStringLiteral("Posterize"));
   auto* options = new EffectOptions(this);
   levels_slider = options->add_slider(QStringLiteral("LevelsSlider"), tr("Posterize levels:"), 2, 256, 1, 3);
@@ -13,7 +14,8 @@ Posterize::Posterize(QWidget* parent)
     levels = v - 1.0;
     update_preview();
   });
-  dither_slider = options->add_slider(QStringLiteral("DitherSlider"), tr("Dither intensity:"), 0, 1, 0.01, dither);
+  dither_slider =
+      options->add_slider(QStringLiteral("DitherSlider"), tr("Dither intensity:"), 0, 1, 0.01, dither);
   connect(dither_slider, &ValueSlider::value_changed, this, [this](double v) {
     dither = v;
     update_preview();

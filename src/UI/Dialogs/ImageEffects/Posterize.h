@@ -16,5 +16,4 @@ class Posterize : public ShaderEffectDialog {
   ValueSlider* dither_slider = nullptr;
 
   bool gather_params(Project* project, QVariantMap& values) override;
-
 };

@@ -18,7 +18,8 @@ constexpr int kMaxTextureSide = 16384;
 constexpr qint64 kMaxTextureBytes = qint64(256) * 1024 * 1024;
 }  // namespace
 
-ShaderEffect::ShaderEffect(QWidget* parent) : ImageEffect(parent), _renderer(std::make_unique<ShaderImageEffect>()) {
+ShaderEffect::ShaderEffect(QWidget* parent)
+    : ImageEffect(parent), _renderer(std::make_unique<ShaderImageEffect>()) {
   setObjectName(QStringLiteral("ShaderEffect"));
   shader_params = new QWidget(this);
   shader_params->setObjectName(QStringLiteral("ShaderParams"));
@@ -41,7 +42,8 @@ void ShaderEffect::change_shader(const QString& code, const QString& shader_name
   shader = code;
   setWindowTitle(shader_name);
   params.clear();
-  for (QWidget* child : shader_params->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+  for (QWidget* child : shader_params->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    delete child;
   delete shader_params->layout();
   new QGridLayout(shader_params);
   ShaderLoaderControls::create_ui_for_shader_uniforms(

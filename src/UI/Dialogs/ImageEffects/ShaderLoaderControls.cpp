@@ -12,8 +12,8 @@
 #include <QVector2D>
 
 #include "Classes/Cels/PixelCel.h"
-#include "Classes/ImageExtended.h"
 #include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
@@ -67,17 +67,19 @@ BasisSliders::Basis _to_basis(const QMatrix3x3& m) {
 
 std::shared_ptr<Curve> _curve_of(const QVariant& v) {
   return v.metaType() == QMetaType::fromType<std::shared_ptr<Curve>>() ? v.value<std::shared_ptr<Curve>>()
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 std::shared_ptr<Gradient> _gradient_of(const QVariant& v) {
-  return v.metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>() ? v.value<std::shared_ptr<Gradient>>()
-                                                                           : nullptr;
+  return v.metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()
+             ? v.value<std::shared_ptr<Gradient>>()
+             : nullptr;
 }
 
 // What a grouped gradient parameter receives from the group's editor.
 QVariant _gradient_value(GradientEditNode* editor, const QString& name) {
-  if (name.contains(QLatin1String("no_interpolation"))) return editor->get_gradient_texture_no_interpolation();
+  if (name.contains(QLatin1String("no_interpolation")))
+    return editor->get_gradient_texture_no_interpolation();
   if (name.contains(QLatin1String("offset"))) return editor->get_gradient_offsets_texture();
   return QVariant::fromValue(editor->gradient());
 }
@@ -102,9 +104,11 @@ void ShaderLoaderControls::modify_texture(const QString& name, const QImage& tex
                    [value_changed, name](ResourceProject* resource) {
                      QStringList warnings;
                      if (resource->frames.size() > 1)
-                       warnings << QObject::tr("This resource is intended to have 1 frame only. Extra frames will be ignored.");
+                       warnings << QObject::tr(
+                           "This resource is intended to have 1 frame only. Extra frames will be ignored.");
                      if (resource->layers.size() > 1)
-                       warnings << QObject::tr("\nThis resource is intended to have 1 layer only. layers will be blended.");
+                       warnings << QObject::tr(
+                           "\nThis resource is intended to have 1 layer only. layers will be blended.");
                      if (!warnings.isEmpty()) Global::instance().popup_error(warnings.join(QString()));
                      value_changed(resource->get_frame_image(0), name);
                    });
@@ -309,7 +313,9 @@ void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, 
           add_row(label, editor);
         }
         // The grouped names each get their texture from the one editor, now and on every change.
-        const auto send = [editor, value_changed, name] { value_changed(_gradient_value(editor, name), name); };
+        const auto send = [editor, value_changed, name] {
+          value_changed(_gradient_value(editor, name), name);
+        };
         if (!params.contains(name) || feeds_from_group) params.insert(name, _gradient_value(editor, name));
         QObject::connect(editor, &GradientEditNode::updated, editor, send);
         continue;
@@ -371,22 +377,23 @@ void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, 
         auto* button = new QPushButton(QObject::tr("Generate noise"), owner);
         button->setObjectName(name);
         auto generator_dialog = std::make_shared<QPointer<QDialog>>();
-        QObject::connect(button, &QPushButton::clicked, button, [button, value_changed, name, generator_dialog] {
-          if (!*generator_dialog) {
-            auto* dialog = new QDialog(button);
-            dialog->setObjectName(QStringLiteral("NoiseGeneratorDialog"));
-            dialog->setWindowTitle(QObject::tr("Generate noise"));
-            auto* layout = new QHBoxLayout(dialog);
-            auto* generator = new NoiseGenerator(dialog);
-            layout->addWidget(generator);
-            QObject::connect(generator, &NoiseGenerator::value_changed, dialog,
-                             [value_changed, name](const std::shared_ptr<NoiseTexture>& texture) {
-                               if (texture) value_changed(texture->get_image(), name);
-                             });
-            *generator_dialog = dialog;
-          }
-          (*generator_dialog)->show();
-        });
+        QObject::connect(
+            button, &QPushButton::clicked, button, [button, value_changed, name, generator_dialog] {
+              if (!*generator_dialog) {
+                auto* dialog = new QDialog(button);
+                dialog->setObjectName(QStringLiteral("NoiseGeneratorDialog"));
+                dialog->setWindowTitle(QObject::tr("Generate noise"));
+                auto* layout = new QHBoxLayout(dialog);
+                auto* generator = new NoiseGenerator(dialog);
+                layout->addWidget(generator);
+                QObject::connect(generator, &NoiseGenerator::value_changed, dialog,
+                                 [value_changed, name](const std::shared_ptr<NoiseTexture>& texture) {
+                                   if (texture) value_changed(texture->get_image(), name);
+                                 });
+                *generator_dialog = dialog;
+              }
+              (*generator_dialog)->show();
+            });
         add_row(label, button);
         continue;
       }

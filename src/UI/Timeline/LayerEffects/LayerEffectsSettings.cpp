@@ -109,7 +109,8 @@ LayerEffectsSettings::LayerEffectsSettings(QWidget* parent) : QDialog(parent) {
     Project* project = _project();
     if (!layer || !project || layer->effects_enabled == on) return;
     PropertyEdit edit(*project, QStringLiteral("Layer effects"), Project::LAYER_PROPERTIES);
-    edit.add_step([layer, on] { layer->effects_enabled = on; }, [layer, on] { layer->effects_enabled = !on; });
+    edit.add_step([layer, on] { layer->effects_enabled = on; },
+                  [layer, on] { layer->effects_enabled = !on; });
     edit.apply_without_history();
   });
 
@@ -127,7 +128,7 @@ LayerEffectsSettings::LayerEffectsSettings(QWidget* parent) : QDialog(parent) {
 
 LayerEffectsSettings* LayerEffectsSettings::open_for(QWidget* window) {
   auto* dialog = window ? window->findChild<LayerEffectsSettings*>(QStringLiteral("LayerEffectsSettings"),
-                                                                    Qt::FindDirectChildrenOnly)
+                                                                   Qt::FindDirectChildrenOnly)
                         : nullptr;
   if (!dialog) dialog = new LayerEffectsSettings(window);
   Global::instance().dialog_open(true);
@@ -136,7 +137,8 @@ LayerEffectsSettings* LayerEffectsSettings::open_for(QWidget* window) {
   return dialog;
 }
 
-void LayerEffectsSettings::_add_template(const QString& name, const QString& shader_path, const QString& category) {
+void LayerEffectsSettings::_add_template(const QString& name, const QString& shader_path,
+                                         const QString& category) {
   // A program that is not there (or does not load) is left out.
   auto shader = LayerEffect::load_shader(shader_path);
   if (!shader) return;
@@ -182,7 +184,8 @@ Project* LayerEffectsSettings::_project() const { return Global::instance().curr
 
 BaseLayer* LayerEffectsSettings::_layer() const {
   Project* project = _project();
-  if (!project || project->current_layer < 0 || project->current_layer >= project->layers.size()) return nullptr;
+  if (!project || project->current_layer < 0 || project->current_layer >= project->layers.size())
+    return nullptr;
   return project->layers[project->current_layer].get();
 }
 
@@ -193,7 +196,8 @@ void LayerEffectsSettings::showEvent(QShowEvent* event) {
     const QSignalBlocker block(enabled_switch);
     enabled_switch->setChecked(layer->effects_enabled);
     // Undo and redo change the list too: the rows follow it.
-    _layer_connection = connect(layer, &BaseLayer::effects_added_removed, this, &LayerEffectsSettings::_build_rows);
+    _layer_connection =
+        connect(layer, &BaseLayer::effects_added_removed, this, &LayerEffectsSettings::_build_rows);
   }
   _build_rows();
 }
@@ -287,6 +291,7 @@ void LayerEffectsSettings::_add_row(int index) {
   connect(button, &LayerEffectButton::highlight_requested, this, &LayerEffectsSettings::_on_highlight);
   connect(button, &LayerEffectButton::drag_ended, _highlight, &QWidget::hide);
   _rows_layout->insertWidget(int(_rows.size()), row);
+  row->show();
   _rows.append(row);
 }
 

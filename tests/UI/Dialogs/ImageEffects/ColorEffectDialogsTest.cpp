@@ -83,13 +83,15 @@ TEST_F(ColorEffectDialogsTest, EachDialogNamesItsAnimatableParametersInOrder) {
     QStringList labels;
   };
   const QList<Case> cases = {
-      {[] { return new BrightnessContrastDialog; }, "BrightnessContrastDialog",
+      {[] { return new BrightnessContrastDialog; },
+       "BrightnessContrastDialog",
        {"Red shift", "Green shift", "Blue shift", "Brightness", "Contrast", "Saturation", "Red contribution",
         "Green contribution", "Blue contribution", "Tint effect factor"}},
       {[] { return new HSVDialog; }, "HSVDialog", {"Hue", "Saturation", "Value"}},
       {[] { return new DropShadowDialog; }, "DropShadowDialog", {"Offset X", "Offset Y"}},
       {[] { return new OutlineDialog; }, "OutlineDialog", {"Thickness"}},
-      {[] { return new GradientDialog; }, "GradientDialog",
+      {[] { return new GradientDialog; },
+       "GradientDialog",
        {"Position", "Size", "Angle", "Center X", "Center Y", "Radius X", "Radius Y"}},
       {[] { return new ColorCurvesDialog; }, "ColorCurvesDialog", {}},
       {[] { return new GaussianBlur; }, "GaussianBlur", {}},
@@ -226,7 +228,8 @@ TEST_F(ColorEffectDialogsTest, NeutralDialogsKeepThePixelsAndHsvReopensAtZero) {
   }
   EXPECT_LE(max_difference(image(), before), 1) << "hsv";
   // Each application on its own: a second one may add its own rounding.
-  for (ImageEffect* d : std::initializer_list<ImageEffect*>{new ColorCurvesDialog, new BrightnessContrastDialog}) {
+  for (ImageEffect* d :
+       std::initializer_list<ImageEffect*>{new ColorCurvesDialog, new BrightnessContrastDialog}) {
     const QImage start = image().copy();
     d->reapply();
     EXPECT_LE(max_difference(image(), start), 1) << d->objectName().toStdString();

@@ -75,9 +75,7 @@ TEST_F(LayerEffectsSettingsTest, DropIndexAndBand) {
       {2, 1, false, 2},  // lower half of the row just above: unchanged
       {0, 1, false, 1},  // lower half of the row just below: unchanged
       {0, 2, true, 1},   // from above, onto the upper half
-      {0, 2, false, 2},
-      {3, 0, true, 0},
-      {3, 0, false, 1},
+      {0, 2, false, 2}, {3, 0, true, 0}, {3, 0, false, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LayerEffectButton::drop_index(c.from, c.target, c.upper), c.expected)
@@ -175,8 +173,8 @@ TEST_F(LayerEffectsSettingsTest, ApplyBakesEachImageOnceAndAFailureKeepsTheEffec
   ASSERT_EQ(layer().effects.size(), 2);
   EXPECT_EQ(layer().effects[1]->name, "Invert Colors");
 
-  auto broken = std::make_shared<LayerEffect::Shader>(
-      LayerEffect::Shader{":/shaders/broken", "shader_type canvas_item;\nvoid fragment() { COLOR = nope; }\n"});
+  auto broken = std::make_shared<LayerEffect::Shader>(LayerEffect::Shader{
+      ":/shaders/broken", "shader_type canvas_item;\nvoid fragment() { COLOR = nope; }\n"});
   layer().effects[0]->shader = broken;
   const int steps = project->undo_redo->get_history_count();
   QSignalSpy errors(&Global::instance(), &Global::error_popup_requested);
