@@ -146,7 +146,9 @@ void ImageEffect::build_layout(QWidget* options, bool with_animate_panel) {
 
 void ImageEffect::set_nodes() {
   aspect_ratio_container = findChild<QWidget*>(QStringLiteral("AspectRatioContainer"));
-  preview = findChild<QLabel*>(QStringLiteral("Preview"));
+  // Inside its container: a dialog's own controls (a colour picker) may hold a "Preview" too.
+  QObject* preview_parent = aspect_ratio_container ? static_cast<QObject*>(aspect_ratio_container) : this;
+  preview = preview_parent->findChild<QLabel*>(QStringLiteral("Preview"));
   live_checkbox = findChild<QCheckBox*>(QStringLiteral("LiveCheckbox"));
   wait_time_slider = findChild<ValueSlider*>(QStringLiteral("WaitTime"));
   wait_apply_timer = findChild<QTimer*>(QStringLiteral("WaitApply"));

@@ -35,7 +35,7 @@ ShaderEffect::~ShaderEffect() = default;
 
 void ShaderEffect::set_nodes() {
   aspect_ratio_container = findChild<QWidget*>(QStringLiteral("AspectRatioContainer"));
-  preview = findChild<QLabel*>(QStringLiteral("Preview"));
+  if (aspect_ratio_container) preview = aspect_ratio_container->findChild<QLabel*>(QStringLiteral("Preview"));
 }
 
 void ShaderEffect::change_shader(const QString& code, const QString& shader_name) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVector2D>
@@ -104,6 +106,9 @@ TEST_F(ColorEffectDialogsTest, EachDialogNamesItsAnimatableParametersInOrder) {
     std::unique_ptr<ImageEffect> dialog(c.make());
     EXPECT_EQ(dialog->objectName(), c.object_name);
     EXPECT_EQ(animate_labels(*dialog), c.labels) << c.object_name;
+    // The preview is the dialog's own, not a "Preview" inside a colour picker of its options.
+    ASSERT_TRUE(dialog->preview && dialog->aspect_ratio_container) << c.object_name;
+    EXPECT_TRUE(dialog->aspect_ratio_container->isAncestorOf(dialog->preview.data())) << c.object_name;
   }
 }
 
@@ -338,6 +343,8 @@ TEST_F(ColorEffectDialogsTest, Screenshots) {
     std::unique_ptr<ImageEffect> d(make());
     d->show();
     d->resize(460, d->sizeHint().height() + 200);
+    QCoreApplication::processEvents();
+    d->update_preview();
     d->grab().save(dir + "/effects_" + d->objectName() + ".png");
   }
 }
