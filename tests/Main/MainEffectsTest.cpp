@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -19,10 +21,12 @@
 #include "Platform/Curve.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
+#include "Services/Html5FileExchange.h"
 #include "Services/Model/DrawingAlgos.h"
 #include "Services/OpenSave.h"
 #include "TestSupport/GlTestHelper.h"
 #include "UI/Dialogs/ImageEffects/HSVDialog.h"
+#include "UI/Dialogs/ImageEffects/ShaderEffect.h"
 #include "UI/Nodes/CurveEdit.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -152,4 +156,35 @@ TEST_F(MainEffectsTest, LayerEffectsButtonColorCurvesSurvivesSaving) {
   ASSERT_NE(reopened, project);
   ASSERT_EQ(reopened->layers[0]->effects.size(), 1);
   EXPECT_EQ(composite(*reopened), edited);
+}
+
+// One entry per shader file of the per-user "shaders" folder, each with its own user-shader
+// dialog; a shader picked through the browser bridge goes to a user-shader dialog too.
+TEST_F(MainEffectsTest, UserShaderEntriesAndThePickedShader) {
+  ASSERT_TRUE(QDir(data_dir.path()).mkpath("shaders"));
+  QFile file(data_dir.filePath("shaders/Reddish.shader"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "shader_type canvas_item;\nuniform float amount = 0.5;\nvoid fragment() { COLOR.r = amount; }\n");
+  file.close();
+  Main& w = start_active();
+  auto* effects = w.findChild<QMenu*>(QStringLiteral("EffectsMenu"));
+  ASSERT_TRUE(effects);
+  QAction* entry = find_action(effects, "Reddish");
+  ASSERT_TRUE(entry);
+  entry->trigger();
+  ShaderEffect* reddish = nullptr;
+  for (ShaderEffect* d : w.findChildren<ShaderEffect*>(QStringLiteral("ShaderEffect")))
+    if (d->windowTitle() == "Reddish") reddish = d;
+  ASSERT_TRUE(reddish);
+  EXPECT_TRUE(reddish->isVisible());
+  EXPECT_DOUBLE_EQ(reddish->params.value("amount").toDouble(), 0.5);
+  reddish->reject();
+
+  emit Html5FileExchange::instance().shader_picked("shader_type canvas_item;\nvoid fragment() {}\n",
+                                                   "Picked");
+  bool shown = false;
+  for (ShaderEffect* d : w.findChildren<ShaderEffect*>(QStringLiteral("ShaderEffect")))
+    shown = shown || (d->windowTitle() == "Picked" && d->isVisible());
+  EXPECT_TRUE(shown);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -127,6 +130,43 @@ TEST_F(LayerEffectsSettingsTest, AddRearrangeDeleteAndSwitches) {
   const auto rgb = layer().effects[1]->params.value("curve_rgb").value<std::shared_ptr<Curve>>();
   ASSERT_TRUE(rgb);
   EXPECT_NEAR(rgb->sample(0.0), 1.0, 1e-9);
+}
+
+// A real drop onto a row header: refused for other data and onto the dragged row itself.
+TEST_F(LayerEffectsSettingsTest, DroppingARowHeaderReorders) {
+  LayerEffectsSettings dialog;
+  dialog.show();
+  for (const char* name : {"Invert Colors", "Pixelize", "Posterize"})
+    dialog.add_effect(dialog.template_index(name));
+  QCoreApplication::processEvents();
+  const auto header = [&dialog](int row) { return dialog.row(row)->findChild<LayerEffectButton*>(); };
+  const auto mime_of = [](const QByteArray& bytes) {
+    auto* data = new QMimeData;
+    data->setData(LayerEffectButton::MIME_TYPE, bytes);
+    return data;
+  };
+  LayerEffectButton* target = header(0);
+  ASSERT_TRUE(target);
+  const QPoint lower(5, target->height() - 2);
+  std::unique_ptr<QMimeData> other(mime_of("Frame:2"));
+  QDragEnterEvent refused(lower, Qt::MoveAction, other.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(target, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  std::unique_ptr<QMimeData> itself(mime_of("LayerEffect:0"));
+  QDragEnterEvent onto_itself(lower, Qt::MoveAction, itself.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(target, &onto_itself);
+  EXPECT_FALSE(onto_itself.isAccepted());
+  const int steps = project->undo_redo->get_history_count();
+  std::unique_ptr<QMimeData> last(mime_of("LayerEffect:2"));
+  QDragEnterEvent enter(lower, Qt::MoveAction, last.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(lower), Qt::MoveAction, last.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(target, &drop);
+  ASSERT_EQ(layer().effects.size(), 3);
+  EXPECT_EQ(layer().effects[1]->name, "Posterize");
+  EXPECT_EQ(project->undo_redo->get_history_count(), steps + 1);
+  EXPECT_EQ(dialog.row(1)->findChild<LayerEffectButton*>()->text(), "Posterize");
 }
 
 // Two layers given the same template get their own parameters; group and audio rows have no Apply.
