@@ -33,6 +33,7 @@
 #include "UI/Dialogs/ImageEffects/Posterize.h"
 #include "UI/Dialogs/ImageEffects/ShaderEffect.h"
 #include "UI/Nodes/CurveEdit.h"
+#include "UI/Nodes/GradientEditNode.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 
@@ -215,6 +216,44 @@ TEST_F(ColorEffectDialogsTest, AMaskPastTheCanvasLimitsInvert) {
       const bool selected = x < 3 && y < 3;
       EXPECT_EQ(image().pixel(x, y) != before.pixel(x, y), selected) << x << "," << y;
     }
+  }
+}
+
+// All projects: each project's cels with that project's own selection.
+TEST_F(ColorEffectDialogsTest, AllProjectsUseEachProjectsOwnSelection) {
+  KAVLEN_REQUIRE_GL();
+  auto other = model_test::make_project(1, "p", QSize(8, 8));
+  other->frames[0]->cels[0]->get_image()->image.fill(QColor(20, 40, 60));
+  Global::instance().projects.append(other);
+  other->selection_map = std::make_shared<SelectionMap>(other->size());
+  QImage mask(other->size(), QImage::Format_Grayscale8);
+  mask.fill(0);
+  mask.scanLine(7)[7] = 255;
+  other->selection_map->set_image(mask);
+  other->has_selection = true;
+  InvertColorsDialog dialog;
+  dialog.affect = ImageEffect::ALL_PROJECTS;
+  dialog.reapply();
+  const QImage& o = other->frames[0]->cels[0]->get_image()->image;
+  EXPECT_EQ(o.pixelColor(7, 7), QColor(235, 215, 195));
+  EXPECT_EQ(o.pixelColor(0, 0), QColor(20, 40, 60));
+  EXPECT_EQ(image().pixelColor(15, 15), QColor(255 - 240, 255 - 240, 255 - 90));  // no selection: all
+}
+
+// A gradient edited in the editor changes the preview at once.
+TEST_F(ColorEffectDialogsTest, AnEditedGradientChangesThePreview) {
+  KAVLEN_REQUIRE_GL();
+  for (auto make : {std::function<ShaderEffectDialog*()>([] { return new GradientDialog; }),
+                    std::function<ShaderEffectDialog*()>([] { return new GradientMapDialog; })}) {
+    std::unique_ptr<ShaderEffectDialog> d(make());
+    d->show();
+    const QImage first = d->preview_image.image.copy();
+    auto* editor = d->findChild<GradientEditNode*>("GradientEdit");
+    ASSERT_TRUE(editor);
+    ASSERT_FALSE(editor->cursors().isEmpty());
+    editor->set_active_cursor(editor->cursors().first());
+    editor->_on_ColorPicker_color_changed(QColor(255, 0, 0));
+    EXPECT_NE(d->preview_image.image, first) << d->objectName().toStdString();
   }
 }
 
