@@ -29,6 +29,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/ShaderImageEffect.h"
@@ -449,6 +450,22 @@ bool LayerEffectsSettings::apply_effect(int index) {
         layer->emit_effects_added_removed();
       },
       false);
+  // Other tilemap layers over the same tileset show tiles that the bake changed: they are
+  // announced with the baked cels, on do and on undo.
+  if (auto* tilemap = dynamic_cast<LayerTileMap*>(layer); tilemap && tilemap->tileset_index() >= 0) {
+    QList<int> sharing;
+    for (int l = 0; l < project->layers.size(); ++l) {
+      auto* other = dynamic_cast<LayerTileMap*>(project->layers[l].get());
+      if (other && other != tilemap && other->tileset_index() == tilemap->tileset_index()) sharing << l;
+    }
+    if (!sharing.isEmpty()) {
+      QList<int> frames;
+      for (int f = 0; f < project->frames.size(); ++f) frames << f;
+      Project* p = project;
+      edit.add_step([p, frames, sharing] { PixelEdit::announce_cels(*p, frames, sharing, false); },
+                    [p, frames, sharing] { PixelEdit::announce_cels(*p, frames, sharing, true); }, false);
+    }
+  }
   edit.commit();
   return true;
 }

@@ -15,6 +15,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Project.h"
 #include "Platform/Curve.h"
 #include "Platform/UndoRedo.h"
@@ -223,6 +224,40 @@ TEST_F(LayerEffectsSettingsTest, ApplyBakesEachImageOnceAndAFailureKeepsTheEffec
   EXPECT_EQ(layer().effects.size(), 2);
   EXPECT_EQ(project->undo_redo->get_history_count(), steps);
   EXPECT_EQ(shared->image, before);
+}
+
+// Baking a tilemap layer also announces the other tilemap layers over the same tileset.
+TEST_F(LayerEffectsSettingsTest, ApplyOnATilemapLayerNamesTheLayersSharingItsTileset) {
+  KAVLEN_REQUIRE_GL();
+  auto tiles = model_test::make_project(1, "", QSize(8, 8));
+  for (int i = 0; i < 3; ++i) {
+    auto layer = std::make_shared<LayerTileMap>(tiles.get());
+    layer->kept_record.insert("tileset_index", i == 2 ? 1 : 0);
+    layer->index = i;
+    tiles->layers.append(layer);
+  }
+  tiles->frames.append(tiles->new_empty_frame());
+  Global::instance().projects.append(tiles);
+  Global::instance().set_current_project(tiles);
+  tiles->current_layer = 0;
+  LayerEffectsSettings dialog;
+  dialog.show();
+  dialog.add_effect(dialog.template_index("Invert Colors"));
+  ASSERT_TRUE(dialog.row(0)->findChild<QPushButton*>("ApplyEffect"));
+  QSignalSpy changed(tiles.get(), &Project::cels_changed);
+  ASSERT_TRUE(dialog.apply_effect(0));
+  QSet<int> named;
+  for (const QList<QVariant>& args : changed)
+    for (int l : args.at(1).value<QList<int>>()) named.insert(l);
+  EXPECT_TRUE(named.contains(0));
+  EXPECT_TRUE(named.contains(1));
+  EXPECT_FALSE(named.contains(2));
+  changed.clear();
+  tiles->undo_redo->undo();
+  named.clear();
+  for (const QList<QVariant>& args : changed)
+    for (int l : args.at(1).value<QList<int>>()) named.insert(l);
+  EXPECT_TRUE(named.contains(1));
 }
 
 // The dialog with three rows, one expanded with its curve editor (KAVLEN_SCREENSHOT_DIR=/some/dir).
