@@ -28,6 +28,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/ResourceProject.h"
 #include "Classes/ShaderLoader.h"
 #include "Main/CLI.h"
 #include "Main/EffectsMenu.h"
@@ -701,6 +702,12 @@ void Main::show_save_dialog(Project* project) {
   Global& g = Global::instance();
   if (!project) project = g.current_project();
   if (!project) return;
+  // A resource hands its image back to its owner instead of becoming a file.
+  if (auto* resource = qobject_cast<ResourceProject*>(project)) {
+    emit resource->resource_updated(resource);
+    resource->set_has_changed(false);
+    return;
+  }
   g.dialog_open(true, true);
   save_sprite_dialog->selectFile(project->name() + QStringLiteral(".kvl"));
   save_sprite_dialog->open();

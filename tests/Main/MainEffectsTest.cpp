@@ -4,9 +4,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -27,6 +29,7 @@
 #include "TestSupport/GlTestHelper.h"
 #include "UI/Dialogs/ImageEffects/HSVDialog.h"
 #include "UI/Dialogs/ImageEffects/ShaderEffect.h"
+#include "UI/Dialogs/ImageEffects/ShaderLoaderControls.h"
 #include "UI/Nodes/CurveEdit.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -187,4 +190,27 @@ TEST_F(MainEffectsTest, UserShaderEntriesAndThePickedShader) {
   for (ShaderEffect* d : w.findChildren<ShaderEffect*>(QStringLiteral("ShaderEffect")))
     shown = shown || (d->windowTitle() == "Picked" && d->isVisible());
   EXPECT_TRUE(shown);
+}
+
+// "Modify" of a texture parameter opens it as a resource tab; saving that tab hands the first
+// frame back to the parameter, with the message about extra layers.
+TEST_F(MainEffectsTest, ModifiedTextureComesBackOnSave) {
+  Main& w = start_active();
+  QImage texture(4, 3, QImage::Format_RGBA8888);
+  texture.fill(QColor(1, 2, 3, 255));
+  QList<std::pair<QVariant, QString>> sent;
+  ShaderLoaderControls::modify_texture("tex", texture, [&sent](const QVariant& v, const QString& name) {
+    sent.append({v, name});
+  });
+  Project* resource = Global::instance().current_project();
+  ASSERT_TRUE(resource && resource->inherits("ResourceProject"));
+  EXPECT_EQ(resource->size(), QSize(4, 3));
+  resource->frames[0]->cels[0]->get_image()->image.fill(QColor(9, 8, 7, 255));
+  QSignalSpy errors(&Global::instance(), &Global::error_popup_requested);
+  w.show_save_dialog();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].second, "tex");
+  EXPECT_EQ(sent[0].first.value<QImage>().pixelColor(2, 2), QColor(9, 8, 7));
+  EXPECT_EQ(errors.size(), 0);
+  EXPECT_FALSE(w.save_sprite_dialog->isVisible());
 }
