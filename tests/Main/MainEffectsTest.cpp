@@ -17,6 +17,7 @@
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/BaseLayer.h"
+#include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Main/Main.h"
 #include "MainTestFixture.h"
@@ -213,4 +214,14 @@ TEST_F(MainEffectsTest, ModifiedTextureComesBackOnSave) {
   EXPECT_EQ(sent[0].first.value<QImage>().pixelColor(2, 2), QColor(9, 8, 7));
   EXPECT_EQ(errors.size(), 0);
   EXPECT_FALSE(w.save_sprite_dialog->isVisible());
+  // A second frame and layer are left out, and the user is told.
+  resource->layers.append(std::make_shared<PixelLayer>(resource));
+  for (const auto& frame : resource->frames) frame->cels.append(resource->layers.last()->new_empty_cel());
+  resource->frames.append(resource->new_empty_frame());
+  w.show_save_dialog();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0][0].toString(),
+            "This resource is intended to have 1 frame only. Extra frames will be ignored.\n"
+            "This resource is intended to have 1 layer only. layers will be blended.");
+  EXPECT_EQ(sent.size(), 2);
 }
