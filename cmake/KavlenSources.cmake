@@ -44,6 +44,7 @@ src/UI/ColorPickers               ui
 src/UI/Dialogs                    ui
 src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
+src/UI/Timeline/LayerEffects      ui
 src/Palette                       ui
 src/Preferences                   ui
 src/Themes                        ui

@@ -1,11 +1,16 @@
 #include "Classes/LayerEffect.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QJsonObject>
 
 #include "Classes/SessionContext.h"
+#include "Platform/Curve.h"
+#include "Platform/Gradient.h"
 #include "Platform/VariantText.h"
 
 namespace {
@@ -30,6 +35,70 @@ bool inside(const QString& root, const QString& path) {
   return canonical.startsWith(canonical_root + '/');
 }
 
+constexpr int kMaxTextureSide = 16384;
+const QString kTextureKind = QStringLiteral("texture_kind");
+
+// Texture parameters as plain data the typed notation holds: curve points, gradient stops,
+// image bytes as base64 PNG text. Other values stay as they are.
+QVariant texture_to_data(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<std::shared_ptr<Curve>>()) {
+    const auto curve = value.value<std::shared_ptr<Curve>>();
+    QVariantList points;
+    if (curve) {
+      for (const Curve::Point& p : curve->points())
+        points << QVariant(QVariantList{p.pos.x(), p.pos.y(), p.left_tangent, p.right_tangent});
+    }
+    return QVariantMap{{kTextureKind, "curve"}, {"points", points}};
+  }
+  if (value.metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()) {
+    const auto gradient = value.value<std::shared_ptr<Gradient>>();
+    return QVariantMap{{kTextureKind, "gradient"},
+                       {"record", gradient ? gradient->to_preset_record().toVariantMap() : QVariantMap()}};
+  }
+  if (value.metaType().id() == QMetaType::QImage) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    value.value<QImage>().save(&buffer, "PNG");
+    return QVariantMap{{kTextureKind, "image"}, {"png", QString::fromLatin1(bytes.toBase64())}};
+  }
+  return value;
+}
+
+// The reverse of texture_to_data; an unreadable texture record becomes an invalid value.
+QVariant texture_from_data(const QVariant& value, const QString& effect, const QString& name) {
+  if (value.typeId() != QMetaType::QVariantMap) return value;
+  const QVariantMap record = value.toMap();
+  if (!record.contains(kTextureKind)) return value;
+  const QString kind = record.value(kTextureKind).toString();
+  if (kind == QLatin1String("curve")) {
+    auto curve = std::make_shared<Curve>();
+    for (const QVariant& entry : record.value("points").toList()) {
+      const QVariantList p = entry.toList();
+      if (p.size() != 4) continue;
+      curve->add_point(QPointF(p[0].toDouble(), p[1].toDouble()), p[2].toDouble(), p[3].toDouble());
+    }
+    return QVariant::fromValue(curve);
+  }
+  if (kind == QLatin1String("gradient")) {
+    if (auto gradient =
+            Gradient::from_preset_record(QJsonObject::fromVariantMap(record.value("record").toMap())))
+      return QVariant::fromValue(gradient);
+  } else if (kind == QLatin1String("image")) {
+    const QByteArray bytes = QByteArray::fromBase64(record.value("png").toString().toLatin1());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() <= kMaxTextureSide && size.height() <= kMaxTextureSide) {
+      const QImage image = reader.read();
+      if (!image.isNull()) return image.convertToFormat(QImage::Format_RGBA8888);
+    }
+  }
+  qWarning().noquote() << QString("Effect \"%1\": texture \"%2\" cannot be read.").arg(effect, name);
+  return QVariant();
+}
+
 }  // namespace
 
 LayerEffect::LayerEffect(const QString& name_, std::shared_ptr<const Shader> shader_,
@@ -38,6 +107,17 @@ LayerEffect::LayerEffect(const QString& name_, std::shared_ptr<const Shader> sha
 
 std::shared_ptr<LayerEffect> LayerEffect::duplicate() const {
   auto copy = std::make_shared<LayerEffect>(name, shader, category, params);
+  // Curves and gradients are shared objects: the copy gets its own, so editing one effect never
+  // changes the other.
+  for (auto it = copy->params.begin(); it != copy->params.end(); ++it) {
+    if (it->metaType() == QMetaType::fromType<std::shared_ptr<Curve>>()) {
+      if (const auto curve = it->value<std::shared_ptr<Curve>>())
+        *it = QVariant::fromValue(curve->duplicate());
+    } else if (it->metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()) {
+      if (const auto gradient = it->value<std::shared_ptr<Gradient>>())
+        *it = QVariant::fromValue(gradient->duplicate());
+    }
+  }
   copy->_shader_path = _shader_path;
   return copy;
 }
@@ -45,7 +125,7 @@ std::shared_ptr<LayerEffect> LayerEffect::duplicate() const {
 QVariantMap LayerEffect::serialize() const {
   QVariantMap text_params;
   for (auto it = params.cbegin(); it != params.cend(); ++it)
-    text_params[it.key()] = VariantText::to_text(it.value());
+    text_params[it.key()] = VariantText::to_text(texture_to_data(it.value()));
   return {{"name", name},
           {"shader_path", shader ? shader->path : _shader_path},
           {"params", text_params},
@@ -66,7 +146,8 @@ void LayerEffect::deserialize(const QVariantMap& record) {
         if (it.value().typeId() != QMetaType::QString) continue;
         const VariantText::Result parsed = VariantText::parse(it.value().toString());
         if (parsed.ok()) {
-          params[it.key()] = parsed.value;
+          const QVariant value = texture_from_data(parsed.value, name, it.key());
+          if (value.isValid()) params[it.key()] = value;
         } else {
           qWarning().noquote() << QString("Effect \"%1\": parameter \"%2\" cannot be read: %3")
                                       .arg(name, it.key(), parsed.error_text());

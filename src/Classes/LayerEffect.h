@@ -27,9 +27,11 @@ class LayerEffect {
   QVariantMap params;
   bool enabled = true;
 
-  // Same name, shader and category, a shallow copy of the parameters; enabled.
+  // Same name, shader and category and a copy of the parameters (shared curves and gradients
+  // copied too, so the copy edits its own); enabled.
   std::shared_ptr<LayerEffect> duplicate() const;
-  // {"name", "shader_path", "params" (values as typed text), "enabled"}.
+  // {"name", "shader_path", "params" (values as typed text), "enabled"}. Texture parameters are
+  // written as data: a curve's points, a gradient's stops, an image as base64 PNG text.
   QVariantMap serialize() const;
   // A record from a file. A shader path that does not load (or lies outside the shader folders)
   // leaves the effect without a shader but keeps the path, so saving again loses nothing.

@@ -13,7 +13,11 @@
 #include <array>
 
 #include "Platform/Color.h"
+#include "Platform/Curve.h"
+#include "Platform/CurveTexture.h"
 #include "Platform/GpuContext.h"
+#include "Platform/Gradient.h"
+#include "Platform/GradientTexture.h"
 #include "Platform/ShaderTranslator.h"
 
 namespace {
@@ -407,7 +411,7 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
     _instance = std::move(instance);
   }
   for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-    _instance->values.insert(it.key(), it.value());
+    _instance->values.insert(it.key(), texture_value(it.value()));
 
   const GpuContext::Program& program = *_instance->program;
   RenderScope scope(ctx);
@@ -546,4 +550,17 @@ bool ShaderImageEffect::_render(QImage& img, const QString& shader, const QVaria
   if (pad_w || pad_h) out = out.copy(0, 0, out.width() - (pad_w ? 1 : 0), out.height() - (pad_h ? 1 : 0));
   img = out;
   return true;
+}
+
+QVariant ShaderImageEffect::texture_value(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<std::shared_ptr<Curve>>()) {
+    if (const auto curve = value.value<std::shared_ptr<Curve>>()) return CurveTexture(curve, 256).get_image();
+    return QVariant();
+  }
+  if (value.metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()) {
+    if (const auto gradient = value.value<std::shared_ptr<Gradient>>())
+      return GradientTexture(gradient, 256, 1).get_image();
+    return QVariant();
+  }
+  return value;
 }

@@ -59,6 +59,12 @@ class ShaderImageEffect : public QObject {
   QString cache_shader() const;
   QString last_error() const { return _last_error; }
 
+  // A parameter value as the renderer binds it: a shared curve (std::shared_ptr<Curve>) becomes its
+  // 256-texel curve texture, a shared gradient (std::shared_ptr<Gradient>) its 256 x 1 texture;
+  // anything else is returned as it is. So a layer effect can keep the editable shape in its
+  // parameters and still render it.
+  static QVariant texture_value(const QVariant& value);
+
   // Reads a shader file (such as ":/shaders/Invert.shader"); empty when it cannot be read.
   static QString load_shader(const QString& path);
 

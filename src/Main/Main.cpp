@@ -28,8 +28,10 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/ResourceProject.h"
 #include "Classes/ShaderLoader.h"
 #include "Main/CLI.h"
+#include "Main/EffectsMenu.h"
 #include "Main/FileCommands.h"
 #include "Main/LayoutRestore.h"
 #include "Main/ProjectMenu.h"
@@ -434,6 +436,8 @@ void Main::_build_dialogs() {
   _build_error_dialog();
 
   tile_mode_offsets_dialog = new TileModeOffsetsDialog(canvas, this);
+  // Between Select and View.
+  new EffectsMenu(top_menu_container, this, this);
   view_menu = new ViewMenu(top_menu_container, canvas, tile_mode_offsets_dialog, this);
   view_menu->restore(g.config_cache);
 }
@@ -478,6 +482,7 @@ void Main::ready() {
   ValueSlider::use_shortcut_manager(g.shortcuts);
   Commands::instance().use_shortcut_manager(g.shortcuts);
   if (view_menu) view_menu->use_shortcut_manager(g.shortcuts);
+  if (auto* effects = findChild<EffectsMenu*>()) effects->fill();
   if (!_history_commands) _history_commands = new HistoryCommands(this);
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
   if (!findChild<ProjectMenu*>()) new ProjectMenu(top_menu_container, _select_menu, this);
@@ -707,6 +712,12 @@ void Main::show_save_dialog(Project* project) {
   Global& g = Global::instance();
   if (!project) project = g.current_project();
   if (!project) return;
+  // A resource hands its image back to its owner instead of becoming a file.
+  if (auto* resource = qobject_cast<ResourceProject*>(project)) {
+    emit resource->resource_updated(resource);
+    resource->set_has_changed(false);
+    return;
+  }
   g.dialog_open(true, true);
   save_sprite_dialog->selectFile(project->name() + QStringLiteral(".kvl"));
   save_sprite_dialog->open();

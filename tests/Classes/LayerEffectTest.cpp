@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QVector2D>
 
 #include "Classes/LayerEffect.h"
 #include "Platform/Color.h"
+#include "Platform/Curve.h"
+#include "Platform/Gradient.h"
 
 namespace {
 
@@ -127,4 +130,56 @@ TEST_F(LayerEffectTest, ShaderPathsStayInsideTheShaderFolders) {
   effect.deserialize({{"shader_path", _outside.path() + "/Evil.shader"}});
   EXPECT_FALSE(effect.shader);
   EXPECT_EQ(effect.serialize().value("shader_path").toString(), _outside.path() + "/Evil.shader");
+}
+
+// Curves, gradients and images are written as data and read back as the same shapes.
+TEST_F(LayerEffectTest, TextureParametersRoundTripAsData) {
+  auto curve = std::make_shared<Curve>();
+  curve->add_point(QPointF(0, 0.25), 0, 0.5);
+  curve->add_point(QPointF(0.75, 1), 0.5, 0);
+  auto gradient = std::make_shared<Gradient>();
+  QImage image(3, 2, QImage::Format_RGBA8888);
+  image.fill(QColor(10, 20, 30, 40));
+  LayerEffect effect("Curves", nullptr, "",
+                     {{"curve_rgb", QVariant::fromValue(curve)},
+                      {"gradient_map", QVariant::fromValue(gradient)},
+                      {"noise_texture", image}});
+  const QVariantMap record = effect.serialize();
+  for (const char* name : {"curve_rgb", "gradient_map", "noise_texture"})
+    EXPECT_NE(record.value("params").toMap().value(name).toString(), "null") << name;
+  LayerEffect back;
+  back.deserialize(record);
+  const auto read_curve = back.params.value("curve_rgb").value<std::shared_ptr<Curve>>();
+  ASSERT_TRUE(read_curve);
+  ASSERT_EQ(read_curve->get_point_count(), 2);
+  EXPECT_EQ(read_curve->get_point_position(1), QPointF(0.75, 1));
+  EXPECT_DOUBLE_EQ(read_curve->get_point_right_tangent(0), 0.5);
+  const auto read_gradient = back.params.value("gradient_map").value<std::shared_ptr<Gradient>>();
+  ASSERT_TRUE(read_gradient);
+  EXPECT_EQ(read_gradient->to_preset_record(), gradient->to_preset_record());
+  EXPECT_EQ(back.params.value("noise_texture").value<QImage>(), image);
+  EXPECT_EQ(back.serialize(), record);
+  // A damaged image record is dropped, the rest is read.
+  QVariantMap damaged = record;
+  QVariantMap entries = damaged["params"].toMap();
+  entries["noise_texture"] = "{\"texture_kind\": \"image\", \"png\": \"AAAA\"}";
+  damaged["params"] = entries;
+  LayerEffect partly;
+  partly.deserialize(damaged);
+  EXPECT_FALSE(partly.params.contains("noise_texture"));
+  EXPECT_TRUE(partly.params.contains("curve_rgb"));
+}
+
+// A cloned effect's curve and gradient are its own.
+TEST_F(LayerEffectTest, ADuplicateEditsItsOwnCurve) {
+  auto curve = std::make_shared<Curve>();
+  curve->add_point(QPointF(0, 0));
+  auto gradient = std::make_shared<Gradient>();
+  LayerEffect effect(
+      "Curves", nullptr, "",
+      {{"curve_rgb", QVariant::fromValue(curve)}, {"gradient_map", QVariant::fromValue(gradient)}});
+  auto copy = effect.duplicate();
+  copy->params.value("curve_rgb").value<std::shared_ptr<Curve>>()->add_point(QPointF(1, 1));
+  EXPECT_EQ(curve->get_point_count(), 1);
+  EXPECT_NE(copy->params.value("gradient_map").value<std::shared_ptr<Gradient>>(), gradient);
 }

@@ -17,7 +17,9 @@
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Project.h"
 #include "Classes/ShaderImageEffect.h"
+#include "Platform/Curve.h"
 #include "Platform/GpuContext.h"
+#include "Platform/Gradient.h"
 #include "Services/Model/BlendModes.h"
 #include "Services/Model/DrawingAlgos.h"
 
@@ -633,6 +635,14 @@ QImage DrawingAlgos::_displayed_image(BaseLayer& layer, BaseCel* cel, Project* p
   for (LayerEffect* e : chain) {
     append_number(effect_key, quint64(reinterpret_cast<quintptr>(e)));
     append_number(effect_key, quint64(reinterpret_cast<quintptr>(e->shader.get())));
+    // Shared curves and gradients are edited in place: their revisions tell the change.
+    for (const QVariant& v : e->params) {
+      if (v.metaType() == QMetaType::fromType<std::shared_ptr<Curve>>()) {
+        if (const auto c = v.value<std::shared_ptr<Curve>>()) append_number(effect_key, c->revision());
+      } else if (v.metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()) {
+        if (const auto g = v.value<std::shared_ptr<Gradient>>()) append_number(effect_key, g->revision());
+      }
+    }
   }
   // Parameter values are compared as values, after the key bytes.
   for (LayerEffect* e : chain) params.append(e->params);

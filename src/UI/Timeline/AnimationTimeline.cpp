@@ -38,6 +38,7 @@
 #include "UI/Timeline/FrameHBox.h"
 #include "UI/Timeline/FrameScrollContainer.h"
 #include "UI/Timeline/LayerButton.h"
+#include "UI/Timeline/LayerEffects/LayerEffectsSettings.h"
 #include "UI/Timeline/LayerProperties.h"
 #include "UI/Timeline/TagBar.h"
 #include "UI/Timeline/TimelineDialogs.h"
@@ -909,6 +910,7 @@ void AnimationTimeline::_connect_toolbar() {
   bind(move_up_layer, "move_layer_up");
   bind(move_down_layer, "move_layer_down");
   bind(merge_down_layer, "merge_down_layer");
+  connect(layer_fx, &QToolButton::clicked, this, [this] { LayerEffectsSettings::open_for(window()); });
   connect(reverse_frames_button, &QToolButton::clicked, this, [this] { reverse_frames(); });
   connect(blend_modes_button, qOverload<int>(&QComboBox::activated), this,
           &AnimationTimeline::_on_blend_modes_item_selected);

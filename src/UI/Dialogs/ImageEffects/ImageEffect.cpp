@@ -19,6 +19,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
+#include "Classes/SelectionMap.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
 #include "Services/Model/DrawingAlgos.h"
@@ -145,7 +146,9 @@ void ImageEffect::build_layout(QWidget* options, bool with_animate_panel) {
 
 void ImageEffect::set_nodes() {
   aspect_ratio_container = findChild<QWidget*>(QStringLiteral("AspectRatioContainer"));
-  preview = findChild<QLabel*>(QStringLiteral("Preview"));
+  // Inside its container: a dialog's own controls (a colour picker) may hold a "Preview" too.
+  QObject* preview_parent = aspect_ratio_container ? static_cast<QObject*>(aspect_ratio_container) : this;
+  preview = preview_parent->findChild<QLabel*>(QStringLiteral("Preview"));
   live_checkbox = findChild<QCheckBox*>(QStringLiteral("LiveCheckbox"));
   wait_time_slider = findChild<ValueSlider*>(QStringLiteral("WaitTime"));
   wait_apply_timer = findChild<QTimer*>(QStringLiteral("WaitApply"));
@@ -268,6 +271,17 @@ void ImageEffect::display_animate_dialog() {
 }
 
 void ImageEffect::reapply() { _confirmed(); }
+
+QImage ImageEffect::canvas_selection_mask(const Project& project) {
+  if (!project.has_selection || !project.selection_map) return QImage();
+  return project.selection_map->return_cropped_copy(project.selection_offset(), project.size()).image();
+}
+
+QImage ImageEffect::selection_texture(Project* project, bool without_switch) const {
+  if (!project) return QImage();
+  const bool on = selection_checkbox ? selection_checkbox->isChecked() : without_switch;
+  return on ? canvas_selection_mask(*project) : QImage();
+}
 
 bool ImageEffect::_is_eligible(Project* project, int layer_index, const std::shared_ptr<BaseCel>& cel) {
   if (!cel || layer_index < 0 || layer_index >= project->layers.size()) return false;

@@ -65,6 +65,15 @@ class ImageEffect : public QDialog {
   // Re-applies with the current parameters and scope without showing the dialog.
   void reapply();
 
+  // The "selection" texture every effect dialog binds: the project's selection mask aligned to
+  // the canvas and cut to its size (return_cropped_copy at its selection_offset), so a selection
+  // that reaches past the canvas still limits the effect to the selected pixels. Null when the
+  // project has no selection.
+  static QImage canvas_selection_mask(const Project& project);
+  // canvas_selection_mask when the selection switch is on (or the dialog has none and
+  // `without_switch` says so); null otherwise.
+  QImage selection_texture(Project* project, bool without_switch = false) const;
+
   int preview_idx() const { return _preview_idx; }
   QString last_effect_error() const { return _effect_error; }
   // The message shown under the preview when the last render failed; empty when it worked.

@@ -90,7 +90,7 @@ void OffsetScaleImage::_on_scale_changed(double value) {
   update_preview();
 }
 
-QVariantMap OffsetScaleImage::shader_params(Project* project, QSize size) {
+QVariantMap OffsetScaleImage::shader_params(Project* project) {
   const QList<ValueSlider*> axes = _offset->get_sliders();
   const auto value = [this](int property, ValueSlider* slider) {
     return animate_panel && animate_panel->frames.contains(commit_idx)
@@ -102,11 +102,7 @@ QVariantMap OffsetScaleImage::shader_params(Project* project, QSize size) {
                 QVector2D(float(value(OFFSET_X, axes.value(0))), float(value(OFFSET_Y, axes.value(1)))));
   params.insert(QStringLiteral("scale_amount"), value(ZOOM, _scale) / 100.0);
   params.insert(QStringLiteral("wrap_around"), wrap_around);
-  if (project && project->has_selection && project->selection_map && selection_checkbox &&
-      selection_checkbox->isChecked()) {
-    params.insert(QStringLiteral("selection"),
-                  project->selection_map->return_cropped_copy(project->selection_offset(), size).image());
-  }
+  if (const QImage mask = selection_texture(project); !mask.isNull()) params.insert(QStringLiteral("selection"), mask);
   return params;
 }
 
@@ -125,7 +121,7 @@ bool OffsetScaleImage::_render(QImage& image, const QVariantMap& params, QSize s
 bool OffsetScaleImage::commit_action(ImageExtended& image, Project* project) {
   if (!project) project = Global::instance().current_project();
   if (!project) return true;
-  const QVariantMap params = shader_params(project, project->size());
+  const QVariantMap params = shader_params(project);
   if (!has_been_confirmed) {
     recalculate_preview(params);
     return last_effect_error().isEmpty();

@@ -27,7 +27,7 @@ class OffsetScaleImage : public ImageEffect {
   // The preview frame composited with the program applied to each included layer first.
   void recalculate_preview(const QVariantMap& params);
   // The program's parameters for frame commit_idx of project.
-  QVariantMap shader_params(Project* project, QSize size);
+  QVariantMap shader_params(Project* project);
 
   ValueSliderV2* offset_sliders() const { return _offset; }
   ValueSlider* scale_slider() const { return _scale; }

@@ -11,11 +11,20 @@
 #include <QToolButton>
 #include <QVector2D>
 
+#include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
+#include "Classes/ResourceProject.h"
 #include "Classes/ShaderLoader.h"
+#include "Platform/NoiseTexture.h"
 #include "Services/Global.h"
 #include "UI/Nodes/BasisSliders.h"
+#include "UI/Nodes/CurveEdit.h"
+#include "UI/Nodes/GradientEditNode.h"
+#include "UI/Nodes/NoiseGenerator.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 
@@ -56,7 +65,58 @@ BasisSliders::Basis _to_basis(const QMatrix3x3& m) {
   return b;
 }
 
+std::shared_ptr<Curve> _curve_of(const QVariant& v) {
+  return v.metaType() == QMetaType::fromType<std::shared_ptr<Curve>>() ? v.value<std::shared_ptr<Curve>>()
+                                                                       : nullptr;
+}
+
+std::shared_ptr<Gradient> _gradient_of(const QVariant& v) {
+  return v.metaType() == QMetaType::fromType<std::shared_ptr<Gradient>>()
+             ? v.value<std::shared_ptr<Gradient>>()
+             : nullptr;
+}
+
+// What a grouped gradient parameter receives from the group's editor.
+QVariant _gradient_value(GradientEditNode* editor, const QString& name) {
+  if (name.contains(QLatin1String("no_interpolation")))
+    return editor->get_gradient_texture_no_interpolation();
+  if (name.contains(QLatin1String("offset"))) return editor->get_gradient_offsets_texture();
+  return QVariant::fromValue(editor->gradient());
+}
+
 }  // namespace
+
+void ShaderLoaderControls::modify_texture(const QString& name, const QImage& texture,
+                                          const ValueChanged& value_changed) {
+  const QImage image = texture.isNull() ? [] {
+    QImage blank(64, 64, QImage::Format_RGBA8888);
+    blank.fill(Qt::transparent);
+    return blank;
+  }()
+                                        : texture.convertToFormat(QImage::Format_RGBA8888);
+  auto project = std::make_shared<ResourceProject>(QList<std::shared_ptr<Frame>>{}, name, image.size());
+  auto layer = std::make_shared<PixelLayer>(project.get());
+  project->layers.append(layer);
+  auto frame = std::make_shared<Frame>();
+  frame->cels.append(std::make_shared<PixelCel>(std::make_shared<ImageExtended>(image)));
+  project->frames.append(frame);
+  QObject::connect(project.get(), &ResourceProject::resource_updated, project.get(),
+                   [value_changed, name](ResourceProject* resource) {
+                     QStringList warnings;
+                     if (resource->frames.size() > 1)
+                       warnings << QObject::tr(
+                           "This resource is intended to have 1 frame only. Extra frames will be ignored.");
+                     if (resource->layers.size() > 1)
+                       warnings << QObject::tr(
+                           "\nThis resource is intended to have 1 layer only. layers will be blended.");
+                     if (!warnings.isEmpty()) Global::instance().popup_error(warnings.join(QString()));
+                     value_changed(resource->get_frame_image(0), name);
+                   });
+  Global& g = Global::instance();
+  g.projects.append(project);
+  g.set_current_project_index(int(g.projects.size()) - 1);
+  if (g.canvas) QMetaObject::invokeMethod(g.canvas.object(), "camera_zoom");
+}
 
 void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, QVariantMap& params,
                                                          QWidget* parent_node,
@@ -67,6 +127,12 @@ void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, 
   QGridLayout* grid = _grid_of(parent_node);
   QWidget* owner = grid->parentWidget();
   QHBoxLayout* channel_row = nullptr;
+  struct CurveGroup {
+    QComboBox* choice = nullptr;
+    CurveEdit* editor = nullptr;
+  };
+  QHash<QString, CurveGroup> curve_groups;
+  QHash<QString, GradientEditNode*> group_gradients;
 
   const auto add_row = [&](const QString& label_text, QWidget* control) {
     const int row = grid->rowCount();
@@ -232,11 +298,106 @@ void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, 
         add_row(label, box);
         continue;
       }
-      // Gradient, curve and noise editors are not part of the shared controls yet.
-      if (name.startsWith(QLatin1String("gradient_")) || name.startsWith(QLatin1String("curve_")) ||
-          name.startsWith(QLatin1String("noise_")) || name.startsWith(QLatin1String("tex_frg_"))) {
+      if (name.startsWith(QLatin1String("gradient_"))) {
+        const QString group = u.group;
+        GradientEditNode* editor = group.isEmpty() ? nullptr : group_gradients.value(group);
+        const bool feeds_from_group = editor != nullptr;
+        if (!editor) {
+          editor = new GradientEditNode(owner);
+          editor->setObjectName(name);
+          editor->setMinimumHeight(50);
+          if (const auto present = _gradient_of(params.value(name))) {
+            editor->set_gradient_texture(std::make_shared<GradientTexture>(present));
+          }
+          if (!group.isEmpty()) group_gradients.insert(group, editor);
+          add_row(label, editor);
+        }
+        // The grouped names each get their texture from the one editor, now and on every change.
+        const auto send = [editor, value_changed, name] {
+          value_changed(_gradient_value(editor, name), name);
+        };
+        if (!params.contains(name) || feeds_from_group) params.insert(name, _gradient_value(editor, name));
+        QObject::connect(editor, &GradientEditNode::updated, editor, send);
         continue;
       }
+      if (name.startsWith(QLatin1String("curve_"))) {
+        const QString group = u.group;
+        auto curve = _curve_of(params.value(name));
+        if (group.isEmpty()) {
+          auto* editor = new CurveEdit(owner);
+          editor->setObjectName(name);
+          editor->setMinimumSize(200, 160);
+          if (!curve) {
+            curve = std::make_shared<Curve>();
+            CurveEdit::set_curve_preset(curve, 0);
+            params.insert(name, QVariant::fromValue(curve));
+          }
+          editor->set_curve(curve);
+          QObject::connect(editor, &CurveEdit::value_changed, editor,
+                           [value_changed, name](const std::shared_ptr<Curve>& c) {
+                             value_changed(QVariant::fromValue(c), name);
+                           });
+          add_row(label, editor);
+          continue;
+        }
+        if (!curve) {
+          curve = std::make_shared<Curve>();
+          CurveEdit::set_curve_preset(curve, 0);
+          params.insert(name, QVariant::fromValue(curve));
+        }
+        CurveGroup& g = curve_groups[group];
+        if (!g.editor) {
+          g.choice = new QComboBox(owner);
+          g.choice->setObjectName(group + QStringLiteral("_channel"));
+          add_row(ShaderLoader::humanize(group) + QLatin1Char(':'), g.choice);
+          g.editor = new CurveEdit(owner);
+          g.editor->setObjectName(group);
+          g.editor->setMinimumSize(200, 160);
+          grid->addWidget(g.editor, grid->rowCount(), 0, 1, 2);
+          g.editor->set_curve(curve);
+          auto target = std::make_shared<QString>(name);
+          CurveEdit* editor = g.editor;
+          QComboBox* choice = g.choice;
+          QObject::connect(editor, &CurveEdit::value_changed, editor,
+                           [value_changed, target](const std::shared_ptr<Curve>& c) {
+                             value_changed(QVariant::fromValue(c), *target);
+                           });
+          QVariantMap* dictionary = &params;
+          QObject::connect(choice, &QComboBox::currentIndexChanged, editor,
+                           [editor, choice, target, dictionary](int index) {
+                             *target = choice->itemData(index).toString();
+                             // The dictionary outlives the controls only as long as its owner does.
+                             if (auto c = _curve_of(dictionary->value(*target))) editor->set_curve(c);
+                           });
+        }
+        g.choice->addItem(ShaderLoader::humanize(name.mid(6)), name);
+        continue;
+      }
+      if (name.startsWith(QLatin1String("noise_"))) {
+        auto* button = new QPushButton(QObject::tr("Generate noise"), owner);
+        button->setObjectName(name);
+        auto generator_dialog = std::make_shared<QPointer<QDialog>>();
+        QObject::connect(
+            button, &QPushButton::clicked, button, [button, value_changed, name, generator_dialog] {
+              if (!*generator_dialog) {
+                auto* dialog = new QDialog(button);
+                dialog->setObjectName(QStringLiteral("NoiseGeneratorDialog"));
+                dialog->setWindowTitle(QObject::tr("Generate noise"));
+                auto* layout = new QHBoxLayout(dialog);
+                auto* generator = new NoiseGenerator(dialog);
+                layout->addWidget(generator);
+                QObject::connect(generator, &NoiseGenerator::value_changed, dialog,
+                                 [value_changed, name](const std::shared_ptr<NoiseTexture>& texture) {
+                                   if (texture) value_changed(texture->get_image(), name);
+                                 });
+                *generator_dialog = dialog;
+              }
+              (*generator_dialog)->show();
+            });
+        add_row(label, button);
+        continue;
+      }
+      if (name.startsWith(QLatin1String("tex_frg_"))) continue;
       auto* row = new QWidget(owner);
       row->setObjectName(name);
       auto* row_layout = new QHBoxLayout(row);
@@ -245,6 +406,14 @@ void ShaderLoaderControls::create_ui_for_shader_uniforms(const QString& shader, 
       load->setObjectName(QStringLiteral("LoadTexture"));
       _prepare(load);
       row_layout->addWidget(load);
+      auto* modify = new QPushButton(QObject::tr("Modify"), row);
+      modify->setObjectName(QStringLiteral("ModifyTexture"));
+      _prepare(modify);
+      row_layout->addWidget(modify);
+      QVariantMap* dictionary = &params;
+      QObject::connect(modify, &QPushButton::clicked, row, [dictionary, value_changed, name] {
+        modify_texture(name, dictionary->value(name).value<QImage>(), value_changed);
+      });
       QObject::connect(load, &QPushButton::clicked, row, [row, file_selected, name] {
         QStringList filters;
         QString all;

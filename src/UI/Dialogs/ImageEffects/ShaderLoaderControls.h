@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -19,4 +20,9 @@ class ShaderLoaderControls {
   static void create_ui_for_shader_uniforms(const QString& shader, QVariantMap& params, QWidget* parent_node,
                                             const ValueChanged& value_changed,
                                             const FileSelected& file_selected = nullptr);
+
+  // "Modify" of a texture row: opens the texture (a transparent 64 x 64 image when there is none)
+  // as a one-layer, one-frame resource project in its own tab; when that project is saved the
+  // parameter receives its first frame.
+  static void modify_texture(const QString& name, const QImage& texture, const ValueChanged& value_changed);
 };

@@ -13,6 +13,8 @@
 #include "Classes/ShaderLoader.h"
 #include "Platform/Color.h"
 #include "UI/Dialogs/ImageEffects/ShaderLoaderControls.h"
+#include "UI/Nodes/CurveEdit.h"
+#include "UI/Nodes/GradientEditNode.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 
@@ -162,4 +164,52 @@ TEST(ShaderLoaderControlsTest, PaletteTextureFollowsTheCurrentPalette) {
   first->add_color(Color(1, 1, 1, 1));
   EXPECT_EQ(b.sent.size(), 3);
   Palettes::instance().select_palette(nullptr);
+}
+
+// Grouped gradients share one editor; grouped curves share one editor and a channel list whose
+// items route the edits; lone curves and noise get their own rows.
+TEST(ShaderLoaderControlsTest, GradientCurveAndNoiseEditors) {
+  Built b;
+  b.build(
+      "group_uniforms gradient;\n"
+      "uniform sampler2D gradient_texture;\n"
+      "uniform sampler2D gradient_texture_no_interpolation;\n"
+      "uniform sampler2D gradient_offset_texture;\n"
+      "group_uniforms;\n"
+      "group_uniforms curves;\n"
+      "uniform sampler2D curve_red;\n"
+      "uniform sampler2D curve_green;\n"
+      "group_uniforms;\n"
+      "uniform sampler2D curve_alone;\n"
+      "uniform sampler2D noise_texture;\n"
+      "uniform sampler2D plain_texture;\n");
+  EXPECT_EQ(b.panel.findChildren<GradientEditNode*>().size(), 1);
+  EXPECT_TRUE(b.params.value("gradient_texture").value<std::shared_ptr<Gradient>>());
+  EXPECT_EQ(b.params.value("gradient_texture_no_interpolation").metaType().id(), QMetaType::QImage);
+  EXPECT_EQ(b.params.value("gradient_offset_texture").value<QImage>().format(), QImage::Format_Grayscale8);
+  // Curves: one grouped editor and the lone one.
+  ASSERT_EQ(b.panel.findChildren<CurveEdit*>().size(), 2);
+  auto* channel = b.panel.findChild<QComboBox*>("curves_channel");
+  ASSERT_TRUE(channel);
+  ASSERT_EQ(channel->count(), 2);
+  EXPECT_EQ(channel->itemText(1), "Green");
+  auto* grouped = b.panel.findChild<CurveEdit*>("curves");
+  ASSERT_TRUE(grouped);
+  const auto red = b.params.value("curve_red").value<std::shared_ptr<Curve>>();
+  const auto green = b.params.value("curve_green").value<std::shared_ptr<Curve>>();
+  ASSERT_TRUE(red && green);
+  EXPECT_NE(red, green);
+  EXPECT_EQ(grouped->curve(), red);
+  channel->setCurrentIndex(1);
+  EXPECT_EQ(grouped->curve(), green);
+  b.sent.clear();
+  grouped->invert();
+  ASSERT_FALSE(b.sent.isEmpty());
+  EXPECT_EQ(b.sent.last().second, "curve_green");
+  EXPECT_TRUE(b.panel.findChild<CurveEdit*>("curve_alone"));
+  EXPECT_TRUE(b.panel.findChild<QPushButton*>("noise_texture"));
+  auto* plain = b.panel.findChild<QWidget*>("plain_texture");
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->findChild<QPushButton*>("LoadTexture"));
+  EXPECT_TRUE(plain->findChild<QPushButton*>("ModifyTexture"));
 }
