@@ -376,6 +376,7 @@ QList<int> Project::layer_order(int frame) const {
 
 void Project::set_reference_image_index(int index) {
   reference_index = qBound(-1, index, int(reference_images.size()) - 1);
+  emit reference_index_changed(reference_index);
 }
 
 QObject* Project::get_reference_image(int index) const {

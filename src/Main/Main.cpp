@@ -57,6 +57,7 @@
 #include "UI/ButtonIconAlpha.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/ReferenceImages.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/ViewportContainer.h"
 #include "UI/ColorPickers/ColorPickers.h"
@@ -150,6 +151,8 @@ Main::~Main() {
   delete _file_commands;
   OpenSave& open_save = OpenSave::instance();
   open_save.show_import_dialog = nullptr;
+  open_save.add_reference_image_from_path = nullptr;
+  open_save.add_reference_image_from_image = nullptr;
   Import& import = Import::instance();
   if (import.brushes_target == _import_targets.get()) import.brushes_target = nullptr;
   if (import.patterns_target == _import_targets.get()) import.patterns_target = nullptr;
@@ -251,6 +254,16 @@ void Main::_build_interface() {
   tabs = new Tabs(central);
   box->addWidget(tabs);
   canvas = new Canvas(this);
+  {
+    ReferenceImages* references = canvas->reference_image_container;
+    OpenSave& open_save = OpenSave::instance();
+    open_save.add_reference_image_from_path = [references](const QString& path) {
+      return references->add_reference_image_from_path(path);
+    };
+    open_save.add_reference_image_from_image = [references](const QImage& image) {
+      return references->add_reference_image_from_image(image);
+    };
+  }
   // Before the timeline, which connects to the layer dialog as it is made.
   TimelineDialogs::create(this);
   ui = new UI(central, canvas);
