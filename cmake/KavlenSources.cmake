@@ -44,6 +44,8 @@ src/UI/ColorPickers               ui
 src/UI/Dialogs                    ui
 src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
+src/UI/ReferenceImages            ui
+src/UI/PerspectiveEditor          ui
 src/Palette                       ui
 src/Main                          main
 src/Shaders                       resources

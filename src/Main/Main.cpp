@@ -58,6 +58,8 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ReferenceImages.h"
+#include "UI/PerspectiveEditor/PerspectiveEditor.h"
+#include "UI/ReferenceImages/ReferencesPanel.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/ViewportContainer.h"
 #include "UI/ColorPickers/ColorPickers.h"
@@ -472,6 +474,8 @@ void Main::ready() {
     ui->replace_panel(QStringLiteral("Palettes"), palette_panel);
     g.palette_panel = palette_panel;
     ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
+    ui->replace_panel(QStringLiteral("Reference Images"), new ReferencesPanel(canvas->reference_image_container));
+    ui->replace_panel(QStringLiteral("Perspective Editor"), new PerspectiveEditor);
   }
   if (!_lospec_client) {
     _lospec_client = new LospecClient(this);
