@@ -375,8 +375,11 @@ TEST(ReferenceImagesTest, ImportSocketsAddAPictureAndMarkTheProject) {
   open_save.import_reference_image_from_path(dir.filePath("none.png"));
   EXPECT_EQ(imported.count(), 0);
   EXPECT_FALSE(fx.project->has_changed());
+  EXPECT_TRUE(fx.project->is_empty());
   open_save.import_reference_image_from_path(write_png(dir, "r.png", QSize(16, 32)));
   EXPECT_EQ(imported.count(), 1);
+  // Opening a file would otherwise reuse the tab and drop the picture.
+  EXPECT_FALSE(fx.project->is_empty());
   EXPECT_TRUE(fx.project->has_changed());
   ASSERT_EQ(fx.project->document_reference_images.size(), 1);
   const QVariantMap record = fx.project->document_reference_images[0].toMap();
