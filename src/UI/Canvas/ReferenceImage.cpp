@@ -144,7 +144,7 @@ const QImage& ReferenceImage::shaded() {
     return _shaded;
   }
   if (_shaded_key != texture.cacheKey() || !(p == _shaded_for) || _shaded.isNull()) {
-    _shaded = ReferenceImageShader::shade(texture, p);
+    ReferenceImageShader::shade_into(texture, p, _shaded);
     _shaded_for = p;
     _shaded_key = texture.cacheKey();
     ++_shaded_revision;

@@ -82,21 +82,31 @@ void _shade_rows(const QImage& src, QImage& dst, const Tables& t, int y0, int y1
 }  // namespace
 
 QImage ReferenceImageShader::shade(const QImage& source, const Parameters& parameters) {
-  if (source.isNull()) return QImage();
+  QImage out;
+  shade_into(source, parameters, out);
+  return out;
+}
+
+void ReferenceImageShader::shade_into(const QImage& source, const Parameters& parameters, QImage& dst) {
+  if (source.isNull()) {
+    dst = QImage();
+    return;
+  }
   const QImage src =
       source.format() == QImage::Format_RGBA8888 ? source : source.convertToFormat(QImage::Format_RGBA8888);
-  QImage dst(src.size(), QImage::Format_ARGB32_Premultiplied);
-  if (dst.isNull()) return QImage();
+  if (dst.size() != src.size() || dst.format() != QImage::Format_ARGB32_Premultiplied)
+    dst = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
+  if (dst.isNull()) return;
+  dst.detach();
   const Tables tables = _tables(parameters);
   const int h = src.height();
   // Small pictures are not worth the threads.
   if (qint64(src.width()) * h < 256 * 256) {
     _shade_rows(src, dst, tables, 0, h);
-    return dst;
+    return;
   }
   constexpr int kBand = 64;
   std::vector<int> bands;
   for (int y = 0; y < h; y += kBand) bands.push_back(y);
   QtConcurrent::blockingMap(bands, [&](int y) { _shade_rows(src, dst, tables, y, std::min(h, y + kBand)); });
-  return dst;
 }

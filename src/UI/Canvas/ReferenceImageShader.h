@@ -24,5 +24,8 @@ struct Parameters {
 };
 
 QImage shade(const QImage& source, const Parameters& parameters);
+// The same into `target`, whose pixels are reused when it already has the size and format (a
+// rerun after a parameter change then allocates nothing).
+void shade_into(const QImage& source, const Parameters& parameters, QImage& target);
 
 }  // namespace ReferenceImageShader
