@@ -272,13 +272,13 @@ void ReferenceImages::_transform(ReferenceImage* picture, QPointF mouse) {
   }
   QString text;
   if (how == MOVING) {
-    const QPointF old = picture->position;
+    const QPointF old = _start_position;
     const QPointF moved = mouse - (_drag_start - _start_position);
     picture->position = QPointF(std::floor(moved.x()), std::floor(moved.y()));
     text = tr("Moving to: ") + _pair(old.x(), old.y()) + " -> " +
            _pair(picture->position.x(), picture->position.y());
   } else if (how == ROTATING) {
-    const double old = _snapped_degrees(picture->rotation);
+    const double old = _snapped_degrees(_start_rotation);
     const QPointF from = _drag_start - _start_position;
     const QPointF to = mouse - picture->position;
     double angle = _start_rotation - std::atan2(from.y(), from.x()) + std::atan2(to.y(), to.x());
@@ -287,7 +287,7 @@ void ReferenceImages::_transform(ReferenceImage* picture, QPointF mouse) {
     picture->rotation = degrees * M_PI / 180.0;
     text = tr("Rotating: ") + QString::number(old) + "° -> " + QString::number(degrees) + "°";
   } else {
-    const QPointF old = picture->scale;
+    const QPointF old = _start_scale;
     const QPointF moved = mouse - _drag_start;
     const double s = std::min(moved.x(), moved.y()) / 100.0;
     picture->scale = _start_scale + QPointF(s, s);

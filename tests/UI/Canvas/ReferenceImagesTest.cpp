@@ -244,9 +244,19 @@ TEST(ReferenceImagesTest, PicturesFollowTheCurrentProjectAndItsRecords) {
   const QList<ReferenceImage*> back = fx.layer.pictures(fx.project.get());
   ASSERT_EQ(back.size(), 2);
   EXPECT_EQ(back[0], first);
-  // Every change rewrites the records the file saves.
+  // Every change rewrites the records the file saves and repaints where the picture was and is.
+  QSignalSpy areas(&fx.canvas, &Canvas::area_changed);
   first->position = QPointF(9, 9);
   first->change_properties();
+  ASSERT_EQ(areas.count(), 1);
+  const QRect area = areas[0][0].value<QList<QRect>>().value(0);
+  EXPECT_TRUE(area.contains(QRect(30, 30, 4, 4)) && area.contains(QRect(7, 7, 4, 4)))
+      << area.x() << "," << area.y();
+  // The view toggle shows and hides the layer.
+  g.set_show_reference_images(false);
+  EXPECT_FALSE(fx.layer.is_visible());
+  g.set_show_reference_images(true);
+  EXPECT_TRUE(fx.layer.is_visible());
   EXPECT_EQ(fx.project->document_reference_images.size(), 2);
   EXPECT_EQ(fx.project->document_reference_images[0].toMap()["x"].toDouble(), 9.0);
 }
@@ -261,15 +271,21 @@ TEST(ReferenceImagesTest, DragsTransformByModeAndUndoInOneStep) {
     QPointF to;
     QPointF position, scale;
     double degrees;
+    QString readout;
   };
-  for (const Case& c : {Case{ReferenceImages::SCALE, {80, 110}, {32, 32}, {1.5, 1.5}, 0},
-                        Case{ReferenceImages::MOVE, {40.7, 25.2}, {42, 27}, {1, 1}, 0},
-                        Case{ReferenceImages::ROTATE, {32, 62}, {32, 32}, {1, 1}, 90}}) {
+  QSignalSpy readouts(&Global::instance(), &Global::on_cursor_position_text_changed);
+  for (const Case& c :
+       {Case{ReferenceImages::SCALE, {80, 110}, {32, 32}, {1.5, 1.5}, 0, "Moving: (100, 100) -> (150, 150)"},
+        Case{ReferenceImages::MOVE, {40.7, 25.2}, {42, 27}, {1, 1}, 0, "Moving to: (32, 32) -> (42, 27)"},
+        Case{ReferenceImages::ROTATE, {32, 62}, {32, 32}, {1, 1}, 90, "Rotating: 0° -> 90°"}}) {
     fx.layer.mode = c.mode;
+    readouts.clear();
     fx.drag(QPointF(30, 30) + (c.mode == ReferenceImages::ROTATE ? QPointF(32, 2) : QPointF()), c.to);
     EXPECT_EQ(picture->position, c.position) << c.mode;
     EXPECT_EQ(picture->scale, c.scale) << c.mode;
     EXPECT_NEAR(picture->rotation * 180 / M_PI, c.degrees, 1e-9) << c.mode;
+    ASSERT_FALSE(readouts.isEmpty());
+    EXPECT_EQ(readouts.last()[0].toString(), c.readout);
     EXPECT_EQ(fx.project->undo_redo->get_current_action_name(), "Transform Content");
     EXPECT_TRUE(fx.project->has_changed());
     fx.project->undo_redo->undo();
@@ -290,10 +306,19 @@ TEST(ReferenceImagesTest, CancelRestoresAndRecordsAndAClickChoosesOrDeselects) {
   manager.add_group("reference_images");
   manager.add_action("cancel_reference_transform", "reference_images", {}, true,
                      {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_Escape))});
+  manager.add_action("reference_quick_menu", "reference_images", {}, true,
+                     {ShortcutManager::Binding::from_key(QKeySequence(Qt::Key_Q))});
   CanvasCamera::use_shortcut_manager(&manager);
   ReferenceImage* a = fx.add(QSize(10, 10), QPointF(10, 10));
   ReferenceImage* b = fx.add(QSize(10, 10), QPointF(40, 40));
   ReferenceImage* c = fx.add(QSize(10, 10), QPointF(44, 44));
+  // The quick menu lists every picture, with or without a current one.
+  QKeyEvent quick(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+  fx.canvas.handle_input(&quick, QPointF(0, 0), false);
+  ASSERT_TRUE(fx.layer.reference_menu());
+  EXPECT_EQ(fx.layer.reference_menu()->actions().size(), 5);  // "None", a separator, three pictures
+  fx.layer.reference_menu()->actions()[3]->trigger();
+  EXPECT_EQ(fx.project->reference_index, 1);
   fx.project->set_reference_image_index(0);
   fx.layer.mode = ReferenceImages::MOVE;
   fx.press(QPointF(10, 10));

@@ -11,6 +11,7 @@
 #include "Classes/Project.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
+#include "TestSupport/RecordingBridge.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasTestUtil.h"
 #include "UI/Canvas/ReferenceImage.h"
@@ -182,4 +183,11 @@ TEST(ReferencesPanelTest, PathButtonOpensTheFolderAsAFileUrl) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile("/tmp/odd #name?"));
   EXPECT_EQ(opened[0].toLocalFile(), "/tmp/odd #name?");
+  // The browser build has no folders to open.
+  kavlen_test::RecordingBridge bridge;
+  BrowserBridge::set_instance(&bridge);
+  fx.project->set_reference_image_index(-1);
+  fx.project->set_reference_image_index(0);
+  EXPECT_FALSE(fx.panel->reference_edit()->path_button()->isEnabled());
+  BrowserBridge::set_instance(nullptr);
 }
