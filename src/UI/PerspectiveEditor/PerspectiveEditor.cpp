@@ -12,6 +12,7 @@
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
 #include "Services/Global.h"
+#include "UI/PerspectiveEditor/PerspectiveLine.h"
 #include "UI/PerspectiveEditor/VanishingPoint.h"
 
 PerspectiveEditor::PerspectiveEditor(QWidget* parent) : QWidget(parent) {
@@ -71,6 +72,9 @@ void PerspectiveEditor::rebuild() {
     vanishing_point_container->layout()->removeWidget(row);
     row->hide();
     row->setParent(nullptr);
+    // Its lines leave the canvas now too: no drawing or input until the row is freed.
+    for (PerspectiveLine* line : row->perspective_lines) line->set_visible(false);
+    if (row->tracker_line) row->tracker_line->set_visible(false);
     if (FrameScheduler* scheduler = FrameScheduler::instance())
       scheduler->call_deferred([row] { delete row; }, row);
     else

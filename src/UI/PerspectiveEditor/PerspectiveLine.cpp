@@ -189,10 +189,16 @@ bool PerspectiveLine::input(QEvent* event, QPointF pos) {
       hide_perspective_line();
       return false;
     }
-    refresh();
+    // Repainted only when it turns or shows: pointer motion outside the image costs nothing.
+    QColor c = vanishing_point->color;
+    c.setAlphaF(0.5f);
+    color = c;
     if (QRectF(QPointF(0, 0), QSizeF(project->size())).contains(pos)) {
-      angle = _degrees_towards(start(), pos);
-      draw_perspective_line();
+      const double towards = _degrees_towards(start(), pos);
+      if (is_hidden || towards != angle) {
+        angle = towards;
+        draw_perspective_line();
+      }
     } else {
       hide_perspective_line();
     }
