@@ -4,6 +4,7 @@
 
 #include "Main/MainTestFixture.h"
 #include "Platform/UndoRedo.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/ReferenceImage.h"
 #include "UI/Canvas/ReferenceImages.h"
@@ -88,6 +89,11 @@ TEST_F(MainReferenceImagesTest, PictureAndVanishingPointThroughTheWindowSaveAndR
   ASSERT_EQ(project->vanishing_points.size(), 1);
   EXPECT_TRUE(project->has_changed());
 
+  // The references panel as it looks now, for a person to check.
+  if (panel->width() < 300) panel->resize(360, 520);
+  QCoreApplication::processEvents();
+  kavlen_test::save_screenshot(kavlen_test::render_widget(panel), "references_panel",
+                               QStringLiteral("/tmp/kavlen_main_screenshots"));
   const QString path = dir.filePath("refs.kvl");
   ASSERT_TRUE(OpenSave::instance().save_kvl_file(path, false, false, project));
   QProcess python;

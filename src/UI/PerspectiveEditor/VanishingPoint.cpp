@@ -47,10 +47,13 @@ ValueSlider* _slider(const QString& name, QWidget* parent) {
   return s;
 }
 
-QWidget* _strip(QWidget* parent) {
+QWidget* _strip(QWidget* parent, bool vertical) {
   auto* w = new QWidget(parent);
   w->setAutoFillBackground(true);
-  w->setFixedSize(4, 4);
+  if (vertical)
+    w->setFixedWidth(4);
+  else
+    w->setFixedHeight(4);
   return w;
 }
 
@@ -66,14 +69,9 @@ VanishingPoint::VanishingPoint(PerspectiveEditor* editor, QWidget* parent)
   outer->setSpacing(0);
   auto* middle = new QHBoxLayout;
   middle->setSpacing(2);
-  boundary_l = _strip(this);
-  boundary_l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  boundary_r = _strip(this);
-  boundary_r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  boundary_b = _strip(this);
-  boundary_b->setMinimumWidth(0);
-  boundary_b->setMaximumWidth(QWIDGETSIZE_MAX);
-  boundary_b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  boundary_l = _strip(this, true);
+  boundary_r = _strip(this, true);
+  boundary_b = _strip(this, false);
   auto* body = new QVBoxLayout;
   title = new PointCollapseContainer(this);
   body->addWidget(title);

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "Classes/Project.h"
@@ -210,6 +211,29 @@ TEST(PerspectiveEditorTest, TrackerLinePointsAtThePointerInsideTheImage) {
   EXPECT_TRUE(fx.editor.tracker_disabled);
   fx.send(QEvent::MouseMove, QPointF(20, 16));
   EXPECT_TRUE(tracker->is_hidden);
+}
+
+// The panel with two points, the second folded, into KAVLEN_SCREENSHOT_DIR (or
+// /tmp/kavlen_canvas_screenshots), for a person to check.
+TEST(PerspectiveEditorScreenshot, TwoPointsOneFolded) {
+  EditorFixture fx;
+  fx.project->vanishing_points = {
+      QVariantMap{
+          {"pos_x", 5},
+          {"pos_y", 6},
+          {"color", "ff3030ff"},
+          {"lines", QVariantList{QVariantMap{{"angle", 45}, {"length", 40}}, QVariantMap{{"angle", 300}}}}},
+      QVariantMap{{"pos_x", 60}, {"pos_y", 6}, {"color", "30c0ffff"}}};
+  fx.editor.rebuild();
+  fx.row(1)->title->click();
+  fx.editor.resize(420, 480);
+  fx.editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fx.editor));
+  QTest::qWait(50);
+  EXPECT_TRUE(fx.row(0)->perspective_lines[1]->line_button->isVisible());
+  EXPECT_FALSE(fx.row(1)->pos_x->isVisible());
+  EXPECT_TRUE(kavlen_test::save_screenshot(kavlen_test::render_widget(&fx.editor), "perspective_editor",
+                                           canvas_test::out_dir()));
 }
 
 TEST(PerspectiveLineTest, ClipsToTheVisibleRectangle) {

@@ -183,6 +183,16 @@ TEST(ReferencesPanelTest, PathButtonOpensTheFolderAsAFileUrl) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile("/tmp/odd #name?"));
   EXPECT_EQ(opened[0].toLocalFile(), "/tmp/odd #name?");
+  // A picture whose file is gone shows the warning instead of its path.
+  auto* gone = new ReferenceImage(&fx.layer);
+  gone->project = fx.project.get();
+  gone->deserialize({{"image_path", "/nonexistent/gone.png"}});
+  fx.project->reference_images.append(gone);
+  fx.project->set_reference_image_index(1);
+  EXPECT_FALSE(fx.panel->reference_edit()->warning_label()->isHidden());
+  EXPECT_TRUE(fx.panel->reference_edit()->path_button()->isHidden());
+  fx.project->set_reference_image_index(0);
+  EXPECT_TRUE(fx.panel->reference_edit()->warning_label()->isHidden());
   // The browser build has no folders to open.
   kavlen_test::RecordingBridge bridge;
   BrowserBridge::set_instance(&bridge);
