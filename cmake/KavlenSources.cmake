@@ -45,6 +45,8 @@ src/UI/Dialogs                    ui
 src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
 src/UI/Timeline/LayerEffects      ui
+src/UI/ReferenceImages            ui
+src/UI/PerspectiveEditor          ui
 src/Palette                       ui
 src/Preferences                   ui
 src/Themes                        ui

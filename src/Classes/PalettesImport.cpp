@@ -2,17 +2,15 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include "Classes/FileFormats.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/SessionContext.h"
 #include "Platform/ConfigFile.h"
+#include "Platform/StillImageLoader.h"
 
 namespace {
-
-constexpr int MAX_IMAGE_SIDE = 16384;
 
 bool _read_text(const QString& path, QString* text) {
   QFile file(path);
@@ -21,15 +19,8 @@ bool _read_text(const QString& path, QString* text) {
   return true;
 }
 
-QImage _read_image(const QString& path) {
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  // Refuse oversized images before any pixel is decoded.
-  if (size.isValid() && (size.width() > MAX_IMAGE_SIDE || size.height() > MAX_IMAGE_SIDE)) return QImage();
-  QImage image = reader.read();
-  if (image.width() > MAX_IMAGE_SIDE || image.height() > MAX_IMAGE_SIDE) return QImage();
-  return image;
-}
+// The loader refuses oversized images before any pixel is decoded.
+QImage _read_image(const QString& path) { return StillImageLoader::load(path).image; }
 
 }  // namespace
 

@@ -294,6 +294,9 @@ void Project::change_cel(int new_frame, int new_layer) {
 
 bool Project::is_empty() const {
   if (frames.size() != 1 || layers.size() != 1 || !_animation_tags.isEmpty()) return false;
+  // Reference pictures and vanishing points are work too: opening a file must not replace them.
+  if (!reference_images.isEmpty() || !document_reference_images.isEmpty() || !vanishing_points.isEmpty())
+    return false;
   if (!qobject_cast<PixelLayer*>(layers.first().get()) || layers.first()->get_layer_type() != 0) return false;
   if (frames.first()->cels.isEmpty()) return false;
   auto* cel = dynamic_cast<PixelCel*>(frames.first()->cels.first().get());
@@ -376,6 +379,7 @@ QList<int> Project::layer_order(int frame) const {
 
 void Project::set_reference_image_index(int index) {
   reference_index = qBound(-1, index, int(reference_images.size()) - 1);
+  emit reference_index_changed(reference_index);
 }
 
 QObject* Project::get_reference_image(int index) const {

@@ -53,6 +53,7 @@ class Project : public QObject {
     PROJECT_PROPERTIES = 1 << 4,  // size, colour mode, fps, tile mode, symmetry, metadata
     PALETTE_PROPERTIES = 1 << 5,  // the project's palettes and their colours
     SELECTION_PROPERTIES = 1 << 6,
+    REFERENCE_PROPERTIES = 1 << 7,  // reference pictures and vanishing points (not the frame)
   };
   Q_ENUM(Property)
 
@@ -298,6 +299,8 @@ class Project : public QObject {
   void properties_changed(int what);
   void name_changed();
   void changed_mark_changed();
+  // set_reference_image_index stored a new value (the reference layer follows it).
+  void reference_index_changed(int index);
 
   void removed();
   void serialized(const QVariantMap& document);

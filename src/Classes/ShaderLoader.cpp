@@ -3,10 +3,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 
 #include "Classes/SessionContext.h"
+#include "Platform/StillImageLoader.h"
 
 QImage ShaderLoader::_bayer(int n) {
   // M(2k) = [[4M, 4M + 2], [4M + 3, 4M + 1]], thresholds spread over 0..255.
@@ -53,14 +53,8 @@ void ShaderLoader::reset_dither_matrices() {
 }
 
 bool ShaderLoader::load_dither_matrix_from_file(const QString& file_path) {
-  QImageReader reader(file_path);
-  const QSize size = reader.size();
-  // The header's size is checked before any pixel is decoded (files from the user folder).
-  if (!reader.canRead() || !size.isValid() || size.width() > MAX_DITHER_SIDE ||
-      size.height() > MAX_DITHER_SIDE) {
-    return false;
-  }
-  QImage image = reader.read();
+  // The loader checks the header's size before any pixel is decoded (files from the user folder).
+  const QImage image = StillImageLoader::load(file_path).image;
   if (image.isNull() || image.width() > MAX_DITHER_SIDE || image.height() > MAX_DITHER_SIDE) return false;
   dither_matrices().append(
       {image.convertToFormat(QImage::Format_RGBA8888), QFileInfo(file_path).completeBaseName()});

@@ -63,6 +63,9 @@
 #include "UI/ButtonIconAlpha.h"
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
+#include "UI/Canvas/ReferenceImages.h"
+#include "UI/PerspectiveEditor/PerspectiveEditor.h"
+#include "UI/ReferenceImages/ReferencesPanel.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/ViewportContainer.h"
 #include "UI/ColorPickers/ColorPickers.h"
@@ -158,6 +161,8 @@ Main::~Main() {
   delete _file_commands;
   OpenSave& open_save = OpenSave::instance();
   open_save.show_import_dialog = nullptr;
+  open_save.add_reference_image_from_path = nullptr;
+  open_save.add_reference_image_from_image = nullptr;
   Import& import = Import::instance();
   if (import.brushes_target == _import_targets.get()) import.brushes_target = nullptr;
   if (import.patterns_target == _import_targets.get()) import.patterns_target = nullptr;
@@ -259,6 +264,16 @@ void Main::_build_interface() {
   tabs = new Tabs(central);
   box->addWidget(tabs);
   canvas = new Canvas(this);
+  {
+    ReferenceImages* references = canvas->reference_image_container;
+    OpenSave& open_save = OpenSave::instance();
+    open_save.add_reference_image_from_path = [references](const QString& path) {
+      return references->add_reference_image_from_path(path);
+    };
+    open_save.add_reference_image_from_image = [references](const QImage& image) {
+      return references->add_reference_image_from_image(image);
+    };
+  }
   // Before the timeline, which connects to the layer dialog as it is made.
   TimelineDialogs::create(this);
   ui = new UI(central, canvas);
@@ -469,6 +484,8 @@ void Main::ready() {
     ui->replace_panel(QStringLiteral("Palettes"), palette_panel);
     g.palette_panel = palette_panel;
     ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
+    ui->replace_panel(QStringLiteral("Reference Images"), new ReferencesPanel(canvas->reference_image_container));
+    ui->replace_panel(QStringLiteral("Perspective Editor"), new PerspectiveEditor);
   }
   if (!_lospec_client) {
     _lospec_client = new LospecClient(this);

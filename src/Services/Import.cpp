@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QSet>
 
 #include "Platform/ImageOps.h"
+#include "Platform/StillImageLoader.h"
 #include "Services/ImportTargets.h"
 
 namespace {
@@ -22,10 +22,7 @@ std::optional<QFileInfoList> entries(const QString& directory) {
 
 // Files come from outside: sides are checked before anything is decoded.
 QImage load_rgba(const QString& path) {
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (size.isValid() && !ImageOps::is_valid_size(size.width(), size.height())) return {};
-  const QImage image = reader.read();
+  const QImage image = StillImageLoader::load(path).image;
   if (image.isNull() || !ImageOps::is_valid_size(image.width(), image.height())) return {};
   return image.convertToFormat(QImage::Format_RGBA8888);
 }

@@ -27,6 +27,7 @@
 #include "UI/Canvas/Measurements.h"
 #include "UI/Canvas/OnionSkinning.h"
 #include "UI/Canvas/PixelGrid.h"
+#include "UI/Canvas/ReferenceImages.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/TileIndices.h"
 #include "UI/Canvas/TileMode.h"
@@ -105,6 +106,9 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
   add_overlay(CanvasOverlay::MEASUREMENTS, measurements);
   add_input_handler(tile_indices);
   add_input_handler(measurements);
+  reference_image_container = new ReferenceImages(this, this);
+  add_overlay(CanvasOverlay::REFERENCE_IMAGES, reference_image_container);
+  add_input_handler(reference_image_container);
   // A press an overlay owns ends with the project it was made on.
   connect(&g, &Global::project_about_to_switch, this, &Canvas::release_pointer);
   connect(&g, &Global::project_switched, this, &Canvas::release_pointer);
@@ -249,7 +253,9 @@ void Canvas::_watch_current_project() {
     queue_redraw_all_layers();
     emit document_changed();
   });
-  _project_connections << connect(project, &Project::properties_changed, this, [this] {
+  _project_connections << connect(project, &Project::properties_changed, this, [this](int what) {
+    // Reference pictures and perspective lines redraw themselves; the frame is unchanged.
+    if (what == Project::REFERENCE_PROPERTIES) return;
     update_all_layers = true;
     queue_redraw();
     if (Global::instance().onion_skinning) refresh_onion();

@@ -21,6 +21,7 @@ class CropRect;
 class GridOverlay;
 class Measurements;
 class PixelGrid;
+class ReferenceImages;
 class TileIndices;
 class TileMode;
 class ImageExtended;
@@ -75,6 +76,7 @@ class Canvas : public QObject {
   GridOverlay* grid = nullptr;
   CropRect* crop_rect = nullptr;
   Measurements* measurements = nullptr;
+  ReferenceImages* reference_image_container = nullptr;
 
   // --- Overlays ---
   // Every view paints the layers in their fixed order, each layer's overlays in the order
