@@ -54,6 +54,10 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
     connect(_canvas, &Canvas::redraw_requested, this, repaint);
     connect(_canvas, &Canvas::area_changed, this,
             [this](const QList<QRect>& rects) { _repaint(_to_view(rects), true); });
+    connect(_canvas, &Canvas::overlay_strip_changed, this, [this](const QRectF& area) {
+      const QRectF v = _camera->canvas_transform().mapRect(area).adjusted(-3, -3, 3, 3) & QRectF(rect());
+      if (!v.isEmpty()) _repaint(QRegion(v.toAlignedRect()), true);
+    });
     connect(_canvas, &Canvas::tool_drawing_changed, this, [this](const QList<QRect>& rects, bool everywhere) {
       _repaint(everywhere ? QRegion(rect()) : _to_view(rects), false);
     });
