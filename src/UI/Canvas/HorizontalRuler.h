@@ -26,6 +26,7 @@ class HorizontalRuler : public CanvasRuler {
   void enterEvent(QEnterEvent* event) override;
 
  private:
-  QPointF _press_local;
+  // Where the last press was; outside the corner square until one comes.
+  QPointF _press_local{RULER_WIDTH, 0};
   void mousePressEvent(QMouseEvent* event) override;
 };
