@@ -132,7 +132,8 @@ QList<CanvasRuler::Tick> CanvasRuler::ticks() {
 
 void CanvasRuler::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
+  // Dark under the white ticks, a shade below the view's background.
+  painter.fillRect(rect(), (view ? view->clear_color : QColor(64, 64, 64)).darker(140));
   const QList<Tick> list = ticks();
   QFont font = Global::instance().theme_font;
   font.setPixelSize(std::max(1, Global::instance().font_size));
