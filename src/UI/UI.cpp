@@ -1,8 +1,8 @@
 #include "UI/UI.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "Classes/Cels/BaseCel.h"

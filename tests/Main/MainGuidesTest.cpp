@@ -94,7 +94,9 @@ TEST_F(MainGuidesTest, AGuideFromTheRulerIsSavedReopenedAndDraggedBackOff) {
   EXPECT_TRUE(guides[0]->is_shown());
   EXPECT_DOUBLE_EQ(guides[0]->points[0].y(), record["pos"].toDouble());
   for (const auto& object : p->guides) {
-    if (auto* old = qobject_cast<Guide*>(object.data())) EXPECT_FALSE(old->is_shown());
+    if (auto* old = qobject_cast<Guide*>(object.data())) {
+      EXPECT_FALSE(old->is_shown());
+    }
   }
 
   // Grabbed left of the image (a drawing tool is in the left slot) and dropped over the ruler.

@@ -295,8 +295,8 @@ void Canvas::queue_overlay_redraw(const QRect& area) {
   if (!area.isEmpty()) emit area_changed({_as_painted(area)});
 }
 
-void Canvas::queue_overlay_strip(const QRectF& area) {
-  if (!area.isNull()) emit overlay_strip_changed(area);
+void Canvas::queue_overlay_strip(const QRectF& area, bool over_tools_copy) {
+  if (!area.isNull()) emit overlay_strip_changed(area, over_tools_copy);
 }
 
 QRect Canvas::_as_painted(const QRect& rect) const {

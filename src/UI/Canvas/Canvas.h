@@ -123,8 +123,9 @@ class Canvas : public QObject {
   // of the frame): the views repaint that, without recompositing.
   void queue_overlay_redraw(const QRect& area);
   // The same to a fraction of a pixel, for an overlay drawn with the plain canvas transform
-  // (guide lines): the views repaint `area` and a few screen pixels around it.
-  void queue_overlay_strip(const QRectF& area);
+  // (guide lines): the views repaint `area` and a few screen pixels around it. `over_tools_copy`:
+  // the overlay paints over the view's kept copy, like the tools (the mouse guides).
+  void queue_overlay_strip(const QRectF& area, bool over_tools_copy = false);
   // Where the frame's pixels at `rect` show in the views (canvas pixels as painted: mirrored
   // with the view, and at every tile copy).
   QList<QRect> shown_region(const QRect& rect) const;
@@ -162,7 +163,7 @@ class Canvas : public QObject {
   // The composite changed inside this rectangle (canvas pixels).
   void frame_changed(const QRect& rect);
   // An overlay changed only around this area (canvas pixels, not mirrored).
-  void overlay_strip_changed(const QRectF& area);
+  void overlay_strip_changed(const QRectF& area, bool over_tools_copy);
 
  private:
   QList<QPointer<CanvasOverlay>> _overlays[CanvasOverlay::LAYER_COUNT];

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPen>
 #include <QTabletEvent>
+#include <QVector>
 #include <algorithm>
 #include <cmath>
 
@@ -316,6 +317,29 @@ void Guide::stroke_line(QPainter& painter, const View& view, const QLineF& canva
   painter.save();
   painter.resetTransform();
   painter.setRenderHint(QPainter::Antialiasing, false);
+  if (dotted && (std::abs(cut->dx()) < 1e-9 || std::abs(cut->dy()) < 1e-9)) {
+    // Along the view's axes (the mouse guides, on every motion): the dots as plain squares,
+    // in phase with the line's own start; a dashed pen would outline each one.
+    const bool flat = std::abs(cut->dy()) < 1e-9;
+    const double period = 2 * width;
+    const double start = flat ? std::min(cut->x1(), cut->x2()) : std::min(cut->y1(), cut->y2());
+    const double end = flat ? std::max(cut->x1(), cut->x2()) : std::max(cut->y1(), cut->y2());
+    const double anchor = flat ? v.x1() : v.y1();
+    double at = anchor + std::floor((start - anchor) / period) * period;
+    QVector<QRectF> dots;
+    dots.reserve(int((end - at) / period) + 2);
+    for (; at < end; at += period) {
+      const double a = std::max(at, start), b = std::min(at + width, end);
+      if (b <= a) continue;
+      dots.append(flat ? QRectF(a, cut->y1() - width / 2, b - a, width)
+                       : QRectF(cut->x1() - width / 2, a, width, b - a));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRects(dots);
+    painter.restore();
+    return;
+  }
   QPen pen(color, width);
   pen.setCapStyle(Qt::FlatCap);
   if (dotted) {

@@ -40,8 +40,8 @@ void MouseGuide::_set(bool now_shown, QPointF at) {
   shown = now_shown;
   const QRectF after = _strip();
   if (before == after || !_canvas) return;
-  if (!before.isNull()) _canvas->queue_overlay_strip(before);
-  if (!after.isNull()) _canvas->queue_overlay_strip(after);
+  if (!before.isNull()) _canvas->queue_overlay_strip(before, true);
+  if (!after.isNull()) _canvas->queue_overlay_strip(after, true);
 }
 
 bool MouseGuide::input(QEvent* event, QPointF canvas_position) {
