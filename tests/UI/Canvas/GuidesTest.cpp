@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <memory>
 
@@ -243,6 +244,24 @@ TEST_F(GuidesTest, ARulerGuideReleasedOutsideLeavesTheMarkAlone) {
   EXPECT_EQ(turned->points[0], QPointF(7, -19999));
   QMouseEvent up = mouse(QEvent::MouseButtonRelease, Qt::NoButton);
   turned->force_input(&up, {7, 8});
+  // A press in the corner square pulls out a crossing of two guides that follow one drag.
+  view->camera()->set_camera_angle(0);
+  ruler->resize(656, 16);
+  const qsizetype crossing_from = project->guides.size();
+  QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(5, 8));
+  ASSERT_EQ(project->guides.size(), crossing_from + 2);
+  auto* first = qobject_cast<Guide*>(project->guides[crossing_from].data());
+  auto* second = qobject_cast<Guide*>(project->guides[crossing_from + 1].data());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->type, Guide::VERTICAL);
+  EXPECT_EQ(second->type, Guide::HORIZONTAL);
+  QMouseEvent held = mouse(QEvent::MouseMove, Qt::LeftButton);
+  for (Guide* guide : {first, second}) guide->force_input(&held, {12.2, 30.4});
+  EXPECT_EQ(first->points[0].x(), 12.0);
+  EXPECT_EQ(second->points[0].y(), 30.5);
+  QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_TRUE(g.can_draw);
+  EXPECT_FALSE(first->has_focus || second->has_focus);
   // With guides hidden a press makes nothing.
   g.show_guides = false;
   const qsizetype count = project->guides.size();
