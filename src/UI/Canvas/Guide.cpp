@@ -199,7 +199,6 @@ bool Guide::_handle(QEvent* event, QPointF canvas_position) {
     }
   }
   if (has_focus && button.held && points.size() >= 2) {
-    const QList<QPointF> before = points;
     switch (type) {
       case HORIZONTAL:
         points[0].setY(round_half(mouse_pos.y()));
@@ -223,7 +222,6 @@ bool Guide::_handle(QEvent* event, QPointF canvas_position) {
       }
     }
     _alpha = _outside_canvas() ? 0.5 : 1.0;
-    (void)before;
     _changed();
     used = true;
   }
