@@ -19,8 +19,11 @@
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
 #include "UI/Canvas/GridOverlay.h"
+#include "UI/Canvas/Guide.h"
+#include "UI/Canvas/HorizontalRuler.h"
 #include "UI/Canvas/Measurements.h"
 #include "UI/Canvas/ToolInterface.h"
+#include "UI/Canvas/VerticalRuler.h"
 
 // Compare within one run: each grid kind at two sides (twice the side should cost at most
 // 2.5x for cartesian and smooth, 4.5x for stepped and hexagonal), the pointer-motion redraw
@@ -146,6 +149,96 @@ static void BM_PointerMotionOverlays(benchmark::State& state) {
   g.draw_grid = g.draw_pixel_grid = false;
 }
 BENCHMARK(BM_PointerMotionOverlays)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The pointer motion above (a 16 x 16 change, the event, the repaint of what the view asked for)
+// at zoom 1 or 500 (range 1), with the rulers, 100 guides, the four symmetry axes and the mouse
+// guides shown (range 0 = 1), all hidden (0), only the mouse guides (2) or only guides and axes
+// (3). Shown should stay within 1.5x of hidden: the lines repaint only the strips they leave
+// and enter.
+static void BM_PointerMotionGuides(benchmark::State& state) {
+  const int side = kavlen_bench::size(2048, 64);
+  auto project = make_project(side);
+  Global& g = Global::instance();
+  const bool shown = state.range(0) >= 1;
+  const double zoom = double(state.range(1));
+  const bool guides_before = g.show_guides, mouse_before = g.show_mouse_guides;
+  g.show_guides = shown && state.range(0) != 2;
+  g.show_mouse_guides = shown && state.range(0) != 3;
+  g.show_x_symmetry_axis = g.show_y_symmetry_axis = g.show_xy_symmetry_axis = g.show_x_minus_y_symmetry_axis =
+      shown;
+  Canvas canvas;
+  OutlineTool tool;
+  canvas.set_tool(&tool);
+  CanvasView view(&canvas);
+  QImage screen(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  view.resize(screen.size());
+  view.camera()->set_viewport_size(QSizeF(screen.size()));
+  view.camera()->set_zoom(QPointF(zoom, zoom));
+  view.camera()->set_offset(QPointF(side / 2.0 + 0.3, side / 2.0 + 0.3));
+  HorizontalRuler horizontal;
+  VerticalRuler vertical;
+  horizontal.resize(1296, 16);
+  vertical.resize(16, 720);
+  horizontal.set_view(&view, &view);
+  vertical.set_view(&view, &view);
+  QImage ruler_image(1296, 16, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 100; ++i) {
+    auto* guide = new Guide(&canvas);
+    guide->type = i % 2 ? Guide::VERTICAL : Guide::HORIZONTAL;
+    guide->has_focus = false;
+    const double pos = (i / 2) * side / 50.0 + 0.5;
+    if (guide->type == Guide::HORIZONTAL) {
+      guide->add_point({-Guide::LOADED_EXTENT, pos});
+      guide->add_point({Guide::LOADED_EXTENT, pos});
+    } else {
+      guide->add_point({pos, -Guide::LOADED_EXTENT});
+      guide->add_point({pos, Guide::LOADED_EXTENT});
+    }
+    guide->ready(&canvas);
+  }
+  auto image = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0])->image();
+  ImageOps::fill_rect(image->image, QRect(side / 4, side / 4, side / 2, side / 2), Color(1, 0, 0, 1));
+  ImageOps::fill_rect(image->image, QRect(0, side / 2, side, 16), Color(0, 0.5f, 0.2f, 1));
+  image->mark_changed();
+  {
+    QPainter painter(&screen);
+    view.render_region(painter, view.rect());
+    horizontal.render(&ruler_image);
+  }
+  int step = 0;
+  double area = 0;
+  for (auto _ : state) {
+    // The tool's 16 x 16 change as in the motion above, then the pointer event.
+    const QRect changed((step * 16) % (side - 16), side / 2, 16, 16);
+    ImageOps::fill_rect(image->image, changed, Color(float(step % 2), 0.5f, 0.2f, 1));
+    image->mark_changed(changed);
+    canvas.update_selected_cels_textures();
+    canvas.queue_redraw_rect(changed);
+    const QPointF at(640 + (step % 40) * 3, 360 + (step % 7));
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    canvas.handle_input(&move, view.camera()->screen_to_canvas(at), true);
+    QPainter painter(&screen);
+    const QRegion region = view.pending_region();
+    area += double(region.boundingRect().width()) * region.boundingRect().height();
+    view.render_region(painter, region);
+    ++step;
+  }
+  // The bounds of what each motion repaints, in view pixels.
+  state.counters["repainted_bounds"] = area / std::max(1, step);
+  canvas.set_tool(nullptr);
+  g.show_guides = guides_before;
+  g.show_mouse_guides = mouse_before;
+  g.show_x_symmetry_axis = g.show_y_symmetry_axis = g.show_xy_symmetry_axis = g.show_x_minus_y_symmetry_axis =
+      false;
+}
+BENCHMARK(BM_PointerMotionGuides)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 500})
+    ->Args({1, 500})
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The first used-rectangle scan of a 4096 image (range 0), a repeat from the cache (range 1),
 // and a memcpy of its bytes for comparison.

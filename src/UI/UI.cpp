@@ -1,5 +1,6 @@
 #include "UI/UI.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -11,6 +12,8 @@
 #include "Services/Global.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/CanvasView.h"
+#include "UI/Canvas/HorizontalRuler.h"
+#include "UI/Canvas/VerticalRuler.h"
 #include "UI/Canvas/ViewportContainer.h"
 #include "UI/CanvasPreviewContainer/CanvasPreviewContainer.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -30,10 +33,18 @@ UI::UI(QWidget* parent, Canvas* canvas) : QWidget(parent) {
       auto* inner = new QVBoxLayout(panel);
       inner->setContentsMargins(0, 0, 0, 0);
       auto* viewport = new ViewportContainer(panel);
-      inner->addWidget(viewport);
+      const bool main = name == QLatin1String("Main Canvas");
+      if (canvas && main) {
+        _add_rulers(panel, inner, viewport);
+      } else {
+        inner->addWidget(viewport);
+      }
       if (canvas) {
-        const bool main = name == QLatin1String("Main Canvas");
-        viewport->set_viewport(new CanvasView(canvas, main ? CanvasCamera::MAIN : CanvasCamera::SECOND));
+        auto* view = new CanvasView(canvas, main ? CanvasCamera::MAIN : CanvasCamera::SECOND);
+        viewport->set_viewport(view);
+        if (main) {
+          for (CanvasRuler* ruler : panel->findChildren<CanvasRuler*>()) ruler->set_view(view, viewport);
+        }
       }
       if (name == QLatin1String("Main Canvas")) {
         main_viewport = viewport;
@@ -71,6 +82,23 @@ const QStringList& UI::panel_names() {
       QStringLiteral("Recorder"),           QStringLiteral("Tiles"),
   };
   return names;
+}
+
+void UI::_add_rulers(QWidget* panel, QBoxLayout* box, QWidget* viewport) {
+  // The horizontal ruler spans the corner square above the vertical one.
+  auto* horizontal = new HorizontalRuler(panel);
+  box->addWidget(horizontal);
+  auto* row = new QWidget(panel);
+  row->setObjectName(QStringLiteral("ViewportandVerticalRuler"));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(0);
+  auto* vertical = new VerticalRuler(row);
+  line->addWidget(vertical);
+  line->addWidget(viewport);
+  box->addWidget(row, 1);
+  box->setSpacing(0);
+  horizontal->vertical_ruler = vertical;
 }
 
 QWidget* UI::_make_placeholder(const QString& name) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AnimationTimeline;
+class QBoxLayout;
 class DockableContainer;
 class Canvas;
 class ViewportContainer;
@@ -42,4 +43,5 @@ class UI : public QWidget {
 
  private:
   QWidget* _make_placeholder(const QString& name);
+  void _add_rulers(QWidget* panel, QBoxLayout* box, QWidget* viewport);
 };

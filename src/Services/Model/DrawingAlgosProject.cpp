@@ -11,6 +11,7 @@
 #include "Classes/SelectionInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Classes/SessionContext.h"
+#include "Classes/SymmetryAxisLine.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
 #include "Services/Model/DrawingAlgos.h"
@@ -197,6 +198,8 @@ void DrawingAlgos::general_do_and_undo_scale(int width, int height, const UndoSn
         project->x_symmetry_point = old_x;
         project->y_symmetry_point = old_y;
       });
+  const SymmetryAxisLine::Steps axis_lines = SymmetryAxisLine::scale_steps(*project, rx, ry);
+  edit->add_step(axis_lines.do_step, axis_lines.undo_step);
   // Cels without pixels of their own (3D viewports...) follow the new size after the pixels.
   auto resize_cels = [project] {
     for (const auto& frame : project->frames) {

@@ -24,7 +24,9 @@
 #include "UI/Canvas/ColorIndex.h"
 #include "UI/Canvas/CropRect.h"
 #include "UI/Canvas/GridOverlay.h"
+#include "UI/Canvas/GuideLayer.h"
 #include "UI/Canvas/Measurements.h"
+#include "UI/Canvas/MouseGuide.h"
 #include "UI/Canvas/OnionSkinning.h"
 #include "UI/Canvas/PixelGrid.h"
 #include "UI/Canvas/ReferenceImages.h"
@@ -109,6 +111,15 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
   reference_image_container = new ReferenceImages(this, this);
   add_overlay(CanvasOverlay::REFERENCE_IMAGES, reference_image_container);
   add_input_handler(reference_image_container);
+  mouse_guide_container = new QObject(this);
+  mouse_guide_container->setObjectName(QStringLiteral("MouseGuideContainer"));
+  // First among the handlers: a guide that takes the pointer hides them at the next event.
+  for (int type : {MouseGuide::VERTICAL, MouseGuide::HORIZONTAL}) {
+    auto* line = new MouseGuide(this, type, mouse_guide_container);
+    add_overlay(CanvasOverlay::MOUSE_GUIDES, line);
+    add_input_handler(line, type);
+  }
+  guide_layer = new GuideLayer(this);
   // A press an overlay owns ends with the project it was made on.
   connect(&g, &Global::project_about_to_switch, this, &Canvas::release_pointer);
   connect(&g, &Global::project_switched, this, &Canvas::release_pointer);
@@ -288,6 +299,10 @@ void Canvas::queue_redraw_rect(const QRect& changed) {
 
 void Canvas::queue_overlay_redraw(const QRect& area) {
   if (!area.isEmpty()) emit area_changed({_as_painted(area)});
+}
+
+void Canvas::queue_overlay_strip(const QRectF& area, bool over_tools_copy) {
+  if (!area.isNull()) emit overlay_strip_changed(area, over_tools_copy);
 }
 
 QRect Canvas::_as_painted(const QRect& rect) const {

@@ -19,6 +19,7 @@ class BaseLayer;
 class ColorIndex;
 class CropRect;
 class GridOverlay;
+class GuideLayer;
 class Measurements;
 class PixelGrid;
 class ReferenceImages;
@@ -77,6 +78,10 @@ class Canvas : public QObject {
   CropRect* crop_rect = nullptr;
   Measurements* measurements = nullptr;
   ReferenceImages* reference_image_container = nullptr;
+  // "MouseGuideContainer": the two mouse guides (vertical, horizontal).
+  QObject* mouse_guide_container = nullptr;
+  // Makes each project's guides and axes when it is first shown.
+  GuideLayer* guide_layer = nullptr;
 
   // --- Overlays ---
   // Every view paints the layers in their fixed order, each layer's overlays in the order
@@ -119,6 +124,10 @@ class Canvas : public QObject {
   // An overlay changed only inside `area` (canvas pixels, mirrored here with the view; nothing
   // of the frame): the views repaint that, without recompositing.
   void queue_overlay_redraw(const QRect& area);
+  // The same to a fraction of a pixel, for an overlay drawn with the plain canvas transform
+  // (guide lines): the views repaint `area` and a few screen pixels around it. `over_tools_copy`:
+  // the overlay paints over the view's kept copy, like the tools (the mouse guides).
+  void queue_overlay_strip(const QRectF& area, bool over_tools_copy = false);
   // Where the frame's pixels at `rect` show in the views (canvas pixels as painted: mirrored
   // with the view, and at every tile copy).
   QList<QRect> shown_region(const QRect& rect) const;
@@ -155,6 +164,8 @@ class Canvas : public QObject {
   void document_changed();
   // The composite changed inside this rectangle (canvas pixels).
   void frame_changed(const QRect& rect);
+  // An overlay changed only around this area (canvas pixels, not mirrored).
+  void overlay_strip_changed(const QRectF& area, bool over_tools_copy);
 
  private:
   QList<QPointer<CanvasOverlay>> _overlays[CanvasOverlay::LAYER_COUNT];

@@ -54,6 +54,10 @@ CanvasView::CanvasView(Canvas* canvas, int camera_index, QWidget* parent) : QWid
     connect(_canvas, &Canvas::redraw_requested, this, repaint);
     connect(_canvas, &Canvas::area_changed, this,
             [this](const QList<QRect>& rects) { _repaint(_to_view(rects), true); });
+    connect(_canvas, &Canvas::overlay_strip_changed, this, [this](const QRectF& area, bool over_copy) {
+      const QRectF v = _camera->canvas_transform().mapRect(area).adjusted(-3, -3, 3, 3) & QRectF(rect());
+      if (!v.isEmpty()) _repaint(QRegion(v.toAlignedRect()), !over_copy);
+    });
     connect(_canvas, &Canvas::tool_drawing_changed, this, [this](const QList<QRect>& rects, bool everywhere) {
       _repaint(everywhere ? QRegion(rect()) : _to_view(rects), false);
     });
@@ -164,18 +168,34 @@ void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect, 
   }
   paint_layers(CanvasOverlay::TILE_COPIES, CanvasOverlay::TILE_COPIES);
   _canvas->color_index->paint(painter, *project, _camera->zoom().x(), t, visible);
-  paint_layers(CanvasOverlay::PIXEL_GRID, CanvasOverlay::MEASUREMENTS);
+  // The mouse guides move with every pointer motion: they go over the kept copy with the tools.
+  paint_layers(CanvasOverlay::PIXEL_GRID, CanvasOverlay::GUIDES);
+  paint_layers(CanvasOverlay::MEASUREMENTS, CanvasOverlay::MEASUREMENTS);
 }
 
 void CanvasView::_render_tools(QPainter& painter) {
   Global& g = Global::instance();
   if (!_canvas || !g.current_project()) return;
+  const QRect painted = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & rect() : rect();
   painter.save();
   painter.setTransform(_camera->canvas_transform());
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (!_canvas->previews_sprite.isNull())
     painter.drawImage(_canvas->previews_sprite_position, _canvas->previews_sprite);
+  const QList<CanvasOverlay*> mouse_guides = _canvas->overlays(CanvasOverlay::MOUSE_GUIDES);
+  if (!mouse_guides.isEmpty()) {
+    CanvasOverlay::View view;
+    view.project = g.current_project();
+    view.scale = std::max(1e-6, _camera->zoom().x());
+    view.canvas_to_view = _camera->canvas_transform();
+    view.viewport = rect();
+    view.view_rect = painted;
+    view.camera_index = _camera->index;
+    for (CanvasOverlay* overlay : mouse_guides) {
+      if (overlay->is_visible()) overlay->paint(painter, view);
+    }
+  }
   if (g.can_draw) {
     const double width = 1.0 / std::max(1e-6, _camera->zoom().x());
     if (ToolInterface* tool = _canvas->tool()) {
@@ -216,8 +236,22 @@ void CanvasView::render_region(QPainter& painter, const QRegion& region) {
     _stale -= todo;
   }
   painter.save();
-  painter.setClipRegion(region, Qt::IntersectClip);
-  painter.drawImage(QPointF(0, 0), _under_tools);
+  // A few rectangles one by one, each copying only its own pixels of the copy (it is opaque): a
+  // copy of the whole image cut by a region of thin strips across the view (guide lines) makes
+  // the painter walk every row of the image.
+  if (region.rectCount() > 1 && region.rectCount() <= 16) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) {
+      const QRect part = r & rect();
+      painter.drawImage(QRectF(part), _under_tools,
+                        QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRegion(region, Qt::IntersectClip);
+  } else {
+    painter.setClipRegion(region, Qt::IntersectClip);
+    painter.drawImage(QPointF(0, 0), _under_tools);
+  }
   _render_tools(painter);
   painter.restore();
 }
