@@ -44,6 +44,7 @@ src/UI/ColorPickers               ui
 src/UI/Dialogs                    ui
 src/UI/Dialogs/ImageEffects       ui
 src/UI/Timeline                   ui
+src/UI/Recorder                   ui
 src/Palette                       ui
 src/Main                          main
 src/Shaders                       resources

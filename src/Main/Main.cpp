@@ -33,6 +33,7 @@
 #include "Main/FileCommands.h"
 #include "Main/LayoutRestore.h"
 #include "Main/ProjectMenu.h"
+#include "UI/Recorder/RecorderPanel.h"
 #include "Main/QuitSequence.h"
 #include "Main/TransformCommands.h"
 #include "Main/ViewMenu.h"
@@ -461,6 +462,7 @@ void Main::ready() {
     ui->replace_panel(QStringLiteral("Palettes"), palette_panel);
     g.palette_panel = palette_panel;
     ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
+    ui->replace_panel(QStringLiteral("Recorder"), new RecorderPanel);
   }
   if (!_lospec_client) {
     _lospec_client = new LospecClient(this);
