@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -752,6 +753,10 @@ std::optional<RecorderPanel::GifRuns> RecorderPanel::gif_arguments(const QString
               start,
               QStringLiteral("-i"),
               pattern,
+              // The image demuxer by name: probing could pick another reader, which has no
+              // pattern option.
+              QStringLiteral("-f"),
+              QStringLiteral("image2"),
               QStringLiteral("-pattern_type"),
               QStringLiteral("none"),
               QStringLiteral("-i"),
@@ -772,12 +777,18 @@ bool RecorderPanel::_run_encoder(const QStringList& arguments) {
   connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) loop.quit();
   });
-  connect(&process, &QProcess::readyRead, &process, [&process] { process.readAll(); });
+  // The encoder's talk is kept for the console when it fails.
+  QByteArray output;
+  connect(&process, &QProcess::readyRead, &process, [&process, &output] { output += process.readAll(); });
+  process.setStandardInputFile(QProcess::nullDevice());
   process.start(Global::instance().ffmpeg_path, arguments);
   if (process.state() != QProcess::NotRunning) loop.exec();
   if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
-  return process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart &&
-         process.exitCode() == 0;
+  output += process.readAll();
+  const bool ok = process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart &&
+                  process.exitCode() == 0;
+  if (!ok) qWarning().noquote() << "The encoder failed:" << QString::fromLocal8Bit(output.right(2000));
+  return ok;
 }
 
 bool RecorderPanel::export_gif(Project* project) {

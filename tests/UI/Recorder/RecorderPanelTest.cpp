@@ -120,7 +120,7 @@ TEST(RecorderGifArguments, ExactArgumentListsAndFrameRates) {
     EXPECT_EQ(runs->palette, QStringList({"-y", "-start_number", start, "-i", pattern, "-frames:v", count,
                                           "-filter_complex", "[0:v] palettegen", "-update", "1", palette}));
     EXPECT_EQ(runs->gif, QStringList({"-y", "-framerate", c.want_rate, "-start_number", start, "-i", pattern,
-                                      "-pattern_type", "none", "-i", palette, "-filter_complex", "paletteuse",
+                                      "-f", "image2", "-pattern_type", "none", "-i", palette, "-filter_complex", "paletteuse",
                                       "-frames:v", count, "file:/tmp/rec/x%d/50%.gif"}));
   }
   // Fewer than one frame runs no encoder.
