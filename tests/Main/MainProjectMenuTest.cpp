@@ -49,13 +49,15 @@ TEST_F(MainProjectMenuTest, FollowsSelectAndListsTheImageGroupInItsOrder) {
   const qsizetype select = bar.indexOf(w.findChild<QMenu*>(QStringLiteral("SelectMenu"))->menuAction());
   ASSERT_GE(select, 0);
   EXPECT_EQ(bar.value(select + 1), menu->menuAction());
-  EXPECT_EQ(menu->actions(), (QList<QAction*>{action("scale_image"), action("resize_canvas")}));
+  EXPECT_EQ(menu->actions(),
+            (QList<QAction*>{action("project_properties"), action("scale_image"), action("resize_canvas")}));
   // A command of the group registered later takes its place in the group's order.
   Commands::instance().register_command(QStringLiteral("crop_to_content"), [] {});
   EXPECT_EQ(menu->actions(),
-            (QList<QAction*>{action("scale_image"), action("crop_to_content"), action("resize_canvas")}));
+            (QList<QAction*>{action("project_properties"), action("scale_image"), action("crop_to_content"),
+                             action("resize_canvas")}));
   Commands::instance().unregister_command(QStringLiteral("crop_to_content"));
-  EXPECT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions().size(), 3);
 }
 
 TEST_F(MainProjectMenuTest, TransformCommandsOpenTheirDialogs) {

@@ -72,9 +72,9 @@ TEST_F(MainRecorderTest, RecordsFiveEditsIntoAGifWithTheRealEncoder) {
   ASSERT_TRUE(QFileInfo::exists(gif)) << QDir(dir).entryList().join(", ").toStdString();
   EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath("palette.png")));
   QProcess probe;
-  probe.start(ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                        "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1",
-                        "file:" + gif});
+  probe.start(ffprobe,
+              {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+               "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", "file:" + gif});
   ASSERT_TRUE(probe.waitForFinished(30000));
   const QString out = QString::fromUtf8(probe.readAllStandardOutput());
   EXPECT_TRUE(out.contains("width=32")) << out.toStdString();

@@ -105,7 +105,8 @@ RecorderPanel::Recorder::Recorder(Project* p, RecorderPanel* panel) : project(p)
   // A folder of its own: the time carries no date, so an existing one gets a number.
   const QString base = stem_of(project) + folder_stamp(panel->now());
   QString dir = QDir(panel->_chosen_dir).filePath(base);
-  for (int n = 2; QFileInfo::exists(dir); ++n) dir = QDir(panel->_chosen_dir).filePath(base + QStringLiteral("_%1").arg(n));
+  for (int n = 2; QFileInfo::exists(dir); ++n)
+    dir = QDir(panel->_chosen_dir).filePath(base + QStringLiteral("_%1").arg(n));
   QDir().mkpath(dir);
   save_directory = dir;
   file_stem = stem_of(project);
@@ -138,7 +139,8 @@ void RecorderPanel::Recorder::update_settings() {
   RecorderPanel* panel = recorder_panel;
   if (panel->capture_method == ACTIONS) {
     if (project->undo_redo)
-      _trigger = connect(project->undo_redo.get(), &UndoRedo::version_changed, this, [this] { capture_frame(); });
+      _trigger =
+          connect(project->undo_redo.get(), &UndoRedo::version_changed, this, [this] { capture_frame(); });
     return;
   }
   panel->_capture_timer.setInterval(panel->capture_method == MOUSE_MOTION
@@ -171,7 +173,8 @@ void RecorderPanel::Recorder::capture_frame() {
   }
   const qint64 free = panel->_source->free_bytes(save_directory);
   if (free >= 0 && free < MIN_FREE_BYTES) {
-    panel->_report(RecorderPanel::tr("Less than 512 MiB are free on the disk of \"%1\"; the recording ended.").arg(save_directory));
+    panel->_report(RecorderPanel::tr("Less than 512 MiB are free on the disk of \"%1\"; the recording ended.")
+                       .arg(save_directory));
     panel->finalize_recording(project);
     return;
   }
@@ -194,7 +197,8 @@ void RecorderPanel::Recorder::capture_frame() {
   } else {
     snapshot = canvas_snapshot(project, start_size, panel->scaling_enabled, panel->scale_percent);
   }
-  const QString path = QDir(save_directory).filePath(file_stem + QStringLiteral("_%1.png").arg(frames_captured));
+  const QString path =
+      QDir(save_directory).filePath(file_stem + QStringLiteral("_%1.png").arg(frames_captured));
   if (!writer.enqueue(snapshot, path)) return;
   frames_captured += 1;
 }
@@ -206,11 +210,13 @@ QImage RecorderPanel::fit_snapshot(QImage image, QSize start_size, bool scaling,
   if (image.format() != QImage::Format_RGBA8888) image = image.convertToFormat(QImage::Format_RGBA8888);
   start_size = start_size.boundedTo(QSize(MAX_SIDE, MAX_SIDE)).expandedTo(QSize(1, 1));
   if (image.size() != start_size)
-    image = ImageOps::resize(image, start_size.width(), start_size.height(), ImageOps::Interpolation::NEAREST);
+    image =
+        ImageOps::resize(image, start_size.width(), start_size.height(), ImageOps::Interpolation::NEAREST);
   int factor = scaling ? scale_percent / 100 : 0;
   factor = std::min(factor, MAX_SIDE / std::max(image.width(), image.height()));
   if (factor > 1)
-    image = ImageOps::resize(image, image.width() * factor, image.height() * factor, ImageOps::Interpolation::NEAREST);
+    image = ImageOps::resize(image, image.width() * factor, image.height() * factor,
+                             ImageOps::Interpolation::NEAREST);
   return image;
 }
 
@@ -397,7 +403,8 @@ void RecorderPanel::_build_options_dialog() {
   _rect_size->set_max_value(QVector2D(MAX_SIDE, MAX_SIDE));
   area->addRow(tr("Area size:"), _rect_size);
   connect(_rect_size, &ValueSliderV2::value_changed, this, [this](const QVector2D& v) {
-    record_area.setSize(v.toPoint().isNull() ? QSize(1, 1) : QSize(int(v.x()), int(v.y())).expandedTo(QSize(1, 1)));
+    record_area.setSize(v.toPoint().isNull() ? QSize(1, 1)
+                                             : QSize(int(v.x()), int(v.y())).expandedTo(QSize(1, 1)));
     update_preview();
     _setting_changed();
   });
@@ -590,7 +597,8 @@ void RecorderPanel::repopulate_screen_options() {
   const QSignalBlocker block(_target_screen);
   _target_screen->clear();
   for (const auto& target : std::as_const(_targets)) _target_screen->addItem(target.text);
-  if (!_targets.isEmpty()) _target_screen->setCurrentIndex(std::clamp(target_window_idx, 0, int(_targets.size()) - 1));
+  if (!_targets.isEmpty())
+    _target_screen->setCurrentIndex(std::clamp(target_window_idx, 0, int(_targets.size()) - 1));
 }
 
 void RecorderPanel::update_preview(bool reset_region) {
@@ -633,7 +641,8 @@ void RecorderPanel::_update_follow_mouse_preview() {
   if (!_preview->isVisible()) return;
   const QSize limit = host->size() - record_area.size();
   QPoint pos = pointer - QPoint(record_area.width() / 2, record_area.height() / 2);
-  pos = QPoint(std::clamp(pos.x(), 0, std::max(0, limit.width())), std::clamp(pos.y(), 0, std::max(0, limit.height())));
+  pos = QPoint(std::clamp(pos.x(), 0, std::max(0, limit.width())),
+               std::clamp(pos.y(), 0, std::max(0, limit.height())));
   if (pos == record_area.topLeft()) return;
   record_area.moveTopLeft(pos);
   update_preview();
@@ -728,7 +737,8 @@ void RecorderPanel::finalize_recording(Project* project) {
 
 std::optional<RecorderPanel::GifRuns> RecorderPanel::gif_arguments(const QString& folder, const QString& stem,
                                                                    int saved, int start_frame, int end_frame,
-                                                                   int export_by, double fps, double duration) {
+                                                                   int export_by, double fps,
+                                                                   double duration) {
   start_frame = std::max(0, start_frame);
   const int end = end_frame == -1 ? saved : std::min(end_frame, saved);
   const int count = end - start_frame;
@@ -738,33 +748,31 @@ std::optional<RecorderPanel::GifRuns> RecorderPanel::gif_arguments(const QString
   const QString pattern = Ffmpeg::file_argument(dir.filePath(stem)).replace('%', QStringLiteral("%%")) +
                           QStringLiteral("_%d.png");
   const QString palette = Ffmpeg::file_argument(dir.filePath(QStringLiteral("palette.png")));
-  const double rate = export_by == DURATION_DETERMINES_FPS ? count / std::max(0.01, duration) : std::max(0.01, fps);
+  const double rate =
+      export_by == DURATION_DETERMINES_FPS ? count / std::max(0.01, duration) : std::max(0.01, fps);
   GifRuns runs;
   runs.frame_count = count;
   runs.frame_rate = real_text(rate);
   const QString start = QString::number(start_frame), frames = QString::number(count);
-  runs.palette = {QStringLiteral("-y"), QStringLiteral("-start_number"), start, QStringLiteral("-i"), pattern,
-                  QStringLiteral("-frames:v"), frames, QStringLiteral("-filter_complex"),
-                  QStringLiteral("[0:v] palettegen"), QStringLiteral("-update"), QStringLiteral("1"), palette};
-  runs.gif = {QStringLiteral("-y"),
-              QStringLiteral("-framerate"),
-              runs.frame_rate,
-              QStringLiteral("-start_number"),
-              start,
-              QStringLiteral("-i"),
-              pattern,
+  runs.palette = {QStringLiteral("-y"),
+                  QStringLiteral("-start_number"),
+                  start,
+                  QStringLiteral("-i"),
+                  pattern,
+                  QStringLiteral("-frames:v"),
+                  frames,
+                  QStringLiteral("-filter_complex"),
+                  QStringLiteral("[0:v] palettegen"),
+                  QStringLiteral("-update"),
+                  QStringLiteral("1"),
+                  palette};
+  runs.gif = {QStringLiteral("-y"), QStringLiteral("-framerate"), runs.frame_rate,
+              QStringLiteral("-start_number"), start, QStringLiteral("-i"), pattern,
               // The image demuxer by name: probing could pick another reader, which has no
               // pattern option.
-              QStringLiteral("-f"),
-              QStringLiteral("image2"),
-              QStringLiteral("-pattern_type"),
-              QStringLiteral("none"),
-              QStringLiteral("-i"),
-              palette,
-              QStringLiteral("-filter_complex"),
-              QStringLiteral("paletteuse"),
-              QStringLiteral("-frames:v"),
-              frames,
+              QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-pattern_type"),
+              QStringLiteral("none"), QStringLiteral("-i"), palette, QStringLiteral("-filter_complex"),
+              QStringLiteral("paletteuse"), QStringLiteral("-frames:v"), frames,
               Ffmpeg::file_argument(dir.filePath(stem + QStringLiteral(".gif")))};
   return runs;
 }
@@ -785,8 +793,8 @@ bool RecorderPanel::_run_encoder(const QStringList& arguments) {
   if (process.state() != QProcess::NotRunning) loop.exec();
   if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
   output += process.readAll();
-  const bool ok = process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart &&
-                  process.exitCode() == 0;
+  const bool ok = process.exitStatus() == QProcess::NormalExit &&
+                  process.error() != QProcess::FailedToStart && process.exitCode() == 0;
   if (!ok) qWarning().noquote() << "The encoder failed:" << QString::fromLocal8Bit(output.right(2000));
   return ok;
 }
@@ -796,8 +804,8 @@ bool RecorderPanel::export_gif(Project* project) {
   if (it == recorded_projects.end()) return false;
   Recorder& recorder = **it;
   recorder.writer.wait_all();
-  const auto runs = gif_arguments(recorder.save_directory, recorder.file_stem, recorder.writer.saved(), _gif_start_frame,
-                                  _gif_end_frame, export_by, export_fps, export_duretion);
+  const auto runs = gif_arguments(recorder.save_directory, recorder.file_stem, recorder.writer.saved(),
+                                  _gif_start_frame, _gif_end_frame, export_by, export_fps, export_duretion);
   if (!runs) return false;
   QProgressDialog progress(tr("Making the GIF…"), QString(), 0, 0, window());
   progress.setWindowModality(Qt::ApplicationModal);
@@ -808,8 +816,10 @@ bool RecorderPanel::export_gif(Project* project) {
   progress.close();
   QFile::remove(QDir(recorder.save_directory).filePath(QStringLiteral("palette.png")));
   if (!ok)
-    _report(tr("Video failed to export. Make sure you have FFMPEG installed\n\t\t\tand have set the correct path in the "
-               "preferences."));
+    _report(
+        tr("Video failed to export. Make sure you have FFMPEG installed\n\t\t\tand have set the correct path "
+           "in the "
+           "preferences."));
   return ok;
 }
 
@@ -828,7 +838,9 @@ void RecorderPanel::_on_settings_pressed() {
   options_dialog->show();
 }
 
-void RecorderPanel::_on_open_folder_pressed() { QDesktopServices::openUrl(QUrl::fromLocalFile(path_field->text())); }
+void RecorderPanel::_on_open_folder_pressed() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path_field->text()));
+}
 
 void RecorderPanel::_on_Choose_pressed() {
   if (!_path_dialog) {

@@ -124,8 +124,8 @@ class RecorderPanel : public QWidget {
     QString frame_rate;
   };
   static std::optional<GifRuns> gif_arguments(const QString& folder, const QString& stem, int saved,
-                                               int start_frame, int end_frame, int export_by, double fps,
-                                               double duration);
+                                              int start_frame, int end_frame, int export_by, double fps,
+                                              double duration);
   // The canvas snapshot of the main thread: the current frame blended, brought to `start_size`
   // and enlarged by the whole factor of `scale_percent` (when on), sides at most MAX_SIDE.
   static QImage canvas_snapshot(Project* project, QSize start_size, bool scaling, int scale_percent);

@@ -29,7 +29,8 @@ class FakeSource : public RecorderSource {
     if (window_open) list.append({"Window 2", 77, true});
     return list;
   }
-  std::pair<QImage, QPoint> get_base_region(int index, const QList<Target>& targets, const QWidget*) const override {
+  std::pair<QImage, QPoint> get_base_region(int index, const QList<Target>& targets,
+                                            const QWidget*) const override {
     if (index < 0 || index >= targets.size()) return {};
     const Target& t = targets[index];
     if (t.is_window && !window_open && t.id >= 2) return {};
@@ -66,7 +67,8 @@ class RecorderPanelTest : public ::testing::Test {
     model_test::reset_global();
   }
   void connect_errors() {
-    QObject::connect(panel.get(), &RecorderPanel::error_reported, [this](const QString& e) { errors.append(e); });
+    QObject::connect(panel.get(), &RecorderPanel::error_reported,
+                     [this](const QString& e) { errors.append(e); });
   }
   std::shared_ptr<Project> open(QSize size, const QString& name) {
     auto p = model_test::make_project(1, "p", size);
@@ -86,7 +88,9 @@ class RecorderPanelTest : public ::testing::Test {
     panel->start_button->setChecked(true);
     ASSERT_TRUE(panel->recorded_projects.contains(project.get()));
   }
-  RecorderPanel::Recorder& recorder(Project* p = nullptr) { return *panel->recorded_projects.value(p ? p : project.get()); }
+  RecorderPanel::Recorder& recorder(Project* p = nullptr) {
+    return *panel->recorded_projects.value(p ? p : project.get());
+  }
   static QStringList pngs(const QString& dir) {
     return QDir(dir).entryList({"*.png"}, QDir::Files, QDir::Name);
   }
@@ -113,15 +117,17 @@ TEST(RecorderGifArguments, ExactArgumentListsAndFrameRates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want_count);
-    const auto runs = RecorderPanel::gif_arguments(dir, "50%", c.saved, c.start, c.end, c.by, c.fps, c.duration);
+    const auto runs =
+        RecorderPanel::gif_arguments(dir, "50%", c.saved, c.start, c.end, c.by, c.fps, c.duration);
     ASSERT_TRUE(runs);
     const QString start = QString::number(c.start), count = QString::number(c.want_count);
     const QString pattern = "file:/tmp/rec/x%%d/50%%_%d.png", palette = "file:/tmp/rec/x%d/palette.png";
     EXPECT_EQ(runs->palette, QStringList({"-y", "-start_number", start, "-i", pattern, "-frames:v", count,
                                           "-filter_complex", "[0:v] palettegen", "-update", "1", palette}));
-    EXPECT_EQ(runs->gif, QStringList({"-y", "-framerate", c.want_rate, "-start_number", start, "-i", pattern,
-                                      "-f", "image2", "-pattern_type", "none", "-i", palette, "-filter_complex", "paletteuse",
-                                      "-frames:v", count, "file:/tmp/rec/x%d/50%.gif"}));
+    EXPECT_EQ(runs->gif,
+              QStringList({"-y", "-framerate", c.want_rate, "-start_number", start, "-i", pattern, "-f",
+                           "image2", "-pattern_type", "none", "-i", palette, "-filter_complex", "paletteuse",
+                           "-frames:v", count, "file:/tmp/rec/x%d/50%.gif"}));
   }
   // Fewer than one frame runs no encoder.
   EXPECT_FALSE(RecorderPanel::gif_arguments(dir, "a", 0, 0, -1, 0, 10, 20));
@@ -163,7 +169,8 @@ TEST_F(RecorderPanelTest, CanvasSnapshotsKeepTheStartSizeAndTheWholeFactor) {
     edit(*project);
     const QString dir = recorder().save_directory;
     panel->start_button->setChecked(false);
-    for (const QString& f : pngs(dir)) EXPECT_EQ(QImageReader(QDir(dir).filePath(f)).size(), c.want) << f.toStdString();
+    for (const QString& f : pngs(dir))
+      EXPECT_EQ(QImageReader(QDir(dir).filePath(f)).size(), c.want) << f.toStdString();
     EXPECT_EQ(pngs(dir).size(), 2);
     project->set_size(QSize(16, 16));
   }
@@ -247,8 +254,9 @@ TEST_F(RecorderPanelTest, StopRightAfterABurstWaitsForEveryImageAndTheGif) {
   const QString script = home.filePath("fake-ffmpeg.sh");
   QFile f(script);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("#!/bin/sh\n[ \"$1\" = -version ] && exit 0\nls \"$REC_DIR\" | grep -c png >> \"$REC_LOG\"\n"
-          "echo \"$@\" >> \"$REC_LOG\"\nexit 0\n");
+  f.write(
+      "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\nls \"$REC_DIR\" | grep -c png >> \"$REC_LOG\"\n"
+      "echo \"$@\" >> \"$REC_LOG\"\nexit 0\n");
   f.close();
   f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
   Global::instance().ffmpeg_path = script;
@@ -293,19 +301,27 @@ TEST_F(RecorderPanelTest, HostileSettingsAreCheckedAndClamped) {
       {{{"capture_method", "2"}}, [](auto& p) { return p.capture_method == 0; }, "a text is not a number"},
       {{{"capture_method", 7}}, [](auto& p) { return p.capture_method == 2; }, "enum clamped"},
       {{{"action_interval", 0}}, [](auto& p) { return p.action_interval == 1; }, "at least one action"},
-      {{{"mouse_displacement", -40}}, [](auto& p) { return p.mouse_displacement == 1; }, "at least one pixel"},
+      {{{"mouse_displacement", -40}},
+       [](auto& p) { return p.mouse_displacement == 1; },
+       "at least one pixel"},
       {{{"seconds_interval", 0.0}}, [](auto& p) { return p.seconds_interval == 0.1; }, "at least 0.1 s"},
-      {{{"seconds_interval", std::nan("")}}, [](auto& p) { return p.seconds_interval == 1.0; }, "NaN ignored"},
+      {{{"seconds_interval", std::nan("")}},
+       [](auto& p) { return p.seconds_interval == 1.0; },
+       "NaN ignored"},
       {{{"record_area", QRect(-5, -5, 100000, 0)}},
-       [](auto& p) { return p.record_area == QRect(0, 0, 16384, 1); }, "area clamped"},
-      {{{"record_area", "Rect2i(0,0,4,4)"}}, [](auto& p) { return p.record_area.size() == p.window()->size(); },
+       [](auto& p) { return p.record_area == QRect(0, 0, 16384, 1); },
+       "area clamped"},
+      {{{"record_area", "Rect2i(0,0,4,4)"}},
+       [](auto& p) { return p.record_area.size() == p.window()->size(); },
        "area of another type"},
       {{{"scaling_enabled", 0}}, [](auto& p) { return p.scaling_enabled; }, "a number is not a boolean"},
       {{{"export_fps", -3.0}, {"export_duretion", 0}},
-       [](auto& p) { return p.export_fps > 0 && p.export_duretion > 0; }, "rates above zero"},
+       [](auto& p) { return p.export_fps > 0 && p.export_duretion > 0; },
+       "rates above zero"},
       {{{"scale_percent", 1e12}}, [](auto& p) { return p.scale_percent == 100000; }, "percent clamped"},
       {{{"unknown", 3}, {"start_after_delay_seconds", -9}},
-       [](auto& p) { return p.start_after_delay_seconds == 0; }, "delay not negative"},
+       [](auto& p) { return p.start_after_delay_seconds == 0; },
+       "delay not negative"},
   };
   for (const Case& c : cases) {
     RecorderPanel fresh(nullptr, source);
@@ -378,7 +394,8 @@ TEST_F(RecorderPanelTest, Screenshots) {
   EXPECT_TRUE(kavlen_test::save_screenshot(panel->grab().toImage(), "recorder_panel", fallback));
   panel->options_dialog->show();
   QTest::qWait(50);
-  EXPECT_TRUE(kavlen_test::save_screenshot(panel->options_dialog->grab().toImage(), "recorder_options", fallback));
+  EXPECT_TRUE(
+      kavlen_test::save_screenshot(panel->options_dialog->grab().toImage(), "recorder_options", fallback));
   panel->options_dialog->hide();
 }
 
