@@ -337,6 +337,7 @@ void RecorderPanel::_build_options_dialog() {
   options_dialog->installEventFilter(this);
   auto* box = new QVBoxLayout(options_dialog);
   auto* form = new QFormLayout;
+  _options_form = form;
   box->addLayout(form);
   _start_delay_slider = slider(options_dialog, 0, 60, 1, tr(" s"));
   form->addRow(tr("Start after delay:"), _start_delay_slider);
@@ -575,7 +576,7 @@ void RecorderPanel::update_config() {
   _action_interval->setVisible(capture_method == ACTIONS);
   _mouse_distance->setVisible(capture_method == MOUSE_MOTION);
   _seconds_interval->setVisible(capture_method == SECONDS);
-  if (auto* form = qobject_cast<QFormLayout*>(_action_interval->parentWidget()->layout())) {
+  if (QFormLayout* form = _options_form) {
     form->setRowVisible(_action_interval, capture_method == ACTIONS);
     form->setRowVisible(_mouse_distance, capture_method == MOUSE_MOTION);
     form->setRowVisible(_seconds_interval, capture_method == SECONDS);

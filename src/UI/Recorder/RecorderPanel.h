@@ -22,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QFileDialog;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -205,6 +206,7 @@ class RecorderPanel : public QWidget {
   ValueSlider* _gif_start = nullptr;
   ValueSlider* _gif_end = nullptr;
   QLabel* _preview = nullptr;
+  QFormLayout* _options_form = nullptr;
   AspectRatioContainer* _preview_container = nullptr;
 
   friend class Recorder;
