@@ -112,12 +112,13 @@ RecorderPanel::Recorder::Recorder(Project* p, RecorderPanel* panel) : project(p)
   file_stem = stem_of(project);
   _removed = connect(project, &Project::removed, panel, [panel, p] { panel->finalize_recording(p); });
   cursor_image = QImage(QStringLiteral(":/assets/graphics/recorder/cursor.png"));
-  connect(&writer, &RecorderWriter::written, panel, [this](int saved) {
+  // Queued from the writer's thread: the recorder as context drops what arrives after it.
+  connect(&writer, &RecorderWriter::written, this, [this](int saved) {
     if (recorder_panel->recorded_projects.value(project).get() == this &&
         Global::instance().current_project() == project)
       recorder_panel->captured_label->setText(RecorderPanel::tr("Saved: %1").arg(saved));
   });
-  connect(&writer, &RecorderWriter::failed, panel, [this](const QString& path) {
+  connect(&writer, &RecorderWriter::failed, this, [this](const QString& path) {
     Project* recorded = project;
     RecorderPanel* owner = recorder_panel;
     owner->_report(RecorderPanel::tr("Could not write the snapshot \"%1\"; the recording ended.").arg(path));

@@ -276,6 +276,28 @@ TEST_F(RecorderPanelTest, StopRightAfterABurstWaitsForEveryImageAndTheGif) {
   EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(RecorderPanelTest, ClosingTheProjectEndsItsRecordingWithTheGif) {
+  const QString log = home.filePath("closed.txt");
+  const QString script = home.filePath("note-args.sh");
+  QFile f(script);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho run >> \"$REC_LOG\"\nexit 0\n");
+  f.close();
+  f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+  Global::instance().ffmpeg_path = script;
+  qputenv("REC_LOG", log.toUtf8());
+  panel->should_export_gif = true;
+  start();
+  edit(*project);
+  const QString dir = recorder().save_directory;
+  project->remove();
+  EXPECT_TRUE(panel->recorded_projects.isEmpty());
+  EXPECT_EQ(pngs(dir), QStringList({"untitled_0.png"}));
+  QFile in(log);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), QByteArray("run\nrun\n"));
+}
+
 TEST_F(RecorderPanelTest, OnlyExitCodeZeroIsASuccess) {
   const QString script = home.filePath("exit1.sh");
   QFile f(script);
