@@ -23,6 +23,7 @@
 #include "UI/Dialogs/ImageEffects/OffsetScaleImage.h"
 #include "UI/Dialogs/ImageEffects/RotateImage.h"
 #include "UI/Dialogs/ImageEffects/ScaleImage.h"
+#include "UI/Dialogs/ProjectProperties.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TEST_F(MainProjectMenuTest, TransformCommandsOpenTheirDialogs) {
       {"mirror_image", [](Main& m) -> QDialog* { return m.findChild<FlipImageDialog*>(); }},
       {"offset_image", [](Main& m) -> QDialog* { return m.findChild<OffsetScaleImage*>(); }},
       {"rotate_image", [](Main& m) -> QDialog* { return m.findChild<RotateImage*>(); }},
+      {"project_properties", [](Main& m) -> QDialog* { return m.findChild<ProjectProperties*>(); }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Commands::instance().trigger(c.command)) << c.command;
