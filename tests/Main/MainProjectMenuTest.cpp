@@ -54,9 +54,8 @@ TEST_F(MainProjectMenuTest, FollowsSelectAndListsTheImageGroupInItsOrder) {
             (QList<QAction*>{action("project_properties"), action("scale_image"), action("resize_canvas")}));
   // A command of the group registered later takes its place in the group's order.
   Commands::instance().register_command(QStringLiteral("crop_to_content"), [] {});
-  EXPECT_EQ(menu->actions(),
-            (QList<QAction*>{action("project_properties"), action("scale_image"), action("crop_to_content"),
-                             action("resize_canvas")}));
+  EXPECT_EQ(menu->actions(), (QList<QAction*>{action("project_properties"), action("scale_image"),
+                                              action("crop_to_content"), action("resize_canvas")}));
   Commands::instance().unregister_command(QStringLiteral("crop_to_content"));
   EXPECT_EQ(menu->actions().size(), 3);
 }
