@@ -47,6 +47,7 @@ src/UI/Timeline                   ui
 src/UI/Timeline/LayerEffects      ui
 src/UI/ReferenceImages            ui
 src/UI/PerspectiveEditor          ui
+src/UI/Recorder                   ui
 src/Palette                       ui
 src/Preferences                   ui
 src/Themes                        ui

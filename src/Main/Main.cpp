@@ -74,6 +74,7 @@
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/NotificationLabel.h"
+#include "UI/Recorder/RecorderPanel.h"
 #include "UI/Tabs.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/TimelineDialogs.h"
@@ -486,6 +487,7 @@ void Main::ready() {
     ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
     ui->replace_panel(QStringLiteral("Reference Images"), new ReferencesPanel(canvas->reference_image_container));
     ui->replace_panel(QStringLiteral("Perspective Editor"), new PerspectiveEditor);
+    ui->replace_panel(QStringLiteral("Recorder"), new RecorderPanel);
   }
   if (!_lospec_client) {
     _lospec_client = new LospecClient(this);

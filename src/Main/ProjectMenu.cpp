@@ -8,6 +8,7 @@
 #include "Services/Global.h"
 #include "UI/Dialogs/ImageEffects/ResizeCanvas.h"
 #include "UI/Dialogs/ImageEffects/ScaleImage.h"
+#include "UI/Dialogs/ProjectProperties.h"
 
 namespace {
 
@@ -36,13 +37,16 @@ ProjectMenu::ProjectMenu(QMenuBar* bar, QMenu* after, QWidget* main_window)
       RESIZE_CANVAS, [this] { open_dialog(resize_canvas_dialog()); }, has_project);
   commands.register_command(
       SCALE_IMAGE, [this] { open_dialog(scale_image_dialog()); }, has_project);
+  commands.register_command(
+      PROJECT_PROPERTIES, [this] { project_properties_dialog()->open(); }, has_project);
   connect(&commands, &Commands::command_registered, this, &ProjectMenu::refill);
   connect(&commands, &Commands::command_unregistered, this, &ProjectMenu::refill);
   refill();
 }
 
 ProjectMenu::~ProjectMenu() {
-  for (const char* name : {RESIZE_CANVAS, SCALE_IMAGE}) Commands::instance().unregister_command(name);
+  for (const char* name : {RESIZE_CANVAS, SCALE_IMAGE, PROJECT_PROPERTIES})
+    Commands::instance().unregister_command(name);
 }
 
 ResizeCanvas* ProjectMenu::resize_canvas_dialog() {
@@ -53,6 +57,11 @@ ResizeCanvas* ProjectMenu::resize_canvas_dialog() {
 ScaleImage* ProjectMenu::scale_image_dialog() {
   if (!_scale_image) _scale_image = new ScaleImage(_main_window);
   return _scale_image;
+}
+
+ProjectProperties* ProjectMenu::project_properties_dialog() {
+  if (!_project_properties) _project_properties = new ProjectProperties(_main_window);
+  return _project_properties;
 }
 
 void ProjectMenu::refill() {

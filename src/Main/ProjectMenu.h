@@ -5,13 +5,14 @@
 #include <QPointer>
 
 class QMenuBar;
+class ProjectProperties;
 class ResizeCanvas;
 class ScaleImage;
 
 // Stands in for the menu bar's Project menu until the menus come: right after Select, it lists
 // every registered command of the shortcut manager's "Image menu" group in the group's order and
-// follows the registry. It owns the "resize_canvas" and "scale_image" commands and their
-// dialogs, each made on first use under the main window.
+// follows the registry. It owns the "resize_canvas", "scale_image" and "project_properties"
+// commands and their dialogs, each made on first use under the main window.
 class ProjectMenu : public QObject {
   Q_OBJECT
 
@@ -22,10 +23,13 @@ class ProjectMenu : public QObject {
 
   static constexpr const char* RESIZE_CANVAS = "resize_canvas";
   static constexpr const char* SCALE_IMAGE = "scale_image";
+  static constexpr const char* PROJECT_PROPERTIES = "project_properties";
 
   QMenu* menu() const { return _menu; }
   ResizeCanvas* resize_canvas_dialog();
   ScaleImage* scale_image_dialog();
+  // Until the menu bar holds it as project_properties_dialog.
+  ProjectProperties* project_properties_dialog();
   void refill();
 
  private:
@@ -33,4 +37,5 @@ class ProjectMenu : public QObject {
   QPointer<QMenu> _menu;
   QPointer<ResizeCanvas> _resize_canvas;
   QPointer<ScaleImage> _scale_image;
+  QPointer<ProjectProperties> _project_properties;
 };

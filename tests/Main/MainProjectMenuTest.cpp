@@ -23,6 +23,7 @@
 #include "UI/Dialogs/ImageEffects/OffsetScaleImage.h"
 #include "UI/Dialogs/ImageEffects/RotateImage.h"
 #include "UI/Dialogs/ImageEffects/ScaleImage.h"
+#include "UI/Dialogs/ProjectProperties.h"
 
 namespace {
 
@@ -49,13 +50,14 @@ TEST_F(MainProjectMenuTest, FollowsSelectAndListsTheImageGroupInItsOrder) {
   const qsizetype select = bar.indexOf(w.findChild<QMenu*>(QStringLiteral("SelectMenu"))->menuAction());
   ASSERT_GE(select, 0);
   EXPECT_EQ(bar.value(select + 1), menu->menuAction());
-  EXPECT_EQ(menu->actions(), (QList<QAction*>{action("scale_image"), action("resize_canvas")}));
+  EXPECT_EQ(menu->actions(),
+            (QList<QAction*>{action("project_properties"), action("scale_image"), action("resize_canvas")}));
   // A command of the group registered later takes its place in the group's order.
   Commands::instance().register_command(QStringLiteral("crop_to_content"), [] {});
-  EXPECT_EQ(menu->actions(),
-            (QList<QAction*>{action("scale_image"), action("crop_to_content"), action("resize_canvas")}));
+  EXPECT_EQ(menu->actions(), (QList<QAction*>{action("project_properties"), action("scale_image"),
+                                              action("crop_to_content"), action("resize_canvas")}));
   Commands::instance().unregister_command(QStringLiteral("crop_to_content"));
-  EXPECT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions().size(), 3);
 }
 
 TEST_F(MainProjectMenuTest, TransformCommandsOpenTheirDialogs) {
@@ -68,6 +70,7 @@ TEST_F(MainProjectMenuTest, TransformCommandsOpenTheirDialogs) {
       {"mirror_image", [](Main& m) -> QDialog* { return m.findChild<FlipImageDialog*>(); }},
       {"offset_image", [](Main& m) -> QDialog* { return m.findChild<OffsetScaleImage*>(); }},
       {"rotate_image", [](Main& m) -> QDialog* { return m.findChild<RotateImage*>(); }},
+      {"project_properties", [](Main& m) -> QDialog* { return m.findChild<ProjectProperties*>(); }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Commands::instance().trigger(c.command)) << c.command;
