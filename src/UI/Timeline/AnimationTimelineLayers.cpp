@@ -17,6 +17,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/Layer3D.h"
+#include "Services/SteamManager.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
@@ -102,6 +103,10 @@ void AnimationTimeline::on_add_layer_list_id_pressed(int id) {
       break;
     case Global::AUDIO:
       add_layer(std::make_shared<AudioLayer>(p), p);
+      break;
+    case Global::THREE_D:
+      add_layer(std::make_shared<Layer3D>(p), p);
+      SteamManager::set_achievement(QStringLiteral("ACH_3D_LAYER"));
       break;
     default:
       // Tilemap and 3D layers are offered once their subsystems exist.
