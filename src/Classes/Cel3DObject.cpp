@@ -429,9 +429,15 @@ void Cel3DObject::move_axis(const QVector3D& diff, const QVector3D& axis) {
 }
 
 void Cel3DObject::change_scale(const QVector3D& diff, const QVector3D& axis, const QVector3D& dir) {
-  const QVector3D s = scale() + dir * drag_along(diff, axis) * diff.length();
-  auto keep = [](float v) { return std::abs(v) >= MIN_SCALE ? v : (v < 0 ? -MIN_SCALE : MIN_SCALE); };
-  Basis3D::set_euler_scale(_transform, rotation(), QVector3D(keep(s.x()), keep(s.y()), keep(s.z())));
+  const QVector3D old = scale();
+  const QVector3D s = old + dir * drag_along(diff, axis) * diff.length();
+  // A drag stops short of zero: it never mirrors the object.
+  auto keep = [](float was, float v) {
+    const float sign = was < 0 ? -1.0f : 1.0f;
+    return v * sign >= MIN_SCALE ? v : sign * MIN_SCALE;
+  };
+  Basis3D::set_euler_scale(_transform, rotation(),
+                           QVector3D(keep(old.x(), s.x()), keep(old.y(), s.y()), keep(old.z(), s.z())));
   change_property();
 }
 
