@@ -151,11 +151,14 @@ QVariant typed(const QVariant& v, Kind kind) {
   return {};
 }
 
-// A loaded font of that family, else the default font.
+// Fonts exist only with a GUI application (a command-line reader may have none).
+bool has_fonts() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// A loaded font of that family, else the interface's font.
 QFont find_font_from_name(const QString& name) {
+  if (!has_fonts()) return QFont();
   if (QFontDatabase::families().contains(name)) return QFont(name);
-  QFont fallback = QGuiApplication::font();
-  return fallback;
+  return QGuiApplication::font();
 }
 
 void release_later(QObject* object) {
@@ -200,7 +203,7 @@ void Cel3DObject::set_type(int value) {
   _release_visual();
   _visual = new Visual3D(value, this);
   if (value == TEXT && _visual->mesh) {
-    _visual->mesh->set_font(QGuiApplication::font());
+    if (has_fonts()) _visual->mesh->set_font(QGuiApplication::font());
     _visual->mesh->set_text(QStringLiteral("Sample"));
   }
   connect(_visual, &Visual3D::changed, this, &Cel3DObject::scene_changed);

@@ -1,6 +1,7 @@
 #include "Classes/PrimitiveMesh3D.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <cmath>
 
 namespace {
@@ -148,6 +149,8 @@ std::shared_ptr<const Mesh3D> PrimitiveMesh3D::get_mesh() {
       mesh = MeshPrimitives::plane(_size2, _center_offset);
       break;
     case TEXT: {
+      // Glyph outlines need a GUI application.
+      if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) break;
       MeshPrimitives::TextParams p;
       p.text = _text;
       p.font = _font;
