@@ -96,6 +96,7 @@ namespace MeshPrimitives {
 
 Mesh3D box(const QVector3D& size) {
   Mesh3D mesh;
+  mesh.closed = true;
   const QVector3D h = size / 2;
   auto p = [&h](int x, int y, int z) { return QVector3D(x * h.x(), y * h.y(), z * h.z()); };
   quad(mesh, p(-1, 1, 1), p(1, 1, 1), p(1, -1, 1), p(-1, -1, 1));      // +z, seen from the front
@@ -113,6 +114,7 @@ Mesh3D box(const QVector3D& size) {
 
 Mesh3D sphere(double radius, double height, int radial_segments, int rings, bool is_hemisphere) {
   Mesh3D mesh;
+  mesh.closed = true;
   const double scale = is_hemisphere ? height : height / 2;
   std::vector<ProfilePoint> profile;
   for (int j = 0; j <= rings + 1; ++j) {
@@ -132,6 +134,7 @@ Mesh3D sphere(double radius, double height, int radial_segments, int rings, bool
 
 Mesh3D capsule(double radius, double height, int radial_segments, int rings) {
   Mesh3D mesh;
+  mesh.closed = true;
   const double half = std::max(0.0, height / 2 - radius);
   const int cap_steps = std::max(1, rings) + 1;
   std::vector<ProfilePoint> profile;
@@ -149,6 +152,7 @@ Mesh3D capsule(double radius, double height, int radial_segments, int rings) {
 
 Mesh3D cylinder(double top_radius, double bottom_radius, double height, int radial_segments, int rings) {
   Mesh3D mesh;
+  mesh.closed = true;
   std::vector<ProfilePoint> profile;
   const double nr = height, ny = bottom_radius - top_radius;
   for (int j = 0; j <= rings + 1; ++j) {
@@ -163,6 +167,7 @@ Mesh3D cylinder(double top_radius, double bottom_radius, double height, int radi
 
 Mesh3D prism(const QVector3D& size, double left_to_right) {
   Mesh3D mesh;
+  mesh.closed = true;
   const QVector3D h = size / 2;
   const float apex_x = float(-h.x() + left_to_right * size.x());
   const QVector3D bl(-h.x(), -h.y(), 0), br(h.x(), -h.y(), 0), ap(apex_x, h.y(), 0);
@@ -183,6 +188,7 @@ Mesh3D prism(const QVector3D& size, double left_to_right) {
 
 Mesh3D torus(double inner_radius, double outer_radius, int rings, int ring_segments) {
   Mesh3D mesh;
+  mesh.closed = true;
   const double lo = std::min(inner_radius, outer_radius), hi = std::max(inner_radius, outer_radius);
   const double r = (hi - lo) / 2, c = lo + r;
   const int row = ring_segments + 1;

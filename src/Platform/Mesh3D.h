@@ -24,6 +24,8 @@ struct Mesh3D {
   std::vector<uint32_t> indices;
   std::vector<uint16_t> triangle_material;  // one per triangle, into materials
   std::vector<Material> materials{Material{}};
+  // A closed surface with outward normals: the renderer may skip triangles facing away.
+  bool closed = false;
 
   size_t triangle_count() const { return indices.size() / 3; }
   bool empty() const { return indices.empty(); }

@@ -5,8 +5,11 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <numeric>
 
 namespace {
@@ -15,8 +18,9 @@ constexpr double PI = 3.14159265358979323846;
 constexpr int BAND_ROWS = 16;
 constexpr int SUB = 256;  // sub-pixel steps of the fixed-point edge functions
 
+// Default-constructed values are left unset (vertex arrays are filled on the pool); D3() is zero.
 struct D3 {
-  double x = 0, y = 0, z = 0;
+  double x, y, z;
   D3() = default;
   D3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
   explicit D3(const QVector3D& v) : x(v.x()), y(v.y()), z(v.z()) {}
@@ -36,7 +40,7 @@ D3 normalized(const D3& a) {
 // m[r][c]: rows as in Transform3D::basis.
 struct Affine {
   double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  D3 o;
+  D3 o{0, 0, 0};
 
   static Affine from(const Transform3D& t) {
     Affine a;
@@ -113,7 +117,7 @@ struct View {
 
 struct ClipVertex {
   D3 view, world, normal;
-  double u = 0, v = 0;
+  double u, v;
 };
 
 ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, double t) {
@@ -126,8 +130,9 @@ ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, double t) {
   return c;
 }
 
+// A triangle's vertices: those of its mesh, or ones made by clipping (kept by its chunk).
 struct Prim {
-  std::array<ClipVertex, 3> v;
+  std::array<const ClipVertex*, 3> v;
   const Mesh3D::Material* material = nullptr;
 };
 
@@ -147,18 +152,117 @@ qint64 edge(qint64 ax, qint64 ay, qint64 bx, qint64 by, qint64 px, qint64 py) {
 qint64 floor_div(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 qint64 ceil_div(qint64 a, qint64 b) { return -floor_div(-a, b); }
 
-struct Geometry {
-  std::vector<Prim> prims;
+// Where the tasks of one render run: a pool and how many threads may work at once (1: inline).
+struct Exec {
+  QThreadPool* pool = nullptr;
+  int threads = 1;
+};
+
+template <class F>
+void run_tasks(int count, const Exec& ex, const F& f) {
+  if (count <= 0) return;
+  if (ex.threads <= 1 || count == 1 || !ex.pool) {
+    for (int i = 0; i < count; ++i) f(i);
+    return;
+  }
+  std::vector<int> ids(static_cast<size_t>(count));
+  std::iota(ids.begin(), ids.end(), 0);
+  QtConcurrent::blockingMap(ex.pool, ids, [&f](int i) { f(i); });
+}
+
+// Triangles are set up in chunks on the pool; a triangle's id packs its chunk and its place in
+// it. Rasterising walks the chunks in order, so ties in depth go to the same triangle whatever
+// the thread count.
+constexpr int LOCAL_BITS = 20;
+constexpr int LOCAL_MASK = (1 << LOCAL_BITS) - 1;
+constexpr int MAX_CHUNKS = 1 << (31 - LOCAL_BITS);
+
+struct Chunk {
+  std::vector<Prim> prims;  // empty when only depth is wanted
+  std::deque<ClipVertex> clipped;
   std::vector<ScreenTri> tris;
-  std::vector<std::vector<int>> bins;  // triangles by band of rows, in triangle order
+  std::vector<std::vector<int>> bins;  // local ids by band of rows, in triangle order
+};
+
+struct Inst {
+  const Mesh3D* mesh;
+  Affine model, normal_matrix;
+  std::vector<ClipVertex> verts;
+};
+
+// Kept from render to render on the same thread: the vectors keep their memory, so a scene drawn
+// again does not fault fresh pages in. Only the first inst_count insts and chunk_count chunks
+// belong to the present render.
+struct Geometry {
+  std::vector<Inst> insts;
+  std::vector<Chunk> chunks;
+  size_t inst_count = 0, chunk_count = 0;
+  int bands = 0;
+  const ScreenTri& tri(int id) const { return chunks[size_t(id >> LOCAL_BITS)].tris[size_t(id & LOCAL_MASK)]; }
+  const Prim& prim(int id) const { return chunks[size_t(id >> LOCAL_BITS)].prims[size_t(id & LOCAL_MASK)]; }
+  bool empty() const {
+    for (size_t c = 0; c < chunk_count; ++c)
+      if (!chunks[c].tris.empty()) return false;
+    return true;
+  }
 };
 
 // Transforms, clips against the near plane, projects and bins every triangle of the scene.
-Geometry build_geometry(const Renderer3D::Scene& scene, const View& view) {
-  Geometry g;
-  const int bands = (view.height + BAND_ROWS - 1) / BAND_ROWS;
-  g.bins.resize(size_t(bands));
+void build_geometry(Geometry& g, const Renderer3D::Scene& scene, const View& view, bool attributes,
+                    const Exec& threads) {
+  g.bands = (view.height + BAND_ROWS - 1) / BAND_ROWS;
   const double limit = double(Renderer3D::MAX_SIDE) * 4;
+
+  // Vertices of every instance, transformed in ranges on the pool.
+  std::vector<Inst>& insts = g.insts;
+  g.inst_count = 0;
+  size_t total = 0;
+  for (const Renderer3D::Instance& inst : scene.instances) {
+    if (!inst.mesh || inst.mesh->empty()) continue;
+    if (insts.size() <= g.inst_count) insts.emplace_back();
+    Inst& in = insts[g.inst_count++];
+    in.mesh = inst.mesh.get();
+    in.model = Affine::from(inst.transform);
+    in.normal_matrix = Affine();
+    double normal_m[3][3];
+    if (in.model.inverse3(normal_m)) {
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) in.normal_matrix.m[r][c] = normal_m[c][r];
+    }
+    in.verts.resize(inst.mesh->positions.size());
+    total += inst.mesh->triangle_count();
+  }
+  const size_t per_chunk = std::max<size_t>(4096, (total + MAX_CHUNKS - 1) / MAX_CHUNKS);
+  struct Range {
+    size_t inst, first, end;
+  };
+  std::vector<Range> vert_jobs, tri_jobs;
+  for (size_t i = 0; i < g.inst_count; ++i) {
+    const size_t nv = insts[i].verts.size(), nt = insts[i].mesh->triangle_count();
+    for (size_t a = 0; a < nv; a += 8192) vert_jobs.push_back({i, a, std::min(nv, a + 8192)});
+    for (size_t a = 0; a < nt; a += per_chunk) tri_jobs.push_back({i, a, std::min(nt, a + per_chunk)});
+  }
+  run_tasks(int(vert_jobs.size()), threads, [&](int j) {
+    const Range r = vert_jobs[size_t(j)];
+    Inst& in = insts[r.inst];
+    const Mesh3D& mesh = *in.mesh;
+    for (size_t i = r.first; i < r.end; ++i) {
+      ClipVertex& c = in.verts[i];
+      c.world = in.model.apply(D3(mesh.positions[i]));
+      c.view = view.to_view.apply(c.world);
+      c.u = c.v = 0;
+      if (!attributes && !mesh.closed) {
+        c.normal = D3(0, 0, 0);
+        continue;
+      }
+      c.normal = i < mesh.normals.size() ? normalized(in.normal_matrix.vec(D3(mesh.normals[i]))) : D3(0, 0, 0);
+      if (i < mesh.uvs.size()) {
+        c.u = mesh.uvs[i].x();
+        c.v = mesh.uvs[i].y();
+      }
+    }
+  });
+
   auto project = [&view, limit](const ClipVertex& c, double& sx, double& sy, double& key, double& invw) {
     double nx, ny;
     if (view.perspective) {
@@ -176,185 +280,185 @@ Geometry build_geometry(const Renderer3D::Scene& scene, const View& view) {
     sx = std::clamp((nx + 1) * 0.5 * view.width, -limit, limit);
     sy = std::clamp((1 - ny) * 0.5 * view.height, -limit, limit);
   };
-  auto emit_tri = [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const Mesh3D::Material* mat) {
-    Prim p{{a, b, c}, mat};
-    ScreenTri t;
-    double sx[3], sy[3];
-    for (int i = 0; i < 3; ++i) {
-      project(p.v[size_t(i)], sx[i], sy[i], t.key[i], t.invw[i]);
-      if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(t.key[i])) return;
-      t.x[i] = qint64(std::llround(sx[i] * SUB));
-      t.y[i] = qint64(std::llround(sy[i] * SUB));
-    }
-    t.area = edge(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2]);
-    if (t.area == 0) return;
-    if (t.area < 0) {
-      std::swap(p.v[1], p.v[2]);
-      std::swap(t.x[1], t.x[2]);
-      std::swap(t.y[1], t.y[2]);
-      std::swap(t.key[1], t.key[2]);
-      std::swap(t.invw[1], t.invw[2]);
-      t.area = -t.area;
-    }
-    const qint64 lo_x = std::min({t.x[0], t.x[1], t.x[2]}), hi_x = std::max({t.x[0], t.x[1], t.x[2]});
-    const qint64 lo_y = std::min({t.y[0], t.y[1], t.y[2]}), hi_y = std::max({t.y[0], t.y[1], t.y[2]});
-    // Pixels whose centre (i + 0.5) lies within the bounds.
-    t.minx = int(std::max<qint64>(0, ceil_div(lo_x - SUB / 2, SUB)));
-    t.maxx = int(std::min<qint64>(view.width - 1, floor_div(hi_x - SUB / 2, SUB)));
-    t.miny = int(std::max<qint64>(0, ceil_div(lo_y - SUB / 2, SUB)));
-    t.maxy = int(std::min<qint64>(view.height - 1, floor_div(hi_y - SUB / 2, SUB)));
-    if (t.minx > t.maxx || t.miny > t.maxy) return;
-    // Edge i is the one opposite vertex i: from vertex i+1 to vertex i+2.
-    for (int i = 0; i < 3; ++i) {
-      const int a = (i + 1) % 3, b = (i + 2) % 3;
-      t.top_left[i] = (t.y[a] == t.y[b] && t.x[b] > t.x[a]) || t.y[b] < t.y[a];
-    }
-    const int id = int(g.tris.size());
-    g.tris.push_back(t);
-    g.prims.push_back(p);
-    for (int band = t.miny / BAND_ROWS; band <= t.maxy / BAND_ROWS; ++band) g.bins[size_t(band)].push_back(id);
+
+  // Where the view looks from, to skip the far side of closed meshes.
+  Affine from_view;
+  const bool can_cull = view.to_view.inverse(from_view);
+  const D3 eye = from_view.o, back = normalized(from_view.column(2));
+  auto faces_away = [&](const ClipVertex& c) {
+    return dot(c.normal, view.perspective ? eye - c.world : back) < 0;
   };
 
-  for (const Renderer3D::Instance& inst : scene.instances) {
-    if (!inst.mesh || inst.mesh->empty()) continue;
-    const Mesh3D& mesh = *inst.mesh;
-    const Affine model = Affine::from(inst.transform);
-    double normal_m[3][3];
-    Affine normal_matrix;  // inverse transpose of the basis
-    if (model.inverse3(normal_m)) {
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) normal_matrix.m[r][c] = normal_m[c][r];
-    }
-    std::vector<ClipVertex> verts(mesh.positions.size());
-    for (size_t i = 0; i < verts.size(); ++i) {
-      ClipVertex& c = verts[i];
-      c.world = model.apply(D3(mesh.positions[i]));
-      c.view = view.to_view.apply(c.world);
-      c.normal = i < mesh.normals.size() ? normalized(normal_matrix.vec(D3(mesh.normals[i]))) : D3();
-      if (i < mesh.uvs.size()) {
-        c.u = mesh.uvs[i].x();
-        c.v = mesh.uvs[i].y();
+  if (g.chunks.size() < tri_jobs.size()) g.chunks.resize(tri_jobs.size());
+  g.chunk_count = tri_jobs.size();
+  run_tasks(int(tri_jobs.size()), threads, [&](int j) {
+    const Range r = tri_jobs[size_t(j)];
+    const Inst& in = insts[r.inst];
+    const Mesh3D& mesh = *in.mesh;
+    Chunk& chunk = g.chunks[size_t(j)];
+    chunk.prims.clear();
+    chunk.tris.clear();
+    chunk.clipped.clear();
+    chunk.bins.resize(size_t(g.bands));
+    for (auto& bin : chunk.bins) bin.clear();
+    auto emit_tri = [&](const ClipVertex* a, const ClipVertex* b, const ClipVertex* c, const Mesh3D::Material* mat) {
+      Prim p{{a, b, c}, mat};
+      ScreenTri t;
+      double sx[3], sy[3];
+      for (int i = 0; i < 3; ++i) {
+        project(*p.v[size_t(i)], sx[i], sy[i], t.key[i], t.invw[i]);
+        if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(t.key[i])) return;
+        t.x[i] = qint64(std::llround(sx[i] * SUB));
+        t.y[i] = qint64(std::llround(sy[i] * SUB));
       }
-    }
-    const size_t count = mesh.triangle_count();
-    for (size_t t = 0; t < count; ++t) {
+      t.area = edge(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2]);
+      if (t.area == 0) return;
+      if (t.area < 0) {
+        std::swap(p.v[1], p.v[2]);
+        std::swap(t.x[1], t.x[2]);
+        std::swap(t.y[1], t.y[2]);
+        std::swap(t.key[1], t.key[2]);
+        std::swap(t.invw[1], t.invw[2]);
+        t.area = -t.area;
+      }
+      const qint64 lo_x = std::min({t.x[0], t.x[1], t.x[2]}), hi_x = std::max({t.x[0], t.x[1], t.x[2]});
+      const qint64 lo_y = std::min({t.y[0], t.y[1], t.y[2]}), hi_y = std::max({t.y[0], t.y[1], t.y[2]});
+      // Pixels whose centre (i + 0.5) lies within the bounds.
+      t.minx = int(std::max<qint64>(0, ceil_div(lo_x - SUB / 2, SUB)));
+      t.maxx = int(std::min<qint64>(view.width - 1, floor_div(hi_x - SUB / 2, SUB)));
+      t.miny = int(std::max<qint64>(0, ceil_div(lo_y - SUB / 2, SUB)));
+      t.maxy = int(std::min<qint64>(view.height - 1, floor_div(hi_y - SUB / 2, SUB)));
+      if (t.minx > t.maxx || t.miny > t.maxy) return;
+      // Edge i is the one opposite vertex i: from vertex i+1 to vertex i+2.
+      for (int i = 0; i < 3; ++i) {
+        const int ea = (i + 1) % 3, eb = (i + 2) % 3;
+        t.top_left[i] = (t.y[ea] == t.y[eb] && t.x[eb] > t.x[ea]) || t.y[eb] < t.y[ea];
+      }
+      const int id = int(chunk.tris.size());
+      chunk.tris.push_back(t);
+      if (attributes) chunk.prims.push_back(p);
+      for (int band = t.miny / BAND_ROWS; band <= t.maxy / BAND_ROWS; ++band) chunk.bins[size_t(band)].push_back(id);
+    };
+    for (size_t t = r.first; t < r.end; ++t) {
       const uint32_t ia = mesh.indices[t * 3], ib = mesh.indices[t * 3 + 1], ic = mesh.indices[t * 3 + 2];
-      if (ia >= verts.size() || ib >= verts.size() || ic >= verts.size()) continue;
+      if (ia >= in.verts.size() || ib >= in.verts.size() || ic >= in.verts.size()) continue;
       const size_t m = t < mesh.triangle_material.size() ? mesh.triangle_material[t] : 0;
       const Mesh3D::Material* mat = m < mesh.materials.size() ? &mesh.materials[m] : nullptr;
-      const ClipVertex* in[3] = {&verts[ia], &verts[ib], &verts[ic]};
+      const ClipVertex* tri[3] = {&in.verts[ia], &in.verts[ib], &in.verts[ic]};
+      // Seen from behind at all three corners, a closed mesh's triangle lies behind its near side.
+      if (mesh.closed && can_cull && faces_away(*tri[0]) && faces_away(*tri[1]) && faces_away(*tri[2])) continue;
       // Keep the part in front of the near plane (view z <= -near).
-      ClipVertex poly[4];
+      if (-tri[0]->view.z >= view.near && -tri[1]->view.z >= view.near && -tri[2]->view.z >= view.near) {
+        emit_tri(tri[0], tri[1], tri[2], mat);
+        continue;
+      }
+      const ClipVertex* poly[4];
       int n = 0;
       for (int i = 0; i < 3; ++i) {
-        const ClipVertex& a = *in[i];
-        const ClipVertex& b = *in[(i + 1) % 3];
+        const ClipVertex& a = *tri[i];
+        const ClipVertex& b = *tri[(i + 1) % 3];
         const double da = -a.view.z - view.near, db = -b.view.z - view.near;
-        if (da >= 0) poly[n++] = a;
-        if ((da >= 0) != (db >= 0)) poly[n++] = lerp(a, b, da / (da - db));
+        if (da >= 0) poly[n++] = &a;
+        if ((da >= 0) != (db >= 0)) {
+          chunk.clipped.push_back(lerp(a, b, da / (da - db)));
+          poly[n++] = &chunk.clipped.back();
+        }
       }
       for (int i = 1; i + 1 < n; ++i) emit_tri(poly[0], poly[i], poly[i + 1], mat);
     }
-  }
-  return g;
+  });
 }
 
 struct Buffers {
   int width = 0, height = 0;
-  std::vector<double> depth;
+  bool ids = false;
+  std::vector<float> depth;
   std::vector<int> id;
-  std::vector<float> l1, l2;  // screen-space barycentric weights of vertices 1 and 2
 };
 
-void raster_band(const Geometry& g, int band, Buffers& buf, bool weights) {
+void raster_band(const Geometry& g, int band, Buffers& buf) {
+  const bool ids = buf.ids;
   const int y0 = band * BAND_ROWS, y1 = std::min(buf.height, y0 + BAND_ROWS);
-  for (const int t : g.bins[size_t(band)]) {
-    const ScreenTri& s = g.tris[size_t(t)];
-    const int ya = std::max(s.miny, y0), yb = std::min(s.maxy, y1 - 1);
-    const double inv_area = 1.0 / double(s.area);
-    for (int y = ya; y <= yb; ++y) {
-      const qint64 py = qint64(y) * SUB + SUB / 2;
-      const size_t row = size_t(y) * size_t(buf.width);
-      for (int x = s.minx; x <= s.maxx; ++x) {
-        const qint64 px = qint64(x) * SUB + SUB / 2;
-        const qint64 w0 = edge(s.x[1], s.y[1], s.x[2], s.y[2], px, py);
-        if (w0 < 0 || (w0 == 0 && !s.top_left[0])) continue;
-        const qint64 w1 = edge(s.x[2], s.y[2], s.x[0], s.y[0], px, py);
-        if (w1 < 0 || (w1 == 0 && !s.top_left[1])) continue;
-        const qint64 w2 = edge(s.x[0], s.y[0], s.x[1], s.y[1], px, py);
-        if (w2 < 0 || (w2 == 0 && !s.top_left[2])) continue;
-        const double b0 = double(w0) * inv_area, b1 = double(w1) * inv_area, b2 = double(w2) * inv_area;
-        const double key = b0 * s.key[0] + b1 * s.key[1] + b2 * s.key[2];
-        const size_t i = row + size_t(x);
-        if (!(key < buf.depth[i])) continue;
-        buf.depth[i] = key;
-        buf.id[i] = t;
-        if (weights) {
-          buf.l1[i] = float(b1);
-          buf.l2[i] = float(b2);
+  const size_t first = size_t(y0) * size_t(buf.width), last = size_t(y1) * size_t(buf.width);
+  std::fill(buf.depth.begin() + qsizetype(first), buf.depth.begin() + qsizetype(last),
+            std::numeric_limits<float>::infinity());
+  if (ids) std::fill(buf.id.begin() + qsizetype(first), buf.id.begin() + qsizetype(last), -1);
+  for (size_t c = 0; c < g.chunk_count; ++c) {
+    const Chunk& chunk = g.chunks[c];
+    const int base = int(c << LOCAL_BITS);
+    for (const int t : chunk.bins[size_t(band)]) {
+      const ScreenTri& s = chunk.tris[size_t(t)];
+      const int ya = std::max(s.miny, y0), yb = std::min(s.maxy, y1 - 1);
+      const double inv_area = 1.0 / double(s.area);
+      // Edge functions step by a constant per pixel along a row.
+      const qint64 dx0 = -(s.y[2] - s.y[1]) * SUB, dx1 = -(s.y[0] - s.y[2]) * SUB, dx2 = -(s.y[1] - s.y[0]) * SUB;
+      for (int y = ya; y <= yb; ++y) {
+        const qint64 py = qint64(y) * SUB + SUB / 2;
+        const qint64 px0 = qint64(s.minx) * SUB + SUB / 2;
+        qint64 w0 = edge(s.x[1], s.y[1], s.x[2], s.y[2], px0, py);
+        qint64 w1 = edge(s.x[2], s.y[2], s.x[0], s.y[0], px0, py);
+        qint64 w2 = edge(s.x[0], s.y[0], s.x[1], s.y[1], px0, py);
+        const size_t row = size_t(y) * size_t(buf.width);
+        for (int x = s.minx; x <= s.maxx; ++x, w0 += dx0, w1 += dx1, w2 += dx2) {
+          if (w0 < 0 || (w0 == 0 && !s.top_left[0])) continue;
+          if (w1 < 0 || (w1 == 0 && !s.top_left[1])) continue;
+          if (w2 < 0 || (w2 == 0 && !s.top_left[2])) continue;
+          const float key = float((double(w0) * s.key[0] + double(w1) * s.key[1] + double(w2) * s.key[2]) * inv_area);
+          const size_t i = row + size_t(x);
+          if (!(key < buf.depth[i])) continue;
+          buf.depth[i] = key;
+          if (ids) buf.id[i] = base | t;
         }
       }
     }
   }
 }
 
-template <class F>
-void run_bands(int bands, int threads, const F& f) {
-  if (bands <= 0) return;
-  QThreadPool* pool = nullptr;
-  std::unique_ptr<QThreadPool> own;
-  if (threads <= 0) {
-    pool = QThreadPool::globalInstance();
-    // On a pool thread (frames rendered in parallel) waiting for queued bands could deadlock.
-    if (pool->maxThreadCount() <= 1 || pool->contains(QThread::currentThread())) threads = 1;
-  } else if (threads > 1) {
-    own = std::make_unique<QThreadPool>();
-    own->setMaxThreadCount(threads);
-    pool = own.get();
-  }
-  if (threads == 1 || bands == 1) {
-    for (int b = 0; b < bands; ++b) f(b);
-    return;
-  }
-  std::vector<int> ids(static_cast<size_t>(bands));
-  std::iota(ids.begin(), ids.end(), 0);
-  QtConcurrent::blockingMap(pool, ids, [&f](int b) { f(b); });
-}
-
-Buffers rasterize(const Geometry& g, int width, int height, int threads, bool weights) {
-  Buffers buf;
+void rasterize(Buffers& buf, const Geometry& g, int width, int height, const Exec& threads, bool ids) {
   buf.width = width;
   buf.height = height;
+  buf.ids = ids;
   const size_t n = size_t(width) * size_t(height);
-  buf.depth.assign(n, std::numeric_limits<double>::infinity());
-  buf.id.assign(n, -1);
-  if (weights) {
-    buf.l1.assign(n, 0.0f);
-    buf.l2.assign(n, 0.0f);
-  }
-  run_bands(int(g.bins.size()), threads, [&](int band) { raster_band(g, band, buf, weights); });
-  return buf;
+  buf.depth.resize(n);
+  if (ids) buf.id.resize(n);
+  run_tasks(g.bands, threads, [&](int band) { raster_band(g, band, buf); });
 }
 
-// A light's depth picture: linear depth along the view's -z, per texel.
+// What one thread keeps between renders.
+struct Workspace {
+  Geometry geometry;
+  Buffers buffers;
+  std::deque<Geometry> shadow_geometry;
+  std::deque<Buffers> shadow_buffers;
+  size_t shadow_maps = 0;  // used in the present render
+};
+
+Workspace& workspace() {
+  thread_local Workspace w;
+  return w;
+}
+
+// A light's depth picture: the depth keys of its view (perspective: -1/w; orthogonal: depth).
 struct ShadowMap {
   View view;
-  std::vector<float> depth;
+  const std::vector<float>* keys = nullptr;
   double texel = 0;  // world size of a texel at depth 1 (perspective) or anywhere (orthogonal)
 };
 
-ShadowMap shadow_map(const Renderer3D::Scene& scene, const View& view, int threads) {
+ShadowMap shadow_map(const Renderer3D::Scene& scene, const View& view, const Exec& threads) {
+  Workspace& w = workspace();
+  if (w.shadow_geometry.size() <= w.shadow_maps) {
+    w.shadow_geometry.emplace_back();
+    w.shadow_buffers.emplace_back();
+  }
+  Geometry& g = w.shadow_geometry[w.shadow_maps];
+  Buffers& buf = w.shadow_buffers[w.shadow_maps];
+  ++w.shadow_maps;
+  build_geometry(g, scene, view, false, threads);
+  rasterize(buf, g, view.width, view.height, threads, false);
   ShadowMap map;
   map.view = view;
-  const Geometry g = build_geometry(scene, view);
-  const Buffers buf = rasterize(g, view.width, view.height, threads, false);
-  map.depth.resize(buf.depth.size());
-  for (size_t i = 0; i < buf.depth.size(); ++i) {
-    const double k = buf.depth[i];
-    double d = std::numeric_limits<double>::infinity();
-    if (std::isfinite(k)) d = view.perspective ? -1.0 / k : k;
-    map.depth[i] = float(d);
-  }
+  map.keys = &buf.depth;
   map.texel = view.perspective ? 2.0 / (view.fy * view.width) : (view.top - view.bottom) / view.height;
   return map;
 }
@@ -379,7 +483,10 @@ bool lit_in(const ShadowMap& map, const D3& world, const D3& normal) {
   if (nx < -1 || nx >= 1 || ny <= -1 || ny > 1) return true;
   const int x = std::clamp(int(std::floor((nx + 1) * 0.5 * map.view.width)), 0, map.view.width - 1);
   const int y = std::clamp(int(std::floor((1 - ny) * 0.5 * map.view.height)), 0, map.view.height - 1);
-  return d <= double(map.depth[size_t(y) * size_t(map.view.width) + size_t(x)]) + texel * 2;
+  const double key = double((*map.keys)[size_t(y) * size_t(map.view.width) + size_t(x)]);
+  if (!std::isfinite(key)) return true;
+  const double nearest = map.view.perspective ? -1.0 / key : key;
+  return d <= nearest + texel * 2;
 }
 
 struct PreparedLight {
@@ -414,7 +521,7 @@ View perspective_view(const Affine& frame, double fov_degrees, int size) {
   return v;
 }
 
-PreparedLight prepare_light(const Renderer3D::Scene& scene, const Renderer3D::Light& light, int threads) {
+PreparedLight prepare_light(const Renderer3D::Scene& scene, const Renderer3D::Light& light, const Exec& threads) {
   PreparedLight p;
   p.light = &light;
   const Affine frame = rigid(light.transform);
@@ -488,7 +595,21 @@ double shadow_factor(const PreparedLight& p, const D3& world, const D3& normal) 
   return lit_in(p.maps[size_t(face)], world, normal) ? 1.0 : 0.0;
 }
 
-uchar to8(double v) { return uchar(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+// A pool of exactly n threads, kept for later renders with the same count.
+QThreadPool* pool_of(int n) {
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<QThreadPool>> pools;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<QThreadPool>& pool = pools[n];
+  if (!pool) {
+    pool = std::make_unique<QThreadPool>();
+    pool->setMaxThreadCount(n);
+    pool->setExpiryTimeout(-1);
+  }
+  return pool.get();
+}
+
+uchar to8(double v) { return uchar(int(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5)); }
 
 }  // namespace
 
@@ -497,6 +618,17 @@ QImage Renderer3D::render(const Scene& scene, QSize size, int threads) {
   QImage out(size, QImage::Format_RGBA8888);
   out.fill(Qt::transparent);
 
+  // One pool for the whole render.
+  Exec threads_of;
+  if (threads <= 0) {
+    threads_of.pool = QThreadPool::globalInstance();
+    // On a pool thread (frames rendered in parallel) waiting for queued bands could deadlock.
+    const bool inside = threads_of.pool->contains(QThread::currentThread());
+    threads_of.threads = inside ? 1 : std::max(1, threads_of.pool->maxThreadCount());
+  } else if (threads > 1) {
+    threads_of.pool = pool_of(threads);
+    threads_of.threads = threads;
+  }
   const Camera& cam = scene.camera;
   const Affine cam_frame = Affine::from(cam.transform);
   View view;
@@ -517,39 +649,50 @@ QImage Renderer3D::render(const Scene& scene, QSize size, int threads) {
     view.fy = 1.0 / std::tan(std::clamp(cam.fov, 1.0, 179.0) * PI / 360.0);
     view.fx = view.fy / aspect;
   }
-  const Geometry g = build_geometry(scene, view);
-  if (g.tris.empty()) return out;
-  const Buffers buf = rasterize(g, size.width(), size.height(), threads, true);
+  Workspace& w = workspace();
+  w.shadow_maps = 0;
+  Geometry& g = w.geometry;
+  build_geometry(g, scene, view, true, threads_of);
+  if (g.empty()) return out;
+  Buffers& buf = w.buffers;
+  rasterize(buf, g, size.width(), size.height(), threads_of, true);
 
   std::vector<PreparedLight> lights;
   lights.reserve(scene.lights.size());
-  for (const Light& l : scene.lights) lights.push_back(prepare_light(scene, l, threads));
+  for (const Light& l : scene.lights) lights.push_back(prepare_light(scene, l, threads_of));
 
   const D3 cam_pos = cam_frame.o;
   const D3 cam_back = normalized(cam_frame.column(2));
   const D3 ambient = D3(scene.ambient_color.r, scene.ambient_color.g, scene.ambient_color.b) * scene.ambient_energy;
   const int width = size.width();
 
-  run_bands(int(g.bins.size()), threads, [&](int band) {
+  // Rows are written through one pointer: scanLine() would detach from several threads.
+  uchar* const bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  run_tasks(g.bands, threads_of, [&](int band) {
     const int y0 = band * BAND_ROWS, y1 = std::min(size.height(), y0 + BAND_ROWS);
     for (int y = y0; y < y1; ++y) {
-      uchar* line = out.scanLine(y);
+      uchar* line = bits + qsizetype(y) * stride;
       for (int x = 0; x < width; ++x) {
         const size_t i = size_t(y) * size_t(width) + size_t(x);
         const int id = buf.id[i];
         if (id < 0) continue;
-        const Prim& p = g.prims[size_t(id)];
-        const ScreenTri& s = g.tris[size_t(id)];
-        const double b1 = buf.l1[i], b2 = buf.l2[i], b0 = 1.0 - b1 - b2;
-        double w0 = b0 * s.invw[0], w1 = b1 * s.invw[1], w2 = b2 * s.invw[2];
+        const Prim& p = g.prim(id);
+        const ScreenTri& s = g.tri(id);
+        // The pixel's screen weights again from the exact edge functions.
+        const qint64 cx = qint64(x) * SUB + SUB / 2, cy = qint64(y) * SUB + SUB / 2;
+        double w0 = double(edge(s.x[1], s.y[1], s.x[2], s.y[2], cx, cy)) * s.invw[0];
+        double w1 = double(edge(s.x[2], s.y[2], s.x[0], s.y[0], cx, cy)) * s.invw[1];
+        double w2 = double(edge(s.x[0], s.y[0], s.x[1], s.y[1], cx, cy)) * s.invw[2];
         const double sum = w0 + w1 + w2;
         w0 /= sum;
         w1 /= sum;
         w2 /= sum;
-        const D3 world = p.v[0].world * w0 + p.v[1].world * w1 + p.v[2].world * w2;
-        D3 n = normalized(p.v[0].normal * w0 + p.v[1].normal * w1 + p.v[2].normal * w2);
-        const double u = p.v[0].u * w0 + p.v[1].u * w1 + p.v[2].u * w2;
-        const double v = p.v[0].v * w0 + p.v[1].v * w1 + p.v[2].v * w2;
+        const ClipVertex &v0 = *p.v[0], &v1 = *p.v[1], &v2 = *p.v[2];
+        const D3 world = v0.world * w0 + v1.world * w1 + v2.world * w2;
+        D3 n = normalized(v0.normal * w0 + v1.normal * w1 + v2.normal * w2);
+        const double u = v0.u * w0 + v1.u * w1 + v2.u * w2;
+        const double v = v0.v * w0 + v1.v * w1 + v2.v * w2;
 
         double r = 1, gg = 1, b = 1, a = 1;
         if (p.material) {
@@ -605,5 +748,9 @@ QImage Renderer3D::render(const Scene& scene, QSize size, int threads) {
       }
     }
   });
+  // A very large render does not keep its memory for the next one.
+  size_t vertices = 0;
+  for (size_t k = 0; k < g.inst_count; ++k) vertices += g.insts[k].verts.size();
+  if (qint64(size.width()) * size.height() > 2048 * 2048 || vertices > 2000000) w = Workspace();
   return out;
 }
