@@ -29,7 +29,8 @@ Renderer3D::Scene primitives(bool shadow) {
   add(MeshPrimitives::cylinder(0.4, 0.4, 1.0, 64, 4), at(1.5f, 0.5f, 0));
   add(MeshPrimitives::plane(QVector2D(6, 4), QVector3D()), at(0, -0.2f, 0, 0));
   Renderer3D::Light sun;
-  sun.transform = Transform3D(QVector3D(1, 0, 0), QVector3D(0, 0.5f, 0.866f), QVector3D(0, -0.866f, 0.5f), QVector3D());
+  sun.transform =
+      Transform3D(QVector3D(1, 0, 0), QVector3D(0, 0.5f, 0.866f), QVector3D(0, -0.866f, 0.5f), QVector3D());
   sun.shadow = shadow;
   scene.lights.push_back(sun);
   return scene;
@@ -47,10 +48,12 @@ void BM_BigTorus(benchmark::State& state) {
   const int side = kavlen_bench::size(1024);
   Renderer3D::Scene scene;
   // 256 x 256 quads: 131072 triangles.
-  scene.instances.push_back({std::make_shared<Mesh3D>(MeshPrimitives::torus(0.6, 1.2, 256, 256)), at(0, 0, 0, 0.7f)});
+  scene.instances.push_back(
+      {std::make_shared<Mesh3D>(MeshPrimitives::torus(0.6, 1.2, 256, 256)), at(0, 0, 0, 0.7f)});
   Renderer3D::Light spot, omni;
   spot.kind = Renderer3D::SPOT;
-  spot.transform = Transform3D(QVector3D(1, 0, 0), QVector3D(0, 0, 1), QVector3D(0, -1, 0), QVector3D(0, 3, 0));
+  spot.transform =
+      Transform3D(QVector3D(1, 0, 0), QVector3D(0, 0, 1), QVector3D(0, -1, 0), QVector3D(0, 3, 0));
   spot.shadow = true;
   spot.range = 10;
   omni.kind = Renderer3D::OMNI;
@@ -70,7 +73,8 @@ BENCHMARK(BM_Shadow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_Threads(benchmark::State& state) {
   const int side = kavlen_bench::size(1024);
   const Renderer3D::Scene scene = primitives(false);
-  for (auto _ : state) benchmark::DoNotOptimize(Renderer3D::render(scene, QSize(side, side), int(state.range(0))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Renderer3D::render(scene, QSize(side, side), int(state.range(0))));
 }
 BENCHMARK(BM_Threads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -118,7 +118,9 @@ bool is_number(const QVariant& v) {
          t == QMetaType::ULongLong || t == QMetaType::UInt;
 }
 
-bool finite3(const QVector3D& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool finite3(const QVector3D& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 bool finite_transform(const Transform3D& t) {
   return finite3(t.basis[0]) && finite3(t.basis[1]) && finite3(t.basis[2]) && finite3(t.origin);
@@ -262,7 +264,9 @@ void Cel3DObject::set_rotation(const QVector3D& radians) {
 
 QVector3D Cel3DObject::rotation_degrees() const { return rotation() * float(180.0 / M_PI); }
 
-void Cel3DObject::set_rotation_degrees(const QVector3D& degrees) { set_rotation(degrees * float(M_PI / 180.0)); }
+void Cel3DObject::set_rotation_degrees(const QVector3D& degrees) {
+  set_rotation(degrees * float(M_PI / 180.0));
+}
 
 QVector3D Cel3DObject::scale() const { return Basis3D::get_scale(_transform); }
 
@@ -312,7 +316,8 @@ QVariantMap Cel3DObject::serialize() const {
 
 void Cel3DObject::deserialize(const QVariantMap& record) {
   auto complain = [this](const char* key) {
-    qWarning().noquote() << QString("3D object %1: \"%2\" is missing or of the wrong kind; kept.").arg(id).arg(key);
+    qWarning().noquote()
+        << QString("3D object %1: \"%2\" is missing or of the wrong kind; kept.").arg(id).arg(key);
   };
   if (QVariant v = typed(record.value("id"), Kind::WHOLE); v.isValid()) id = v.toInt();
   if (record.value("file_path").userType() == QMetaType::QString) {

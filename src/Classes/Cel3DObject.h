@@ -21,7 +21,8 @@ class Cel3DObject : public QObject {
   Q_PROPERTY(bool visible READ visible WRITE set_visible NOTIFY property_changed)
   Q_PROPERTY(QVector3D position READ position WRITE set_position NOTIFY property_changed)
   Q_PROPERTY(QVector3D rotation READ rotation WRITE set_rotation NOTIFY property_changed)
-  Q_PROPERTY(QVector3D rotation_degrees READ rotation_degrees WRITE set_rotation_degrees NOTIFY property_changed)
+  Q_PROPERTY(
+      QVector3D rotation_degrees READ rotation_degrees WRITE set_rotation_degrees NOTIFY property_changed)
   Q_PROPERTY(QVector3D scale READ scale WRITE set_scale NOTIFY property_changed)
   Q_PROPERTY(QObject* node3d_type READ node3d_type_object NOTIFY property_changed)
   Q_PROPERTY(int id MEMBER id)

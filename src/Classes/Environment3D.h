@@ -8,7 +8,8 @@
 class Environment3D : public QObject {
   Q_OBJECT
   Q_PROPERTY(Color ambient_light_color READ ambient_light_color WRITE set_ambient_light_color NOTIFY changed)
-  Q_PROPERTY(double ambient_light_energy READ ambient_light_energy WRITE set_ambient_light_energy NOTIFY changed)
+  Q_PROPERTY(
+      double ambient_light_energy READ ambient_light_energy WRITE set_ambient_light_energy NOTIFY changed)
  public:
   using QObject::QObject;
 

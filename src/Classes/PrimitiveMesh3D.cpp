@@ -5,7 +5,9 @@
 #include <cmath>
 
 namespace {
-bool finite(const QVector3D& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool finite(const QVector3D& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 bool finite(const QVector2D& v) { return std::isfinite(v.x()) && std::isfinite(v.y()); }
 }  // namespace
 

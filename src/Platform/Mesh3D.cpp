@@ -293,7 +293,7 @@ void GLAPIENTRY tess_vertex(void* vertex, void* data) {
 void GLAPIENTRY tess_end(void*) {}
 // With an edge-flag callback the tessellator emits plain triangles only.
 void GLAPIENTRY tess_edge(GLboolean, void*) {}
-void GLAPIENTRY tess_combine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+void GLAPIENTRY tess_combine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
   auto* s = static_cast<TessState*>(data);
   auto v = std::make_unique<GLdouble[]>(3);
   v[0] = coords[0];
@@ -369,7 +369,8 @@ Mesh3D text(const TextParams& params) {
   const double px = params.pixel_size;
   const float half_depth = float(params.depth / 2);
   auto to_3d = [&](const QPointF& p, float z) {
-    return QVector3D(float((p.x() + params.offset.x()) * px), float((top - p.y() - params.offset.y()) * px), z);
+    return QVector3D(float((p.x() + params.offset.x()) * px), float((top - p.y() - params.offset.y()) * px),
+                     z);
   };
 
   const std::vector<QPointF> tris = tessellate(contours, path.fillRule() == Qt::OddEvenFill);

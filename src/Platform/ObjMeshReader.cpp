@@ -15,7 +15,8 @@ namespace {
 
 // A name from a model file used as a file name in the model's folder: a plain base name only.
 bool is_plain_name(const QString& name) {
-  if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')) return false;
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\'))
+    return false;
   for (const QChar c : name) {
     if (c.unicode() < 0x20) return false;
   }
@@ -33,7 +34,8 @@ class FolderMaterialReader : public tinyobj::MaterialReader {
       qWarning().noquote() << QString("OBJ model: material file \"%1\" is ignored.").arg(name);
       return false;
     }
-    const auto bytes = ObjMeshReader::read_regular_file(QDir(_folder).filePath(name), ObjMeshReader::MAX_FILE_BYTES);
+    const auto bytes =
+        ObjMeshReader::read_regular_file(QDir(_folder).filePath(name), ObjMeshReader::MAX_FILE_BYTES);
     if (!bytes) {
       if (warn) *warn += "material file not found\n";
       return false;
@@ -54,7 +56,8 @@ QImage read_texture(const QString& folder, const std::string& texname) {
     qWarning().noquote() << QString("OBJ model: texture \"%1\" is ignored.").arg(name);
     return {};
   }
-  const auto bytes = ObjMeshReader::read_regular_file(QDir(folder).filePath(name), ObjMeshReader::MAX_FILE_BYTES);
+  const auto bytes =
+      ObjMeshReader::read_regular_file(QDir(folder).filePath(name), ObjMeshReader::MAX_FILE_BYTES);
   if (!bytes) return {};
   QBuffer buffer;
   buffer.setData(*bytes);
@@ -76,7 +79,8 @@ std::optional<QByteArray> ObjMeshReader::read_regular_file(const QString& path, 
   struct stat st {};
   const QByteArray native = QFile::encodeName(path);
   // A device or a pipe (/dev/zero) is never read.
-  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_bytes) return std::nullopt;
+  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_bytes)
+    return std::nullopt;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   QByteArray bytes = file.read(max_bytes + 1);
@@ -93,7 +97,8 @@ std::shared_ptr<Mesh3D> ObjMeshReader::read(const QString& path, QString* error)
   return read_text(*bytes, QFileInfo(path).absolutePath(), error);
 }
 
-std::shared_ptr<Mesh3D> ObjMeshReader::read_text(const QByteArray& obj, const QString& folder, QString* error) {
+std::shared_ptr<Mesh3D> ObjMeshReader::read_text(const QByteArray& obj, const QString& folder,
+                                                 QString* error) {
   tinyobj::attrib_t attrib;
   std::vector<tinyobj::shape_t> shapes;
   std::vector<tinyobj::material_t> materials;
@@ -148,7 +153,8 @@ std::shared_ptr<Mesh3D> ObjMeshReader::read_text(const QByteArray& obj, const QS
         const tinyobj::index_t& ix = m.indices[offset + k];
         QVector3D n = face_normal;
         if (ix.normal_index >= 0) {
-          n = QVector3D(attrib.normals[size_t(ix.normal_index) * 3], attrib.normals[size_t(ix.normal_index) * 3 + 1],
+          n = QVector3D(attrib.normals[size_t(ix.normal_index) * 3],
+                        attrib.normals[size_t(ix.normal_index) * 3 + 1],
                         attrib.normals[size_t(ix.normal_index) * 3 + 2]);
         }
         QVector2D uv;
@@ -163,6 +169,7 @@ std::shared_ptr<Mesh3D> ObjMeshReader::read_text(const QByteArray& obj, const QS
       offset += count;
     }
   }
-  if (dropped > 0) qWarning().noquote() << QString("OBJ model: %1 faces with indices out of range dropped.").arg(dropped);
+  if (dropped > 0)
+    qWarning().noquote() << QString("OBJ model: %1 faces with indices out of range dropped.").arg(dropped);
   return mesh;
 }

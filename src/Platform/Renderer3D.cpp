@@ -5,8 +5,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -30,7 +30,9 @@ struct D3 {
   D3 operator-() const { return {-x, -y, -z}; }
 };
 double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-D3 cross(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+D3 cross(const D3& a, const D3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double length(const D3& a) { return std::sqrt(dot(a, a)); }
 D3 normalized(const D3& a) {
   const double l = length(a);
@@ -59,7 +61,8 @@ struct Affine {
   D3 apply(const D3& p) const { return vec(p) + o; }
   D3 column(int c) const { return {m[0][c], m[1][c], m[2][c]}; }
   double det() const {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
   }
   // The inverse of the 3x3 part (transposed cofactors / det); false when singular.
@@ -109,7 +112,7 @@ Affine rigid(const Transform3D& t) {
 struct View {
   Affine to_view;
   bool perspective = true;
-  double fx = 1, fy = 1;                 // perspective scale of x and y
+  double fx = 1, fy = 1;                              // perspective scale of x and y
   double left = -1, right = 1, bottom = -1, top = 1;  // orthogonal extent
   double near = 0.05;
   int width = 1, height = 1;
@@ -198,7 +201,9 @@ struct Geometry {
   std::vector<Chunk> chunks;
   size_t inst_count = 0, chunk_count = 0;
   int bands = 0;
-  const ScreenTri& tri(int id) const { return chunks[size_t(id >> LOCAL_BITS)].tris[size_t(id & LOCAL_MASK)]; }
+  const ScreenTri& tri(int id) const {
+    return chunks[size_t(id >> LOCAL_BITS)].tris[size_t(id & LOCAL_MASK)];
+  }
   const Prim& prim(int id) const { return chunks[size_t(id >> LOCAL_BITS)].prims[size_t(id & LOCAL_MASK)]; }
   bool empty() const {
     for (size_t c = 0; c < chunk_count; ++c)
@@ -255,7 +260,8 @@ void build_geometry(Geometry& g, const Renderer3D::Scene& scene, const View& vie
         c.normal = D3(0, 0, 0);
         continue;
       }
-      c.normal = i < mesh.normals.size() ? normalized(in.normal_matrix.vec(D3(mesh.normals[i]))) : D3(0, 0, 0);
+      c.normal =
+          i < mesh.normals.size() ? normalized(in.normal_matrix.vec(D3(mesh.normals[i]))) : D3(0, 0, 0);
       if (i < mesh.uvs.size()) {
         c.u = mesh.uvs[i].x();
         c.v = mesh.uvs[i].y();
@@ -301,7 +307,8 @@ void build_geometry(Geometry& g, const Renderer3D::Scene& scene, const View& vie
     chunk.clipped.clear();
     chunk.bins.resize(size_t(g.bands));
     for (auto& bin : chunk.bins) bin.clear();
-    auto emit_tri = [&](const ClipVertex* a, const ClipVertex* b, const ClipVertex* c, const Mesh3D::Material* mat) {
+    auto emit_tri = [&](const ClipVertex* a, const ClipVertex* b, const ClipVertex* c,
+                        const Mesh3D::Material* mat) {
       Prim p{{a, b, c}, mat};
       ScreenTri t;
       double sx[3], sy[3];
@@ -337,7 +344,8 @@ void build_geometry(Geometry& g, const Renderer3D::Scene& scene, const View& vie
       const int id = int(chunk.tris.size());
       chunk.tris.push_back(t);
       if (attributes) chunk.prims.push_back(p);
-      for (int band = t.miny / BAND_ROWS; band <= t.maxy / BAND_ROWS; ++band) chunk.bins[size_t(band)].push_back(id);
+      for (int band = t.miny / BAND_ROWS; band <= t.maxy / BAND_ROWS; ++band)
+        chunk.bins[size_t(band)].push_back(id);
     };
     for (size_t t = r.first; t < r.end; ++t) {
       const uint32_t ia = mesh.indices[t * 3], ib = mesh.indices[t * 3 + 1], ic = mesh.indices[t * 3 + 2];
@@ -346,7 +354,8 @@ void build_geometry(Geometry& g, const Renderer3D::Scene& scene, const View& vie
       const Mesh3D::Material* mat = m < mesh.materials.size() ? &mesh.materials[m] : nullptr;
       const ClipVertex* tri[3] = {&in.verts[ia], &in.verts[ib], &in.verts[ic]};
       // Seen from behind at all three corners, a closed mesh's triangle lies behind its near side.
-      if (mesh.closed && can_cull && faces_away(*tri[0]) && faces_away(*tri[1]) && faces_away(*tri[2])) continue;
+      if (mesh.closed && can_cull && faces_away(*tri[0]) && faces_away(*tri[1]) && faces_away(*tri[2]))
+        continue;
       // Keep the part in front of the near plane (view z <= -near).
       if (-tri[0]->view.z >= view.near && -tri[1]->view.z >= view.near && -tri[2]->view.z >= view.near) {
         emit_tri(tri[0], tri[1], tri[2], mat);
@@ -391,7 +400,8 @@ void raster_band(const Geometry& g, int band, Buffers& buf) {
       const int ya = std::max(s.miny, y0), yb = std::min(s.maxy, y1 - 1);
       const double inv_area = 1.0 / double(s.area);
       // Edge functions step by a constant per pixel along a row.
-      const qint64 dx0 = -(s.y[2] - s.y[1]) * SUB, dx1 = -(s.y[0] - s.y[2]) * SUB, dx2 = -(s.y[1] - s.y[0]) * SUB;
+      const qint64 dx0 = -(s.y[2] - s.y[1]) * SUB, dx1 = -(s.y[0] - s.y[2]) * SUB,
+                   dx2 = -(s.y[1] - s.y[0]) * SUB;
       for (int y = ya; y <= yb; ++y) {
         const qint64 py = qint64(y) * SUB + SUB / 2;
         const qint64 px0 = qint64(s.minx) * SUB + SUB / 2;
@@ -403,7 +413,8 @@ void raster_band(const Geometry& g, int band, Buffers& buf) {
           if (w0 < 0 || (w0 == 0 && !s.top_left[0])) continue;
           if (w1 < 0 || (w1 == 0 && !s.top_left[1])) continue;
           if (w2 < 0 || (w2 == 0 && !s.top_left[2])) continue;
-          const float key = float((double(w0) * s.key[0] + double(w1) * s.key[1] + double(w2) * s.key[2]) * inv_area);
+          const float key =
+              float((double(w0) * s.key[0] + double(w1) * s.key[1] + double(w2) * s.key[2]) * inv_area);
           const size_t i = row + size_t(x);
           if (!(key < buf.depth[i])) continue;
           buf.depth[i] = key;
@@ -521,7 +532,8 @@ View perspective_view(const Affine& frame, double fov_degrees, int size) {
   return v;
 }
 
-PreparedLight prepare_light(const Renderer3D::Scene& scene, const Renderer3D::Light& light, const Exec& threads) {
+PreparedLight prepare_light(const Renderer3D::Scene& scene, const Renderer3D::Light& light,
+                            const Exec& threads) {
   PreparedLight p;
   p.light = &light;
   const Affine frame = rigid(light.transform);
@@ -571,8 +583,8 @@ PreparedLight prepare_light(const Renderer3D::Scene& scene, const Renderer3D::Li
     const D3 ups[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
     for (int f = 0; f < 6; ++f) {
       // Slightly over 90 degrees so the faces meet without gaps.
-      p.maps.push_back(shadow_map(scene, perspective_view(look_frame(p.position, dirs[f], ups[f]), 92, size / 2),
-                                  threads));
+      p.maps.push_back(shadow_map(
+          scene, perspective_view(look_frame(p.position, dirs[f], ups[f]), 92, size / 2), threads));
     }
   }
   return p;
@@ -614,7 +626,8 @@ uchar to8(double v) { return uchar(int(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5)); 
 }  // namespace
 
 QImage Renderer3D::render(const Scene& scene, QSize size, int threads) {
-  if (size.width() <= 0 || size.height() <= 0 || size.width() > MAX_SIDE || size.height() > MAX_SIDE) return {};
+  if (size.width() <= 0 || size.height() <= 0 || size.width() > MAX_SIDE || size.height() > MAX_SIDE)
+    return {};
   QImage out(size, QImage::Format_RGBA8888);
   out.fill(Qt::transparent);
 
@@ -663,7 +676,8 @@ QImage Renderer3D::render(const Scene& scene, QSize size, int threads) {
 
   const D3 cam_pos = cam_frame.o;
   const D3 cam_back = normalized(cam_frame.column(2));
-  const D3 ambient = D3(scene.ambient_color.r, scene.ambient_color.g, scene.ambient_color.b) * scene.ambient_energy;
+  const D3 ambient =
+      D3(scene.ambient_color.r, scene.ambient_color.g, scene.ambient_color.b) * scene.ambient_energy;
   const int width = size.width();
 
   // Rows are written through one pointer: scanLine() would detach from several threads.

@@ -48,7 +48,8 @@ TEST_F(Cel3DObjectTest, RecordsHoldTheKeysOfTheirType) {
       {Cel3DObject::BOX, {"mesh_size"}},
       {Cel3DObject::PLANE, {"mesh_center_offset", "mesh_sizev2"}},
       {Cel3DObject::PRISM, {"mesh_left_to_right", "mesh_size"}},
-      {Cel3DObject::SPHERE, {"mesh_height", "mesh_is_hemisphere", "mesh_radial_segments", "mesh_radius", "mesh_rings"}},
+      {Cel3DObject::SPHERE,
+       {"mesh_height", "mesh_is_hemisphere", "mesh_radial_segments", "mesh_radius", "mesh_rings"}},
       {Cel3DObject::CAPSULE, {"mesh_height", "mesh_radial_segments", "mesh_radius", "mesh_rings"}},
       {Cel3DObject::CYLINDER,
        {"mesh_bottom_radius", "mesh_height", "mesh_radial_segments", "mesh_rings", "mesh_top_radius"}},
@@ -90,7 +91,8 @@ TEST_F(Cel3DObjectTest, PathsOfTheShapeEditToolResolve) {
   };
   EXPECT_DOUBLE_EQ(path(&cel, "camera:fov").toDouble(), 70.0);
   EXPECT_EQ(path(&cel, "camera:rotation_degrees").value<QVector3D>(), QVector3D());
-  EXPECT_EQ(path(&cel, "viewport:world_3d:environment:ambient_light_color").value<Color>(), Color(0, 0, 0, 1));
+  EXPECT_EQ(path(&cel, "viewport:world_3d:environment:ambient_light_color").value<Color>(),
+            Color(0, 0, 0, 1));
   EXPECT_DOUBLE_EQ(path(&cel, "viewport:world_3d:environment:ambient_light_energy").toDouble(), 1.0);
   EXPECT_EQ(path(text, "node3d_type:mesh:text").toString(), "Sample");
   EXPECT_EQ(path(text, "node3d_type:mesh:font").value<QFont>().family(), QGuiApplication::font().family());

@@ -52,7 +52,8 @@ class Program3DTest : public ::testing::Test {
 
 TEST_F(Program3DTest, ExportRendersTheSceneTheSameEverywhere) {
   QString err;
-  ASSERT_EQ(run({"--headless", "--quit", kvl3d("box_light.kvl"), "--export", "--output", out("a.png")}, &err), 0)
+  ASSERT_EQ(run({"--headless", "--quit", kvl3d("box_light.kvl"), "--export", "--output", out("a.png")}, &err),
+            0)
       << err.toStdString();
   if (QProcess::execute("identify", {"-version"}) == 0) {
     QProcess identify;
@@ -67,7 +68,8 @@ TEST_F(Program3DTest, ExportRendersTheSceneTheSameEverywhere) {
   EXPECT_EQ(picture.pixelColor(32, 32).alpha(), 255);
 
   // The same scene in the version-2 form gives the same bytes.
-  ASSERT_EQ(run({"--headless", "--quit", kvl3d("box_v2.kvl"), "--export", "--output", out("v2.png")}, &err), 0)
+  ASSERT_EQ(run({"--headless", "--quit", kvl3d("box_v2.kvl"), "--export", "--output", out("v2.png")}, &err),
+            0)
       << err.toStdString();
   EXPECT_EQ(file_bytes(out("v2.png")), headless);
 

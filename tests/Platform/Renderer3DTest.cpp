@@ -57,7 +57,8 @@ TEST(Renderer3DTest, LitPlaneIsAlbedoTimesAmbientPlusEnergyCosine) {
         EXPECT_EQ(p[3], 0);
         continue;
       }
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], expected8(alb[c] * (ambient[c] + energy * std::cos(theta))));
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(p[c], expected8(alb[c] * (ambient[c] + energy * std::cos(theta))));
       EXPECT_EQ(p[3], 255);
     }
   }
@@ -92,7 +93,8 @@ TEST(Renderer3DTest, SpotLightsOnlyInsideItsCone) {
     int x, y;
     bool lit;
   };
-  for (const Case& c : {Case{3, 3, true}, Case{4, 3, true}, Case{5, 3, false}, Case{0, 0, false}, Case{4, 6, false}}) {
+  for (const Case& c :
+       {Case{3, 3, true}, Case{4, 3, true}, Case{5, 3, false}, Case{0, 0, false}, Case{4, 6, false}}) {
     const QColor px = image.pixelColor(c.x, c.y);
     EXPECT_EQ(px.alpha(), 255);
     EXPECT_EQ(px.red() > 0, c.lit) << c.x << "," << c.y;
@@ -102,11 +104,13 @@ TEST(Renderer3DTest, SpotLightsOnlyInsideItsCone) {
 TEST(Renderer3DTest, ShadowFallsBehindABoxOnlyWhenEnabled) {
   Renderer3D::Scene scene = ortho_scene(6.0);
   // Seen from above: the camera at y = 5 looks down.
-  scene.camera.transform = Transform3D(QVector3D(1, 0, 0), QVector3D(0, 0, 1), QVector3D(0, -1, 0), QVector3D(0, 5, 0));
+  scene.camera.transform =
+      Transform3D(QVector3D(1, 0, 0), QVector3D(0, 0, 1), QVector3D(0, -1, 0), QVector3D(0, 5, 0));
   auto plane = std::make_shared<Mesh3D>(MeshPrimitives::plane(QVector2D(6, 6), QVector3D()));
   auto box = std::make_shared<Mesh3D>(MeshPrimitives::box(QVector3D(1, 1, 1)));
   scene.instances.push_back({plane, Transform3D()});
-  scene.instances.push_back({box, Transform3D(QVector3D(1, 0, 0), QVector3D(0, 1, 0), QVector3D(0, 0, 1), QVector3D(0, 1, 0))});
+  scene.instances.push_back(
+      {box, Transform3D(QVector3D(1, 0, 0), QVector3D(0, 1, 0), QVector3D(0, 0, 1), QVector3D(0, 1, 0))});
   // Shining along (1, -1, 0): the box's shadow falls towards +x.
   const float a = float(M_SQRT1_2);
   Renderer3D::Light sun;
@@ -152,8 +156,9 @@ TEST(Renderer3DTest, SameBytesForAnyThreadCount) {
 TEST(Renderer3DTest, NearPlaneClipsWhatLiesBehindTheCamera) {
   Renderer3D::Scene scene;
   // A plane through the camera: only the half in front is drawn, without a fault.
-  scene.instances.push_back({std::make_shared<Mesh3D>(MeshPrimitives::plane(QVector2D(10, 10), QVector3D())),
-                             Transform3D(QVector3D(1, 0, 0), QVector3D(0, 1, 0), QVector3D(0, 0, 1), QVector3D(0, -0.5f, 3))});
+  scene.instances.push_back(
+      {std::make_shared<Mesh3D>(MeshPrimitives::plane(QVector2D(10, 10), QVector3D())),
+       Transform3D(QVector3D(1, 0, 0), QVector3D(0, 1, 0), QVector3D(0, 0, 1), QVector3D(0, -0.5f, 3))});
   scene.lights.push_back(Renderer3D::Light());
   const QImage image = Renderer3D::render(scene, QSize(16, 16), 1);
   EXPECT_EQ(image.pixelColor(8, 0).alpha(), 0);

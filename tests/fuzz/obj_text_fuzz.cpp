@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto mesh = ObjMeshReader::read_text(split >= 0 ? input.left(split) : input, folder.path());
   if (!mesh) return 0;
   if (mesh->triangle_material.size() != mesh->triangle_count()) __builtin_trap();
-  if (mesh->normals.size() != mesh->positions.size() || mesh->uvs.size() != mesh->positions.size()) __builtin_trap();
+  if (mesh->normals.size() != mesh->positions.size() || mesh->uvs.size() != mesh->positions.size())
+    __builtin_trap();
   for (const uint32_t i : mesh->indices)
     if (i >= mesh->positions.size()) __builtin_trap();
   for (const uint16_t m : mesh->triangle_material)

@@ -36,7 +36,9 @@ bool is_number(const QVariant& v) {
          t == QMetaType::ULongLong || t == QMetaType::UInt;
 }
 
-bool finite(const QVector3D& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool finite(const QVector3D& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 // The numbers of an old text such as "1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 3" or "(1, 2)".
 QList<double> old_numbers(QString text) {
@@ -55,8 +57,9 @@ QList<double> old_numbers(QString text) {
 std::optional<Transform3D> old_transform(const QVariant& v) {
   const QList<double> n = old_numbers(v.toString());
   if (n.size() != 12) return std::nullopt;
-  return Transform3D(QVector3D(float(n[0]), float(n[1]), float(n[2])), QVector3D(float(n[3]), float(n[4]), float(n[5])),
-                     QVector3D(float(n[6]), float(n[7]), float(n[8])), QVector3D(float(n[9]), float(n[10]), float(n[11])));
+  return Transform3D(
+      QVector3D(float(n[0]), float(n[1]), float(n[2])), QVector3D(float(n[3]), float(n[4]), float(n[5])),
+      QVector3D(float(n[6]), float(n[7]), float(n[8])), QVector3D(float(n[9]), float(n[10]), float(n[11])));
 }
 
 std::optional<Color> old_color(const QVariant& v) {
@@ -76,8 +79,8 @@ void rotate_local(Transform3D& t, const QVector3D& axis, double angle) {
   Transform3D out = t;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      out.basis[size_t(i)][j] = t.basis[size_t(i)][0] * r.basis[0][j] + t.basis[size_t(i)][1] * r.basis[1][j] +
-                                t.basis[size_t(i)][2] * r.basis[2][j];
+      out.basis[size_t(i)][j] = t.basis[size_t(i)][0] * r.basis[0][j] +
+                                t.basis[size_t(i)][1] * r.basis[1][j] + t.basis[size_t(i)][2] * r.basis[2][j];
     }
   }
   t.basis = out.basis;
@@ -104,7 +107,8 @@ Cel3D::Cel3D(QSize size_, bool from_kvl, const QMap<int, QVariantMap>& objects, 
     if (object_properties.isEmpty()) {
       Transform3D t;
       t.origin = QVector3D(-2.5f, 0, 0);
-      object_properties[0] = QVariantMap{{"type", qint64(Cel3DObject::DIR_LIGHT)}, {"transform", QVariant::fromValue(t)}};
+      object_properties[0] =
+          QVariantMap{{"type", qint64(Cel3DObject::DIR_LIGHT)}, {"transform", QVariant::fromValue(t)}};
       _add_object_node(0);
     }
     current_object_id = object_properties.isEmpty() ? 0 : object_properties.lastKey() + 1;
@@ -257,7 +261,8 @@ void Cel3D::deserialize_scene_properties() {
   if (!camera) return;
   Environment3D* env = viewport->world_3d->environment;
   auto complain = [](const char* key) {
-    qWarning().noquote() << QString("3D cel: scene value \"%1\" is missing or of the wrong kind; kept.").arg(key);
+    qWarning().noquote()
+        << QString("3D cel: scene value \"%1\" is missing or of the wrong kind; kept.").arg(key);
   };
   const QVariant t = scene_properties.value("camera_transform");
   if (t.userType() == qMetaTypeId<Transform3D>()) {
@@ -301,7 +306,8 @@ std::shared_ptr<const Renderer3D::Scene> Cel3D::_make_snapshot() {
   auto scene = std::make_shared<Renderer3D::Scene>();
   if (!camera) return scene;
   scene->camera.transform = camera->transform();
-  scene->camera.projection = camera->projection() == Camera3D::ORTHOGONAL ? Renderer3D::ORTHOGONAL : Renderer3D::PERSPECTIVE;
+  scene->camera.projection =
+      camera->projection() == Camera3D::ORTHOGONAL ? Renderer3D::ORTHOGONAL : Renderer3D::PERSPECTIVE;
   scene->camera.fov = camera->fov();
   scene->camera.size = camera->size();
   const Environment3D* env = viewport->world_3d->environment;
@@ -312,7 +318,7 @@ std::shared_ptr<const Renderer3D::Scene> Cel3D::_make_snapshot() {
     if (!o->visible() || !visual) continue;
     if (visual->is_light()) {
       Renderer3D::Light l;
-      l.kind = o->type() == Cel3DObject::SPOT_LIGHT  ? Renderer3D::SPOT
+      l.kind = o->type() == Cel3DObject::SPOT_LIGHT   ? Renderer3D::SPOT
                : o->type() == Cel3DObject::OMNI_LIGHT ? Renderer3D::OMNI
                                                       : Renderer3D::DIRECTIONAL;
       l.transform = o->transform();
@@ -413,8 +419,9 @@ void Cel3D::deserialize(const QVariantMap& source) {
   scene_properties.clear();
   const QVariantMap scene = dict.value("scene_properties").toMap();
   for (auto it = scene.cbegin(); it != scene.cend(); ++it) {
-    const VariantText::Result parsed =
-        it.value().userType() == QMetaType::QString ? VariantText::parse(it.value().toString()) : VariantText::Result{};
+    const VariantText::Result parsed = it.value().userType() == QMetaType::QString
+                                           ? VariantText::parse(it.value().toString())
+                                           : VariantText::Result{};
     if (it.value().userType() != QMetaType::QString || !parsed.ok()) {
       qWarning().noquote() << QString("3D cel: scene value \"%1\" cannot be read; dropped.").arg(it.key());
       continue;
@@ -428,7 +435,8 @@ void Cel3D::deserialize(const QVariantMap& source) {
   for (auto it = objects_map.cbegin(); it != objects_map.cend(); ++it) {
     const qint64 id = digits.match(it.key()).hasMatch() ? it.key().toLongLong() : -1;
     if (id < 0 || id > MAX_ID) {
-      qWarning().noquote() << QString("3D cel: object key \"%1\" is no id; the object is dropped.").arg(it.key());
+      qWarning().noquote()
+          << QString("3D cel: object key \"%1\" is no id; the object is dropped.").arg(it.key());
       continue;
     }
     VariantText::Result parsed;
@@ -508,8 +516,9 @@ void Cel3D::convert_0x_to_1x(QVariantMap& dict) {
       }
     }
     const int type = is_number(o.value("type")) ? o.value("type").toInt() : -1;
-    Transform3D t = o.value("transform").userType() == qMetaTypeId<Transform3D>() ? o.value("transform").value<Transform3D>()
-                                                                                  : Transform3D();
+    Transform3D t = o.value("transform").userType() == qMetaTypeId<Transform3D>()
+                        ? o.value("transform").value<Transform3D>()
+                        : Transform3D();
     const bool has_transform = o.value("transform").userType() == qMetaTypeId<Transform3D>();
     switch (type) {
       case Cel3DObject::BOX:

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Classes/Cels/Cel3D.h"
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/Cel3D.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"

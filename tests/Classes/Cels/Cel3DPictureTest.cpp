@@ -93,7 +93,8 @@ TEST(Cel3DPicture, EveryKindWithShadowsAndATexturedModel) {
       lighter += b > a ? 1 : 0;
     }
   EXPECT_GT(lighter, 500);
-  EXPECT_TRUE(kavlen_test::save_screenshot(picture, "cel3d_every_kind", QDir::temp().filePath("kavlen-shots")));
+  EXPECT_TRUE(
+      kavlen_test::save_screenshot(picture, "cel3d_every_kind", QDir::temp().filePath("kavlen-shots")));
   EXPECT_TRUE(kavlen_test::save_screenshot(unshadowed, "cel3d_every_kind_unshadowed",
                                            QDir::temp().filePath("kavlen-shots")));
 }

@@ -22,9 +22,12 @@ QString text(const QVariant& v) { return VariantText::to_text(v); }
 QVariantMap box_record(int id, const QVector3D& at) {
   Transform3D t;
   t.origin = at;
-  return {{"id", qint64(id)},        {"type", qint64(Cel3DObject::BOX)},
-          {"transform", QVariant::fromValue(t)}, {"visible", true},
-          {"file_path", QString()}, {"mesh_size", QVariant::fromValue(QVector3D(1, 1, 1))}};
+  return {{"id", qint64(id)},
+          {"type", qint64(Cel3DObject::BOX)},
+          {"transform", QVariant::fromValue(t)},
+          {"visible", true},
+          {"file_path", QString()},
+          {"mesh_size", QVariant::fromValue(QVector3D(1, 1, 1))}};
 }
 
 // A cel dictionary as the project file holds it.
@@ -51,15 +54,15 @@ QVariantMap v2_object(int type, QVariantMap keys) {
 }
 
 Cel3DObject* v2_loaded(std::shared_ptr<Cel3D>& cel, const QVariantMap& object) {
-  QVariantMap dict{{"kvl_version", 2},
-                   {"scene_properties",
-                    QVariantMap{{"camera_transform", "1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 3"},
-                                {"camera_projection", 0.0},
-                                {"camera_fov", 70.0},
-                                {"camera_size", 1.0},
-                                {"ambient_light_color", "0, 0, 0, 1"},
-                                {"ambient_light_energy", 1.0}}},
-                   {"object_properties", QVariantMap{{"0", object}}}};
+  QVariantMap dict{
+      {"kvl_version", 2},
+      {"scene_properties", QVariantMap{{"camera_transform", "1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 3"},
+                                       {"camera_projection", 0.0},
+                                       {"camera_fov", 70.0},
+                                       {"camera_size", 1.0},
+                                       {"ambient_light_color", "0, 0, 0, 1"},
+                                       {"ambient_light_energy", 1.0}}},
+      {"object_properties", QVariantMap{{"0", object}}}};
   cel = loaded(dict);
   return cel->get_object_from_id(0);
 }
@@ -172,9 +175,9 @@ TEST_F(Cel3DTest, RecordsApplyOnUndoSteps) {
 
 TEST_F(Cel3DTest, SerializeWritesTextsAndLoadsTheSameScene) {
   auto cel = loaded(cel_dict({{"0", box_record(0, {})}}));
-  cel->object_properties[3] = QVariantMap{{"type", qint64(Cel3DObject::OMNI_LIGHT)},
-                                          {"transform", QVariant::fromValue(Transform3D(
-                                                            {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 2}))}};
+  cel->object_properties[3] = QVariantMap{
+      {"type", qint64(Cel3DObject::OMNI_LIGHT)},
+      {"transform", QVariant::fromValue(Transform3D({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 2}))}};
   cel->_add_object_node(3);
   const QVariantMap dict = cel->serialize();
   EXPECT_FALSE(dict.contains("kvl_version"));
@@ -197,9 +200,10 @@ TEST_F(Cel3DTest, Version2RecordsAreConverted) {
   EXPECT_EQ(box->transform(), Transform3D({2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 2, 3}));
   EXPECT_EQ(cel->camera->position(), QVector3D(0, 0, 3));
   // A capsule: radius halved, height = mid height + radius, doubled and turned a quarter.
-  Cel3DObject* capsule = v2_loaded(
-      cel, v2_object(Cel3DObject::CAPSULE, {{"mesh_radius", 1.0}, {"mesh_mid_height", 1.0}, {"mesh_radial_segments", 64.0},
-                                            {"mesh_rings", 8.0}}));
+  Cel3DObject* capsule = v2_loaded(cel, v2_object(Cel3DObject::CAPSULE, {{"mesh_radius", 1.0},
+                                                                         {"mesh_mid_height", 1.0},
+                                                                         {"mesh_radial_segments", 64.0},
+                                                                         {"mesh_rings", 8.0}}));
   ASSERT_TRUE(capsule);
   EXPECT_DOUBLE_EQ(capsule->node3d_type()->mesh->radius(), 0.5);
   EXPECT_DOUBLE_EQ(capsule->node3d_type()->mesh->height(), 1.5);
@@ -210,7 +214,8 @@ TEST_F(Cel3DTest, Version2RecordsAreConverted) {
   // The old key stays in the record.
   EXPECT_TRUE(cel->object_properties[0].contains("mesh_mid_height"));
   // A 3D text: bottom alignment, font size 12, offset (0, -3).
-  Cel3DObject* text3d = v2_loaded(cel, v2_object(Cel3DObject::TEXT, {{"mesh_text", "Hi"}, {"mesh_vertical_alignment", 1.0}}));
+  Cel3DObject* text3d =
+      v2_loaded(cel, v2_object(Cel3DObject::TEXT, {{"mesh_text", "Hi"}, {"mesh_vertical_alignment", 1.0}}));
   ASSERT_TRUE(text3d);
   EXPECT_EQ(text3d->node3d_type()->mesh->vertical_alignment(), PrimitiveMesh3D::ALIGN_END);
   EXPECT_EQ(text3d->node3d_type()->mesh->font_size(), 12);
