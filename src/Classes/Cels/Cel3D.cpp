@@ -366,6 +366,9 @@ std::shared_ptr<ImageExtended> Cel3D::get_image() {
     picture.fill(Qt::transparent);
   }
   _image = std::make_shared<ImageExtended>(picture);
+  // Made on a pool thread while exporting, the picture still belongs to the main thread.
+  if (QCoreApplication* app = QCoreApplication::instance(); app && !on_main_thread())
+    _image->moveToThread(app->thread());
   _image_revision = _snapshot_revision;
   ++_render_count;
   return _image;

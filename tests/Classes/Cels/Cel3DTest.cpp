@@ -383,3 +383,76 @@ TEST_F(Cel3DTest, ProjectSaveHoldsSceneTextsAndNoPixels) {
   EXPECT_EQ(cel_record.value("scene_properties").toMap().size(), 6);
   EXPECT_EQ(cel_record.value("object_properties").toMap().size(), 1);
 }
+
+TEST_F(Cel3DTest, ARecordsOwnVersionWinsOverTheDocuments) {
+  // Re-saved by a program that kept the scene unconverted: a version-5 document whose 3D cel
+  // still carries version 2 and its old-form box.
+  const QByteArray json =
+      "{\"kvl_version\": 5, \"size_x\": 4, \"size_y\": 4, \"layers\": [{\"type\": 2, \"name\": \"s\"}], "
+      "\"frames\": [{\"cels\": [{\"opacity\": 1, \"kvl_version\": 2, \"object_properties\": {\"0\": {\"id\": "
+      "0, "
+      "\"type\": 0, \"transform\": \"1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 0\", \"visible\": true, "
+      "\"file_path\": \"\", "
+      "\"mesh_size\": \"(2, 2, 2)\"}}}]}]}";
+  Project project;
+  QString error;
+  ASSERT_TRUE(project.deserialize(*Project::document_from_json(json), nullptr, nullptr, &error))
+      << error.toStdString();
+  auto* cel = dynamic_cast<Cel3D*>(project.frames[0]->cels[0].get());
+  ASSERT_TRUE(cel);
+  EXPECT_EQ(cel->size, QSize(4, 4));
+  Cel3DObject* box = cel->get_object_from_id(0);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->node3d_type()->mesh->size().value<QVector3D>(), QVector3D(1, 1, 1));
+  EXPECT_FALSE(cel->serialize().contains("kvl_version"));
+}
+
+TEST_F(Cel3DTest, FramesOfScenesBlendOnOtherThreadsAsOnTheMainOne) {
+  auto project = make_project(2, "p", QSize(24, 16));
+  auto layer = std::make_shared<Layer3D>(project.get());
+  layer->index = 1;
+  project->layers.append(layer);
+  for (int f = 0; f < 2; ++f) {
+    auto cel = std::dynamic_pointer_cast<Cel3D>(layer->new_empty_cel());
+    cel->object_properties[1] = box_record(1, QVector3D(0.3f * float(f), 0, 0));
+    cel->_add_object_node(1);
+    project->frames[f]->cels.append(cel);
+  }
+  // Asked on the main thread, it makes every scene's snapshot.
+  ASSERT_TRUE(DrawingAlgos::can_blend_frames_concurrently(*project));
+  QImage off[2];
+  std::thread t0([&] {
+    off[0] = project->new_empty_image();
+    DrawingAlgos::blend_layers(off[0], project->frames[0].get(), QPoint(), project.get());
+  });
+  std::thread t1([&] {
+    off[1] = project->new_empty_image();
+    DrawingAlgos::blend_layers(off[1], project->frames[1].get(), QPoint(), project.get());
+  });
+  t0.join();
+  t1.join();
+  for (int f = 0; f < 2; ++f) {
+    QImage main = project->new_empty_image();
+    DrawingAlgos::blend_layers(main, project->frames[f].get(), QPoint(), project.get());
+    EXPECT_EQ(off[f], main) << f;
+    EXPECT_GT(main.pixelColor(12, 8).alpha(), 0);
+  }
+  EXPECT_NE(off[0], off[1]);
+}
+
+TEST_F(Cel3DTest, AnObjectFindsItsCelOnlyWhenItIsTheCurrentOne) {
+  auto project = make_project(1, "p", QSize(4, 4));
+  auto layer = std::make_shared<Layer3D>(project.get());
+  layer->index = 1;
+  project->layers.append(layer);
+  auto cel = std::dynamic_pointer_cast<Cel3D>(layer->new_empty_cel());
+  project->frames[0]->cels.append(cel);
+  Cel3DObject* light = cel->get_object_from_id(0);
+  kavlen_test::open_project(project);
+  project->current_layer = 0;
+  EXPECT_FALSE(light->find_cel());
+  project->current_layer = 1;
+  EXPECT_TRUE(light->find_cel());
+  kavlen_test::open_project(make_project(1, "p"));
+  EXPECT_FALSE(light->find_cel());
+}
