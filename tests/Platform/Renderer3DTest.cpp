@@ -164,3 +164,18 @@ TEST(Renderer3DTest, NearPlaneClipsWhatLiesBehindTheCamera) {
   EXPECT_EQ(image.pixelColor(8, 0).alpha(), 0);
   EXPECT_EQ(image.pixelColor(8, 15).alpha(), 255);
 }
+
+TEST(Renderer3DTest, EdgesThroughPixelCentresFollowTheTopLeftRule) {
+  // One unit a pixel; the square's edges pass through the centres of columns and rows 1 and 5.
+  Renderer3D::Scene scene = ortho_scene(8.0);
+  scene.ambient_color = Color(1, 1, 1, 1);
+  scene.instances.push_back(
+      {plane_facing_camera(QVector2D(4, 4), Color(1, 1, 1, 1)), rot_x(M_PI / 2, QVector3D(-0.5f, 0.5f, 0))});
+  const QImage image = Renderer3D::render(scene, QSize(8, 8), 1);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= 1 && x <= 4 && y >= 1 && y <= 4;
+      EXPECT_EQ(image.pixelColor(x, y).alpha(), inside ? 255 : 0) << x << "," << y;
+    }
+  }
+}
