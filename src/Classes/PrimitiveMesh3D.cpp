@@ -30,9 +30,38 @@ PrimitiveMesh3D::PrimitiveMesh3D(int kind, QObject* parent) : QObject(parent), _
   }
 }
 
+PrimitiveMesh3D::~PrimitiveMesh3D() { built_triangles -= _built_count; }
+
 void PrimitiveMesh3D::_changed() {
   _built.reset();
+  built_triangles -= _built_count;
+  _built_count = 0;
+  _refused = false;
   emit changed();
+}
+
+qint64 PrimitiveMesh3D::estimated_triangles() const {
+  const qint64 radial = _radial_segments, rings = std::max(_rings, 0);
+  switch (_kind) {
+    case BOX:
+      return 12;
+    case PLANE:
+      return 2;
+    case PRISM:
+      return 8;
+    case SPHERE:
+      return 2 * radial * (std::max<qint64>(rings, 1) + 1) + radial;
+    case CAPSULE:
+      return 2 * radial * (2 * (std::max<qint64>(rings, 1) + 1) + 1);
+    case CYLINDER:
+      return 2 * radial * (rings + 1) + 2 * radial;
+    case TORUS:
+      return 2 * std::max<qint64>(rings, 3) * _ring_segments;
+    case TEXT:
+      return 0;  // checked on the outline while building
+    default:
+      return 0;
+  }
 }
 
 void PrimitiveMesh3D::_set_real(double& field, double v) {
@@ -127,6 +156,13 @@ void PrimitiveMesh3D::set_model(std::shared_ptr<const Mesh3D> model) {
 std::shared_ptr<const Mesh3D> PrimitiveMesh3D::get_mesh() {
   if (_kind == IMPORTED) return _model;
   if (_built) return _built;
+  if (_refused) return nullptr;
+  const qint64 room = max_built_triangles - built_triangles;
+  if (estimated_triangles() > room) {
+    qWarning().noquote() << "3D mesh: too many triangles in the scenes; this mesh is not built.";
+    _refused = true;
+    return nullptr;
+  }
   Mesh3D mesh;
   switch (_kind) {
     case BOX:
@@ -164,12 +200,15 @@ std::shared_ptr<const Mesh3D> PrimitiveMesh3D::get_mesh() {
       p.horizontal_alignment = _h_align;
       p.vertical_alignment = _v_align;
       p.line_spacing = _line_spacing;
+      p.max_triangles = std::max<qint64>(room, 0);
       mesh = MeshPrimitives::text(p);
       break;
     }
     default:
       break;
   }
+  _built_count = qint64(mesh.triangle_count());
+  built_triangles += _built_count;
   _built = std::make_shared<const Mesh3D>(std::move(mesh));
   return _built;
 }

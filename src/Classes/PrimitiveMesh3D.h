@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVector2D>
 #include <QVector3D>
+#include <atomic>
 #include <memory>
 
 #include "Platform/Mesh3D.h"
@@ -46,6 +47,14 @@ class PrimitiveMesh3D : public QObject {
   enum Alignment { ALIGN_BEGIN = 0, ALIGN_CENTER = 1, ALIGN_END = 2, ALIGN_FILL = 3 };
 
   explicit PrimitiveMesh3D(int kind, QObject* parent = nullptr);
+  ~PrimitiveMesh3D() override;
+
+  // Triangles of all built primitive and text meshes together: a mesh that would pass the limit
+  // is not built (a console message), so records of a few bytes cannot ask for gigabytes.
+  static inline std::atomic<qint64> built_triangles{0};
+  static inline qint64 max_built_triangles = 40000000;
+  // The triangles the present values make (text: an upper guess is checked while building).
+  qint64 estimated_triangles() const;
 
   int kind() const { return _kind; }
   // The triangles for the present values (null for an imported object without a model).
@@ -135,5 +144,7 @@ class PrimitiveMesh3D : public QObject {
   int _v_align = ALIGN_CENTER;
   double _line_spacing = 0.0;
   std::shared_ptr<const Mesh3D> _built;
+  qint64 _built_count = 0;
+  bool _refused = false;
   std::shared_ptr<const Mesh3D> _model;
 };

@@ -233,7 +233,8 @@ namespace {
 using Contour = std::vector<QPointF>;
 
 // The path's closed contours, curves flattened into segments of about `step` units.
-std::vector<Contour> flatten(const QPainterPath& path, double step) {
+std::vector<Contour> flatten(const QPainterPath& path, double step, qint64 max_points) {
+  qint64 points = 0;
   std::vector<Contour> contours;
   Contour current;
   QPointF last;
@@ -249,14 +250,17 @@ std::vector<Contour> flatten(const QPainterPath& path, double step) {
       last = QPointF(e.x, e.y);
       current.push_back(last);
     } else if (e.isLineTo()) {
+      ++points;
       last = QPointF(e.x, e.y);
       current.push_back(last);
     } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+      if (points > max_points) return {};
       const QPointF p0 = last, p1(e.x, e.y);
       const QPointF p2(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
       const QPointF p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
       const double length = QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
       const int n = std::clamp(int(std::ceil(length / step)), 1, 256);
+      points += n;
       for (int k = 1; k <= n; ++k) {
         const double t = double(k) / n, s = 1 - t;
         current.push_back(p0 * (s * s * s) + p1 * (3 * s * s * t) + p2 * (3 * s * t * t) + p3 * (t * t * t));
@@ -364,8 +368,12 @@ Mesh3D text(const TextParams& params) {
   if (params.vertical_alignment == 2) top = total_height;
 
   const double step = std::max(MIN_CURVE_STEP, params.curve_step);
-  const std::vector<Contour> contours = flatten(path, step);
+  // Caps and sides make about four triangles per outline point.
+  const std::vector<Contour> contours = flatten(path, step, params.max_triangles / 4);
   if (contours.empty()) return mesh;
+  qint64 points = 0;
+  for (const Contour& c : contours) points += qint64(c.size());
+  if (points * 4 > params.max_triangles) return mesh;
   const double px = params.pixel_size;
   const float half_depth = float(params.depth / 2);
   auto to_3d = [&](const QPointF& p, float z) {

@@ -6,6 +6,7 @@
 #include <QVector2D>
 #include <QVector3D>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Platform/Color.h"
@@ -64,6 +65,8 @@ struct TextParams {
   int horizontal_alignment = 1;  // 0 left, 1 centre, 2 right, 3 fill (as left)
   int vertical_alignment = 1;    // 0 top, 1 centre, 2 bottom, 3 fill (as top)
   double line_spacing = 0.0;
+  // More would be needed: the text gives an empty mesh (checked on the flattened outline).
+  qint64 max_triangles = std::numeric_limits<qint64>::max();
 };
 // The text's outline flattened at `curve_step` font pixels, the caps tessellated, the sides
 // extruded by `depth`. One font pixel is `pixel_size` units; the text faces +z.

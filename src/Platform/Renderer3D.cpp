@@ -491,7 +491,7 @@ bool lit_in(const ShadowMap& map, const D3& world, const D3& normal) {
     nx = (2 * v.x - (map.view.right + map.view.left)) / (map.view.right - map.view.left);
     ny = (2 * v.y - (map.view.top + map.view.bottom)) / (map.view.top - map.view.bottom);
   }
-  if (nx < -1 || nx >= 1 || ny <= -1 || ny > 1) return true;
+  if (!(nx >= -1 && nx < 1 && ny > -1 && ny <= 1)) return true;  // also not a number
   const int x = std::clamp(int(std::floor((nx + 1) * 0.5 * map.view.width)), 0, map.view.width - 1);
   const int y = std::clamp(int(std::floor((1 - ny) * 0.5 * map.view.height)), 0, map.view.height - 1);
   const double key = double((*map.keys)[size_t(y) * size_t(map.view.width) + size_t(x)]);
@@ -717,9 +717,10 @@ QImage Renderer3D::render(const Scene& scene, QSize size, int threads) {
           const QImage& tex = p.material->texture;
           if (!tex.isNull()) {
             const int tw = tex.width(), th = tex.height();
-            int tx = int(std::floor(u * tw)) % tw, ty = int(std::floor(v * th)) % th;
-            if (tx < 0) tx += tw;
-            if (ty < 0) ty += th;
+            // Repeating: only the fraction of a coordinate counts (any size, even not finite).
+            const double fu = std::isfinite(u) ? u - std::floor(u) : 0.0;
+            const double fv = std::isfinite(v) ? v - std::floor(v) : 0.0;
+            const int tx = std::clamp(int(fu * tw), 0, tw - 1), ty = std::clamp(int(fv * th), 0, th - 1);
             const uchar* t = tex.constScanLine(ty) + 4 * tx;
             r *= t[0] / 255.0;
             gg *= t[1] / 255.0;

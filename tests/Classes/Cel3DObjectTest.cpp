@@ -222,3 +222,28 @@ TEST_F(Cel3DObjectTest, MeshValuesStayWithinBounds) {
   camera.set_size(NAN);
   EXPECT_GT(camera.size(), 0.0);
 }
+
+TEST_F(Cel3DObjectTest, MeshesPastTheTriangleBudgetAreNotBuilt) {
+  const qint64 saved = PrimitiveMesh3D::max_built_triangles;
+  PrimitiveMesh3D::max_built_triangles = PrimitiveMesh3D::built_triangles + 5000;
+  {
+    PrimitiveMesh3D sphere(PrimitiveMesh3D::SPHERE);  // 64 x 33 quads: 4288 triangles
+    ASSERT_TRUE(sphere.get_mesh());
+    PrimitiveMesh3D torus(PrimitiveMesh3D::TORUS);
+    EXPECT_FALSE(torus.get_mesh());
+    PrimitiveMesh3D text(PrimitiveMesh3D::TEXT);
+    text.set_text(QString(200, QLatin1Char('W')));
+    text.set_font_size(200);
+    text.set_curve_step(0.1);
+    const auto text_mesh = text.get_mesh();
+    EXPECT_TRUE(!text_mesh || text_mesh->empty());
+    // A smaller sphere fits once the first one is made smaller.
+    sphere.set_radial_segments(8);
+    sphere.set_rings(4);
+    ASSERT_TRUE(sphere.get_mesh());
+    torus.set_rings(8);
+    torus.set_ring_segments(8);
+    EXPECT_TRUE(torus.get_mesh());
+  }
+  PrimitiveMesh3D::max_built_triangles = saved;
+}

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
   }
+  // Small scenes, so the fuzzer explores records rather than memory.
+  PrimitiveMesh3D::max_built_triangles = 1 << 20;
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
   const auto dict = Project::document_from_json(input);
   if (!dict) return 0;
