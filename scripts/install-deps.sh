@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-declarative-dev qt6-l10n-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libzip-dev zlib1g-dev libzstd-dev libgif-dev libsndfile1-dev libtinyobjloader-dev
+  libglu1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted
   xvfb xauth

@@ -12,6 +12,7 @@
 
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/Cel3D.h"
 #include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/DocumentChecker.h"
@@ -37,6 +38,9 @@ using namespace project_document;
 namespace {
 
 bool _is_number(const QVariant& v) { return is_number(v); }
+
+// A 3D cel made for reading: an empty scene of the project's size that deserialize fills.
+std::shared_ptr<BaseCel> _new_3d_cel_for_reading(QSize size) { return std::make_shared<Cel3D>(size, true); }
 
 }  // namespace
 
@@ -136,7 +140,7 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, Bina
         } else if (type == LAYER_TILEMAP) {
           cel = std::make_shared<CelTileMap>(_load_image_from_kvl(f, l, archive, legacy_stream));
         } else {
-          cel = layers[l]->new_empty_cel();
+          cel = type == LAYER_3D ? _new_3d_cel_for_reading(_size) : layers[l]->new_empty_cel();
           // The single-stream layout holds a rendered image for each 3D cel; it is made again.
           if (type == LAYER_3D && legacy_stream && !archive) {
             legacy_stream->skip(qMin(legacy_stream->remaining(), qint64(_size.width()) * _size.height() * 4));

@@ -511,7 +511,9 @@ TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsAreKeptAsData) {
   ASSERT_TRUE(dynamic_cast<CelTileMap*>(o.project->frames[0]->cels[0].get()));
   auto* scene = dynamic_cast<Cel3D*>(o.project->frames[0]->cels[1].get());
   ASSERT_TRUE(scene);
-  EXPECT_EQ(scene->kept_record.value("kvl_version").toInt(), 2);
+  // The unreadable scene value is dropped: the default scene, no objects.
+  EXPECT_EQ(scene->scene_properties, Cel3D::default_scene_properties());
+  EXPECT_TRUE(scene->object_properties.isEmpty());
 
   const QVariantMap doc = o.project->serialize();
   EXPECT_EQ(doc.value("tilesets").toList().size(), 1);
@@ -522,10 +524,11 @@ TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsAreKeptAsData) {
   const QVariantList cels = doc.value("frames").toList()[0].toMap().value("cels").toList();
   EXPECT_EQ(cels[0].toMap().value("cell_data").toMap().value("0,0").toString(), "1H");
   EXPECT_FALSE(cels[0].toMap().contains("kvl_version"));
-  EXPECT_EQ(cels[1].toMap().value("kvl_version").toInt(), 2);
+  EXPECT_FALSE(cels[1].toMap().contains("kvl_version"));
+  EXPECT_EQ(cels[1].toMap().value("scene_properties").toMap().size(), 6);
   EXPECT_DOUBLE_EQ(cels[1].toMap().value("opacity").toDouble(), 0.5);
 
-  // Written at the current version and read again, the scene record still says version 2.
+  // Written at the current version and read again, the document is the same.
   const QByteArray written = Project::document_to_json(doc);
   o = open_text(written);
   ASSERT_TRUE(o.ok) << o.error.toStdString();

@@ -8,6 +8,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/PrimitiveMesh3D.h"
 #include "Classes/Project.h"
 #include "Classes/ProjectFileReader.h"
 #include "Classes/ProjectFileWriter.h"
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::ensure_application("project_file_fuzz");
   // Keep every input's images small, so the fuzzer explores structure rather than memory.
   Project::max_document_image_bytes = qint64(1) << 22;
+  // And the 3D scenes small, for the same reason.
+  PrimitiveMesh3D::max_built_triangles = 1 << 20;
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
   Project project;
   project.export_directory_path.clear();

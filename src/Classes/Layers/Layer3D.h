@@ -2,17 +2,15 @@
 
 #include "Classes/Layers/BaseLayer.h"
 
-// A layer of 3D scenes. Until 3D layers are built it keeps the keys of its record that the base
-// layer does not read, and writes them back as read, so such documents survive a save.
+// A layer whose cels each hold a 3D scene (Cel3D).
 class Layer3D : public BaseLayer {
   Q_OBJECT
  public:
-  explicit Layer3D(Project* project) : BaseLayer(project) {}
-
-  QVariantMap kept_record;
+  explicit Layer3D(Project* project, const QString& name = QString());
 
   QVariantMap serialize() const override;
-  void deserialize(const QVariantMap& record) override;
   int get_layer_type() const override { return 2; }
+  // A cel of the project's size with the default light.
   std::shared_ptr<BaseCel> new_empty_cel() override;
+  bool can_layer_get_drawn() const override { return can_layer_be_modified(); }
 };

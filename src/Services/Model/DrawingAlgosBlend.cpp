@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/Cel3D.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/LayerEffect.h"
@@ -803,6 +804,12 @@ QImage DrawingAlgos::_blend_group(GroupLayer& group, int frame, QPoint origin, b
 }
 
 bool DrawingAlgos::can_blend_frames_concurrently(const Project& project) {
+  // 3D cels render from a snapshot of their scene that only the main thread can make.
+  for (const auto& frame : project.frames) {
+    for (const auto& cel : frame->cels) {
+      if (auto* scene = dynamic_cast<Cel3D*>(cel.get()); scene && !scene->prepare_snapshot()) return false;
+    }
+  }
   for (const auto& layer : project.layers) {
     if (!layer || !layer->effects_enabled) continue;
     for (const auto& e : layer->effects) {

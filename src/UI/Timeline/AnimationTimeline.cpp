@@ -151,7 +151,7 @@ void AnimationTimeline::_build() {
   add_layer_menu = new QMenu(add_layer_button);
   add_layer_menu->setObjectName(QStringLiteral("AddLayerList"));
   // Tilemap and 3D layers join once their subsystems exist.
-  for (const int id : {int(Global::PIXEL), int(Global::GROUP), int(Global::AUDIO)}) {
+  for (const int id : {int(Global::PIXEL), int(Global::GROUP), int(Global::THREE_D), int(Global::AUDIO)}) {
     QAction* a = add_layer_menu->addAction(QString());
     a->setData(id);
     connect(a, &QAction::triggered, this, [this, id] { on_add_layer_list_id_pressed(id); });
@@ -324,7 +324,8 @@ void AnimationTimeline::_retranslate() {
   global_visibility_button->setToolTip(tr("Toggle layer visibility"));
   global_lock_button->setToolTip(tr("Lock/unlock layers"));
   global_expand_button->setToolTip(tr("Expand/collapse groups"));
-  const QStringList layer_kinds = {tr("Add Pixel Layer"), tr("Add Group Layer"), tr("Add Audio Layer")};
+  const QStringList layer_kinds = {tr("Add Pixel Layer"), tr("Add Group Layer"), tr("Add 3D Layer"),
+                                   tr("Add Audio Layer")};
   const QList<QAction*> kinds = add_layer_menu->actions();
   for (int i = 0; i < kinds.size() && i < layer_kinds.size(); ++i) kinds[i]->setText(layer_kinds[i]);
   opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));

@@ -22,6 +22,7 @@
 #include "Classes/SelectionInterface.h"
 #include "Services/Global.h"
 #include "Services/Model/DrawingAlgos.h"
+#include "Services/SteamManager.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/LayerButton.h"
@@ -102,6 +103,10 @@ void AnimationTimeline::on_add_layer_list_id_pressed(int id) {
       break;
     case Global::AUDIO:
       add_layer(std::make_shared<AudioLayer>(p), p);
+      break;
+    case Global::THREE_D:
+      add_layer(std::make_shared<Layer3D>(p), p);
+      SteamManager::set_achievement(QStringLiteral("ACH_3D_LAYER"));
       break;
     default:
       // Tilemap and 3D layers are offered once their subsystems exist.
