@@ -350,7 +350,8 @@ void TileSetCustom::deserialize(const QVariantMap& record) {
       tile.image = nullptr;
       _tiles.append(tile);
     }
-    _tiles[int(it.key())].deserialize(it.value(), true);
+    // Tile 0's count means nothing and is not recounted: it keeps what the file says.
+    _tiles[int(it.key())].deserialize(it.value(), it.key() != 0);
   }
   _hashes.assign(size_t(_tiles.size()), 0);
 }

@@ -114,8 +114,9 @@ CelTileMap::~CelTileMap() {
 
 void CelTileMap::_add_uses(const Grid& grid, int sign) {
   if (!tileset) return;
+  // Tile 0 is not counted: its count carries no meaning.
   for (const Cell& cell : grid.cells) {
-    if (cell.index >= 0 && cell.index < tileset->tile_count()) tileset->tile(cell.index).times_used += sign;
+    if (cell.index >= 1 && cell.index < tileset->tile_count()) tileset->tile(cell.index).times_used += sign;
   }
 }
 
@@ -142,7 +143,7 @@ void CelTileMap::_release_grid() {
 void CelTileMap::find_times_used_of_tiles() { _add_uses(*_grid, 1); }
 
 void CelTileMap::_set_count(int index, int delta) {
-  if (tileset && index >= 0 && index < tileset->tile_count()) tileset->tile(index).times_used += delta;
+  if (tileset && index >= 1 && index < tileset->tile_count()) tileset->tile(index).times_used += delta;
 }
 
 // --- Geometry ---

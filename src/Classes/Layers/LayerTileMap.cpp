@@ -42,7 +42,7 @@ void LayerTileMap::finish_loading(Project& project) {
   for (const auto& tileset : project.tilesets) {
     // Tile 0 always exists.
     if (tileset->tile_count() == 0) tileset->reserve_tiles(1);
-    for (int i = 0; i < tileset->tile_count(); ++i) tileset->tile(i).times_used = 0;
+    for (int i = 1; i < tileset->tile_count(); ++i) tileset->tile(i).times_used = 0;
   }
   for (int l = 0; l < project.layers.size(); ++l) {
     auto* layer = dynamic_cast<LayerTileMap*>(project.layers[l].get());
