@@ -46,7 +46,8 @@ std::shared_ptr<Project> build_project() {
   placed->tile_size = QSize(16, 8);
   placed->tile_shape = TileSetCustom::HEXAGON;
   placed->tile_offset_axis = TileSetCustom::VERTICAL;
-  for (const auto& layer : {std::static_pointer_cast<BaseLayer>(linked), std::static_pointer_cast<BaseLayer>(placed)}) {
+  for (const auto& layer :
+       {std::static_pointer_cast<BaseLayer>(linked), std::static_pointer_cast<BaseLayer>(placed)}) {
     layer->index = int(project->layers.size());
     project->layers.append(layer);
     for (auto& frame : project->frames) frame->cels.append(layer->new_empty_cel());
@@ -99,7 +100,8 @@ std::shared_ptr<Project> open(const QByteArray& bytes) {
 
 QVariantMap tilemap_parts(Project& project) {
   const QVariantMap doc = project.serialize();
-  return {{"tilesets", doc.value("tilesets")}, {"layers", doc.value("layers")}, {"frames", doc.value("frames")}};
+  return {
+      {"tilesets", doc.value("tilesets")}, {"layers", doc.value("layers")}, {"frames", doc.value("frames")}};
 }
 
 class TilemapFileTest : public ::testing::Test {
@@ -113,7 +115,8 @@ TEST_F(TilemapFileTest, TheStoredProjectSavesBackTheSameDocumentAndTiles) {
   const QString path = kavlen_test::data_path(kFile);
   if (qEnvironmentVariableIsSet("KAVLEN_WRITE_TEST_DATA")) {
     ProjectFileWriter::Entries entries;
-    ASSERT_EQ(ProjectFileWriter::build_entries(*build_project(), false, entries), ProjectFileWriter::Status::OK);
+    ASSERT_EQ(ProjectFileWriter::build_entries(*build_project(), false, entries),
+              ProjectFileWriter::Status::OK);
     pack(entries, path);
   }
   const QByteArray bytes = kavlen_test::read_all(path);
@@ -149,7 +152,8 @@ TEST_F(TilemapFileTest, TheStoredProjectSavesBackTheSameDocumentAndTiles) {
   {
     ZipArchive archive;
     ASSERT_TRUE(archive.open_buffer(bytes));
-    for (const auto& e : archive.entries()) original.append({e.name, archive.read_entry(e.name, 1 << 24).value_or(QByteArray())});
+    for (const auto& e : archive.entries())
+      original.append({e.name, archive.read_entry(e.name, 1 << 24).value_or(QByteArray())});
   }
   ASSERT_EQ(ProjectFileWriter::build_entries(*opened, false, again), ProjectFileWriter::Status::OK);
   int tiles = 0;
@@ -167,7 +171,8 @@ TEST_F(TilemapFileTest, TheStoredProjectSavesBackTheSameDocumentAndTiles) {
 
 TEST_F(TilemapFileTest, DamagedRecordsOpenWhatCanBeRead) {
   ProjectFileWriter::Entries entries;
-  ASSERT_EQ(ProjectFileWriter::build_entries(*build_project(), false, entries), ProjectFileWriter::Status::OK);
+  ASSERT_EQ(ProjectFileWriter::build_entries(*build_project(), false, entries),
+            ProjectFileWriter::Status::OK);
   QVariantMap doc = QJsonDocument::fromJson(entry(entries, "data.json")).object().toVariantMap();
   QVariantList tilesets = doc["tilesets"].toList();
   QVariantMap set = tilesets[0].toMap();

@@ -848,41 +848,36 @@ void CelTileMap::_deserialize_cell_data(const QByteArray& packed, bool resize) {
   }
 }
 
-void CelTileMap::deserialize_undo_data(const QVariantMap& record, UndoRedo& undo_redo, bool undo) {
+std::function<void()> CelTileMap::restore_step(const QVariantMap& record) {
   QPointer<CelTileMap> self(this);
-  auto add = [&](std::function<void()> step) {
-    if (undo)
-      undo_redo.add_undo_method(std::move(step));
-    else
-      undo_redo.add_do_method(std::move(step));
-  };
-  if (record.contains("tile_size")) {
-    const QSize size = record.value("tile_size").toSize();
-    add([self, size] {
-      if (self) self->set_tile_size(size);
-    });
-  }
-  if (record.contains("offset")) {
-    const QPoint value = record.value("offset").toPoint();
-    add([self, value] {
-      if (self) self->change_offset(value);
-    });
-  }
+  const bool has_size = record.contains("tile_size");
+  const QSize size = record.value("tile_size").toSize();
+  const bool has_offset = record.contains("offset");
+  const QPoint offset_value = record.value("offset").toPoint();
   const QByteArray cells_data = record.value("cell_data").toByteArray();
   const bool resize = record.value("resize").toBool();
-  add([self, cells_data, resize] {
+  std::shared_ptr<TileSetCustom> set = record.contains("tileset") ? tileset : nullptr;
+  const QVariantMap snapshot = record.value("tileset").toMap();
+  // Own tile size, offset, cells, then the tileset, in this order.
+  return [self, has_size, size, has_offset, offset_value, cells_data, resize, set, snapshot] {
+    if (self && has_size) self->set_tile_size(size);
+    if (self && has_offset) self->change_offset(offset_value);
     if (self) self->_deserialize_cell_data(cells_data, resize);
-  });
-  if (record.contains("tileset") && tileset) {
-    const QVariantMap snapshot = record.value("tileset").toMap();
-    std::shared_ptr<TileSetCustom> set = tileset;
-    add([set, snapshot] { set->deserialize_undo_data(snapshot); });
-  }
+    if (set) set->deserialize_undo_data(snapshot);
+  };
+}
+
+void CelTileMap::deserialize_undo_data(const QVariantMap& record, UndoRedo& undo_redo, bool undo) {
+  if (undo)
+    undo_redo.add_undo_method(restore_step(record));
+  else
+    undo_redo.add_do_method(restore_step(record));
 }
 
 void CelTileMap::serialize_undo_data_source_image(const std::shared_ptr<BaseCel>& self, const QImage& source,
                                                   UndoSnapshot& redo, UndoSnapshot& undo, QPoint new_offset,
-                                                  bool affect_tileset, int interpolation) {
+                                                  bool affect_tileset, int interpolation, QPoint cell_shift,
+                                                  bool scale_own_tile_size) {
   if (!image() || !tileset) return;
   QVariantMap undo_data = serialize_undo_data(!affect_tileset);
   undo_data["tile_size"] = _tile_size;
@@ -899,15 +894,25 @@ void CelTileMap::serialize_undo_data_source_image(const std::shared_ptr<BaseCel>
     update_tilemap(mode, source);
   }
   QVariantMap redo_data = serialize_undo_data(!affect_tileset);
-  redo_data["tile_size"] =
-      QSize(qMax(1, int(_tile_size.width() * factor.x())), qMax(1, int(_tile_size.height() * factor.y())));
+  redo_data["tile_size"] = scale_own_tile_size ? QSize(qMax(1, int(_tile_size.width() * factor.x())),
+                                                       qMax(1, int(_tile_size.height() * factor.y())))
+                                               : _tile_size;
   redo_data["resize"] = resized;
   if (new_offset != QPoint()) {
     undo_data["offset"] = _offset;
     redo_data["offset"] = _offset + new_offset;
-    if (!resized) {
-      // The cells move with the content by the whole-tile part of the shift (centring).
+  }
+  if (cell_shift != QPoint()) {
+    // The cells move with the content by the whole tiles of the shift.
+    QByteArray packed = redo_data.value("cell_data").toByteArray();
+    for (qsizetype at = 0; at + 13 <= packed.size(); at += 13) {
+      qint32 xy[2];
+      std::memcpy(xy, packed.constData() + at, 8);
+      xy[0] += cell_shift.x();
+      xy[1] += cell_shift.y();
+      std::memcpy(packed.data() + at, xy, 8);
     }
+    redo_data["cell_data"] = packed;
   }
   undo.add_tilemap_cel(self, undo_data);
   redo.add_tilemap_cel(self, redo_data);

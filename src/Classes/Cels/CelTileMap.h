@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "Classes/Cels/PixelCel.h"
@@ -81,9 +82,14 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   TileMapMath create_tilemap_layer_node() const;
   void find_times_used_of_tiles();
   // Fills both snapshots under this cel for a whole-image operation whose result is `source`.
+  // cell_shift moves the cells by whole tiles with the content (centring); scale_own_tile_size
+  // lets the cel's own tile size follow the size ratio (a scale, not a crop or canvas resize).
   void serialize_undo_data_source_image(const std::shared_ptr<BaseCel>& self, const QImage& source,
                                         UndoSnapshot& redo, UndoSnapshot& undo, QPoint new_offset = QPoint(),
-                                        bool affect_tileset = false, int interpolation = 0);
+                                        bool affect_tileset = false, int interpolation = 0,
+                                        QPoint cell_shift = QPoint(), bool scale_own_tile_size = true);
+  // The restore of an undo record as one step: own tile size, offset, cells, tileset.
+  std::function<void()> restore_step(const QVariantMap& record);
   QVariantMap serialize_undo_data(bool skip_tileset_undo) const;
   void update_tilemap(TileEditingMode mode, const QImage& source);
 

@@ -64,6 +64,7 @@ class TileMapCelInterface {
     bool flip_h = false;
     bool flip_v = false;
     bool transpose = false;
+    bool operator==(const Cell&) const = default;
     // The index followed by "H", "V" and "T" for the set flags.
     QString text() const {
       QString out = QString::number(index);

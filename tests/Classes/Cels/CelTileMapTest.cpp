@@ -4,8 +4,8 @@
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/LayerTileMap.h"
-#include "Classes/TileSetCustom.h"
 #include "Classes/ModelTestUtil.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/UndoRedo.h"
 
@@ -20,7 +20,8 @@ class CelTileMapTest : public ::testing::Test {
     model_test::reset_global();
     TileMapCelInterface::placing_tiles = false;
     TileMapCelInterface::tile_editing_mode = TileMapCelInterface::AUTO;
-    TileMapCelInterface::is_flipped_h = TileMapCelInterface::is_flipped_v = TileMapCelInterface::is_transposed = false;
+    TileMapCelInterface::is_flipped_h = TileMapCelInterface::is_flipped_v =
+        TileMapCelInterface::is_transposed = false;
     project = model_test::make_project(1, "", QSize(8, 8));
     tileset = std::make_shared<TileSetCustom>(QSize(4, 4));
   }
@@ -38,7 +39,9 @@ class CelTileMapTest : public ::testing::Test {
     for (auto& frame : project->frames) frame->cels.append(layer->new_empty_cel());
     return layer;
   }
-  CelTileMap& cel(int layer, int frame = 0) { return *static_cast<CelTileMap*>(project->frames[frame]->cels[layer].get()); }
+  CelTileMap& cel(int layer, int frame = 0) {
+    return *static_cast<CelTileMap*>(project->frames[frame]->cels[layer].get());
+  }
   std::shared_ptr<BaseCel> cel_ptr(int layer, int frame = 0) { return project->frames[frame]->cels[layer]; }
 
   // Paints a pattern (a colour and one marked pixel) into cell (cx, cy); colour 0 erases it.
@@ -96,7 +99,8 @@ TEST_F(CelTileMapTest, TransformingAndReversingGivesTheTileBack) {
     const bool h = flags & 1, v = flags & 2, t = flags & 4;
     const QImage there = CelTileMap::transform_tile(tile, h, v, t);
     EXPECT_EQ(CelTileMap::transform_tile(there, h, v, t, true), tile) << flags;
-    if (t) EXPECT_EQ(CelTileMap::transform_tile(tile, false, false, true).pixelColor(2, 0), tile.pixelColor(0, 2));
+    if (t)
+      EXPECT_EQ(CelTileMap::transform_tile(tile, false, false, true).pixelColor(2, 0), tile.pixelColor(0, 2));
   }
 }
 
@@ -104,19 +108,37 @@ TEST_F(CelTileMapTest, AutoSharesTilesCountsUsesAndRemovesTheLastUse) {
   add_layer();
   add_layer();
   auto all = QList<std::shared_ptr<BaseCel>>{cel_ptr(0), cel_ptr(1)};
-  edit({cel_ptr(1)}, [&] { paint(cel(1), {1, 1}, 100); }, TileMapCelInterface::AUTO);  // tile 1 in the other cel
-  edit({cel_ptr(0)}, [&] {
-    paint(cel(0), {0, 0}, 200);
-    paint(cel(0), {1, 0}, 200);
-  }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(1)},
+      [&] {
+        paint(cel(1), {1, 1}, 100);
+      },
+      TileMapCelInterface::AUTO);  // tile 1 in the other cel
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 200);
+        paint(cel(0), {1, 0}, 200);
+      },
+      TileMapCelInterface::AUTO);
   ASSERT_EQ(tileset->tile_count(), 3);
   EXPECT_EQ(index_at(cel(0), {0, 0}), 2);
   EXPECT_EQ(index_at(cel(0), {1, 0}), 2);
   EXPECT_EQ(uses(2), 2);
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 0); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 0);
+      },
+      TileMapCelInterface::AUTO);
   EXPECT_EQ(uses(2), 1);
   // Erasing the last use of tile 1 removes it; tile 2 moves down in every cel of the tileset.
-  edit({cel_ptr(1)}, [&] { paint(cel(1), {1, 1}, 0); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(1)},
+      [&] {
+        paint(cel(1), {1, 1}, 0);
+      },
+      TileMapCelInterface::AUTO);
   ASSERT_EQ(tileset->tile_count(), 2);
   EXPECT_EQ(index_at(cel(0), {1, 0}), 1);
   EXPECT_EQ(index_at(cel(1), {1, 1}), 0);
@@ -125,24 +147,42 @@ TEST_F(CelTileMapTest, AutoSharesTilesCountsUsesAndRemovesTheLastUse) {
 
 TEST_F(CelTileMapTest, AutoEditsInPlaceAppendsOrReuses) {
   add_layer();
-  edit({cel_ptr(0)}, [&] {
-    paint(cel(0), {0, 0}, 100);
-    paint(cel(0), {1, 0}, 100);
-    paint(cel(0), {0, 1}, 150);
-  }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+        paint(cel(0), {1, 0}, 100);
+        paint(cel(0), {0, 1}, 150);
+      },
+      TileMapCelInterface::AUTO);
   ASSERT_EQ(tileset->tile_count(), 3);  // 100 as 1 (twice), 150 as 2
   // Edited where the tile is used elsewhere: a new tile, the other cell unchanged.
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 120); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 120);
+      },
+      TileMapCelInterface::AUTO);
   EXPECT_EQ(tileset->tile_count(), 4);
   EXPECT_EQ(index_at(cel(0), {0, 0}), 3);
   EXPECT_EQ(index_at(cel(0), {1, 0}), 1);
   // Edited where it is used only there: the tile changes in place.
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 1}, 160); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 1}, 160);
+      },
+      TileMapCelInterface::AUTO);
   EXPECT_EQ(tileset->tile_count(), 4);
   EXPECT_EQ(index_at(cel(0), {0, 1}), 2);
   EXPECT_EQ(tileset->tile_image(2).pixelColor(1, 1).red(), 160);
   // Redrawn to equal tile 1: tile 3 loses its only use and goes, nothing shifts wrongly.
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 100); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+      },
+      TileMapCelInterface::AUTO);
   EXPECT_EQ(tileset->tile_count(), 3);
   EXPECT_EQ(index_at(cel(0), {0, 0}), 1);
   EXPECT_EQ(uses(1), 2);
@@ -150,20 +190,38 @@ TEST_F(CelTileMapTest, AutoEditsInPlaceAppendsOrReuses) {
 
 TEST_F(CelTileMapTest, StackOnlyAddsAndKeepsErasedCells) {
   add_layer();
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 100); }, TileMapCelInterface::STACK);
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 120); }, TileMapCelInterface::STACK);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+      },
+      TileMapCelInterface::STACK);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 120);
+      },
+      TileMapCelInterface::STACK);
   ASSERT_EQ(tileset->tile_count(), 3);
   EXPECT_EQ(index_at(cel(0), {0, 0}), 2);
   EXPECT_EQ(uses(1), 0) << "a count reaches 0 without removal";
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 0); }, TileMapCelInterface::STACK);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 0);
+      },
+      TileMapCelInterface::STACK);
   EXPECT_EQ(index_at(cel(0), {0, 0}), 2);
   EXPECT_EQ(tileset->tile_count(), 3);
   // A flipped cell finds its tile through its flags and keeps them; an unflipped one appends.
   cel(0).set_index({1, 1}, 0, true, false, false);
-  edit({cel_ptr(0)}, [&] {
-    paint(cel(0), {1, 1}, 120, {3, 0});
-    paint(cel(0), {1, 0}, 120, {3, 0});
-  }, TileMapCelInterface::STACK);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {1, 1}, 120, {3, 0});
+        paint(cel(0), {1, 0}, 120, {3, 0});
+      },
+      TileMapCelInterface::STACK);
   EXPECT_EQ(index_at(cel(0), {1, 1}), 2);
   EXPECT_TRUE(cel(0).get_cell_at({1, 1}).flip_h);
   EXPECT_EQ(index_at(cel(0), {1, 0}), 3);
@@ -173,16 +231,27 @@ TEST_F(CelTileMapTest, StackOnlyAddsAndKeepsErasedCells) {
 TEST_F(CelTileMapTest, ManualEditsTheTileEverywhereInEachOrientation) {
   add_layer();
   add_layer();
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 100); }, TileMapCelInterface::MANUAL);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+      },
+      TileMapCelInterface::MANUAL);
   ASSERT_EQ(tileset->tile_count(), 2) << "with only the empty tile, the first cell drawn on becomes tile 1";
   cel(0).set_index({1, 0}, 1, true, false, false);
   cel(1).set_index({0, 1}, 1, false, false, false);
   EXPECT_EQ(cel(0).image()->image.pixelColor(7, 0), QColor(0, 0, 255)) << "drawn mirrored";
   // Drawing the mirrored cell: the tile takes the drawing mirrored back; every cell follows.
   TileMapCelInterface::tile_editing_mode = TileMapCelInterface::MANUAL;
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {1, 0}, 90, {1, 2}); }, TileMapCelInterface::MANUAL);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {1, 0}, 90, {1, 2});
+      },
+      TileMapCelInterface::MANUAL);
   EXPECT_EQ(tileset->tile_image(1).pixelColor(2, 2), QColor(0, 0, 255));
-  EXPECT_EQ(cel(0).image()->image.pixelColor(4 + 1, 2), QColor(0, 0, 255)) << "the flipped cell keeps the drawing";
+  EXPECT_EQ(cel(0).image()->image.pixelColor(4 + 1, 2), QColor(0, 0, 255))
+      << "the flipped cell keeps the drawing";
   EXPECT_EQ(cel(0).image()->image.pixelColor(2, 2), QColor(0, 0, 255));
   EXPECT_EQ(cel(1).image()->image.pixelColor(2, 4 + 2), QColor(0, 0, 255)) << "the other cel follows";
   // Drawing on an empty cell is erased again by the live mirroring while other tiles exist.
@@ -193,10 +262,13 @@ TEST_F(CelTileMapTest, ManualEditsTheTileEverywhereInEachOrientation) {
 
 TEST_F(CelTileMapTest, LiveMirroringShowsTheStrokeInEveryCellOfTheTile) {
   add_layer();
-  edit({cel_ptr(0)}, [&] {
-    paint(cel(0), {0, 0}, 100);
-    paint(cel(0), {1, 1}, 100);
-  }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+        paint(cel(0), {1, 1}, 100);
+      },
+      TileMapCelInterface::AUTO);
   TileMapCelInterface::tile_editing_mode = TileMapCelInterface::MANUAL;
   cel(0).image()->image.setPixelColor(1, 1, Qt::green);
   cel(0).update_texture();
@@ -214,23 +286,53 @@ TEST_F(CelTileMapTest, LinkedCelsShareOneGridCountedOnce) {
   project->layers[0]->link_cel(cel_ptr(0, 1).get(), set);
   cel_ptr(0, 1)->set_content(cel_ptr(0, 0)->get_content(), cel_ptr(0, 0)->image_texture);
   ASSERT_EQ(&cel(0, 0).grid(), &cel(0, 1).grid());
-  edit({cel_ptr(1, 0)}, [&] { paint(cel(1, 0), {0, 0}, 60); }, TileMapCelInterface::AUTO);  // tile 1
-  edit({cel_ptr(0, 0), cel_ptr(0, 1)}, [&] { paint(cel(0, 0), {1, 1}, 70); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(1, 0)},
+      [&] {
+        paint(cel(1, 0), {0, 0}, 60);
+      },
+      TileMapCelInterface::AUTO);  // tile 1
+  edit(
+      {cel_ptr(0, 0), cel_ptr(0, 1)},
+      [&] {
+        paint(cel(0, 0), {1, 1}, 70);
+      },
+      TileMapCelInterface::AUTO);
   ASSERT_EQ(tileset->tile_count(), 3);
   EXPECT_EQ(uses(2), 1) << "the shared grid counts once";
   // Erasing tile 1 renumbers the shared grid once.
-  edit({cel_ptr(1, 0)}, [&] { paint(cel(1, 0), {0, 0}, 0); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(1, 0)},
+      [&] {
+        paint(cel(1, 0), {0, 0}, 0);
+      },
+      TileMapCelInterface::AUTO);
   ASSERT_EQ(tileset->tile_count(), 2);
   EXPECT_EQ(index_at(cel(0, 1), {1, 1}), 1);
   // Erasing the linked tile's last use removes it.
-  edit({cel_ptr(0, 1)}, [&] { paint(cel(0, 1), {1, 1}, 0); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0, 1)},
+      [&] {
+        paint(cel(0, 1), {1, 1}, 0);
+      },
+      TileMapCelInterface::AUTO);
   EXPECT_EQ(tileset->tile_count(), 1);
 }
 
 TEST_F(CelTileMapTest, UndoAndRedoRestoreCellsAndTiles) {
   add_layer();
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 100); }, TileMapCelInterface::AUTO);
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 0); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+      },
+      TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 0);
+      },
+      TileMapCelInterface::AUTO);
   ASSERT_EQ(tileset->tile_count(), 1);
   ASSERT_TRUE(project->undo_redo->undo());
   ASSERT_EQ(tileset->tile_count(), 2);
@@ -243,7 +345,12 @@ TEST_F(CelTileMapTest, UndoAndRedoRestoreCellsAndTiles) {
 
 TEST_F(CelTileMapTest, ContentOperationsKeepTheCellsApart) {
   add_layer();
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {1, 0}, 100); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {1, 0}, 100);
+      },
+      TileMapCelInterface::AUTO);
   auto copy = std::any_cast<CelTileMap::Content>(cel(0).copy_content());
   copy.grid->get(QPoint(1, 0)).index = 0;
   EXPECT_EQ(index_at(cel(0), {1, 0}), 1);
@@ -251,14 +358,24 @@ TEST_F(CelTileMapTest, ContentOperationsKeepTheCellsApart) {
   cel(0).set_content(cel(0).create_empty_content());
   EXPECT_EQ(cel(0).grid().size(), 4);
   EXPECT_EQ(uses(1), 0);
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 1}, 100); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 1}, 100);
+      },
+      TileMapCelInterface::AUTO);
   EXPECT_EQ(index_at(cel(0), {0, 1}), 1);
 }
 
 TEST_F(CelTileMapTest, RedrawsAreOncePerFrameAndQueuedOnce) {
   FrameScheduler scheduler;
   add_layer();
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 100); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+      },
+      TileMapCelInterface::AUTO);
   cel(0).set_index({1, 1}, 1, false, false, false);
   scheduler.drain();
   QImage& pixels = cel(0).image()->image;
@@ -280,7 +397,12 @@ TEST_F(CelTileMapTest, RedrawsAreOncePerFrameAndQueuedOnce) {
 
 TEST_F(CelTileMapTest, PlaceOnlyCelsRenderFromTheirCellsAndStayUnsynchronised) {
   auto layer = add_layer();
-  edit({cel_ptr(0)}, [&] { paint(cel(0), {0, 0}, 100); }, TileMapCelInterface::AUTO);
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+      },
+      TileMapCelInterface::AUTO);
   layer->place_only_mode = true;
   layer->tile_size = QSize(4, 4);
   layer->pass_variables_to_cel(cel(0));
