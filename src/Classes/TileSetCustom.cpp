@@ -165,8 +165,9 @@ void TileSetCustom::remove_tile_at_index(int index, BaseCel* cel) {
 void TileSetCustom::replace_tile_at(const QImage& image, int index, BaseCel* cel) {
   if (index < 0 || index >= _tiles.size()) return;
   *_tiles[index].image = image.copy();
+  _lookup.remove(_hashes[size_t(index)], index);
   _hash_tile(index);
-  _rebuild_lookup();
+  _lookup.insert(_hashes[size_t(index)], index);
   emit tile_replaced(cel, index);
 }
 
@@ -357,42 +358,25 @@ void TileSetCustom::deserialize(const QVariantMap& record) {
 }
 
 QVariantMap TileSetCustom::serialize_undo_data() const {
-  QVariantList tiles;
-  for (const Tile& tile : _tiles) {
-    const QImage& image = *tile.image;
-    const QByteArray packed = Compression::compress(image.constBits(), image.sizeInBytes());
-    tiles.append(QVariant(QVariantList{QVariant::fromValue(tile.image), packed, qint64(image.sizeInBytes()),
-                                       image.size(), tile.serialize()}));
-  }
-  return {{"tile_size", tile_size}, {"tiles", tiles}};
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->tiles = _tiles;
+  snapshot->pixels.reserve(_tiles.size());
+  for (const Tile& tile : _tiles) snapshot->pixels.append(*tile.image);
+  return {{"tile_size", tile_size}, {"tiles", QVariant::fromValue(SnapshotPtr(snapshot))}};
 }
 
 void TileSetCustom::deserialize_undo_data(const QVariantMap& data, BaseCel* cel) {
   (void)cel;
-  const QVariantList tiles = data.value("tiles").toList();
+  const SnapshotPtr snapshot = data.value("tiles").value<SnapshotPtr>();
+  if (!snapshot) return;
   const QSize old_size = tile_size;
   tile_size = data.value("tile_size").toSize();
-  QList<Tile> restored;
-  for (const QVariant& value : tiles) {
-    const QVariantList entry = value.toList();
-    if (entry.size() < 5) continue;
-    Tile tile;
-    tile.image = entry[0].value<TileImage>();
-    if (!tile.image) tile.image = std::make_shared<QImage>();
-    const QSize size = entry[3].toSize();
-    const QImage::Format format = tile.image->isNull() ? QImage::Format_RGBA8888 : tile.image->format();
-    QImage pixels(size, format);
-    const auto bytes = Compression::decompress(entry[1].toByteArray(), entry[2].toLongLong());
-    if (bytes && bytes->size() == pixels.sizeInBytes()) {
-      std::memcpy(pixels.bits(), bytes->constData(), size_t(bytes->size()));
-    } else {
-      pixels.fill(Qt::transparent);
-    }
-    *tile.image = pixels;
-    tile.deserialize(entry[4].toMap());
-    restored.append(tile);
+  // The same image objects take their pixels back.
+  _tiles = snapshot->tiles;
+  for (int i = 0; i < _tiles.size(); ++i) {
+    if (!_tiles[i].image) _tiles[i].image = std::make_shared<QImage>();
+    *_tiles[i].image = snapshot->pixels.value(i);
   }
-  _tiles = restored;
   rehash_tiles();
   ++_change_stamp;
   emit updated();

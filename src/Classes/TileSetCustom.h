@@ -91,6 +91,14 @@ class TileSetCustom : public QObject {
   EngineTileset create_engine_tileset(int rows = 1) const;
   EngineTileset create_engine_tileset(int rows, int shape, QSize size) const;
 
+  // The tile list at one moment: the records and the pixels, both implicitly shared, so a
+  // snapshot copies no pixels and keeps only the buffers that later change.
+  struct Snapshot {
+    QList<Tile> tiles;
+    QList<QImage> pixels;
+  };
+  using SnapshotPtr = std::shared_ptr<const Snapshot>;
+
   QVariantMap serialize() const;
   void deserialize(const QVariantMap& record);
   QVariantMap serialize_undo_data() const;
@@ -130,3 +138,4 @@ class TileSetCustom : public QObject {
 };
 
 Q_DECLARE_METATYPE(TileSetCustom::TileImage)
+Q_DECLARE_METATYPE(TileSetCustom::SnapshotPtr)

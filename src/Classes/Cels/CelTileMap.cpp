@@ -503,6 +503,8 @@ void CelTileMap::_handle_auto(int position, const Portion& portion, int count_be
     }
     return;
   }
+  // Settled by one comparison when the cell still shows its tile.
+  if (k >= 1 && portion.equals(_transformed(k, cell))) return;
   const int f = tileset->find_tile_portion(*portion.image, portion.rect);
   if (k == 0) {
     if (f >= 0) {
@@ -516,7 +518,6 @@ void CelTileMap::_handle_auto(int position, const Portion& portion, int count_be
     _clear_flags(_grid->cells[size_t(position)]);
     return;
   }
-  if (portion.equals(_transformed(k, cell))) return;
   if (f == k) {
     _clear_flags(cell);
     return;
@@ -688,7 +689,9 @@ void CelTileMap::update_texture(bool undo) {
                                     cell.flip_v, cell.transpose, true);
         continue;
       }
-      const QImage shown = transform_tile(it->second, cell.flip_h, cell.flip_v, cell.transpose);
+      const QImage shown = _flags(cell) == 0
+                               ? it->second
+                               : transform_tile(it->second, cell.flip_h, cell.flip_v, cell.transpose);
       if (!_portion(coords, pixels, _clip_enabled()).equals(shown)) _draw_cell(pixels, shown, coords);
     }
   }

@@ -96,6 +96,11 @@ class TileMapCelInterface {
   virtual bool is_place_only() const { return false; }
   // {"cell_data", "tileset", "resize"}.
   virtual QVariantMap serialize_undo_data() const = 0;
+  // Without the tileset's snapshot when asked (another cel of the same snapshot holds it).
+  virtual QVariantMap serialize_undo_data(bool skip_tileset_undo) const {
+    (void)skip_tileset_undo;
+    return serialize_undo_data();
+  }
   // Registers the restore of `record` as an undo step (undo true) or a do step of the open action.
   virtual void deserialize_undo_data(const QVariantMap& record, UndoRedo& undo_redo, bool undo) = 0;
   // Derives the cells (and tiles) again from the cel's pixels.
