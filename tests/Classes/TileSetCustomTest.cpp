@@ -98,6 +98,9 @@ TEST(TileSetCustomTest, ARescaleHappensOncePerFrame) {
   scheduler.drain();
   tileset.handle_project_resize(QPointF(0.5, 0.5), 0);
   EXPECT_EQ(tileset.tile_size, QSize(12, 12));
+  scheduler.drain();
+  tileset.handle_project_resize(QPointF(0.01, 0.01), 0);
+  EXPECT_EQ(tileset.tile_size, QSize(1, 1)) << "a side never becomes 0";
 }
 
 TEST(TileSetCustomTest, UndoSnapshotsWriteIntoTheSameImages) {

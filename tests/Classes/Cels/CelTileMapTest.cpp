@@ -6,6 +6,7 @@
 #include "Classes/Layers/LayerTileMap.h"
 #include "Classes/ModelTestUtil.h"
 #include "Classes/TileSetCustom.h"
+#include "Classes/UndoSnapshot.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/UndoRedo.h"
 
@@ -414,6 +415,29 @@ TEST_F(CelTileMapTest, PlaceOnlyCelsRenderFromTheirCellsAndStayUnsynchronised) {
   cel(0).set_tile_size(QSize(2, 2));
   EXPECT_EQ(cel(0).image()->image.pixelColor(5, 5).alpha(), 0);
   EXPECT_EQ(cel(0).image()->image.pixelColor(2, 2).red(), 100);
+}
+
+TEST_F(CelTileMapTest, AMergedImageReDerivesTheTilesAsAutoEvenInManualMode) {
+  add_layer();
+  edit(
+      {cel_ptr(0)},
+      [&] {
+        paint(cel(0), {0, 0}, 100);
+        paint(cel(0), {1, 0}, 100);
+      },
+      TileMapCelInterface::AUTO);
+  TileMapCelInterface::tile_editing_mode = TileMapCelInterface::MANUAL;
+  // The merged pixels change one of the two cells of tile 1.
+  QImage merged = cel(0).image()->image;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) merged.setPixelColor(x, y, QColor(30, 30, 30));
+  UndoSnapshot redo, undo;
+  cel(0).serialize_undo_data_source_image(cel_ptr(0), merged, redo, undo, QPoint(), true);
+  EXPECT_EQ(tileset->tile_count(), 3) << "AUTO appends; MANUAL would have changed tile 1 everywhere";
+  EXPECT_EQ(index_at(cel(0), {0, 0}), 1);
+  EXPECT_EQ(index_at(cel(0), {1, 0}), 2);
+  ASSERT_EQ(undo.tilemap_cels().size(), 1);
+  EXPECT_TRUE(undo.entries()[0].record.contains("tileset"));
 }
 
 }  // namespace
