@@ -578,7 +578,7 @@ void CelTileMap::_handle_stack(int position, const Portion& portion) {
   if (_flags(cell) == 0) {
     j = tileset->find_tile_portion(*portion.image, portion.rect);
   } else {
-    j = tileset->find_tile(transform_tile(portion.copy(), cell.flip_h, cell.flip_v, cell.transpose, true));
+    j = tileset->find_tile(_turned_back(portion, cell));
   }
   if (j == 0) j = -1;
   const int old = cell.index;
@@ -596,6 +596,31 @@ void CelTileMap::_handle_stack(int position, const Portion& portion) {
   Cell& now = _grid->cells[size_t(position)];
   now.index = tileset->tile_count() - 1;
   _clear_flags(now);
+}
+
+const QImage& CelTileMap::_turned_back(const Portion& portion, const Cell& cell) {
+  const QRect r = portion.rect;
+  const QImage& src = *portion.image;
+  if (src.depth() != 32 || (cell.transpose && r.width() != r.height())) {
+    _scratch = transform_tile(portion.copy(), cell.flip_h, cell.flip_v, cell.transpose, true);
+    return _scratch;
+  }
+  // The reverse transform read straight from the source rows into one reused image.
+  if (_scratch.size() != r.size() || _scratch.format() != src.format())
+    _scratch = QImage(r.size(), src.format());
+  const int w = r.width();
+  const int h = r.height();
+  for (int y = 0; y < h; ++y) {
+    auto* out = reinterpret_cast<quint32*>(_scratch.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int a = cell.transpose ? y : x;
+      const int b = cell.transpose ? x : y;
+      const int sx = cell.flip_h ? w - 1 - a : a;
+      const int sy = cell.flip_v ? h - 1 - b : b;
+      out[x] = reinterpret_cast<const quint32*>(src.constScanLine(r.top() + sy))[r.left() + sx];
+    }
+  }
+  return _scratch;
 }
 
 void CelTileMap::_second_pass(const QImage& source) {

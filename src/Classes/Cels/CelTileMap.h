@@ -148,6 +148,8 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   void _handle_manual(int position, const Portion& portion, QList<int>& replaced);
   void _handle_stack(int position, const Portion& portion);
   void _second_pass(const QImage& source);
+  // The portion in its tile's own orientation (the cell's flags undone), in a reused image.
+  const QImage& _turned_back(const Portion& portion, const Cell& cell);
   void _changed_tiles();  // tiles of the tileset changed: cached transforms are stale
   bool _skip_signal(BaseCel* cel);
   void _on_tile_added(BaseCel* cel, int index);
@@ -166,5 +168,6 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   bool _pending_redraw = false;
   bool _pixels_changed = false;
   QHash<quint64, QImage> _transform_cache;
+  QImage _scratch;
   QList<QMetaObject::Connection> _connections;
 };

@@ -440,4 +440,26 @@ TEST_F(CelTileMapTest, AMergedImageReDerivesTheTilesAsAutoEvenInManualMode) {
   EXPECT_TRUE(undo.entries()[0].record.contains("tileset"));
 }
 
+TEST_F(CelTileMapTest, StackFindsATileThroughEveryTransformation) {
+  add_layer();
+  QImage tile(4, 4, QImage::Format_RGBA8888);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) tile.setPixelColor(x, y, QColor(10 + x * 40, 10 + y * 40, 99, 255));
+  tileset->add_tile(tile, nullptr, 0);
+  for (int flags = 1; flags < 8; ++flags) {
+    const bool h = flags & 1, v = flags & 2, t = flags & 4;
+    cel(0).set_index({0, 0}, 0, h, v, t);
+    const QImage shown = CelTileMap::transform_tile(tile, h, v, t);
+    edit(
+        {cel_ptr(0)},
+        [&] {
+          for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) cel(0).image()->image.setPixelColor(x, y, shown.pixelColor(x, y));
+        },
+        TileMapCelInterface::STACK);
+    EXPECT_EQ(index_at(cel(0), {0, 0}), 1) << flags;
+    EXPECT_EQ(tileset->tile_count(), 2) << flags;
+  }
+}
+
 }  // namespace
