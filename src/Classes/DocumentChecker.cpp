@@ -207,7 +207,7 @@ bool DocumentChecker::_check_layer(int i, const QVariantMap& in, int count, Plan
   if (failed() || !_check_effects(in, where) || !_check_link_sets(in, where)) return false;
 
   if (layer.type == LAYER_TILEMAP) {
-    const int tilesets = int(plan.tilesets ? plan.tilesets->size() : _project.document_tilesets.size());
+    const int tilesets = int(plan.tilesets ? plan.tilesets->size() : _project.tilesets.size());
     auto tileset = _integer(in, "tileset_index", where, INT_MIN, INT_MAX);
     if (failed()) return false;
     if (!tileset || *tileset < 0 || *tileset >= tilesets) {

@@ -15,6 +15,7 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "Classes/SessionContext.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/ImageOps.h"
 #include "Services/Model/DrawingAlgos.h"
 
@@ -143,6 +144,52 @@ std::shared_ptr<Project> ImageImporter::spritesheet_project_smart(const QString&
   for (const QRect& rect : rects)
     _append_frame(*project, _placed(rgba, rect.intersected(rgba.rect()), frame_size, true));
   return project;
+}
+
+namespace {
+
+std::shared_ptr<TileSetCustom> _new_tileset(const QString& path, QSize size, int shape, int axis,
+                                            Project& project) {
+  auto tileset = std::make_shared<TileSetCustom>(
+      size, QFileInfo(ImageImporter::decoded_file_name(path)).completeBaseName(), shape);
+  tileset->tile_offset_axis = axis;
+  project.add_tileset(tileset);
+  return tileset;
+}
+
+}  // namespace
+
+std::shared_ptr<TileSetCustom> ImageImporter::open_image_as_tileset(const QString& path, const QImage& image,
+                                                                    int horiz, int vert, int tile_shape,
+                                                                    int tile_offset_axis, Project& project,
+                                                                    bool detect_empty) {
+  const QList<QRect> cells = grid_cells(image.size(), horiz, vert);
+  if (cells.isEmpty()) return nullptr;
+  const QImage rgba = _rgba(image);
+  auto tileset = _new_tileset(path, cells.first().size(), tile_shape, tile_offset_axis, project);
+  for (const QRect& cell : cells) {
+    const QImage pixels = rgba.copy(cell);
+    if (!detect_empty && ImageOps::is_invisible(pixels)) continue;
+    tileset->add_tile(pixels, nullptr, 0);
+  }
+  return tileset;
+}
+
+std::shared_ptr<TileSetCustom> ImageImporter::open_image_as_tileset_smart(
+    const QString& path, const QImage& image, const QList<QRect>& sliced_rects, QSize tile_size,
+    int tile_shape, int tile_offset_axis, Project& project) {
+  if (image.isNull()) return nullptr;
+  QList<QRect> rects = sliced_rects;
+  if (rects.isEmpty()) {
+    tile_size = image.size();
+    rects = {image.rect()};
+  }
+  if (!ImageOps::is_valid_size(tile_size.width(), tile_size.height())) return nullptr;
+  const QImage rgba = _rgba(image);
+  auto tileset = _new_tileset(path, tile_size, tile_shape, tile_offset_axis, project);
+  for (const QRect& rect : rects)
+    tileset->add_tile(_placed(rgba, rect.intersected(rgba.rect()), tile_size, true), nullptr, 0);
+  return tileset;
 }
 
 void ImageImporter::grow_canvas(Project& project, QSize needed) {

@@ -15,6 +15,8 @@ class Project;
 // must grow first, that is its own "Scale" action, recorded before. Imported content sits at the
 // top left. Indices are counted from 0; out of range ones are refused with a console message and
 // change nothing. New projects are returned unopened: the session puts them into a tab.
+class TileSetCustom;
+
 class ImageImporter {
  public:
   // The grid's cells, row by row: columns and rows clamped to the image's pixels, cell sides
@@ -45,6 +47,18 @@ class ImageImporter {
   // "Add Layer".
   static bool image_as_new_layer(Project& project, const QImage& image, const QString& file_name,
                                  int frame_index = 0);
+
+  // A tileset from the grid's cells (tile size the cell size), named after the file, appended to
+  // the project's tilesets with its empty tile 0; every cell a tile used 0 times, fully
+  // transparent cells skipped unless detect_empty. No undo action.
+  static std::shared_ptr<TileSetCustom> open_image_as_tileset(const QString& path, const QImage& image, int horiz,
+                                                              int vert, int tile_shape, int tile_offset_axis,
+                                                              Project& project, bool detect_empty = true);
+  // The same with the rectangles centred in boxes of tile_size; none: the whole image, one tile.
+  static std::shared_ptr<TileSetCustom> open_image_as_tileset_smart(const QString& path, const QImage& image,
+                                                                    const QList<QRect>& sliced_rects,
+                                                                    QSize tile_size, int tile_shape,
+                                                                    int tile_offset_axis, Project& project);
 
   // Enlarges the canvas to at least `needed` (top left kept) as its own "Scale" action.
   static void grow_canvas(Project& project, QSize needed);

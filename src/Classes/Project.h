@@ -259,10 +259,6 @@ class Project : public QObject {
   // document holds them; the canvas makes its objects from these and keeps them current.
   QVariantList document_guides;
   QVariantList document_reference_images;
-  // Tileset records, kept as read until tilemap layers exist.
-  QVariantList document_tilesets;
-  // Their tile images as read, one list per record, tile 0 first; saved again as they are.
-  QList<QList<QImage>> document_tileset_tiles;
 
   // The document of everything but pixels and sounds; emits serialized with it. Renumbers the
   // layers' index fields to their positions first (the layer records need that).

@@ -10,6 +10,7 @@
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Project.h"
+#include "Classes/TileSetCustom.h"
 #include "Classes/SessionContext.h"
 
 namespace {
@@ -92,7 +93,9 @@ QVariantMap Project::serialize() {
   doc["palettes"] = palette_records;
   doc["project_current_palette_name"] = project_current_palette_name;
   doc["reference_images"] = document_reference_images;
-  doc["tilesets"] = document_tilesets;
+  QVariantList tileset_records;
+  for (const auto& tileset : tilesets) tileset_records.append(tileset->serialize());
+  doc["tilesets"] = tileset_records;
   doc["vanishing_points"] = vanishing_points;
   doc["export_directory_path"] = export_directory_path;
   doc["export_file_name"] = file_name;

@@ -29,6 +29,7 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionMap.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/ZipArchive.h"
@@ -66,7 +67,28 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, Bina
   if (plan.color_mode) set_color_mode(*plan.color_mode);
   if (plan.x_basis) tiles.x_basis = *plan.x_basis;
   if (plan.y_basis) tiles.y_basis = *plan.y_basis;
-  if (plan.tilesets) document_tilesets = *plan.tilesets;
+  if (plan.tilesets) {
+    tilesets.clear();
+    for (const QVariant& value : *plan.tilesets) {
+      const QVariantMap record = value.toMap();
+      const QPoint side =
+          TileSetCustom::parse_vector(record.value("tile_size").toString()).value_or(QPoint(16, 16));
+      const QSize size(side.x(), side.y());
+      auto tileset = std::make_shared<TileSetCustom>(size, QString(), TileSetCustom::SQUARE, false);
+      tileset->deserialize(record);
+      const qint64 tile_bytes = qint64(tileset->tile_size.width()) * tileset->tile_size.height() * 4;
+      if (tileset->tile_count() * tile_bytes > max_document_image_bytes) {
+        qWarning().noquote() << QString(
+                                    "Project document: tileset %1 holds more tiles than the image limit; "
+                                    "the rest is left out.")
+                                    .arg(tilesets.size());
+        tileset->truncate_tiles(int(max_document_image_bytes / tile_bytes));
+      }
+      // Images come from the archive's entries; until then every tile is empty.
+      tileset->rehash_tiles();
+      tilesets.append(tileset);
+    }
+  }
 
   if (plan.has_palettes) {
     // Stored names stay unless they really collide; a renamed palette takes the current-palette
@@ -138,7 +160,13 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, Bina
         if (type == LAYER_PIXEL) {
           cel = std::make_shared<PixelCel>(_load_image_from_kvl(f, l, archive, legacy_stream));
         } else if (type == LAYER_TILEMAP) {
-          cel = std::make_shared<CelTileMap>(_load_image_from_kvl(f, l, archive, legacy_stream));
+          const QVariant stated = plan.layers[l].record.value("tileset_index", -1);
+          const int t = _is_number(stated) ? stated.toInt() : -1;
+          if (t < -1 || t >= tilesets.size())
+            qWarning().noquote() << QString("Project document: layer %1 names no tileset %2.").arg(l).arg(t);
+          cel = std::make_shared<CelTileMap>(t >= 0 && t < tilesets.size() ? tilesets[t] : nullptr,
+                                             _load_image_from_kvl(f, l, archive, legacy_stream));
+          cel->project = this;
         } else {
           cel = type == LAYER_3D ? _new_3d_cel_for_reading(_size) : layers[l]->new_empty_cel();
           // The single-stream layout holds a rendered image for each 3D cel; it is made again.
@@ -167,6 +195,8 @@ bool Project::deserialize(const QVariantMap& document, ZipArchive* archive, Bina
       layers[l]->deserialize(plan.layers[l].record);
       layers[l]->metadata = plan.layers[l].record.value("metadata").toMap();
     }
+    // With an archive the tile images come after this; the reader finishes the tilemaps then.
+    if (!archive) LayerTileMap::finish_loading(*this);
   }
 
   if (plan.tags) {

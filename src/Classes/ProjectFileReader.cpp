@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "Classes/KvlFile.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Project.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/BinaryReader.h"
 #include "Platform/Compression.h"
 #include "Platform/ZipArchive.h"
@@ -145,7 +147,7 @@ ProjectFileReader::Status ProjectFileReader::read_archive(ZipArchive& archive, c
   if (!_deserialize(project, document, &archive, nullptr, error)) return Status::DAMAGED;
   _read_brushes(project, document, &archive, nullptr);
   _read_mask(project, document, &archive, nullptr);
-  project.document_tileset_tiles = _read_tiles(document, archive);
+  _read_tiles(project, document, archive);
   return Status::OK;
 }
 
@@ -184,45 +186,60 @@ void ProjectFileReader::_read_mask(Project& project, const QVariantMap& document
   project.tiles.has_mask = true;
 }
 
-QList<QList<QImage>> ProjectFileReader::_read_tiles(const QVariantMap& document, ZipArchive& archive) {
-  static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
+void ProjectFileReader::_read_tiles(Project& project, const QVariantMap& document, ZipArchive& archive) {
   const QVariantList records = document.value("tilesets").toList();
-  QList<QList<QImage>> all;
-  for (int t = 0; t < records.size(); ++t) {
+  for (int t = 0; t < records.size() && t < project.tilesets.size(); ++t) {
+    TileSetCustom& tileset = *project.tilesets[t];
     const QVariantMap record = records[t].toMap();
-    const QRegularExpressionMatch m = form.match(record.value("tile_size").toString().trimmed());
-    const QSize size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    const QSize size = tileset.tile_size;
     bool ok = false;
     const double stated = record.value("tile_amount").toDouble(&ok);
     // Every tile has its own entry, so no honest file states more tiles than it has entries.
     qint64 amount = ok && stated >= 0 && stated == double(qint64(stated)) ? qint64(stated) : 0;
-    if (amount > archive.entries().size()) {
+    // Every tile has an entry: tiles are made only for the entries present.
+    const QString prefix = QString("tilesets/%1/").arg(t);
+    qint64 present = 0;
+    for (const auto& entry : archive.entries()) {
+      if (entry.name.startsWith(prefix)) ++present;
+    }
+    if (amount > present) {
       _console(QString("Project file: tileset %1 states %2 tiles; only the entries present are read.")
                    .arg(t)
                    .arg(stated));
-      amount = archive.entries().size();
+      amount = present;
     }
     // The tiles together stay within the bound on a document's images.
     const qint64 tile_bytes = qint64(qMax(size.width(), 1)) * qMax(size.height(), 1) * 4;
-    if (amount * tile_bytes > Project::max_document_image_bytes) {
+    if (qMax<qint64>(amount, tileset.tile_count()) * tile_bytes > Project::max_document_image_bytes) {
       _console(QString("Project file: the tiles of tileset %1 exceed the image limit; the rest is left out.")
                    .arg(t));
       amount = Project::max_document_image_bytes / tile_bytes;
+      tileset.truncate_tiles(int(amount));
     }
-    QList<QImage> tiles;
-    const bool size_ok =
-        size.width() >= 1 && size.height() >= 1 && size.width() <= MAX_SIDE && size.height() <= MAX_SIDE;
-    for (qint64 j = 0; size_ok && j < amount; ++j) {
-      const QString name = KvlFile::tile_entry(t, int(j));
-      if (archive.find(name) < 0) {
-        tiles.append(QImage());  // saved again as an empty tile
-        continue;
+    tileset.reserve_tiles(int(amount));
+    const QVariantMap data = record.value("tile_data").toMap();
+    for (int j = 0; j < tileset.tile_count(); ++j) {
+      // A tile of another size says so in its record.
+      QSize own = size;
+      if (const auto stated_size =
+              TileSetCustom::parse_vector(data.value(QString::number(j)).toMap().value("size").toString())) {
+        if (stated_size->x() >= 1 && stated_size->y() >= 1 && stated_size->x() <= MAX_SIDE &&
+            stated_size->y() <= MAX_SIDE &&
+            qint64(stated_size->x()) * stated_size->y() * 4 <= qMax<qint64>(tile_bytes, 4 * MAX_SIDE))
+          own = QSize(stated_size->x(), stated_size->y());
       }
-      tiles.append(_entry_image(archive, name, size).value_or(QImage()));
+      const QString name = KvlFile::tile_entry(t, j);
+      std::optional<QImage> image;
+      if (archive.find(name) >= 0) image = _entry_image(archive, name, own);
+      if (!image) {
+        image = QImage(size, QImage::Format_RGBA8888);
+        image->fill(Qt::transparent);
+      }
+      tileset.tile(j).image = std::make_shared<QImage>(*image);
     }
-    all.append(tiles);
+    tileset.rehash_tiles();
   }
-  return all;
+  LayerTileMap::finish_loading(project);
 }
 
 std::optional<QByteArray> ProjectFileReader::legacy_data(const QByteArray& data, QString* error) {

@@ -65,5 +65,6 @@ class ProjectFileReader {
   static void _read_mask(Project& project, const QVariantMap& document, ZipArchive* archive,
                          BinaryReader* stream);
   // One list per tileset record, tile 0 first.
-  static QList<QList<QImage>> _read_tiles(const QVariantMap& document, ZipArchive& archive);
+  // Fills the tile images of the tilesets the document made, then counts the tile uses.
+  static void _read_tiles(Project& project, const QVariantMap& document, ZipArchive& archive);
 };

@@ -12,19 +12,11 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/ZipWriter.h"
 #include "Services/Model/DrawingAlgos.h"
 
-namespace {
-
-QSize _tile_size(const QVariantMap& tileset) {
-  static const QRegularExpression form(R"(^\(\s*(\d{1,5})\s*,\s*(\d{1,5})\s*\)$)");
-  const QRegularExpressionMatch m = form.match(tileset.value("tile_size").toString().trimmed());
-  if (!m.hasMatch()) return QSize(16, 16);
-  return QSize(m.captured(1).toInt(), m.captured(2).toInt());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QSize ProjectFileWriter::preview_size(QSize canvas) {
   if (canvas.width() <= 0 || canvas.height() <= 0) return QSize(PREVIEW_SIDE, PREVIEW_SIDE);
@@ -102,20 +94,11 @@ ProjectFileWriter::Status ProjectFileWriter::build_entries(Project& project, boo
     entries.append({KvlFile::brush_entry(k), raw_bytes(project.brushes[k])});
   if (project.tiles.has_mask) entries.append({KvlFile::TILE_MASK_ENTRY, raw_bytes(project.tiles.tile_mask)});
 
-  const QList<QList<QImage>>& tiles = project.document_tileset_tiles;
-  for (int t = 0; t < project.document_tilesets.size(); ++t) {
-    const QVariantMap record = project.document_tilesets[t].toMap();
-    const QSize size = _tile_size(record);
-    const int amount = record.value("tile_amount").toInt();
-    for (int j = 0; j < amount; ++j) {
-      QImage tile = t < tiles.size() && j < tiles[t].size() ? tiles[t][j] : QImage();
-      if (tile.size() != size) {
-        // A tile never read (or of another size) is saved empty so the file stays consistent.
-        tile = QImage(size, QImage::Format_RGBA8888);
-        tile.fill(Qt::transparent);
-      }
-      entries.append({KvlFile::tile_entry(t, j), raw_bytes(tile)});
-    }
+  for (int t = 0; t < project.tilesets.size(); ++t) {
+    const TileSetCustom& tileset = *project.tilesets[t];
+    // Each tile at its own size; the tileset record names the sizes that differ.
+    for (int j = 0; j < tileset.tile_count(); ++j)
+      entries.append({KvlFile::tile_entry(t, j), raw_bytes(tileset.tile_image(j))});
   }
 
   int sound_number = 0;

@@ -58,11 +58,17 @@ QList<std::shared_ptr<BaseCel>> Project::find_same_tileset_tilemap_cels(
 void Project::serialize_cel_undo_data(const QList<std::shared_ptr<BaseCel>>& cels, UndoSnapshot& data) const {
   const QList<std::shared_ptr<BaseCel>> all =
       TileMapCelInterface::placing_tiles ? cels : find_same_tileset_tilemap_cels(cels);
+  // Each tileset's snapshot once per snapshot: every cel of it restores the same tiles.
+  QSet<const TileSetCustom*> snapshotted;
   for (const auto& cel : all) {
     if (!dynamic_cast<PixelCel*>(cel.get())) continue;
     data.add_image(cel->get_image());
-    if (TileMapCelInterface* tilemap = _tilemap(cel))
-      data.add_tilemap_cel(cel, tilemap->serialize_undo_data());
+    if (TileMapCelInterface* tilemap = _tilemap(cel)) {
+      const TileSetCustom* tileset = tilemap->get_tileset();
+      const bool again = tileset && snapshotted.contains(tileset);
+      if (tileset) snapshotted.insert(tileset);
+      data.add_tilemap_cel(cel, again ? tilemap->serialize_undo_data(true) : tilemap->serialize_undo_data());
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "Services/Global.h"
 #include "UI/Dialogs/ImageEffects/ResizeCanvas.h"
 #include "UI/Dialogs/ImageEffects/ScaleImage.h"
+#include "UI/Dialogs/TileSetCustomTilesets.h"
 #include "UI/Dialogs/ProjectProperties.h"
 
 namespace {
@@ -60,7 +61,7 @@ ScaleImage* ProjectMenu::scale_image_dialog() {
 }
 
 ProjectProperties* ProjectMenu::project_properties_dialog() {
-  if (!_project_properties) _project_properties = new ProjectProperties(_main_window);
+  if (!_project_properties) _project_properties = new ProjectProperties(_main_window, std::make_shared<TileSetCustomTilesets>());
   return _project_properties;
 }
 

@@ -6,6 +6,7 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/ImageImporter.h"
+#include "Classes/TileSetCustom.h"
 #include "ModelTestUtil.h"
 #include "Services/Global.h"
 
@@ -284,6 +285,44 @@ TEST_F(ImageImporterTest, RefusedTargetsChangeNothing) {
     EXPECT_EQ(shape_of(*project), (Shape{{4, 4}, 2, 2})) << i;
     EXPECT_FALSE(project->undo_redo->has_undo()) << i;
   }
+}
+
+TEST_F(ImageImporterTest, AnImageImportedAsATilesetGivesTheTilesOfItsGrid) {
+  auto project = model_test::make_project(1, "p");
+  const QImage image = sheet(3, 2, QSize(4, 2), {4});
+  struct Case {
+    const char* name;
+    bool include_empty;
+    QList<int> reds;  // of the tiles after tile 0
+  };
+  for (const Case& c : QList<Case>{{"with empty", true, {20, 40, 60, 80, -1, 120}},
+                                   {"without empty", false, {20, 40, 60, 80, 120}}}) {
+    auto tileset =
+        ImageImporter::open_image_as_tileset("/x/my%20tiles.png", image, 3, 2, TileSetCustom::ISOMETRIC,
+                                             TileSetCustom::VERTICAL, *project, c.include_empty);
+    ASSERT_TRUE(tileset) << c.name;
+    EXPECT_EQ(project->tilesets.last(), tileset);
+    EXPECT_EQ(tileset->name, "my tiles");
+    EXPECT_EQ(tileset->tile_size, QSize(4, 2));
+    EXPECT_EQ(tileset->tile_shape, TileSetCustom::ISOMETRIC);
+    EXPECT_EQ(tileset->tile_offset_axis, TileSetCustom::VERTICAL);
+    QList<int> got;
+    for (int i = 1; i < tileset->tile_count(); ++i) {
+      const QColor colour = tileset->tile_image(i).pixelColor(0, 0);
+      got.append(colour.alpha() == 0 ? -1 : colour.red());
+      EXPECT_EQ(tileset->tile(i).times_used, 0);
+    }
+    EXPECT_EQ(got, c.reds) << c.name;
+  }
+  // Smart slicing: each rectangle centred in a tile; without rectangles the whole image.
+  auto smart = ImageImporter::open_image_as_tileset_smart("a.png", image, {QRect(4, 0, 2, 2)}, QSize(4, 4), 0,
+                                                          0, *project);
+  ASSERT_EQ(smart->tile_count(), 2);
+  EXPECT_EQ(smart->tile_image(1).pixelColor(1, 1).red(), 40);
+  EXPECT_EQ(smart->tile_image(1).pixelColor(0, 0).alpha(), 0);
+  auto whole = ImageImporter::open_image_as_tileset_smart("a.png", image, {}, QSize(), 0, 0, *project);
+  EXPECT_EQ(whole->tile_size, image.size());
+  EXPECT_EQ(whole->tile_count(), 2);
 }
 
 }  // namespace

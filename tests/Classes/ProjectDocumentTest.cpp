@@ -492,7 +492,7 @@ TEST_F(ProjectDocumentTest, SmallFaultsAreRepaired) {
   EXPECT_EQ(p.selected_cels, (QList<QPoint>{QPoint(1, 0)}));
 }
 
-TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsAreKeptAsData) {
+TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsRoundTrip) {
   // A version-2 document: its 3D cel record is kept unconverted, with its own version.
   const QByteArray json =
       "{\"kvl_version\": 2, \"size_x\": 2, \"size_y\": 1, "
@@ -501,7 +501,7 @@ TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsAreKeptAsData) {
       "\"layers\": [{\"type\": 3, \"new_cels_linked\": false, \"tileset_index\": 0, \"place_only_mode\": "
       "true}, "
       "{\"type\": 2, \"name\": \"scene\"}], "
-      "\"frames\": [{\"cels\": [{\"opacity\": 1, \"cell_data\": {\"0,0\": \"1H\"}}, "
+      "\"frames\": [{\"cels\": [{\"opacity\": 1, \"cell_data\": {\"(0, 0)\": {\"index\": 1, \"flip_h\": true}, \"0,0\": 5}}, "
       "{\"opacity\": 0.5, \"scene_properties\": {\"camera\": 1}}]}]}";
   Opened o = open_text(json);
   ASSERT_TRUE(o.ok) << o.error.toStdString();
@@ -522,7 +522,11 @@ TEST_F(ProjectDocumentTest, TilemapAnd3DRecordsAreKeptAsData) {
   EXPECT_EQ(layer0.value("place_only_mode").toBool(), true);
   EXPECT_EQ(doc.value("layers").toList()[1].toMap().value("name").toString(), "scene");
   const QVariantList cels = doc.value("frames").toList()[0].toMap().value("cels").toList();
-  EXPECT_EQ(cels[0].toMap().value("cell_data").toMap().value("0,0").toString(), "1H");
+  // A cell record under coordinates that cannot be read is dropped.
+  const QVariantMap cell_data = cels[0].toMap().value("cell_data").toMap();
+  EXPECT_FALSE(cell_data.contains("0,0"));
+  EXPECT_EQ(cell_data.value("(0, 0)").toMap().value("index").toInt(), 1);
+  EXPECT_TRUE(cell_data.value("(0, 0)").toMap().value("flip_h").toBool());
   EXPECT_FALSE(cels[0].toMap().contains("kvl_version"));
   EXPECT_FALSE(cels[1].toMap().contains("kvl_version"));
   EXPECT_EQ(cels[1].toMap().value("scene_properties").toMap().size(), 6);

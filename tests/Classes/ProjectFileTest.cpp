@@ -15,6 +15,7 @@
 #include "Classes/Layers/LayerTileMap.h"
 #include "Classes/ProjectFileReader.h"
 #include "Classes/ProjectFileWriter.h"
+#include "Classes/TileSetCustom.h"
 #include "ModelTestUtil.h"
 #include "Platform/Compression.h"
 #include "Platform/ZipArchive.h"
@@ -85,10 +86,12 @@ TEST_F(ProjectFileTest, RoundTripWithGroupsLinksAudioBrushesMaskAndTiles) {
   project->brushes = {brush};
   project->tiles.tile_mask.fill(Qt::transparent);
   project->tiles.has_mask = true;
-  project->document_tilesets = {QVariantMap{{"tile_size", "(2, 2)"}, {"tile_amount", 3}}};
   QImage tile(2, 2, QImage::Format_RGBA8888);
   tile.fill(QColor(1, 2, 3, 255));
-  project->document_tileset_tiles = {{QImage(), tile, tile}};
+  auto tileset = std::make_shared<TileSetCustom>(QSize(2, 2));
+  tileset->add_tile(tile);
+  tileset->add_tile(tile);
+  project->add_tileset(tileset);
 
   ProjectFileWriter::Entries entries;
   ASSERT_EQ(ProjectFileWriter::build_entries(*project, true, entries), ProjectFileWriter::Status::OK);
@@ -135,10 +138,9 @@ TEST_F(ProjectFileTest, RoundTripWithGroupsLinksAudioBrushesMaskAndTiles) {
   EXPECT_EQ(opened->brushes[0], brush);
   EXPECT_TRUE(opened->tiles.has_mask);
   EXPECT_EQ(opened->tiles.tile_mask.pixelColor(0, 0).alpha(), 0);
-  const auto tiles = opened->document_tileset_tiles;
-  ASSERT_EQ(tiles.size(), 1);
-  ASSERT_EQ(tiles[0].size(), 3);
-  EXPECT_EQ(tiles[0][2], tile);
+  ASSERT_EQ(opened->tilesets.size(), 1);
+  ASSERT_EQ(opened->tilesets[0]->tile_count(), 3);
+  EXPECT_EQ(opened->tilesets[0]->tile_image(2), tile);
   // A second save writes the mask and the tiles again.
   ASSERT_EQ(ProjectFileWriter::build_entries(*opened, false, entries), ProjectFileWriter::Status::OK);
   EXPECT_TRUE(entry_names(entries).contains("image_data/tile_map"));
@@ -149,10 +151,8 @@ TEST_F(ProjectFileTest, RoundTripWithGroupsLinksAudioBrushesMaskAndTiles) {
 TEST_F(ProjectFileTest, CelsWithoutPixelsUseUpTheirNumber) {
   auto project = make_project(1, "pg", QSize(2, 2));
   // The tilemap layer's tileset, so that the file opens again.
-  project->document_tilesets = {QVariantMap{{"tile_size", "(2, 2)"}, {"tile_amount", 0}}};
   auto l3 = std::make_shared<Layer3D>(project.get());
-  auto tm = std::make_shared<LayerTileMap>(project.get());
-  tm->kept_record["tileset_index"] = 0;
+  auto tm = std::make_shared<LayerTileMap>(project.get(), std::make_shared<TileSetCustom>(QSize(2, 2)));
   for (auto layer : QList<std::shared_ptr<BaseLayer>>{l3, tm}) {
     layer->index = int(project->layers.size());
     project->layers.append(layer);
@@ -269,9 +269,8 @@ TEST_F(ProjectFileTest, AStatedTileCountBeyondTheEntriesIsCut) {
   entries[0].second = json;
   auto opened = fresh();
   ASSERT_EQ(ProjectFileReader::read_bytes(pack(entries), *opened), Status::OK);
-  const auto tiles = opened->document_tileset_tiles;
-  ASSERT_EQ(tiles.size(), 1);
-  EXPECT_LE(tiles[0].size(), entries.size());
+  ASSERT_EQ(opened->tilesets.size(), 1);
+  EXPECT_LE(opened->tilesets[0]->tile_count(), entries.size());
 }
 
 QByteArray legacy_stream(Project& project) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -298,7 +300,7 @@ TEST_F(PreferencesDialogTest, TheScaleAndFontSizeApplyOnlyThroughTheirButtons) {
   auto* scaled = qobject_cast<ScaledStyle*>(QApplication::style());
   ASSERT_TRUE(scaled);
   EXPECT_EQ(scaled->pixelMetric(QStyle::PM_IndicatorWidth),
-            2 * QStyleFactory::create("Fusion")->pixelMetric(QStyle::PM_IndicatorWidth));
+            2 * std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->pixelMetric(QStyle::PM_IndicatorWidth));
   d.findChild<QPushButton*>("FontSizeApplyButton")->click();
   EXPECT_EQ(Themes::instance().get_font_size(), 20);
   EXPECT_EQ(Themes::instance().window_theme()->get_font_size("font_size", "HeaderSmall"), 22);

@@ -233,7 +233,7 @@ TEST_F(CropMoveToolTest, MovePlacingTilesDropsTheSelectionAndShiftsTheCel) {
   Tools::instance().assign_tool("Move", Tools::LEFT, true);
   auto pixel = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
   ASSERT_TRUE(pixel);
-  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(pixel->image());
+  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(nullptr, pixel->image());
   pixels().fill(0);
   pixels().setPixelColor(1, 1, Qt::red);
   SelectionNode* node = canvas->selection;

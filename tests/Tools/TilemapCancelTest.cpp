@@ -15,9 +15,9 @@ namespace {
 
 // A tilemap cel of 2 x 2 cells of 4 x 4 pixels that keeps its cells in its undo records, as the
 // tilemap layers' cels do.
-class FakeTilemapCel : public CelTileMap, public TileMapCelInterface {
+class FakeTilemapCel : public CelTileMap {
  public:
-  FakeTilemapCel() : CelTileMap(ImageExtended::create_custom(8, 8)) {
+  FakeTilemapCel() : CelTileMap(nullptr, ImageExtended::create_custom(8, 8)) {
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x) cells_now.insert(QPoint(x, y), Cell{1 + x + 2 * y});
   }

@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
     static char name[] = "cel3d_record_fuzz";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Kept for the whole process and never destroyed: destroyed at exit, it would outlive the
+    // font database it shapes 3D text with, and leave the font engines behind.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
   }
   // Small scenes, so the fuzzer explores records rather than memory.
   PrimitiveMesh3D::max_built_triangles = 1 << 20;

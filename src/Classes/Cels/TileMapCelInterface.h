@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "Classes/Cels/TilePlacementNotifier.h"
+
 class SelectionMap;
 class TileSetCustom;
 class UndoRedo;
@@ -20,10 +22,38 @@ class TileMapCelInterface {
  public:
   enum TileEditingMode { MANUAL, AUTO, STACK };
 
-  // Class-wide values of the tiles panel, mirrored here for the model: whether tiles are being
-  // placed (then a stroke does not touch the other cels of the tileset) and the editing mode.
+  // The application-wide tile placement state, read by every tilemap cel, the tools and the
+  // project: whether tiles are being placed (then a stroke does not touch the other cels of the
+  // tileset), the editing mode, the selected tiles and the transformation of placed tiles. The
+  // setters tell the tools through notifier(); a plain assignment (tests) tells nobody.
   static inline bool placing_tiles = false;
   static inline TileEditingMode tile_editing_mode = AUTO;
+  static inline QList<int> selected_tiles = {0};
+  static inline bool is_flipped_h = false;
+  static inline bool is_flipped_v = false;
+  static inline bool is_transposed = false;
+  static TilePlacementNotifier& notifier() {
+    static TilePlacementNotifier one;
+    return one;
+  }
+  static void set_placing_tiles(bool value) {
+    placing_tiles = value;
+    emit notifier().placement_changed();
+  }
+  static void set_tile_editing_mode(TileEditingMode mode) {
+    tile_editing_mode = mode;
+    emit notifier().placement_changed();
+  }
+  static void set_selected_tile_index(int index) {
+    selected_tiles = {index};
+    emit notifier().placement_changed();
+  }
+  static void set_placement_flags(bool flip_h, bool flip_v, bool transpose) {
+    is_flipped_h = flip_h;
+    is_flipped_v = flip_v;
+    is_transposed = transpose;
+    emit notifier().placement_changed();
+  }
 
   enum TileShape { SQUARE, ISOMETRIC, HALF_OFFSET_SQUARE, HEXAGON };
   enum TileOffsetAxis { HORIZONTAL, VERTICAL };
@@ -34,6 +64,7 @@ class TileMapCelInterface {
     bool flip_h = false;
     bool flip_v = false;
     bool transpose = false;
+    bool operator==(const Cell&) const = default;
     // The index followed by "H", "V" and "T" for the set flags.
     QString text() const {
       QString out = QString::number(index);
@@ -61,8 +92,15 @@ class TileMapCelInterface {
   virtual QPoint offset() const { return QPoint(); }
 
   virtual TileSetCustom* get_tileset() const = 0;
+  // Place-only cels are only ever rendered from their cells (effects leave them alone).
+  virtual bool is_place_only() const { return false; }
   // {"cell_data", "tileset", "resize"}.
   virtual QVariantMap serialize_undo_data() const = 0;
+  // Without the tileset's snapshot when asked (another cel of the same snapshot holds it).
+  virtual QVariantMap serialize_undo_data(bool skip_tileset_undo) const {
+    (void)skip_tileset_undo;
+    return serialize_undo_data();
+  }
   // Registers the restore of `record` as an undo step (undo true) or a do step of the open action.
   virtual void deserialize_undo_data(const QVariantMap& record, UndoRedo& undo_redo, bool undo) = 0;
   // Derives the cells (and tiles) again from the cel's pixels.
@@ -104,9 +142,17 @@ class TileMapCelInterface {
     auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     return QPoint(floor_div(p.x(), size.width()), floor_div(p.y(), size.height()));
   }
-  // Places tile `index` in the cell (0: the empty tile) and refreshes the tilemap.
+  // Places tile `index` in the cell (0: the empty tile) with the placement state's flags.
   virtual void set_index(QPoint cell_coords, int index) {
+    set_index(cell_coords, index, is_flipped_h, is_flipped_v, is_transposed);
+  }
+  // Places tile `index` (clamped to the tileset) with the given transformation: use counts move
+  // when the index changes, and the cell is drawn when its index or flags change.
+  virtual void set_index(QPoint cell_coords, int index, bool flip_h, bool flip_v, bool transpose) {
     (void)cell_coords;
     (void)index;
+    (void)flip_h;
+    (void)flip_v;
+    (void)transpose;
   }
 };

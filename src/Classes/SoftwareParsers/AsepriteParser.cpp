@@ -10,12 +10,15 @@
 #include <cstring>
 
 #include "Classes/AnimationTag.h"
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/GroupLayer.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Classes/TileSetCustom.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
@@ -234,13 +237,13 @@ class _Reader {
       group->expanded = (flags & 32) == 0;
       layer = group;
     } else {
-      auto pixel = std::make_shared<PixelLayer>(_project.get(), name);
+      // A tilemap layer gets its tileset when the file is read whole.
+      auto pixel = type == 2 ? std::make_shared<LayerTileMap>(_project.get(), nullptr, name)
+                             : std::make_shared<PixelLayer>(_project.get(), name);
       pixel->blend_mode = AsepriteParser::match_blend_modes(blend);
       pixel->opacity = (_flags & 1) ? opacity / 255.0 : 1.0;
       layer = pixel;
-      if (type == 2) {
-        _note(_tr("Tilemap layer \"%1\" opens as a pixel layer holding its tiles.").arg(name));
-      } else if (type != 0) {
+      if (type != 0 && type != 2) {
         _note(_tr("Layer \"%1\" has the unknown type %2 and opens empty.").arg(name).arg(type));
         _unknown_layers.insert(int(_layers().size()));
       }
@@ -286,9 +289,14 @@ class _Reader {
     return out;
   }
 
+  // Pixel and tilemap layers: their cels are read as pixels (tilemap cels become such at the end).
+  static bool _holds_pixels(const BaseLayer& layer) {
+    return layer.get_layer_type() == 0 || layer.get_layer_type() == 3;
+  }
+
   std::shared_ptr<BaseCel> _empty_cel(int layer_index) {
     BaseLayer* layer = _layers()[layer_index].get();
-    if (layer->get_layer_type() != 0) {
+    if (!_holds_pixels(*layer)) {
       auto cel = layer->new_empty_cel();
       if (cel) cel->project = _project.get();
       return cel;
@@ -346,7 +354,7 @@ class _Reader {
       _note(_tr("Frame %1 has two cels on layer %2; the later one is kept.").arg(frame).arg(layer_index));
     BaseLayer* layer = _layers()[layer_index].get();
     std::shared_ptr<BaseCel> cel;
-    if (layer->get_layer_type() != 0 || _unknown_layers.contains(layer_index)) {
+    if (!_holds_pixels(*layer) || _unknown_layers.contains(layer_index)) {
       // Groups hold empty group cels; an unknown layer type opens empty.
       cel = _empty_cel(layer_index);
     } else if (cel_type == 0 || cel_type == 2) {
@@ -642,6 +650,100 @@ class _Reader {
     _tilesets().append(tileset);
   }
 
+  // The tilesets in file order (tile 0 the file's empty tile), then every cel of a tilemap layer
+  // as a tilemap cel over the pixels painted in, its cells from the file's records.
+  void _build_tilemaps() {
+    Project& project = *_project;
+    QList<std::shared_ptr<TileSetCustom>> sets;
+    for (const AsepriteParser::TilesetRecord& record : _tilesets()) {
+      auto set = std::make_shared<TileSetCustom>(record.tile_size.isValid() ? record.tile_size : QSize(1, 1),
+                                                 record.name, TileSetCustom::SQUARE, false);
+      for (const QImage& tile : record.tiles) {
+        if (_indexed()) {
+          // Index codes: an indexed image makes their colours from the file's palette.
+          auto colours = ImageExtended::create_custom(tile.width(), tile.height(), false, QImage::Format_RGBA8888, true);
+          colours->indices_image = tile;
+          if (_last_palette) {
+            colours->current_palette = _last_palette;
+            colours->update_palette();
+            colours->convert_indexed_to_rgb();
+          }
+          set->add_tile(colours->image, nullptr, 0);
+        } else {
+          set->add_tile(tile.convertToFormat(QImage::Format_RGBA8888), nullptr, 0);
+        }
+      }
+      if (set->tile_count() == 0) set->reserve_tiles(1);
+      project.add_tileset(set);
+      sets.append(set);
+    }
+    QHash<QPair<int, int>, const AsepriteParser::TilemapCelRecord*> records;
+    for (const auto& record : _result.tilemap_cels) records.insert({record.frame, record.layer}, &record);
+    for (int l = 0; l < _layers().size(); ++l) {
+      auto* layer = qobject_cast<LayerTileMap*>(_layers()[l].get());
+      if (!layer) continue;
+      const int t = _result.tileset_of_layer.value(l, -1);
+      if (t >= 0 && t < sets.size()) layer->set_tileset(sets[t]);
+      if (!layer->tileset) {
+        // A layer whose tileset is missing keeps an empty one of its own.
+        layer->set_tileset(std::make_shared<TileSetCustom>(QSize(16, 16)));
+        project.add_tileset(layer->tileset);
+      }
+      QHash<const ImageExtended*, std::shared_ptr<CelTileMap>> of_image;
+      for (int f = 0; f < _frames.size(); ++f) {
+        QList<std::shared_ptr<BaseCel>>& cels = _frames[f].frame->cels;
+        auto pixel = std::dynamic_pointer_cast<PixelCel>(cels.value(l));
+        if (!pixel) continue;
+        const auto image = pixel->image();
+        auto cel = std::make_shared<CelTileMap>(layer->tileset, image);
+        cel->project = &project;
+        _copy_cel_fields(*pixel, *cel);
+        if (const auto first = of_image.value(image.get())) {
+          cel->set_content(first->get_content(), first->image_texture);
+        } else {
+          of_image.insert(image.get(), cel);
+          if (const auto* record = records.value({f, l})) _set_cells(*cel, *record);
+        }
+        if (const auto set = pixel->link_set) {
+          cel->link_set = set;
+          for (auto& member : set->cels)
+            if (member == pixel.get()) member = cel.get();
+        }
+        cels[l] = cel;
+      }
+    }
+  }
+
+  static void _copy_cel_fields(const PixelCel& from, CelTileMap& to) {
+    to.opacity = from.opacity;
+    to.set_z_index(from.z_index());
+    to.user_data = from.user_data;
+    to.set_ui_color(from.ui_color());
+  }
+
+  // The file's indices out of the tileset are skipped (the cell stays empty); the pixels painted
+  // in already show every cell.
+  void _set_cells(CelTileMap& cel, const AsepriteParser::TilemapCelRecord& record) {
+    const QSize size = cel.get_tile_size();
+    cel.change_offset(QPoint(((record.offset.x() % size.width()) + size.width()) % size.width(),
+                             ((record.offset.y() % size.height()) + size.height()) % size.height()));
+    const QPoint first = cel.get_cell_position(record.offset);
+    for (int ty = 0; ty < record.rows; ++ty) {
+      for (int tx = 0; tx < record.columns; ++tx) {
+        const qsizetype k = qsizetype(ty) * record.columns + tx;
+        if (k >= record.cells.size()) return;
+        const AsepriteParser::TileCell& file_cell = record.cells[k];
+        if (file_cell.index <= 0 || file_cell.index >= cel.tileset->tile_count()) continue;
+        TileMapCelInterface::Cell& cell = cel.get_cell_at(first + QPoint(tx, ty));
+        cell.index = file_cell.index;
+        cell.flip_h = file_cell.flip_h;
+        cell.flip_v = file_cell.flip_v;
+        cell.transpose = file_cell.transpose;
+        cel.tileset->tile(file_cell.index).times_used += 1;
+      }
+    }
+  }
+
   void _finish() {
     Project& project = *_project;
     for (FrameCels& f : _frames) {
@@ -653,6 +755,7 @@ class _Reader {
       f.frame->cels = cels;
       project.frames.append(f.frame);
     }
+    _build_tilemaps();
     project.set_animation_tags(_tags);
     AsepriteParser::organize_layer_child_levels(project);
     project.order_layers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
@@ -12,6 +13,7 @@
 #include "Classes/SelectionMap.h"
 #include "Classes/SessionContext.h"
 #include "Classes/SymmetryAxisLine.h"
+#include "Classes/TileSetCustom.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/ImageOps.h"
 #include "Services/Model/DrawingAlgos.h"
@@ -78,6 +80,38 @@ QRect _used_rect_union(const QList<std::shared_ptr<ImageExtended>>& images) {
   return u;
 }
 
+// The tilemap cels among `cels` follow their new images (the redo entries): their cells, offset
+// and own tile size go into both snapshots. With `scale`, the first cel of each tileset rescales
+// it; tile_shift, when given, tells a cel's whole-content shift (centring).
+void _carry_tilemaps(const QList<std::shared_ptr<BaseCel>>& cels, UndoSnapshot& redo, UndoSnapshot& undo,
+                     QPoint new_offset, bool scale, int interpolation,
+                     const std::function<QPoint(const CelTileMap&)>& shift = nullptr) {
+  QSet<const TileSetCustom*> rescaled;
+  QSet<const CelTileMap::Grid*> carried;
+  for (const auto& cel : cels) {
+    auto* tilemap = dynamic_cast<CelTileMap*>(cel.get());
+    if (!tilemap || !tilemap->image() || !tilemap->tileset || carried.contains(&tilemap->grid())) continue;
+    UndoSnapshot::Target target;
+    target.image = tilemap->image();
+    const UndoSnapshot::Entry* entry = redo.find(target);
+    if (!entry) continue;
+    carried.insert(&tilemap->grid());
+    const bool affect = scale && !rescaled.contains(tilemap->tileset.get());
+    rescaled.insert(tilemap->tileset.get());
+    QPoint offset = new_offset;
+    QPoint cells;
+    if (shift) {
+      // The grid moves by what is left of the shift after whole tiles; the cells by those tiles.
+      const QPoint d = shift(*tilemap);
+      const QSize t = tilemap->get_tile_size();
+      offset = QPoint(((d.x() % t.width()) + t.width()) % t.width(), ((d.y() % t.height()) + t.height()) % t.height());
+      cells = QPoint((d.x() - offset.x()) / t.width(), (d.y() - offset.y()) / t.height());
+    }
+    tilemap->serialize_undo_data_source_image(cel, entry->data, redo, undo, offset, affect, interpolation, cells,
+                                              scale);
+  }
+}
+
 }  // namespace
 
 void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
@@ -87,6 +121,7 @@ void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
   QList<std::shared_ptr<BaseCel>> cels;
   UndoSnapshot redo;
   QSet<ImageExtended*> seen;
+  QList<std::pair<QList<std::shared_ptr<BaseCel>>, QPoint>> shifts;
   for (int index : indices) {
     if (index < 0 || index >= project->frames.size() || !project->frames[index]) continue;
     const auto frame_cels = _frame_pixel_cels(*project->frames[index]);
@@ -104,9 +139,12 @@ void DrawingAlgos::center(const QList<int>& indices, Project* project_in) {
       const QImage moved = _place(image->image, u, size, offset, project->get_image_format());
       _extended(moved, *image)->add_data_to_dictionary(redo, image);
     }
+    shifts.append({_as_cels(frame_cels), offset - u.topLeft()});
   }
   UndoSnapshot undo;
   project->serialize_cel_undo_data(cels, undo);
+  for (const auto& [frame_cels, d] : shifts)
+    _carry_tilemaps(frame_cels, redo, undo, QPoint(), false, 0, [d = d](const CelTileMap&) { return d; });
   PixelEdit::from_snapshots(*project, QString::fromLatin1(kCenterFrames), undo, redo)->commit();
 }
 
@@ -120,6 +158,7 @@ void DrawingAlgos::scale_project(int width, int height, int interpolation, Proje
     scaled->add_data_to_dictionary(redo, image);
   }
   project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
+  _carry_tilemaps(_as_cels(project->get_all_pixel_cels()), redo, undo, QPoint(), true, interpolation);
   general_do_and_undo_scale(width, height, redo, undo, project);
 }
 
@@ -136,6 +175,7 @@ void DrawingAlgos::crop_to_selection(Project* project_in) {
         ->add_data_to_dictionary(redo, image);
   }
   project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
+  _carry_tilemaps(_as_cels(project->get_all_pixel_cels()), redo, undo, -r.topLeft(), false, 0);
   general_do_and_undo_scale(r.width(), r.height(), redo, undo, project);
 }
 
@@ -152,6 +192,7 @@ void DrawingAlgos::crop_to_content(Project* project_in) {
         ->add_data_to_dictionary(redo, image);
   }
   project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
+  _carry_tilemaps(_as_cels(project->get_all_pixel_cels()), redo, undo, -u.topLeft(), false, 0);
   general_do_and_undo_scale(u.width(), u.height(), redo, undo, project);
 }
 
@@ -165,6 +206,7 @@ void DrawingAlgos::resize_canvas(int width, int height, int offset_x, int offset
     _extended(placed, *image)->add_data_to_dictionary(redo, image);
   }
   project->serialize_cel_undo_data(_as_cels(project->get_all_pixel_cels()), undo);
+  _carry_tilemaps(_as_cels(project->get_all_pixel_cels()), redo, undo, QPoint(offset_x, offset_y), false, 0);
   general_do_and_undo_scale(width, height, redo, undo, project);
 }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "Classes/Edits/PropertyEdit.h"
+#include "Classes/ImageImporter.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
@@ -99,7 +100,19 @@ bool save_png_into_home(const QImage& image, const QString& folder, const QStrin
 
 }  // namespace
 
-std::function<void(const ImportPreviewDialog::TilesetRequest&)> ImportPreviewDialog::tileset_importer;
+// Into the current project's tilesets, sliced automatically or by the grid.
+std::function<void(const ImportPreviewDialog::TilesetRequest&)> ImportPreviewDialog::tileset_importer =
+    [](const ImportPreviewDialog::TilesetRequest& r) {
+      Project* project = Global::instance().current_project();
+      if (!project) return;
+      if (r.smart) {
+        ImageImporter::open_image_as_tileset_smart(r.path, r.image, r.rects, r.frame_size, r.tile_shape,
+                                                   r.tile_offset_axis, *project);
+      } else {
+        ImageImporter::open_image_as_tileset(r.path, r.image, r.columns, r.rows, r.tile_shape,
+                                             r.tile_offset_axis, *project, r.include_empty);
+      }
+    };
 
 ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ImportPreviewDialog"));

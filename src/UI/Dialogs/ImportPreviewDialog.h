@@ -46,9 +46,9 @@ class ImportPreviewDialog : public QDialog {
   // What handle_loading_image does for an image that goes to a dialog: one dialog under the
   // main window, with a scene per extension option, shown centred, the window dimmed.
   static ImportPreviewDialog* open_for(const QString& path, const QImage& image, QWidget* main_window);
-  // The tilesets come with their own subsystem; until then this hook imports a tileset (path,
-  // image, rects, frame size when sliced automatically, else columns and rows; tile shape;
-  // offset axis; include-empty). Without it the option imports nothing.
+  // Imports a tileset (path, image, rects, frame size when sliced automatically, else columns and
+  // rows; tile shape; offset axis; include-empty) into the current project; tests may replace it.
+  // Unset, the option imports nothing.
   struct TilesetRequest {
     QString path;
     QImage image;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Classes/CelTexture.h"
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/CelImagePacker.h"
@@ -13,6 +14,7 @@
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/GroupLayer.h"
@@ -58,7 +60,17 @@ std::shared_ptr<BaseLayer> new_layer_like(const BaseLayer& source, Project* proj
   }
   if (qobject_cast<const GroupLayer*>(&source)) return std::make_shared<GroupLayer>(project);
   if (qobject_cast<const Layer3D*>(&source)) return std::make_shared<Layer3D>(project);
-  // Tilemap layers clone as pixel layers until tilesets exist.
+  if (auto* tiles = qobject_cast<const LayerTileMap*>(&source); tiles && tiles->project == project) {
+    // The clone keeps the tileset and the geometry.
+    auto layer = std::make_shared<LayerTileMap>(project, tiles->tileset);
+    layer->place_only_mode = tiles->place_only_mode;
+    layer->tile_size = tiles->tile_size;
+    layer->tile_shape = tiles->tile_shape;
+    layer->tile_layout = tiles->tile_layout;
+    layer->tile_offset_axis = tiles->tile_offset_axis;
+    return layer;
+  }
+  // Tilemap layers of another project come as pixel layers: their tileset stays there.
   return std::make_shared<PixelLayer>(project);
 }
 
@@ -319,6 +331,7 @@ void AnimationTimeline::_on_MergeDownLayer_pressed() {
   QSet<const ImageExtended*> written;
   UndoSnapshot before_pixels, after_pixels;
   QList<std::shared_ptr<PixelCel>> rewritten;
+  QList<std::pair<std::function<void()>, std::function<void()>>> tile_steps;
   for (int f = 0; f < p->frames.size(); ++f) {
     auto bottom_cel = std::dynamic_pointer_cast<PixelCel>(bottom->cel_at(f));
     const auto top_cel = top->cel_at(f);
@@ -362,6 +375,13 @@ void AnimationTimeline::_on_MergeDownLayer_pressed() {
       before_pixels.add_image(bottom_image);
       after_pixels.add_image(bottom_image, after);
       rewritten.append(bottom_cel);
+      // A tilemap cel re-derives its cells and tiles from the merged pixels.
+      if (auto* tilemap = dynamic_cast<CelTileMap*>(bottom_cel.get()); tilemap && tilemap->tileset) {
+        UndoSnapshot redo_cells, undo_cells;
+        tilemap->serialize_undo_data_source_image(bottom_cel, merged, redo_cells, undo_cells, QPoint(), true);
+        tile_steps.append({tilemap->restore_step(redo_cells.entries().value(0).record),
+                           tilemap->restore_step(undo_cells.entries().value(0).record)});
+      }
     }
   }
   if (!rewritten.isEmpty()) {
@@ -378,6 +398,8 @@ void AnimationTimeline::_on_MergeDownLayer_pressed() {
           for (const auto& cel : rewritten) cel->update_texture(true);
         });
   }
+  // After the pixels, as a pixel edit orders them.
+  for (const auto& [redo_step, undo_step] : tile_steps) edit.add_step(redo_step, undo_step);
   edit.remove_layers({top_index});
   _add_change_cel_do(edit, -1, bottom_index);
   edit.commit();

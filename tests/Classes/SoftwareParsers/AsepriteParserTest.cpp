@@ -17,6 +17,9 @@
 #include "Classes/SoftwareParsers/AsepriteParser.h"
 #include "ParserTestUtil.h"
 #include "Platform/BinaryReader.h"
+#include "Classes/Cels/CelTileMap.h"
+#include "Classes/Layers/LayerTileMap.h"
+#include "Classes/TileSetCustom.h"
 #include "TestSupport/AsepriteWriter.h"
 #include "TestSupport/TestPaths.h"
 
@@ -51,7 +54,8 @@ struct CorpusCase {
   int width, height;
   bool indexed;
   int frames;
-  // Layers in file order (bottom first), "name:kind:parent:visible", kind p pixel, g group.
+  // Layers in file order (bottom first), "name:kind:parent:visible", kind p pixel, g group,
+  // t tilemap.
   QStringList layers;
   QStringList tags;  // "name from-to" counted from 1
 };
@@ -62,7 +66,7 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
   const QList<CorpusCase> cases = {
       {"1empty3.aseprite", 32, 32, false, 3, {"bg:p::1", "fg:p::1"}, {"a 1-2", "b 3-3"}},
       {"2f-index-3x3.aseprite", 3, 3, true, 2, {"Layer 1:p::1"}, {}},
-      {"2x2tilemap2x2tile.aseprite", 6, 6, false, 1, {"Tilemap 1:p::1"}, {}},
+      {"2x2tilemap2x2tile.aseprite", 6, 6, false, 1, {"Tilemap 1:t::1"}, {}},
       {"4f-index-4x4.aseprite", 4, 4, true, 4, {"Layer 1:p::1"}, {}},
       {"abcd.aseprite", 32, 32, true, 1, {"a:p::1", "b:p::1", "c:p::1", "d:p::1"}, {}},
       {"bg-index-3.aseprite", 4, 4, true, 1, {"bg:p::1", "fg:p::1"}, {}},
@@ -72,7 +76,7 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
        64,
        true,
        6,
-       {"Tilemap 1:p::1", "Layer 3:p::1", "Layer 2:p::1", "Layer 1:p::1"},
+       {"Tilemap 1:t::1", "Layer 3:p::1", "Layer 2:p::1", "Layer 1:p::1"},
        {"Tag 2-4"}},
       {"groups2.aseprite",
        8,
@@ -114,6 +118,7 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
       ASSERT_NE(it, p.layers.end()) << parts[0].toStdString();
       const BaseLayer& layer = **it;
       EXPECT_EQ(bool(qobject_cast<const GroupLayer*>(&layer)), parts[1] == "g") << row.toStdString();
+      EXPECT_EQ(bool(qobject_cast<const LayerTileMap*>(&layer)), parts[1] == "t") << row.toStdString();
       EXPECT_EQ(layer.parent ? layer.parent->name() : QString(), parts[2]) << row.toStdString();
       EXPECT_EQ(layer.visible(), parts[3] == "1") << row.toStdString();
       EXPECT_EQ(layer.index, int(it - p.layers.begin()));
@@ -121,7 +126,7 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
       if (layer.parent) {
         EXPECT_GT(layer.parent->index, layer.index);
       }
-      if (parts[1] == "p") {
+      if (parts[1] == "p" || parts[1] == "t") {
         EXPECT_EQ(layer.blend_mode, BaseLayer::NORMAL);
       }
       EXPECT_DOUBLE_EQ(layer.opacity, 1.0);
@@ -134,17 +139,44 @@ TEST_F(AsepriteParserTest, CorpusFilesOpenAsTheirManifestSays) {
   EXPECT_TRUE(seen.isEmpty()) << "corpus files without a case: " << seen.join(", ").toStdString();
 }
 
-TEST_F(AsepriteParserTest, CorpusTilemapOpensItsTilesAsPixels) {
+TEST_F(AsepriteParserTest, CorpusTilemapsOpenOverTheirTilesets) {
   const QString dir = kavlen_test::corpus_dir("aseprite");
   KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
-  const auto result = AsepriteParser::open_aseprite_file(QDir(dir).filePath("2x2tilemap2x2tile.aseprite"));
-  ASSERT_TRUE(result.project);
-  EXPECT_TRUE(result.messages.join('\n').contains("Tilemap 1"));
-  const QImage img = image_of(*result.project, 0, 0);
-  int opaque = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) opaque += img.constScanLine(y)[x * 4 + 3] != 0;
-  EXPECT_GT(opaque, 0);
+  for (const char* name : {"2x2tilemap2x2tile.aseprite", "file-tests-props.aseprite"}) {
+    SCOPED_TRACE(name);
+    const auto result = AsepriteParser::open_aseprite_file(QDir(dir).filePath(name));
+    ASSERT_TRUE(result.project);
+    const Project& p = *result.project;
+    auto it = std::find_if(p.layers.begin(), p.layers.end(), [](const auto& l) { return l->name() == "Tilemap 1"; });
+    ASSERT_NE(it, p.layers.end());
+    auto* layer = qobject_cast<LayerTileMap*>(it->get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->tileset);
+    EXPECT_EQ(p.tilesets.size(), result.tilesets.size());
+    EXPECT_EQ(layer->tileset->tile_count(), result.tilesets.value(0).tiles.size());
+    const int l = int(it - p.layers.begin());
+    int opaque = 0, placed = 0;
+    for (const auto& frame : p.frames) {
+      auto* cel = dynamic_cast<CelTileMap*>(frame->cels[l].get());
+      ASSERT_TRUE(cel);
+      const QImage& img = cel->image()->image;
+      const QImage& idx = cel->image()->indices_image;
+      // Indexed files keep their index codes until their palette is selected.
+      for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x)
+          opaque += p.is_indexed() ? idx.constScanLine(y)[x] != 0 : img.constScanLine(y)[x * 4 + 3] != 0;
+      }
+      for (const auto& c : cel->grid().cells) placed += c.index > 0;
+      // Every placed cell shows its tile: synchronising in AUTO changes nothing.
+      const int before = layer->tileset->tile_count();
+      const auto cells = cel->cells();
+      cel->update_tilemap(TileMapCelInterface::STACK);
+      EXPECT_EQ(layer->tileset->tile_count(), before);
+      EXPECT_EQ(cel->cells(), cells);
+    }
+    EXPECT_GT(opaque, 0);
+    EXPECT_GT(placed, 0);
+  }
 }
 
 // ---- Behaviour on files written here ----
@@ -319,7 +351,16 @@ TEST_F(AsepriteParserTest, TilemapCelsPaintTheirTilesIntoAPixelLayer) {
   EXPECT_EQ(qRed(pixel(p, 0, 1, 3, 2)), 10);
   EXPECT_EQ(qRed(pixel(p, 0, 1, 2, 3)), 40);
   EXPECT_EQ(qRed(pixel(p, 0, 1, 3, 3)), 20);
-  EXPECT_TRUE(result.messages.join('\n').contains("pixel layer"));
+  // Tilemap layers over tilesets in file order, tile 0 the file's empty tile.
+  ASSERT_EQ(p.tilesets.size(), 2);
+  EXPECT_EQ(p.tilesets[0]->tile_count(), 400);
+  EXPECT_EQ(qobject_cast<LayerTileMap*>(p.layers[1].get())->tileset, p.tilesets[1]);
+  auto* flips = dynamic_cast<CelTileMap*>(p.frames[0]->cels[1].get());
+  ASSERT_TRUE(flips);
+  EXPECT_EQ(flips->get_cell_at(flips->get_cell_position(QPoint(2, 2))).text(), "1HT");
+  auto* map_cel = dynamic_cast<CelTileMap*>(p.frames[0]->cels[0].get());
+  EXPECT_EQ(map_cel->get_cell_at(map_cel->get_cell_position(QPoint(1, 1))).index, 300);
+  EXPECT_EQ(p.tilesets[0]->tile(300).times_used, 1);
   // The tile records that tilemap layers will be built from.
   ASSERT_EQ(result.tilesets.size(), 2);
   EXPECT_EQ(result.tilesets[1].tile_size, QSize(2, 2));

@@ -297,7 +297,7 @@ TEST_F(BucketFillTest, RedoUndoRedoAndCancel) {
 
 TEST_F(BucketFillTest, PlacingTilesHandsAreaAndColourFillsToTheTiles) {
   auto pixel = std::dynamic_pointer_cast<PixelCel>(project->frames[0]->cels[0]);
-  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(pixel->image());
+  project->frames[0]->cels[0] = std::make_shared<CelTileMap>(nullptr, pixel->image());
   struct Case {
     const char* name;
     int area;

@@ -19,7 +19,10 @@
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
 #include "TestSupport/Screenshots.h"
+#include "Classes/Project.h"
+#include "Classes/TileSetCustom.h"
 #include "UI/Dialogs/ProjectProperties.h"
+#include "UI/Dialogs/TileSetCustomTilesets.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 
@@ -321,3 +324,58 @@ TEST_F(ProjectPropertiesTest, Screenshots) {
 }
 
 }  // namespace
+
+// The same page over the project's own tilesets: rows follow the objects, a duplicate owns its
+// tile images, and the JSON atlas is the PNG atlas.
+TEST(ProjectPropertiesRealTilesetsTest, DeleteDuplicateAndExportActOnTheProjectsTilesets) {
+  model_test::reset_global();
+  auto project = model_test::make_project(1, "real", QSize(16, 16));
+  const auto make = [&](const QString& name, int tiles) {
+    auto t = std::make_shared<TileSetCustom>(QSize(4, 4), name);
+    for (int i = 1; i < tiles; ++i) {
+      QImage image(4, 4, QImage::Format_RGBA8888);
+      image.fill(QColor(50 * i, 200 - 30 * i, 20 * i));
+      t->add_tile(image, nullptr, 0);
+    }
+    project->tilesets.append(t);
+    return t;
+  };
+  auto a = make("A", 2), b = make("B", 3), c = make("C", 2);
+  Global::instance().projects.append(project);
+  Global::instance().set_current_project(project);
+  {
+    ProjectProperties dialog(nullptr, std::make_shared<TileSetCustomTilesets>());
+    dialog.show();
+    const auto button = [&](int i, const char* name) {
+      return dialog.tilesets_list->itemWidget(dialog.tilesets_list->topLevelItem(i), 1)->findChild<QToolButton*>(name);
+    };
+    QTest::mouseClick(button(0, "Delete"), Qt::LeftButton);
+    EXPECT_EQ(project->tilesets, (QList<std::shared_ptr<TileSetCustom>>{b, c}));
+    QTest::mouseClick(button(0, "Duplicate"), Qt::LeftButton);
+    ASSERT_EQ(project->tilesets.size(), 3);
+    const auto copy = project->tilesets[2];
+    EXPECT_NE(copy, b);
+    EXPECT_EQ(copy->name, "B");
+    ASSERT_EQ(copy->tile_count(), 3);
+    EXPECT_EQ(copy->tile_image(2), b->tile_image(2));
+    EXPECT_NE(copy->tile_image(2).constBits(), b->tile_image(2).constBits()) << "the copy owns its pixels";
+
+    QTemporaryDir tmp;
+    dialog.show_export_file_dialog = [] {};
+    QTest::mouseClick(button(0, "Export"), Qt::LeftButton);
+    dialog.export_tileset_confirmation_dialog->accept();
+    const QString json = tmp.filePath("b.json");
+    dialog._on_export_tileset_file_dialog_file_selected(json);
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject d = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(d.value("name").toString(), "B");
+    const QImage atlas = QImage::fromData(QByteArray::fromBase64(d.value("atlas").toString().toLatin1()), "PNG");
+    EXPECT_EQ(atlas.convertToFormat(QImage::Format_RGBA8888),
+              b->create_image_atlas(1).convertToFormat(QImage::Format_RGBA8888));
+    project->undo_redo->undo();
+    project->undo_redo->undo();
+    EXPECT_EQ(project->tilesets, (QList<std::shared_ptr<TileSetCustom>>{a, b, c}));
+  }
+  model_test::reset_global();
+}

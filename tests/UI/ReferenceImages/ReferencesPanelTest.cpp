@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QMimeData>
@@ -44,7 +46,10 @@ struct PanelFixture {
   QList<ReferenceImage*> order() { return layer.pictures(project.get()); }
   // A drop of `data` on the button of picture `target`, over its left or right half. The events
   // go to the button's own handler: the application delivers drag events only during a real drag.
-  bool drop(int target, QMimeData* data, bool right) {
+  // Takes `data` (QDropEvent does not own its mime data).
+  bool drop(int target, QMimeData* owned_data, bool right) {
+    const std::unique_ptr<QMimeData> held(owned_data);
+    QMimeData* data = held.get();
     ReferenceImageButton* button = panel->list_buttons()[target + 1];
     button->resize(56, 56);
     const QPointF at(right ? 40 : 10, 20);

@@ -288,7 +288,7 @@ bool ImageEffect::_is_eligible(Project* project, int layer_index, const std::sha
   if (!project->layers[layer_index]->can_layer_get_drawn()) return false;
   if (!std::dynamic_pointer_cast<PixelCel>(cel)) return false;
   // Tilemap cels that only place tiles keep their pixels.
-  if (dynamic_cast<TileMapCelInterface*>(cel.get()) && cel->property("place_only_mode").toBool())
+  if (auto* tilemap = dynamic_cast<TileMapCelInterface*>(cel.get()); tilemap && tilemap->is_place_only())
     return false;
   return true;
 }

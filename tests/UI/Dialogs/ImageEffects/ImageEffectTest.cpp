@@ -71,6 +71,8 @@ class FakeTileMapCel : public PixelCel, public TileMapCelInterface {
  public:
   explicit FakeTileMapCel(QSize size) : PixelCel(ImageExtended::create_custom(size.width(), size.height())) {}
   QList<TileEditingMode> updates;
+  bool place_only = false;
+  bool is_place_only() const override { return place_only; }
   TileSetCustom* get_tileset() const override { return reinterpret_cast<TileSetCustom*>(quintptr(0x1000)); }
   QVariantMap serialize_undo_data() const override { return {}; }
   void deserialize_undo_data(const QVariantMap&, UndoRedo&, bool) override {}
@@ -211,7 +213,7 @@ TEST_F(ImageEffectTest, ManualTileEditingModeReDerivesTilesAsAuto) {
   EXPECT_EQ(red_of(tilemap), 200);
 
   // A tilemap cel that only places tiles keeps its pixels.
-  tilemap->setProperty("place_only_mode", true);
+  tilemap->place_only = true;
   effect.amount->set_value(90);
   effect.reapply();
   EXPECT_EQ(red_of(tilemap), 200);

@@ -16,6 +16,7 @@
 #include "Classes/LayerEffect.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/LayerTileMap.h"
+#include "Classes/TileSetCustom.h"
 #include "Classes/Project.h"
 #include "Platform/Curve.h"
 #include "Platform/UndoRedo.h"
@@ -230,9 +231,10 @@ TEST_F(LayerEffectsSettingsTest, ApplyBakesEachImageOnceAndAFailureKeepsTheEffec
 TEST_F(LayerEffectsSettingsTest, ApplyOnATilemapLayerNamesTheLayersSharingItsTileset) {
   KAVLEN_REQUIRE_GL();
   auto tiles = model_test::make_project(1, "", QSize(8, 8));
+  auto first = std::make_shared<TileSetCustom>(QSize(4, 4), "first");
+  auto second = std::make_shared<TileSetCustom>(QSize(4, 4), "second");
   for (int i = 0; i < 3; ++i) {
-    auto layer = std::make_shared<LayerTileMap>(tiles.get());
-    layer->kept_record.insert("tileset_index", i == 2 ? 1 : 0);
+    auto layer = std::make_shared<LayerTileMap>(tiles.get(), i == 2 ? second : first);
     layer->index = i;
     tiles->layers.append(layer);
   }
