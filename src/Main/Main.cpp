@@ -43,14 +43,13 @@
 #include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
-#include "Preferences/PreferencesDialog.h"
 #include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Platform/Widgets/TextEntryFocus.h"
+#include "Preferences/PreferencesDialog.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
-#include "Themes/Themes.h"
 #include "Services/GlobalSession.h"
 #include "Services/HistoryCommands.h"
 #include "Services/Html5FileExchange.h"
@@ -58,6 +57,7 @@
 #include "Services/OpenSave.h"
 #include "Services/RegistryImportTargets.h"
 #include "Services/SteamManager.h"
+#include "Themes/Themes.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/PatternsPopup.h"
 #include "Tools/Tools.h"
@@ -65,8 +65,6 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ReferenceImages.h"
-#include "UI/PerspectiveEditor/PerspectiveEditor.h"
-#include "UI/ReferenceImages/ReferencesPanel.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/ViewportContainer.h"
 #include "UI/ColorPickers/ColorPickers.h"
@@ -75,7 +73,9 @@
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/NotificationLabel.h"
+#include "UI/PerspectiveEditor/PerspectiveEditor.h"
 #include "UI/Recorder/RecorderPanel.h"
+#include "UI/ReferenceImages/ReferencesPanel.h"
 #include "UI/Tabs.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/TimelineDialogs.h"
@@ -486,7 +486,8 @@ void Main::ready() {
     ui->replace_panel(QStringLiteral("Palettes"), palette_panel);
     g.palette_panel = palette_panel;
     ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
-    ui->replace_panel(QStringLiteral("Reference Images"), new ReferencesPanel(canvas->reference_image_container));
+    ui->replace_panel(QStringLiteral("Reference Images"),
+                      new ReferencesPanel(canvas->reference_image_container));
     ui->replace_panel(QStringLiteral("Perspective Editor"), new PerspectiveEditor);
     ui->replace_panel(QStringLiteral("Recorder"), new RecorderPanel);
   }
@@ -869,7 +870,10 @@ void Main::_on_restore_session_confirmation_dialog_confirmed() {
   }
 }
 
-void Main::_on_files_dropped(const QStringList& entries) { _drop_download->on_files_dropped(entries); }
+void Main::_on_files_dropped(const QStringList& entries) {
+  if (auto* window_commands = findChild<WindowCommands*>()) window_commands->hide_splash();
+  _drop_download->on_files_dropped(entries);
+}
 
 void Main::_on_download_image_confirmation_dialog_confirmed() { _drop_download->on_confirmed(); }
 

@@ -490,8 +490,6 @@ bool WindowCommands::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &_w) {
     if (event->type() == QEvent::Close && zen_mode) {
       _toggle_zen_mode();
-    } else if (event->type() == QEvent::Drop && _splash && _splash->isVisible()) {
-      _splash->hide();
     }
   }
   return QObject::eventFilter(watched, event);
@@ -548,4 +546,8 @@ void WindowCommands::show_splash_at_startup() {
   if (!cfg.has_section_key(section, key)) cfg.set_value(section, key, true);
   if (!cfg.get_value(section, key).toBool()) return;
   _popup_dialog(splash_dialog());
+}
+
+void WindowCommands::hide_splash() {
+  if (_splash && _splash->isVisible()) _splash->hide();
 }

@@ -86,6 +86,8 @@ class WindowCommands : public QObject {
   QComboBox* layout_from_option_button() const { return _layout_from; }
   // Shows the splash at start-up when [preferences] "startup" holds.
   void show_splash_at_startup();
+  // Files dropped onto the program put the splash away.
+  void hide_splash();
   // Pops a dialog up centred on the window and dims the window.
   void _popup_dialog(QWidget* dialog);
 

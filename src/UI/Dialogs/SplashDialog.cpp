@@ -82,6 +82,10 @@ SplashDialog::SplashDialog(QWidget* parent, QList<Artwork> artworks_)
   art_box->addWidget(_right, 0, Qt::AlignRight | Qt::AlignVCenter);
   _version_text = new QLabel(stage);
   _version_text->setObjectName(QStringLiteral("VersionText"));
+  // The backdrop shows as a glow around the art.
+  stage->setMinimumSize(kArtWidth + 24, kArtHeight + 24);
+  _ambient_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  _version_text->setContentsMargins(0, 0, 16, 14);
   grid->addWidget(_ambient_label, 0, 0);
   grid->addWidget(_splash_art, 0, 0, Qt::AlignCenter);
   grid->addWidget(_version_text, 0, 0, Qt::AlignRight | Qt::AlignBottom);
@@ -194,6 +198,8 @@ void SplashDialog::_on_SplashDialog_about_to_show() {
     chosen_artwork = random_index(int(artworks.size()));
     change_artwork(0);
   }
+  // The texts above changed sizes; lay out now, not after the first paint.
+  layout()->activate();
 }
 
 void SplashDialog::_on_ArtCredits_pressed() {
