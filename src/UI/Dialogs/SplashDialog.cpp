@@ -86,6 +86,8 @@ SplashDialog::SplashDialog(QWidget* parent, QList<Artwork> artworks_)
   stage->setMinimumSize(kArtWidth + 24, kArtHeight + 24);
   _ambient_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _version_text->setContentsMargins(0, 0, 16, 14);
+  _version_text->setMinimumWidth(240);
+  _version_text->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   grid->addWidget(_ambient_label, 0, 0);
   grid->addWidget(_splash_art, 0, 0, Qt::AlignCenter);
   grid->addWidget(_version_text, 0, 0, Qt::AlignRight | Qt::AlignBottom);
