@@ -22,6 +22,7 @@
 
 #include "Main/LayoutsFolder.h"
 #include "Main/Main.h"
+#include "Main/ViewCommands.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/DockableLayout.h"
 #include "Platform/FrameScheduler.h"
@@ -110,6 +111,8 @@ WindowCommands::WindowCommands(Main& window) : QObject(&window), _w(window) {
   populate_panels_submenu();
   populate_layouts_submenu();
   _register();
+  // The View menu's commands that ViewMenu lacks come with these.
+  if (!_w.findChild<ViewCommands*>()) new ViewCommands(_w);
   connect(&g, &Global::kavlen_opened, this, [this] {
     restore_layout();
     show_splash_at_startup();

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 
 #include "Classes/Project.h"
+#include "Main/ViewCommands.h"
+#include "Main/ViewMenu.h"
 #include "Main/WindowCommands.h"
 #include "MainTestFixture.h"
 #include "Platform/DockableLayout.h"
@@ -432,6 +434,13 @@ TEST_F(MainWindowCommandsTest, Screenshots) {
   wc->_popup_dialog(wc->backup_dialog());
   EXPECT_TRUE(kavlen_test::save_screenshot(wc->backup_dialog()->grab().toImage(), "backup_in_window", dir));
   EXPECT_TRUE(kavlen_test::save_screenshot(window->grab().toImage(), "main_window", dir));
+  // The View menu: ViewMenu's items with the four of ViewCommands before them.
+  QMenu view_menu("View");
+  window->findChild<ViewCommands*>()->add_items(&view_menu);
+  view_menu.addSeparator();
+  view_menu.addActions(window->view_menu->menu()->actions());
+  view_menu.adjustSize();
+  EXPECT_TRUE(kavlen_test::save_screenshot(view_menu.grab().toImage(), "view_menu", dir));
 }
 
 }  // namespace
