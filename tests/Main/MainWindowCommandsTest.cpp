@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
@@ -326,6 +327,29 @@ TEST_F(MainWindowCommandsTest, RestoredBackupOpensInANewTabWithoutSavePathOrRece
   ASSERT_EQ(g.projects.size(), 3);
   EXPECT_TRUE(g.projects.last()->save_path.isEmpty());
   EXPECT_EQ(os.recent_projects, recent);
+}
+
+TEST_F(MainWindowCommandsTest, FullscreenTogglesAndZenModeEndsOnClose) {
+  Main* shown = shown_window();
+  ASSERT_TRUE(shown);
+  QAction* fullscreen = Global::instance().shortcuts->get_qaction("toggle_fullscreen");
+  Commands::instance().trigger("toggle_fullscreen");
+  EXPECT_TRUE(shown->windowState() & Qt::WindowFullScreen);
+  EXPECT_TRUE(fullscreen->isChecked());
+  Commands::instance().trigger("toggle_fullscreen");
+  EXPECT_FALSE(shown->windowState() & Qt::WindowFullScreen);
+  EXPECT_FALSE(fullscreen->isChecked());
+  // The restore offer's answer opens the backup window.
+  shown->_on_restore_session_confirmation_dialog_confirmed();
+  EXPECT_TRUE(commands()->backup_dialog()->isVisible());
+  commands()->backup_dialog()->hide();
+  Commands::instance().trigger("zen_mode");
+  ASSERT_TRUE(commands()->zen_mode);
+  QCloseEvent close;
+  QCoreApplication::sendEvent(shown, &close);
+  EXPECT_FALSE(commands()->zen_mode);
+  EXPECT_FALSE(shown->tabs->isHidden());
+  drain();
 }
 
 // The largest alpha of `rect` in an ARGB render of the window's contents.
