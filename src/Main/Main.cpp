@@ -38,18 +38,18 @@
 #include "Main/QuitSequence.h"
 #include "Main/TransformCommands.h"
 #include "Main/ViewMenu.h"
+#include "Main/WindowCommands.h"
 #include "Palette/LospecClient.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
 #include "Platform/FrameScheduler.h"
-#include "Preferences/PreferencesDialog.h"
 #include "Platform/LaunchLinks.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Platform/Widgets/TextEntryFocus.h"
+#include "Preferences/PreferencesDialog.h"
 #include "Services/Commands.h"
 #include "Services/Global.h"
-#include "Themes/Themes.h"
 #include "Services/GlobalSession.h"
 #include "Services/HistoryCommands.h"
 #include "Services/Html5FileExchange.h"
@@ -57,6 +57,7 @@
 #include "Services/OpenSave.h"
 #include "Services/RegistryImportTargets.h"
 #include "Services/SteamManager.h"
+#include "Themes/Themes.h"
 #include "Tools/BrushesPopup.h"
 #include "Tools/PatternsPopup.h"
 #include "Tools/Tools.h"
@@ -64,8 +65,6 @@
 #include "UI/Canvas/Canvas.h"
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ReferenceImages.h"
-#include "UI/PerspectiveEditor/PerspectiveEditor.h"
-#include "UI/ReferenceImages/ReferencesPanel.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Canvas/ViewportContainer.h"
 #include "UI/ColorPickers/ColorPickers.h"
@@ -74,7 +73,9 @@
 #include "UI/GlobalToolOptions/GlobalToolOptions.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/NotificationLabel.h"
+#include "UI/PerspectiveEditor/PerspectiveEditor.h"
 #include "UI/Recorder/RecorderPanel.h"
+#include "UI/ReferenceImages/ReferencesPanel.h"
 #include "UI/Tabs.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/TimelineDialogs.h"
@@ -485,7 +486,8 @@ void Main::ready() {
     ui->replace_panel(QStringLiteral("Palettes"), palette_panel);
     g.palette_panel = palette_panel;
     ui->replace_panel(QStringLiteral("Color Pickers"), new ColorPickers);
-    ui->replace_panel(QStringLiteral("Reference Images"), new ReferencesPanel(canvas->reference_image_container));
+    ui->replace_panel(QStringLiteral("Reference Images"),
+                      new ReferencesPanel(canvas->reference_image_container));
     ui->replace_panel(QStringLiteral("Perspective Editor"), new PerspectiveEditor);
     ui->replace_panel(QStringLiteral("Recorder"), new RecorderPanel);
   }
@@ -506,6 +508,7 @@ void Main::ready() {
   if (!_file_commands) _file_commands = new FileCommands(this, _file_menu);
   if (!findChild<ProjectMenu*>()) new ProjectMenu(top_menu_container, _select_menu, this);
   if (!findChild<TransformCommands*>()) new TransformCommands(this);
+  if (!findChild<WindowCommands*>()) new WindowCommands(*this);
   PreferencesDialog::register_command(this);
   Themes::instance().ready();
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
@@ -619,13 +622,12 @@ void Main::_continue_after_first_frame() {
   if (g.open_last_project) load_last_project(true);
   // 14. The window.
   _setup_window();
-  // 15. The splash dialog comes with the menus; its key is set here on first run.
+  // 15. The splash dialog's key is set here on first run; the window commands show it.
   if (!Global::instance().config_cache.has_section_key(kPreferences, QStringLiteral("startup"))) {
     Global::instance().config_cache.set_value(kPreferences, QStringLiteral("startup"), true);
   }
-  // 16.
+  // 16. The saved layout and the splash follow this.
   emit g.kavlen_opened();
-  if (!_options.headless) _layout_restore->restore_layout();
 }
 
 void Main::_setup_window() {
@@ -796,6 +798,7 @@ void Main::_write_settings() {
   Global& g = Global::instance();
   ConfigFile& cfg = g.config_cache;
   _layout_restore->save(cfg);
+  if (auto* window_commands = findChild<WindowCommands*>()) window_commands->save(cfg);
   for (const auto& [key, member] : view_menu_members()) cfg.set_value(kViewMenu, key, g.*member);
   cfg.set_value(kFileDialog, QStringLiteral("favourite_paths"), QVariant(_file_dialog_paths(true)).toList());
   cfg.set_value(kFileDialog, QStringLiteral("recent_paths"), QVariant(_file_dialog_paths(false)).toList());
@@ -861,11 +864,16 @@ void Main::_on_open_sprite_visibility_changed() {
 }
 
 void Main::_on_restore_session_confirmation_dialog_confirmed() {
-  // The backup-restore dialog comes with the menus.
   Global::instance().dialog_open(false);
+  if (auto* window_commands = findChild<WindowCommands*>()) {
+    window_commands->restore_backup_action()->trigger();
+  }
 }
 
-void Main::_on_files_dropped(const QStringList& entries) { _drop_download->on_files_dropped(entries); }
+void Main::_on_files_dropped(const QStringList& entries) {
+  if (auto* window_commands = findChild<WindowCommands*>()) window_commands->hide_splash();
+  _drop_download->on_files_dropped(entries);
+}
 
 void Main::_on_download_image_confirmation_dialog_confirmed() { _drop_download->on_confirmed(); }
 

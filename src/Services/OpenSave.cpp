@@ -264,10 +264,10 @@ void OpenSave::_after_open(const std::shared_ptr<Project>& project, bool reused,
     const QString decoded = _decoded_file_name(path);
     project->save_path = path;
     project->remember_save_file();
-    _remember_folder(path);
+    if (record_opens) _remember_folder(path);
     if (project->file_name.isEmpty()) project->file_name = Project::safe_base_name(_without_kvl(decoded));
     project->was_exported = false;
     emit file_menu_texts_changed(tr("Save") + " " + decoded, tr("Export"));
   }
-  save_project_to_recent_list(path);
+  if (record_opens) save_project_to_recent_list(path);
 }

@@ -153,6 +153,8 @@ class OpenSave : public QObject {
   bool save_kvl_file(const QString& path, bool autosave, bool include_blended = false,
                      Project* project = nullptr);
   void open_kvl_file(const QString& path, bool is_backup = false, bool replace_empty = true);
+  // Off while opening files that must not enter the recent list or the last-project path.
+  bool record_opens = true;
   // The legacy layout into the current project (empty_project) or a new one; null on failure.
   std::shared_ptr<Project> open_v0_kvl_file(const QString& path, bool empty_project);
 
