@@ -1,18 +1,26 @@
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "ExtensionsTestSupport.h"
 #include "Platform/VariantText.h"
+#include "Preferences/ExtensionsPreferences.h"
 #include "TestSupport/LoopbackServer.h"
+#include "TestSupport/Screenshots.h"
 #include "UI/ExtensionExplorer/Entry/ExtensionEntry.h"
 #include "UI/ExtensionExplorer/ExtensionExplorer.h"
+#include "UI/ExtensionExplorer/Subscripts/SearchManager.h"
 
 using namespace extensions_test;
 
@@ -182,9 +190,17 @@ TEST_F(ExtensionExplorerTest, UnknownSizeGivesABusyBar) {
   entry->_on_ProgressTimer_timeout();
   EXPECT_EQ(entry->progress_bar()->maximum(), 0);
   EXPECT_TRUE(entry->progress_bar()->isVisible());
+  EXPECT_EQ(QDir(download_folder()).entryList(QDir::Files).size(), 1);
+  // A new fetch frees the entry mid-download: its request and its temporary file go with it.
+  fetch();
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(QDir(download_folder()).entryList(QDir::Files), QStringList());
   server.release_held();
-  ASSERT_TRUE(wait_for([&] { return finished; }));
+  entry = explorer->entries().first();
+  server.held.clear();
+  ASSERT_TRUE(download(entry));
   EXPECT_FALSE(entry->progress_bar()->isVisible());
+  EXPECT_TRUE(entry->alert()->text().contains("SHA256 mismatch"));
 }
 
 TEST_F(ExtensionExplorerTest, ShowingAgainMidFetchListsEachEntryOnce) {
@@ -206,4 +222,98 @@ TEST_F(ExtensionExplorerTest, ShowingAgainMidFetchListsEachEntryOnce) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(titles(), (QStringList{"One-v1.0", "Three-v1.0", "Two-v1.0"}));
   EXPECT_EQ(requests_of("/more.md"), 1);
+}
+
+namespace {
+
+QByteArray png_bytes(QColor colour) {
+  QImage image(16, 16, QImage::Format_RGBA8888);
+  image.fill(colour);
+  for (int i = 0; i < 16; ++i) image.setPixelColor(i, i, Qt::white);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(ExtensionExplorerTest, Screenshot) {
+  for (const QString name : {"Outline", "Dither"}) {
+    write_package(QDir(folder()).filePath(name + ".zip"),
+                  package(name, manifest(name, "\"version\": \"1.0\"")));
+  }
+  manager.reset();
+  start();
+  server.routes["/thumb.png"] = LoopbackServer::answer(200, png_bytes(QColor(200, 60, 90)), "image/png");
+  server.routes["/big.png"] = LoopbackServer::answer(200, png_bytes(QColor(40, 120, 200)), "image/png");
+  const QString thumb = QStringLiteral("[\"thumbnail\", \"%1\"]").arg(server.url("/thumb.png"));
+  server.routes["/index.md"] = ok(
+      "# Extensions\n" +
+      line("Outline", thumb + ", [\"version\", 1.5], [\"description\", \"Draws outlines around layers.\"], "
+                              "[\"tags\", \"pixel_art\", \"Effects\"]") +
+      line("Dither", thumb + ", [\"description\", \"Ordered dithering patterns.\"], [\"tags\", \"Effects\"], "
+                             "[\"readme\", \"https://example.org/dither\"]") +
+      line("Tilemap Helper",
+           QStringLiteral("[\"thumbnail\", \"%1\"], [\"description\", \"Tools for tilemaps.\"], "
+                          "[\"tags\", \"PixelArt\", \"Tiles\"]")
+               .arg(server.url("/big.png"))));
+  fetch();
+  ASSERT_EQ(explorer->entries().size(), 3);
+  for (ExtensionEntry* entry : explorer->entries()) {
+    entry->request_delay()->stop();
+    entry->_on_RequestDelay_timeout();
+  }
+  ASSERT_TRUE(wait_for([&] {
+    for (ExtensionEntry* entry : explorer->entries()) {
+      if (entry->picture()->icon().isNull()) return false;
+    }
+    return true;
+  }));
+  QStringList labels;
+  for (ExtensionEntry* entry : explorer->entries()) labels.append(entry->download_button()->text());
+  EXPECT_EQ(labels, (QStringList{"Redownload", "Update", "Download"}));
+  EXPECT_EQ(explorer->search_manager()->available_tags, (QStringList{"Effects", "Pixel Art", "Tiles"}));
+  explorer->resize(640, 600);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(kavlen_test::save_screenshot(explorer->grab().toImage(), "extension_explorer",
+                                           QDir::temp().filePath("kavlen-screens")));
+}
+
+// From the extensions page: "Explore" opens the window on the loopback index, the download button
+// installs the served package, and the page lists it disabled.
+TEST_F(ExtensionExplorerTest, ExploreDownloadInstallFromThePage) {
+  const QString made = write_package(QDir(data_dir.path()).filePath("made/pack.zip"),
+                                     package("pack", manifest("pack", "\"version\": \"1.0\"")));
+  QFile file(made);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const QString digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+  server.routes["/pack.zip"] = LoopbackServer::answer(200, bytes, "application/zip");
+  server.routes["/index.md"] =
+      ok(line("pack", QStringLiteral("[\"sha256\", \"%1\"], [\"download_link\", \"%2\"]")
+                          .arg(digest, server.url("/pack.zip"))));
+  ExtensionsPreferences page(nullptr, manager.get());
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QTest::mouseClick(page.explore_button(), Qt::LeftButton);
+  ExtensionExplorer* window = page.explorer();
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_TRUE(wait_for([&] { return !window->fetching() && window->entries().size() == 1; }));
+  ExtensionEntry* entry = window->entries().first();
+  ASSERT_TRUE(download(entry));
+  ASSERT_EQ(page.installed_extensions()->count(), 1);
+  EXPECT_EQ(page.installed_extensions()->item(0)->data(Qt::UserRole).toString(), "pack.zip");
+  page.installed_extensions()->setCurrentRow(0);
+  page._on_InstalledExtensions_item_selected(0);
+  EXPECT_EQ(page.enable_button()->text(), "Enable");
+  EXPECT_FALSE(manager->extension("pack.zip")->enabled());
+
+  QProcess sum;
+  sum.start("sha256sum", {QDir(folder()).filePath("pack.zip")});
+  ASSERT_TRUE(sum.waitForFinished(10000));
+  EXPECT_EQ(QString::fromLatin1(sum.readAllStandardOutput()).section(' ', 0, 0), digest);
+  window->close();
+  EXPECT_FALSE(window->isVisible());
 }

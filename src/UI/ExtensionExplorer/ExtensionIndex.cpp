@@ -1,5 +1,6 @@
 #include "UI/ExtensionExplorer/ExtensionIndex.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "Classes/Project.h"
@@ -29,17 +30,18 @@ bool is_index_address(const QString& text) {
 ExtensionIndex::Line ExtensionIndex::read_line(const QString& raw) {
   Line out;
   if (raw.size() > MAX_LINE_LENGTH) return out;
-  const QString line = raw.trimmed();
+  // The notation allows blanks around a value, so the line is parsed as it stands.
+  const QStringView line = QStringView(raw).trimmed();
   if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) return out;
-  const VariantText::Result r = VariantText::parse(line, line_limits());
+  const VariantText::Result r = VariantText::parse(raw, line_limits());
   if (r.ok() && r.value.metaType().id() == QMetaType::QVariantList) {
     out.kind = Line::EXTENSION;
-    out.info = parse_extension_data(r.value.toList());
+    out.info = parse_extension_data(*static_cast<const QVariantList*>(r.value.constData()));
     return out;
   }
   QString text;
   if (!r.ok()) {
-    text = line;
+    text = line.toString();
   } else if (r.value.metaType().id() == QMetaType::QString) {
     text = r.value.toString();
   } else {
@@ -53,14 +55,14 @@ ExtensionIndex::Line ExtensionIndex::read_line(const QString& raw) {
 }
 
 QVariantMap ExtensionIndex::parse_extension_data(const QVariantList& raw_data) {
-  static const QStringList single_keys = {"name",   "version",   "sha256",       "description",
-                                          "readme", "thumbnail", "download_link"};
+  static const QSet<QString> single_keys = {"name",   "version",   "sha256",       "description",
+                                            "readme", "thumbnail", "download_link"};
   QVariantMap info;
   for (const QVariant& element : raw_data) {
     if (element.metaType().id() != QMetaType::QVariantList) continue;
-    const QVariantList item = element.toList();
+    const QVariantList& item = *static_cast<const QVariantList*>(element.constData());
     if (item.size() < 2 || item.first().metaType().id() != QMetaType::QString) continue;
-    const QString key = item.first().toString();
+    const QString& key = *static_cast<const QString*>(item.first().constData());
     if (key == QLatin1String("tags")) {
       QStringList tags;
       for (qsizetype i = 1; i < item.size(); ++i) {
@@ -75,29 +77,29 @@ QVariantMap ExtensionIndex::parse_extension_data(const QVariantList& raw_data) {
 }
 
 QString ExtensionIndex::capitalize(const QString& identifier) {
-  // Words split at underscores, blanks and inner capitals ("HTTPServer" gives "Http Server").
-  QStringList words;
-  QString word;
-  const auto flush = [&] {
-    if (!word.isEmpty()) words.append(word);
-    word.clear();
-  };
-  for (qsizetype i = 0; i < identifier.size(); ++i) {
+  // Words split at underscores, blanks and inner capitals ("HTTPServer" gives "Http Server"); one
+  // pass, since every tag of every index line comes through here.
+  QString out;
+  out.reserve(identifier.size() + 4);
+  bool in_word = false;
+  const qsizetype n = identifier.size();
+  for (qsizetype i = 0; i < n; ++i) {
     const QChar c = identifier[i];
     if (c == QLatin1Char('_') || c.isSpace()) {
-      flush();
+      in_word = false;
       continue;
     }
-    if (c.isUpper() && !word.isEmpty()) {
-      const QChar previous = identifier[i - 1];
-      const bool next_lower = i + 1 < identifier.size() && identifier[i + 1].isLower();
-      if (!previous.isUpper() || next_lower) flush();
+    bool starts = !in_word;
+    if (in_word && c.isUpper()) {
+      const bool previous_upper = identifier[i - 1].isUpper();
+      const bool next_lower = i + 1 < n && identifier[i + 1].isLower();
+      starts = !previous_upper || next_lower;
     }
-    word.append(c);
+    if (starts && !out.isEmpty()) out.append(QLatin1Char(' '));
+    out.append(starts ? c.toUpper() : c.toLower());
+    in_word = true;
   }
-  flush();
-  for (QString& w : words) w = w.left(1).toUpper() + w.mid(1).toLower();
-  return words.join(QLatin1Char(' '));
+  return out;
 }
 
 QVariant ExtensionIndex::read_version(const QVariant& version) {

@@ -68,6 +68,10 @@ ExtensionEntry::ExtensionEntry(QNetworkAccessManager* network, ExtensionManager*
   bold.setBold(true);
   _name->setFont(bold);
   column->addWidget(_name);
+  _tags = new QLabel(this);
+  _tags->setObjectName(QStringLiteral("Tags"));
+  _tags->hide();
+  column->addWidget(_tags);
   _description = new QTextEdit(this);
   _description->setObjectName(QStringLiteral("ExtensionDescription"));
   _description->setReadOnly(true);
@@ -158,6 +162,8 @@ void ExtensionEntry::set_info(const QVariantMap& info, const QString& extension_
   if (info.contains("thumbnail")) thumbnail = info.value("thumbnail").toString();
   if (info.contains("download_link")) download_link = info.value("download_link").toString();
   if (info.contains("tags")) tags.append(info.value("tags").toStringList());
+  _tags->setText(tags.join(QStringLiteral(", ")));
+  _tags->setVisible(!tags.isEmpty());
   // Pictures are spread over two seconds so that a long index does not ask for all at once.
   _request_delay->start(QRandomGenerator::global()->bounded(2001));
 }
@@ -222,7 +228,8 @@ void ExtensionEntry::_on_ImageRequest_request_completed() {
   const QImage image = OpenSave::load_image_from_buffer(body);
   if (image.isNull()) return;
   const QPixmap pixmap = QPixmap::fromImage(image);
-  _picture->setIcon(QIcon(pixmap));
+  // Small pictures are pixel art more often than not: scaled up without smoothing.
+  _picture->setIcon(QIcon(pixmap.scaled(_picture->iconSize(), Qt::KeepAspectRatio, Qt::FastTransformation)));
   _enlarged->setPixmap(pixmap);
 }
 
@@ -259,6 +266,8 @@ void ExtensionEntry::_on_Download_pressed() {
     _show_error_message(tr("Unable to download extension.\n%1").arg(text));
     return;
   }
+  // Asking the name gives the file its place now (Qt may open it unnamed until then).
+  _download_file->fileName();
   _digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
   _download_too_big = false;
   _download_write_failed = false;

@@ -82,6 +82,7 @@ class ExtensionEntry : public QFrame {
   QNetworkAccessManager* _network;
   QPointer<ExtensionManager> _manager;
   QLabel* _name = nullptr;
+  QLabel* _tags = nullptr;
   QTextEdit* _description = nullptr;
   QToolButton* _picture = nullptr;
   QLabel* _enlarged = nullptr;
