@@ -113,7 +113,8 @@ TEST_F(ExtensionExplorerTest, IndexesOfTheChainMergeInNameOrder) {
 }
 
 TEST_F(ExtensionExplorerTest, FailingDefaultIndexShowsErrorAndUserIndexesStillLoad) {
-  set_user_links({server.url("/user.md"), "http://example.org/plain-http.md"});
+  set_user_links({server.url("/user.md"), "http://example.org/plain-http.md", server.url("/huge.md")});
+  server.routes["/huge.md"] = LoopbackServer::answer(200, line("Huge"), "text/markdown", 5 * 1024 * 1024);
   server.routes["/index.md"] = LoopbackServer::answer(404, "missing");
   server.routes["/user.md"] = ok(line("Beta"));
   fetch();
@@ -121,7 +122,9 @@ TEST_F(ExtensionExplorerTest, FailingDefaultIndexShowsErrorAndUserIndexesStillLo
   EXPECT_TRUE(explorer->error_dialog()->windowTitle().contains("404"));
   EXPECT_EQ(titles(), QStringList{"Beta-v1.0"});
   // http to another machine is refused without a request.
-  EXPECT_EQ(explorer->_faulty_custom_links, QStringList{"http://example.org/plain-http.md"});
+  // Users' addresses are fetched from the last to the first.
+  EXPECT_EQ(explorer->_faulty_custom_links,
+            (QStringList{server.url("/huge.md"), "http://example.org/plain-http.md"}));
 }
 
 TEST_F(ExtensionExplorerTest, DownloadIsCheckedBeforeInstall) {
@@ -133,6 +136,8 @@ TEST_F(ExtensionExplorerTest, DownloadIsCheckedBeforeInstall) {
   const QString digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
   server.routes["/x.zip"] = LoopbackServer::answer(200, bytes);
   server.routes["/gone.zip"] = LoopbackServer::answer(404, "gone");
+  // Declares more than the cap: abandoned before the body is kept.
+  server.routes["/huge.zip"] = LoopbackServer::answer(200, bytes, "application/zip", 300 * 1024 * 1024);
   struct Case {
     QString sha256;
     QString link;
@@ -143,13 +148,16 @@ TEST_F(ExtensionExplorerTest, DownloadIsCheckedBeforeInstall) {
       {digest.toUpper(), "/x.zip", false, "SHA256 mismatch"},
       {QString(64, 'a'), "/x.zip", false, "SHA256 mismatch"},
       {digest, "/gone.zip", false, "Http Code: 404"},
+      {digest, "/huge.zip", false, "larger than 256 MiB"},
+      {digest, "http://example.org/x.zip", false, "Refused address (https only)"},
       {digest, "/x.zip", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alert.toStdString());
     server.routes["/index.md"] =
         ok(line("../../x", QStringLiteral("[\"sha256\", \"%1\"], [\"download_link\", \"%2\"]")
-                               .arg(c.sha256, server.url(c.link.toUtf8().constData()))));
+                               .arg(c.sha256, c.link.startsWith("/") ? server.url(c.link.toUtf8().constData())
+                                                                     : c.link)));
     fetch();
     ASSERT_EQ(explorer->entries().size(), 1);
     ExtensionEntry* entry = explorer->entries().first();

@@ -311,29 +311,30 @@ void ExtensionEntry::_on_DownloadRequest_request_completed() {
   reply->deleteLater();
   if (reply->error() == QNetworkReply::NoError) _on_download_ready_read();
   const int status = failed_status(reply);
-  bool success = false;
+  QString message;
   if (_download_too_big) {
-    _show_error_message(tr("Unable to download extension.\nThe package is larger than %1 MiB.")
-                            .arg(ExtensionIndex::MAX_PACKAGE_BYTES / (1024 * 1024)));
+    message = tr("Unable to download extension.\nThe package is larger than %1 MiB.")
+                  .arg(ExtensionIndex::MAX_PACKAGE_BYTES / (1024 * 1024));
   } else if (_download_write_failed) {
-    _show_error_message(tr("Unable to download extension.\n%1").arg(_download_file->errorString()));
+    message = tr("Unable to download extension.\n%1").arg(_download_file->errorString());
   } else if (status != 0 || reply->error() != QNetworkReply::NoError) {
     const int code = status != 0 ? status : int(reply->error());
-    _show_error_message(
-        tr("Unable to download extension.\nHttp Code: %1 (%2)").arg(code).arg(reply->errorString()));
+    message = tr("Unable to download extension.\nHttp Code: %1 (%2)").arg(code).arg(reply->errorString());
   } else if (QString::fromLatin1(_digest->result().toHex()) != sha256) {
-    _show_error_message(tr("Unable to download extension.\nSHA256 mismatch"));
+    message = tr("Unable to download extension.\nSHA256 mismatch");
   } else {
     _download_file->flush();
     if (_manager) _manager->install_extension(_download_file->fileName(), install_name);
     is_update = false;
-    success = true;
-    announce_done(true);
   }
-  // Whatever the outcome.
+  // Whatever the outcome, before anyone hears of it.
   _download_file.reset();
   _digest.reset();
-  emit download_finished(success);
+  if (message.isEmpty()) {
+    announce_done(true);
+  } else {
+    _show_error_message(message);
+  }
 }
 
 void ExtensionEntry::prepare_progress() {
@@ -366,6 +367,7 @@ void ExtensionEntry::announce_done(bool success) {
     _download_button->setText(tr("Redownload"));
     _done_delay->start();
   }
+  emit download_finished(success);
 }
 
 void ExtensionEntry::_on_DoneDelay_timeout() { _done->hide(); }
