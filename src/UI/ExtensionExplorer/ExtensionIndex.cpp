@@ -1,6 +1,5 @@
 #include "UI/ExtensionExplorer/ExtensionIndex.h"
 
-#include <QSet>
 #include <algorithm>
 
 #include "Classes/Project.h"
@@ -55,23 +54,34 @@ ExtensionIndex::Line ExtensionIndex::read_line(const QString& raw) {
 }
 
 QVariantMap ExtensionIndex::parse_extension_data(const QVariantList& raw_data) {
-  static const QSet<QString> single_keys = {"name",   "version",   "sha256",       "description",
-                                            "readme", "thumbnail", "download_link"};
-  QVariantMap info;
+  // The known keys in their map order: each line fills its places, and the map is then built from
+  // the front without searching.
+  static const QString keys[] = {"description", "download_link", "name",      "readme",
+                                 "sha256",      "tags",          "thumbnail", "version"};
+  constexpr int kTags = 5;
+  QVariant values[8];
   for (const QVariant& element : raw_data) {
     if (element.metaType().id() != QMetaType::QVariantList) continue;
     const QVariantList& item = *static_cast<const QVariantList*>(element.constData());
     if (item.size() < 2 || item.first().metaType().id() != QMetaType::QString) continue;
     const QString& key = *static_cast<const QString*>(item.first().constData());
-    if (key == QLatin1String("tags")) {
+    const auto it = std::lower_bound(std::begin(keys), std::end(keys), key);
+    if (it == std::end(keys) || *it != key) continue;
+    const int slot = int(it - std::begin(keys));
+    if (slot == kTags) {
       QStringList tags;
       for (qsizetype i = 1; i < item.size(); ++i) {
-        if (item[i].metaType().id() == QMetaType::QString) tags.append(capitalize(item[i].toString()));
+        if (item[i].metaType().id() == QMetaType::QString)
+          tags.append(capitalize(*static_cast<const QString*>(item[i].constData())));
       }
-      info.insert(key, tags);
-    } else if (single_keys.contains(key)) {
-      info.insert(key, item[1]);
+      values[slot] = tags;
+    } else {
+      values[slot] = item[1];
     }
+  }
+  QVariantMap info;
+  for (int i = 0; i < 8; ++i) {
+    if (values[i].isValid()) info.insert(info.cend(), keys[i], std::move(values[i]));
   }
   return info;
 }
