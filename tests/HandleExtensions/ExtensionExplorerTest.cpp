@@ -325,3 +325,37 @@ TEST_F(ExtensionExplorerTest, ExploreDownloadInstallFromThePage) {
   window->close();
   EXPECT_FALSE(window->isVisible());
 }
+
+TEST_F(ExtensionExplorerTest, ThumbnailsAreCappedAndCheckedBeforeDecoding) {
+  server.routes["/ok.png"] = LoopbackServer::answer(200, png_bytes(Qt::red), "image/png");
+  // A decodable picture with trailing bytes past the cap.
+  server.routes["/big.png"] =
+      LoopbackServer::answer(200, png_bytes(Qt::red) + QByteArray(9 * 1024 * 1024, '\0'), "image/png");
+  server.routes["/junk.png"] = LoopbackServer::answer(200, "not a picture", "image/png");
+  server.routes["/gone.png"] = LoopbackServer::answer(404, png_bytes(Qt::red), "image/png");
+  QByteArray index;
+  for (const QString& link : {server.url("/ok.png"), server.url("/big.png"), server.url("/junk.png"),
+                              server.url("/gone.png"), QString("http://example.org/t.png")}) {
+    index += line(QUrl(link).path(), QStringLiteral("[\"thumbnail\", \"%1\"]").arg(link));
+  }
+  server.routes["/index.md"] = ok(index);
+  fetch();
+  const QList<ExtensionEntry*> entries = explorer->entries();
+  ASSERT_EQ(entries.size(), 5);
+  for (ExtensionEntry* entry : entries) {
+    entry->request_delay()->stop();
+    entry->_on_RequestDelay_timeout();
+  }
+  ASSERT_TRUE(wait_for([&] {
+    for (ExtensionEntry* entry : entries) {
+      if (entry->image_request()) return false;
+    }
+    return true;
+  }));
+  QStringList with_picture;
+  for (ExtensionEntry* entry : entries) {
+    if (!entry->picture()->icon().isNull()) with_picture.append(entry->title());
+  }
+  EXPECT_EQ(with_picture, QStringList{"/ok.png-v1.0"});
+  EXPECT_EQ(requests_of("/t.png"), 0);
+}

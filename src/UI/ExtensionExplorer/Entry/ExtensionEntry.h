@@ -69,6 +69,7 @@ class ExtensionEntry : public QFrame {
   QMessageBox* alert() const { return _alert; }
   QTimer* request_delay() const { return _request_delay; }
   QNetworkReply* download_request() const { return _download_reply; }
+  QNetworkReply* image_request() const { return _image_reply; }
 
   // Opens an address in the system's browser (tests look at the address instead).
   std::function<void(const QUrl&)> open_url;
