@@ -181,6 +181,21 @@ TEST_F(ExtensionExplorerTest, DownloadIsCheckedBeforeInstall) {
 }
 
 TEST_F(ExtensionExplorerTest, UnknownSizeGivesABusyBar) {
+  // The index first: its bar goes busy while the body comes with no declared size.
+  server.routes["/index.md"] = LoopbackServer::answer(200, line("x"), "text/markdown", -2);
+  server.held.insert("/index.md");
+  explorer = std::make_unique<ExtensionExplorer>(manager.get());
+  explorer->show();
+  ASSERT_TRUE(wait_for([&] { return server.requests == 1; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  explorer->_on_UpdateTimer_timeout();
+  EXPECT_EQ(explorer->progress_bar()->maximum(), 0);
+  EXPECT_TRUE(explorer->progress_container()->isVisible());
+  server.release_held();
+  server.held.clear();
+  ASSERT_TRUE(wait_for([&] { return !explorer->fetching(); }));
+  EXPECT_EQ(titles(), QStringList{"x-v1.0"});
+
   server.routes["/index.md"] = ok(line(
       "x", QStringLiteral("[\"sha256\", \"00\"], [\"download_link\", \"%1\"]").arg(server.url("/x.zip"))));
   server.routes["/x.zip"] = LoopbackServer::answer(200, "some bytes", "application/zip", -2);
