@@ -275,7 +275,7 @@ void ExtensionEntry::_on_Download_pressed() {
   _total = -1;
   _download_reply = _network->get(checked_request(url));
   QNetworkReply* reply = _download_reply;
-  connect(reply, &QNetworkReply::readyRead, this, &ExtensionEntry::_on_download_ready_read);
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply] { _write_body(reply); });
   connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
     _received = received;
     _total = total;
@@ -288,17 +288,17 @@ void ExtensionEntry::_on_Download_pressed() {
   prepare_progress();
 }
 
-void ExtensionEntry::_on_download_ready_read() {
-  if (!_download_reply || !_download_file) return;
-  const QByteArray chunk = _download_reply->readAll();
+void ExtensionEntry::_write_body(QNetworkReply* reply) {
+  if (reply != _download_reply || !_download_file || _download_too_big || _download_write_failed) return;
+  const QByteArray chunk = reply->readAll();
   if (_download_file->size() + chunk.size() > ExtensionIndex::MAX_PACKAGE_BYTES) {
     _download_too_big = true;
-    _download_reply->abort();
+    reply->abort();
     return;
   }
   if (_download_file->write(chunk) != chunk.size()) {
     _download_write_failed = true;
-    _download_reply->abort();
+    reply->abort();
     return;
   }
   _digest->addData(chunk);
@@ -306,10 +306,11 @@ void ExtensionEntry::_on_download_ready_read() {
 
 void ExtensionEntry::_on_DownloadRequest_request_completed() {
   QNetworkReply* reply = _download_reply;
-  _download_reply = nullptr;
   if (!reply) return;
+  // What is left of the body, before the reply is let go.
+  if (reply->error() == QNetworkReply::NoError) _write_body(reply);
+  _download_reply = nullptr;
   reply->deleteLater();
-  if (reply->error() == QNetworkReply::NoError) _on_download_ready_read();
   const int status = failed_status(reply);
   QString message;
   if (_download_too_big) {

@@ -78,7 +78,7 @@ class ExtensionEntry : public QFrame {
   void download_finished(bool success);
 
  private:
-  void _on_download_ready_read();
+  void _write_body(QNetworkReply* reply);
 
   QNetworkAccessManager* _network;
   QPointer<ExtensionManager> _manager;
