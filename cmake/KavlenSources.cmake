@@ -48,6 +48,9 @@ src/UI/Timeline/LayerEffects      ui
 src/UI/ReferenceImages            ui
 src/UI/PerspectiveEditor          ui
 src/UI/Recorder                   ui
+src/UI/ExtensionExplorer          ui
+src/UI/ExtensionExplorer/Entry    ui
+src/UI/ExtensionExplorer/Subscripts ui
 src/Palette                       ui
 src/Preferences                   ui
 src/Themes                        ui

@@ -203,12 +203,16 @@ void Extensions::ask_to_install(const QString& path) {
 }
 
 void Extensions::install_extension(const QString& path) {
+  install_extension(path, QUrl::fromPercentEncoding(path.toUtf8()));
+}
+
+void Extensions::install_extension(const QString& path, const QString& name) {
   // The name comes from outside: it becomes a safe base name inside the folder.
-  const QString file_name = Project::safe_base_name(QUrl::fromPercentEncoding(path.toUtf8()));
+  const QString file_name = Project::safe_base_name(name);
   if (file_name.isEmpty()) {
     _report(tr("Extension failed to install. Error code %1 (%2)")
                 .arg(int(QFileDevice::OpenError))
-                .arg(tr("the file name \"%1\" cannot be used").arg(path)));
+                .arg(tr("the file name \"%1\" cannot be used").arg(name)));
     return;
   }
   QDir().mkpath(EXTENSIONS_PATH());

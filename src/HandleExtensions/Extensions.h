@@ -43,6 +43,7 @@ class Extensions : public ExtensionManager {
   QStringList extension_keys() const override { return _order; }
   Extension* extension(const QString& key) const override;
   void install_extension(const QString& path) override;
+  void install_extension(const QString& path, const QString& file_name) override;
   void uninstall_extension(const QString& file_name = QString(),
                            UninstallMode remove_mode = REMOVE_PERMANENT) override;
   void enable_extension(Extension* extension, bool save_to_config = true) override;

@@ -14,6 +14,7 @@
 
 #include "Platform/BrowserBridge.h"
 #include "Services/Global.h"
+#include "UI/ExtensionExplorer/ExtensionExplorer.h"
 
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
@@ -37,7 +38,11 @@ ExtensionsPreferences::ExtensionsPreferences(QWidget* parent, ExtensionManager* 
   _uninstall_button->setObjectName(QStringLiteral("UninstallButton"));
   _open_folder_button = new QPushButton(tr("Open Folder"), this);
   _open_folder_button->setObjectName(QStringLiteral("OpenFolderButton"));
-  for (QPushButton* b : {_add_button, _enable_button, _uninstall_button, _open_folder_button})
+  _explore_button = new QPushButton(tr("Explore"), this);
+  _explore_button->setObjectName(QStringLiteral("ExploreButton"));
+  connect(_explore_button, &QPushButton::clicked, this, [this] { explorer()->_on_explore_pressed(); });
+  for (QPushButton* b :
+       {_add_button, _enable_button, _uninstall_button, _open_folder_button, _explore_button})
     buttons->addWidget(b);
   layout->addLayout(buttons);
   _disable_buttons();
@@ -245,4 +250,9 @@ void ExtensionsPreferences::_on_OpenFolderButton_pressed() {
   const QString path = QDir(_manager->extensions_path()).absolutePath();
   QDir().mkpath(path);
   open_url(QUrl::fromLocalFile(path));
+}
+
+ExtensionExplorer* ExtensionsPreferences::explorer() {
+  if (!_explorer) _explorer = new ExtensionExplorer(_manager, this);
+  return _explorer;
 }

@@ -8,6 +8,7 @@
 
 #include "Services/ExtensionManager.h"
 
+class ExtensionExplorer;
 class QFileDialog;
 class QListWidget;
 class QMessageBox;
@@ -33,6 +34,9 @@ class ExtensionsPreferences : public QWidget {
   QMessageBox* enable_extension_confirmation() const { return _enable_confirmation; }
   QMessageBox* delete_extension_confirmation() const { return _delete_confirmation; }
   QFileDialog* add_extension_file_dialog() const { return _file_dialog; }
+  QPushButton* explore_button() const { return _explore_button; }
+  // The explorer window, made at the first press of "Explore".
+  ExtensionExplorer* explorer();
 
   // Opens a folder in the system's file manager (tests look at the address instead).
   std::function<void(const QUrl&)> open_url;
@@ -67,6 +71,8 @@ class ExtensionsPreferences : public QWidget {
   QPushButton* _uninstall_button = nullptr;
   QPushButton* _add_button = nullptr;
   QPushButton* _open_folder_button = nullptr;
+  QPushButton* _explore_button = nullptr;
+  ExtensionExplorer* _explorer = nullptr;
   QMessageBox* _enable_confirmation = nullptr;
   QMessageBox* _delete_confirmation = nullptr;
   QFileDialog* _file_dialog = nullptr;

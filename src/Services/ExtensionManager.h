@@ -51,6 +51,9 @@ class ExtensionManager : public QWidget {
   int extension_selected = -1;
 
   virtual void install_extension(const QString& path) = 0;
+  // A package whose file name comes apart from its path (a download in a temporary file); the name
+  // is reduced to a safe base name in the extensions folder.
+  virtual void install_extension(const QString& path, const QString& file_name) = 0;
   virtual void uninstall_extension(const QString& file_name = QString(),
                                    UninstallMode remove_mode = REMOVE_PERMANENT) = 0;
   // Applies `enabled` as the caller has just set it.

@@ -4,45 +4,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMessageBox>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include "MainTestFixture.h"
+#include "TestSupport/LoopbackServer.h"
 
 namespace {
-
-// Answers every request on the loopback interface with one fixed response, then closes.
-class OneAnswerServer : public QTcpServer {
- public:
-  explicit OneAnswerServer(QByteArray response) : _response(std::move(response)) {
-    connect(this, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          if (!socket->readAll().contains("\r\n\r\n")) return;
-          ++requests;
-          socket->write(_response);
-          if (close_after_write) socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-          ++disconnects;
-          socket->deleteLater();
-        });
-      }
-    });
-    listen(QHostAddress::LocalHost);
-  }
-  QString url(const char* path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
-  }
-
-  int requests = 0;
-  int disconnects = 0;
-  bool close_after_write = true;
-
- private:
-  QByteArray _response;
-};
 
 QByteArray png_bytes() {
   QImage image(3, 2, QImage::Format_RGBA8888);
@@ -55,9 +22,7 @@ QByteArray png_bytes() {
 }
 
 QByteArray http(int status, const QByteArray& body, qint64 declared_length = -1) {
-  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: image/png\r\nContent-Length: " +
-         QByteArray::number(declared_length < 0 ? body.size() : declared_length) +
-         "\r\nConnection: close\r\n\r\n" + body;
+  return LoopbackServer::answer(status, body, "image/png", declared_length);
 }
 
 class MainDownloadTest : public main_test::MainFixture {
@@ -80,7 +45,7 @@ class MainDownloadTest : public main_test::MainFixture {
 };
 
 TEST_F(MainDownloadTest, ConfirmedImageAddressIsDownloadedAndOpened) {
-  OneAnswerServer server(http(200, png_bytes()));
+  LoopbackServer server(http(200, png_bytes()));
   start();
   confirm_download(server.url("/pic.png"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !images.isEmpty(); }, 10000));
@@ -95,7 +60,7 @@ TEST_F(MainDownloadTest, FailedOrUndecodableAnswersOpenNothing) {
   };
   for (const Case& c :
        {Case{404, png_bytes()}, Case{500, QByteArray()}, Case{200, QByteArray("not an image")}}) {
-    OneAnswerServer server(http(c.status, c.body));
+    LoopbackServer server(http(c.status, c.body));
     images.clear();
     start();
     confirm_download(server.url("/x"));
@@ -114,7 +79,7 @@ TEST_F(MainDownloadTest, FailedOrUndecodableAnswersOpenNothing) {
 
 TEST_F(MainDownloadTest, OversizedAnswerIsAbandoned) {
   // Announces far more than the limit and then keeps the connection open.
-  OneAnswerServer server(http(200, png_bytes(), Main::MAX_DOWNLOAD_BYTES * 2));
+  LoopbackServer server(http(200, png_bytes(), Main::MAX_DOWNLOAD_BYTES * 2));
   server.close_after_write = false;
   start();
   confirm_download(server.url("/big.png"));

@@ -3,47 +3,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "Classes/Palettes.h"
 #include "Palette/LospecClient.h"
 #include "Services/Global.h"
+#include "TestSupport/LoopbackServer.h"
 
 namespace {
 
-// A one-answer-per-connection HTTP server on 127.0.0.1 that records the request lines.
-class LoopbackServer : public QObject {
- public:
-  QByteArray response;
-  QList<QByteArray> request_lines;
-
-  LoopbackServer() {
-    server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-      QTcpSocket* socket = server.nextPendingConnection();
-      auto buffer = std::make_shared<QByteArray>();
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-        buffer->append(socket->readAll());
-        if (!buffer->contains("\r\n\r\n")) return;
-        request_lines.append(buffer->left(buffer->indexOf("\r\n")));
-        socket->write(response);
-        socket->disconnectFromHost();
-      });
-      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    });
-  }
-  QString base() const { return QString("http://127.0.0.1:%1").arg(server.serverPort()); }
-  static QByteArray answer(int code, const QByteArray& body) {
-    return "HTTP/1.1 " + QByteArray::number(code) +
-           " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-  }
-
- private:
-  QTcpServer server;
-};
+QByteArray answer(int code, const QByteArray& body) {
+  return LoopbackServer::answer(code, body, "application/json");
+}
 
 bool wait_for(const std::function<bool()>& done) {
   QElapsedTimer timer;
@@ -66,7 +37,7 @@ TEST(LospecClient, AnswersAreChecked) {
   for (const Case& c : {Case{200, R"J({"a": 1})J", true}, Case{404, "missing", false}, Case{500, "", false},
                         Case{200, big, false}}) {
     SCOPED_TRACE(c.code);
-    server.response = LoopbackServer::answer(c.code, c.body);
+    server.response = answer(c.code, c.body);
     std::optional<Palettes::Download> got;
     ASSERT_TRUE(client.get(QUrl(server.base() + "/palette-list/x.json"),
                            [&](const Palettes::Download& d) { got = d; }));
@@ -89,8 +60,8 @@ TEST(LospecClient, DownloadBecomesCurrentGlobalPalette) {
   Palettes& reg = Palettes::instance();
   reg.reset();
   LoopbackServer server;
-  server.response = LoopbackServer::answer(
-      200, R"J({"name": "Sweetie 16", "author": "GrafxKid", "colors": ["1a1c2c", "5d275d"]})J");
+  server.response =
+      answer(200, R"J({"name": "Sweetie 16", "author": "GrafxKid", "colors": ["1a1c2c", "5d275d"]})J");
   g.config_cache.set_value("palettes", "lospec_api_url", server.base());
   {
     LospecClient client;
