@@ -1,5 +1,7 @@
 #include "Themes/ThemeReader.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,7 +106,8 @@ std::optional<Theme> ThemeReader::read(const QByteArray& data, const Theme* fall
   const auto font_size_ok = [](const QJsonValue& v) {
     if (!v.isDouble()) return false;
     const double d = v.toDouble();
-    return d == double(qint64(d)) && d >= MIN_FONT_SIZE && d <= MAX_FONT_SIZE;
+    // Range first: converting a huge value to an integer is undefined.
+    return d >= MIN_FONT_SIZE && d <= MAX_FONT_SIZE && d == std::floor(d);
   };
   if (const QJsonValue size = root.value(QLatin1String("font_size")); !size.isUndefined()) {
     if (!font_size_ok(size)) {

@@ -75,6 +75,7 @@ TEST_F(ThemesTest, UntrustedThemeFilesAreRefusedWithAMessage) {
       {"a colour without #", R"({"name": "a", "colors": {"Icons": {"modulate_color": "102030"}}})"},
       {"a font size too large", R"({"name": "a", "font_size": 200})"},
       {"a font size not whole", R"({"name": "a", "font_sizes": {"HeaderSmall": {"font_size": 12.5}}})"},
+      {"a font size past any integer", R"({"name": "a", "font_sizes": {"HeaderSmall": {"font_size": 6e95}}})"},
       {"no name", R"({"colors": {}})"},
       {"an unknown key (style-sheet text)", R"({"name": "a", "stylesheet": "QWidget {}"})"},
       {"a style box of no known kind", R"({"name": "a", "styleboxes": {"Panel": {"panel": {"type": "round"}}}})"},
