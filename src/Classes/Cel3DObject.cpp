@@ -6,6 +6,7 @@
 #include <QVector2D>
 #include <cmath>
 
+#include "Platform/VariantText.h"
 #include "Classes/Cels/Cel3D.h"
 #include "Classes/Project.h"
 #include "Classes/SessionContext.h"
@@ -112,12 +113,6 @@ Row keys_of(int type) {
   }
 }
 
-bool is_number(const QVariant& v) {
-  const int t = v.userType();
-  return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Float ||
-         t == QMetaType::ULongLong || t == QMetaType::UInt;
-}
-
 bool finite3(const QVector3D& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
@@ -130,10 +125,10 @@ bool finite_transform(const Transform3D& t) {
 QVariant typed(const QVariant& v, Kind kind) {
   switch (kind) {
     case Kind::REAL:
-      if (!is_number(v) || !std::isfinite(v.toDouble())) return {};
+      if (!VariantText::is_number(v) || !std::isfinite(v.toDouble())) return {};
       return v.toDouble();
     case Kind::WHOLE: {
-      if (!is_number(v)) return {};
+      if (!VariantText::is_number(v)) return {};
       const double d = v.toDouble();
       if (!std::isfinite(d) || d != std::floor(d)) return {};
       return int(std::clamp(d, -2147483648.0, 2147483647.0));

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Platform/VariantText.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Palette.h"
 
@@ -16,20 +17,6 @@ namespace project_document {
 QString tr_project(const char* text) { return QCoreApplication::translate("Project", text); }
 
 void repaired(const QString& message) { qWarning().noquote() << "Project document:" << message; }
-
-bool is_number(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
 
 QString DocumentChecker::fault_of(const Project& project, const QVariantMap& doc) {
   DocumentChecker checker(project);
@@ -291,7 +278,7 @@ bool DocumentChecker::_check_link_sets(const QVariantMap& record, const QString&
   auto numbers_ok = [&](const QVariantList& numbers, const QString& key) {
     for (const QVariant& n : numbers) {
       const double d = n.toDouble();
-      if (!is_number(n) || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > double(INT_MAX)) {
+      if (!VariantText::is_number(n) || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > double(INT_MAX)) {
         return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a list of frame numbers"));
       }
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "Platform/VariantText.h"
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
 #include "Platform/Color.h"
@@ -28,7 +29,6 @@ constexpr int LEGACY_INDEXED_A = 40, LEGACY_INDEXED_B = 48;
 
 QString tr_project(const char* text);
 void repaired(const QString& message);
-bool is_number(const QVariant& v);
 
 struct TagPlan {
   QString name;
@@ -103,7 +103,7 @@ class DocumentChecker {
                                  qint64 hi) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (!is_number(v))
+    if (!VariantText::is_number(v))
       return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a whole number")), std::nullopt;
     const double d = v.toDouble();
     if (!std::isfinite(d) || d != std::floor(d))
@@ -117,7 +117,7 @@ class DocumentChecker {
   std::optional<double> _real(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (!is_number(v) || !std::isfinite(v.toDouble()))
+    if (!VariantText::is_number(v) || !std::isfinite(v.toDouble()))
       return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a number")), std::nullopt;
     return v.toDouble();
   }
@@ -125,7 +125,7 @@ class DocumentChecker {
   std::optional<double> _rate(const QVariantMap& m, const QString& key, const QString& where) {
     if (!m.contains(key)) return std::nullopt;
     const QVariant v = m.value(key);
-    if (!is_number(v)) return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a number")), std::nullopt;
+    if (!VariantText::is_number(v)) return _wrong(where, key, QT_TRANSLATE_NOOP("Project", "a number")), std::nullopt;
     const double d = v.toDouble();
     return std::isnan(d) ? 0.0 : d;
   }

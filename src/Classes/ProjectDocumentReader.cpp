@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Classes/AnimationTag.h"
+#include "Platform/VariantText.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/Cel3D.h"
 #include "Classes/Cels/CelTileMap.h"
@@ -38,7 +39,7 @@ using namespace project_document;
 
 namespace {
 
-bool _is_number(const QVariant& v) { return is_number(v); }
+bool _is_number(const QVariant& v) { return VariantText::is_number(v); }
 
 // A 3D cel made for reading: an empty scene of the project's size that deserialize fills.
 std::shared_ptr<BaseCel> _new_3d_cel_for_reading(QSize size) { return std::make_shared<Cel3D>(size, true); }

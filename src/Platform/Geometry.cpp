@@ -121,3 +121,25 @@ QList<QPointF> Geometry::bake_bezier(const QPointF& p0, const QPointF& c0, const
   out.append(p1);
   return out;
 }
+
+std::optional<QLineF> Geometry::clip_line(const QLineF& line, const QRectF& area, double* from) {
+  double t0 = 0, t1 = 1;
+  const double dx = line.dx(), dy = line.dy();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {line.x1() - area.left(), area.right() - line.x1(), line.y1() - area.top(),
+                       area.bottom() - line.y1()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return std::nullopt;
+  }
+  if (from) *from = t0 * line.length();
+  return QLineF(line.pointAt(t0), line.pointAt(t1));
+}

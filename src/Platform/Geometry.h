@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QLineF>
+#include <QRectF>
 #include <optional>
 
 // Plane geometry used by the drawing tools, selections and snapping.
@@ -36,6 +38,12 @@ class Geometry {
   // interval, or one that would give more than kMaxBakedPoints points, is widened to fit.
   static QList<QPointF> bake_bezier(const QPointF& p0, const QPointF& c0, const QPointF& c1,
                                     const QPointF& p1, double bake_interval);
+
+  // The part of `line` inside `area` (Liang-Barsky), or none. `from`, when given, is where the
+  // part starts along the line in the line's own length, so a dash pattern keeps its phase
+  // however the line is cut. Lines are clipped before they are stroked: far ends leave
+  // QPainter's fixed-point range at high zoom.
+  static std::optional<QLineF> clip_line(const QLineF& line, const QRectF& area, double* from = nullptr);
 
   static constexpr int kMaxBakedPoints = 1 << 16;
 };

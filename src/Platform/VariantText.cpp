@@ -800,3 +800,17 @@ VariantText::Result VariantText::parse(const QString& text, const Limits& limits
 VariantText::Result VariantText::parse_prefix(const QString& text, qsizetype start, const Limits& limits) {
   return _run(text, start, limits, false);
 }
+
+bool VariantText::is_number(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -52,4 +52,7 @@ class VariantText {
   // readers that embed values in a larger text. Error lines and columns are those of `text`.
   static Result parse_prefix(const QString& text, qsizetype start);
   static Result parse_prefix(const QString& text, qsizetype start, const Limits& limits);
+
+  // Whether a read value is a number: any integer or real type (finite or not).
+  static bool is_number(const QVariant& value);
 };

@@ -8,26 +8,13 @@
 #include <QVector2D>
 #include <cmath>
 
+#include "Platform/VariantText.h"
 #include "Platform/Color.h"
 #include "Platform/Widgets/ColorPicker.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Nodes/ValueSliderV2.h"
 
 namespace {
-
-bool is_number(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_vector(const QVariant& v) { return v.typeId() == QMetaType::QVector2D || v.typeId() == QMetaType::QPoint; }
 
@@ -57,7 +44,7 @@ QVariant PreferenceControl::value(const QWidget* control, const QString& value_t
 
 int PreferenceControl::index_of_id(const QWidget* control, const QVariant& id) {
   auto* combo = qobject_cast<const QComboBox*>(control);
-  if (!combo || !is_number(id)) return -1;
+  if (!combo || !VariantText::is_number(id)) return -1;
   for (int i = 0; i < combo->count(); ++i) {
     if (combo->itemData(i).toLongLong() == id.toLongLong()) return i;
   }
@@ -118,7 +105,7 @@ bool PreferenceControl::values_equal(const QVariant& a, const QVariant& b) {
     if (a.typeId() == QMetaType::QPoint && b.typeId() == QMetaType::QPoint) return x == y;
     return std::abs(x.x() - y.x()) < 1e-4f && std::abs(x.y() - y.y()) < 1e-4f;
   }
-  if (is_number(a) && is_number(b)) return a.toDouble() == b.toDouble();
+  if (VariantText::is_number(a) && VariantText::is_number(b)) return a.toDouble() == b.toDouble();
   return a == b;
 }
 

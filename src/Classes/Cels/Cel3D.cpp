@@ -30,12 +30,6 @@ void release_later(QObject* object) {
   }
 }
 
-bool is_number(const QVariant& v) {
-  const int t = v.userType();
-  return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Float ||
-         t == QMetaType::ULongLong || t == QMetaType::UInt;
-}
-
 bool finite(const QVector3D& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
@@ -92,7 +86,7 @@ void halve(QVariantMap& o, const char* key) {
     o[key] = QVariant::fromValue(v.value<QVector3D>() / 2);
   } else if (v.userType() == QMetaType::QVector2D) {
     o[key] = QVariant::fromValue(v.value<QVector2D>() / 2);
-  } else if (is_number(v)) {
+  } else if (VariantText::is_number(v)) {
     o[key] = v.toDouble() / 2;
   }
 }
@@ -276,14 +270,14 @@ void Cel3D::deserialize_scene_properties() {
     complain("camera_transform");
   }
   const QVariant projection = scene_properties.value("camera_projection");
-  if (is_number(projection) && projection.toDouble() == std::floor(projection.toDouble())) {
+  if (VariantText::is_number(projection) && projection.toDouble() == std::floor(projection.toDouble())) {
     camera->set_projection(int(std::clamp(projection.toDouble(), -1.0, 1e6)));
   } else {
     complain("camera_projection");
   }
   auto real = [this, &complain](const char* key, auto setter) {
     const QVariant v = scene_properties.value(key);
-    if (is_number(v) && std::isfinite(v.toDouble())) {
+    if (VariantText::is_number(v) && std::isfinite(v.toDouble())) {
       setter(v.toDouble());
     } else {
       complain(key);
@@ -408,7 +402,7 @@ QVariantMap Cel3D::serialize() const {
 void Cel3D::deserialize(const QVariantMap& source) {
   QVariantMap dict = source;
   const QVariant version = dict.value("kvl_version");
-  if (is_number(version) && version.toDouble() == 2) convert_0x_to_1x(dict);
+  if (VariantText::is_number(version) && version.toDouble() == 2) convert_0x_to_1x(dict);
   BaseCel::deserialize(dict);
 
   _ensure_scene();
@@ -451,12 +445,12 @@ void Cel3D::deserialize(const QVariantMap& source) {
     }
     QVariantMap rec = parsed.value.toMap();
     const QVariant type = rec.value("type");
-    if (!is_number(type) || type.toDouble() != std::floor(type.toDouble()) ||
+    if (!VariantText::is_number(type) || type.toDouble() != std::floor(type.toDouble()) ||
         !Cel3DObject::is_valid_type(int(std::clamp(type.toDouble(), -1.0, 100.0)))) {
       qWarning().noquote() << QString("3D cel: object %1 has no known type; dropped.").arg(id);
       continue;
     }
-    if (rec.contains("id") && !(is_number(rec.value("id")) && rec.value("id").toDouble() == double(id))) {
+    if (rec.contains("id") && !(VariantText::is_number(rec.value("id")) && rec.value("id").toDouble() == double(id))) {
       qWarning().noquote() << QString("3D cel: object %1 names another id; it takes its key.").arg(id);
       rec["id"] = id;
     }
@@ -483,10 +477,10 @@ void Cel3D::convert_0x_to_1x(QVariantMap& dict) {
     if (auto t = old_transform(scene.value("camera_transform")))
       scene["camera_transform"] = VariantText::to_text(QVariant::fromValue(*t));
   }
-  if (is_number(scene.value("camera_projection")))
+  if (VariantText::is_number(scene.value("camera_projection")))
     scene["camera_projection"] = VariantText::to_text(qint64(scene.value("camera_projection").toDouble()));
   for (const char* key : {"camera_fov", "camera_size", "ambient_light_energy"}) {
-    if (is_number(scene.value(key))) scene[key] = VariantText::to_text(scene.value(key).toDouble());
+    if (VariantText::is_number(scene.value(key))) scene[key] = VariantText::to_text(scene.value(key).toDouble());
   }
   if (scene.contains("ambient_light_color")) {
     if (auto c = old_color(scene.value("ambient_light_color")))
@@ -502,7 +496,7 @@ void Cel3D::convert_0x_to_1x(QVariantMap& dict) {
       const QString& key = k.key();
       const QVariant v = k.value();
       if (key == QLatin1String("id") || key == QLatin1String("type")) {
-        if (is_number(v)) k.value() = qint64(v.toDouble());
+        if (VariantText::is_number(v)) k.value() = qint64(v.toDouble());
         continue;
       }
       if (v.userType() != QMetaType::QString) continue;
@@ -518,7 +512,7 @@ void Cel3D::convert_0x_to_1x(QVariantMap& dict) {
         if (n.size() == 3) k.value() = QVariant::fromValue(QVector3D(float(n[0]), float(n[1]), float(n[2])));
       }
     }
-    const int type = is_number(o.value("type")) ? o.value("type").toInt() : -1;
+    const int type = VariantText::is_number(o.value("type")) ? o.value("type").toInt() : -1;
     Transform3D t = o.value("transform").userType() == qMetaTypeId<Transform3D>()
                         ? o.value("transform").value<Transform3D>()
                         : Transform3D();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Geometry.h"
 #include "Classes/Project.h"
 #include "Platform/FrameScheduler.h"
 #include "Platform/Numerals.h"
@@ -277,25 +278,7 @@ void Guide::_remove() {
 }
 
 std::optional<QLineF> Guide::clip_line(const QLineF& line, const QRectF& area, double* from) {
-  double t0 = 0, t1 = 1;
-  const double dx = line.dx(), dy = line.dy();
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {line.x1() - area.left(), area.right() - line.x1(), line.y1() - area.top(),
-                       area.bottom() - line.y1()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return std::nullopt;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 > t1) return std::nullopt;
-  }
-  if (from) *from = t0 * line.length();
-  return QLineF(line.pointAt(t0), line.pointAt(t1));
+  return Geometry::clip_line(line, area, from);
 }
 
 void Guide::stroke_line(QPainter& painter, const View& view, const QLineF& canvas_line, const QColor& color,

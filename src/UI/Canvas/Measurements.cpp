@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Platform/Geometry.h"
 #include "Classes/Cels/BaseCel.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Cels/TileMapCelInterface.h"
@@ -233,33 +234,6 @@ Measurements::Reading Measurements::reading() {
   return out;
 }
 
-namespace {
-
-// The part of `line` inside `area` (Liang-Barsky); `from` is where it starts along the line,
-// in the line's own length, so a dash pattern keeps its phase however the line is cut.
-std::optional<QLineF> clipped(const QLineF& line, const QRectF& area, double& from) {
-  double t0 = 0, t1 = 1;
-  const double dx = line.dx(), dy = line.dy();
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {line.x1() - area.left(), area.right() - line.x1(), line.y1() - area.top(),
-                       area.bottom() - line.y1()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return std::nullopt;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 > t1) return std::nullopt;
-  }
-  from = t0 * line.length();
-  return QLineF(line.pointAt(t0), line.pointAt(t1));
-}
-
-}  // namespace
 
 // Text is laid out once per label and kept as a picture: a repaint under a moving pointer then
 // copies pixels instead of shaping glyphs.
@@ -311,7 +285,7 @@ void Measurements::paint(QPainter& painter, const View& view) {
     };
     auto cut = [&](const QLineF& canvas_line, QList<Piece>& into) {
       double from = 0;
-      const auto v = clipped(to_view.map(canvas_line), area, from);
+      const auto v = Geometry::clip_line(to_view.map(canvas_line), area, &from);
       if (v && meets(QRectF(v->p1(), v->p2()).normalized().adjusted(-WIDTH, -WIDTH, WIDTH, WIDTH)))
         into.append({*v, from});
     };

@@ -107,26 +107,7 @@ void PerspectiveLine::hide_perspective_line() {
 }
 
 std::optional<QLineF> PerspectiveLine::clipped(const QLineF& line, const QRectF& rect) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = line.dx(), dy = line.dy();
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {line.x1() - rect.left(), rect.right() - line.x1(), line.y1() - rect.top(),
-                       rect.bottom() - line.y1()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0) return std::nullopt;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return std::nullopt;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return std::nullopt;
-      t1 = std::min(t1, t);
-    }
-  }
-  return QLineF(line.pointAt(t0), line.pointAt(t1));
+  return Geometry::clip_line(line, rect);
 }
 
 double PerspectiveLine::_zoom() const {

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Platform/VariantText.h"
 #include "Classes/AnimationExporters/Ffmpeg.h"
 #include "Classes/Frame.h"
 #include "Classes/Project.h"
@@ -42,24 +43,10 @@ namespace {
 const QString SECTION = QStringLiteral("RecorderPanel");
 const QString KEY = QStringLiteral("settings");
 
-bool is_number(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-      return std::isfinite(v.toDouble());
-    default:
-      return false;
-  }
-}
-
 // A number of the dictionary clamped into [lo, hi]; nullopt for another type.
 std::optional<double> number(const QVariantMap& config, const char* key, double lo, double hi) {
   const auto it = config.find(QLatin1String(key));
-  if (it == config.end() || !is_number(*it)) return std::nullopt;
+  if (it == config.end() || !(VariantText::is_number(*it) && std::isfinite((*it).toDouble()))) return std::nullopt;
   return std::clamp(it->toDouble(), lo, hi);
 }
 
