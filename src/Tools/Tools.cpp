@@ -34,6 +34,7 @@
 #include "Tools/IsometricBoxTool.h"
 #include "Tools/LineTool.h"
 #include "Tools/Move.h"
+#include "Tools/3DTools/ShapeEdit3D.h"
 #include "Tools/Pan.h"
 #include "Tools/Pencil.h"
 #include "Tools/SelectionTools/BoxSelectTool.h"
@@ -169,6 +170,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     row.cursor_icon = load_cursor(row.name);
     if (row.name == QLatin1String("ColorPicker")) row.factory = [] { return new ColorPicker(); };
     if (row.name == QLatin1String("Pan")) row.factory = [] { return new Pan(); };
+    if (row.name == QLatin1String("3DShapeEdit")) row.factory = [] { return new ShapeEdit3D(); };
     if (row.name == QLatin1String("Zoom")) row.factory = [] { return new Zoom(); };
     if (row.name == QLatin1String("Pencil")) row.factory = [] { return new Pencil(); };
     if (row.name == QLatin1String("Eraser")) row.factory = [] { return new Eraser(); };
