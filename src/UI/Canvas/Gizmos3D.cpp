@@ -12,6 +12,7 @@
 #include "Classes/Camera3D.h"
 #include "Classes/Cel3DObject.h"
 #include "Classes/Cels/Cel3D.h"
+#include "Classes/Project.h"
 #include "Platform/Basis3D.h"
 #include "Platform/CameraRays3D.h"
 #include "Services/Global.h"
@@ -61,6 +62,7 @@ Gizmos3D::Gizmos3D(Canvas* canvas_, QObject* parent) : CanvasOverlay(parent), ca
   Global& g = Global::instance();
   connect(&g, &Global::cel_switched, this, &Gizmos3D::_cel_switched);
   _watch_camera();
+  _adopt_current_lights();
 }
 
 void Gizmos3D::_watch_camera() {
@@ -315,8 +317,22 @@ void Gizmos3D::_changed() {
   queue_redraw();
 }
 
+void Gizmos3D::_adopt_current_lights() {
+  // Lights made before the overlay existed (a project opened before the canvas) join here.
+  Project* project = Global::instance().current_project();
+  auto* cel = project ? qobject_cast<Cel3D*>(project->get_current_cel().get()) : nullptr;
+  if (!cel) return;
+  for (Cel3DObject* object : cel->objects()) {
+    if (!Cel3DObject::is_light_type(object->type())) continue;
+    const bool known = std::any_of(_always_visible.begin(), _always_visible.end(),
+                                   [object](const Icon& e) { return e.object == object; });
+    if (!known) _always_visible.push_back({object, load_icon(Cel3DObject::light_icon(object->type()))});
+  }
+}
+
 void Gizmos3D::_cel_switched() {
   _prune();
+  _adopt_current_lights();
   std::vector<QPointer<Cel3DObject>> stale;
   for (const Outline& e : _points_per_object) {
     if (e.object->selected && !e.object->find_cel()) stale.push_back(e.object);

@@ -85,6 +85,7 @@ class Gizmos3D : public CanvasOverlay, public Gizmos3DInterface {
     QImage image;
   };
   void _cel_switched();
+  void _adopt_current_lights();
   void _watch_camera();
   void _changed();
   void _prune();
