@@ -197,12 +197,14 @@ void ShapeEdit3D::_build_panel() {
   auto* mesh_rows = new QWidget();
   mesh_rows->setLayout(new QFormLayout());
   mesh_options->add_content(mesh_rows);
+  mesh_options->set_visible_content(true);
   object_column->addWidget(mesh_options);
   light_options = new CollapsibleContainer(tr("Light options"), object_options);
   light_options->setObjectName(QStringLiteral("LightOptions"));
   auto* light_rows = new QWidget();
   light_rows->setLayout(new QFormLayout());
   light_options->add_content(light_rows);
+  light_options->set_visible_content(true);
   object_column->addWidget(light_options);
   column()->addWidget(object_options);
   object_options->hide();
