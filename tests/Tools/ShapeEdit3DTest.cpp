@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -189,7 +191,17 @@ TEST_F(ShapeEdit3DTest, ObjectListAndAddedObjects) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   }
-  tool->_on_LoadModelDialog_files_selected(paths);
+  // "Custom model" opens the model dialog; its chosen files arrive as one selection.
+  QAction* custom = nullptr;
+  for (QAction* a : tool->new_object_menu->actions()) {
+    if (a->text() == "Custom model") custom = a;
+  }
+  ASSERT_TRUE(custom);
+  custom->trigger();
+  ASSERT_TRUE(tool->load_model_dialog->isVisible());
+  EXPECT_EQ(steps(), before);
+  emit tool->load_model_dialog->filesSelected(paths);
+  tool->load_model_dialog->reject();
   EXPECT_EQ(steps(), before + 3);
   EXPECT_EQ(cel->objects().size(), 6);
   EXPECT_EQ(cel->object_properties.value(6).value("file_path").toString(), paths[2]);
