@@ -36,6 +36,7 @@ src/Services                      services
 src/UI/Canvas                     editing
 src/Tools                         editing
 src/Tools/SelectionTools          editing
+src/Tools/3DTools                 editing
 src/UI/ToolsPanel                 editing
 src/UI/GlobalToolOptions          editing
 src/UI                            ui

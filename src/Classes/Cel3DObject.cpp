@@ -8,6 +8,7 @@
 
 #include "Platform/VariantText.h"
 #include "Classes/Cels/Cel3D.h"
+#include "Classes/Gizmos3DInterface.h"
 #include "Classes/Project.h"
 #include "Classes/SessionContext.h"
 #include "Platform/Basis3D.h"
@@ -204,6 +205,13 @@ void Cel3DObject::set_type(int value) {
     _visual->mesh->set_text(QStringLiteral("Sample"));
   }
   connect(_visual, &Visual3D::changed, this, &Cel3DObject::scene_changed);
+  if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) {
+    if (is_light_type(value)) {
+      gizmos->add_always_visible(this, light_icon(value));
+    } else {
+      gizmos->remove_always_visible(this);
+    }
+  }
   if (value == IMPORTED) _load_model();
   emit scene_changed();
 }
@@ -357,18 +365,28 @@ void Cel3DObject::deserialize(const QVariantMap& record) {
   change_property();
 }
 
-void Cel3DObject::select() { selected = true; }
+void Cel3DObject::select() {
+  selected = true;
+  if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) gizmos->get_points(camera, this);
+}
 
-void Cel3DObject::deselect() { selected = false; }
+void Cel3DObject::deselect() {
+  selected = false;
+  if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) gizmos->clear_points(this);
+}
 
 void Cel3DObject::hover() {
   if (hovered) return;
   hovered = true;
+  if (selected) return;
+  if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) gizmos->get_points(camera, this);
 }
 
 void Cel3DObject::unhover() {
   if (!hovered) return;
   hovered = false;
+  if (selected) return;
+  if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) gizmos->clear_points(this);
 }
 
 void Cel3DObject::change_transform(const QVector3D& a, const QVector3D& b) {
@@ -467,9 +485,18 @@ void Cel3DObject::change_rotation(const QVector3D& a, const QVector3D& b, const 
   change_property();
 }
 
-void Cel3DObject::change_property() { emit property_changed(); }
+void Cel3DObject::change_property() {
+  if (selected) {
+    select();
+  } else if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) {
+    if (hovered) gizmos->get_points(camera, this);
+    gizmos->queue_gizmos_redraw();
+  }
+  emit property_changed();
+}
 
 void Cel3DObject::leave_scene() {
   deselect();
   hovered = false;
+  if (Gizmos3DInterface* gizmos = Gizmos3DInterface::get()) gizmos->remove_always_visible(this);
 }

@@ -161,6 +161,7 @@ bool OpenSave::save_kvl_file(const QString& path, bool autosave, bool include_bl
   Global& g = Global::instance();
   if (!project) project = g.current_project();
   if (!project) return false;
+  emit about_to_save(project);
   const std::shared_ptr<ProjectWriter> writer = FileFormats::instance().writer_for(KvlFile::EXTENSION);
   if (!writer) return false;
   project->initialize_author_data();

@@ -170,6 +170,8 @@ class OpenSave : public QObject {
   QTimer* autosave_timer() const { return _autosave_timer; }
 
  signals:
+  // Before a project is written, so that edits still waiting reach its records.
+  void about_to_save(Project* project);
   void project_saved();
   void reference_image_imported();
   void shader_copied(const QString& file_path);

@@ -24,6 +24,7 @@
 #include "Platform/Widgets/TextEntryFocus.h"
 #include "Services/Global.h"
 #include "Services/SteamManager.h"
+#include "Tools/3DTools/ShapeEdit3D.h"
 #include "Tools/BaseShapeDrawer.h"
 #include "Tools/BaseTool.h"
 #include "Tools/Bucket.h"
@@ -169,6 +170,7 @@ QList<Tools::Tool> Tools::built_in_tools() {
     row.cursor_icon = load_cursor(row.name);
     if (row.name == QLatin1String("ColorPicker")) row.factory = [] { return new ColorPicker(); };
     if (row.name == QLatin1String("Pan")) row.factory = [] { return new Pan(); };
+    if (row.name == QLatin1String("3DShapeEdit")) row.factory = [] { return new ShapeEdit3D(); };
     if (row.name == QLatin1String("Zoom")) row.factory = [] { return new Zoom(); };
     if (row.name == QLatin1String("Pencil")) row.factory = [] { return new Pencil(); };
     if (row.name == QLatin1String("Eraser")) row.factory = [] { return new Eraser(); };

@@ -8,6 +8,7 @@
 #include "Classes/Frame.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
+#include "Classes/Layers/Layer3D.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
 #include "TestSupport/FakeSelection.h"
@@ -39,7 +40,7 @@ inline void reset_global() {
   kavlen_test::reset_session();
 }
 
-// Layer kinds by letter, bottom first: 'p' pixel, 'g' group, 'a' audio.
+// Layer kinds by letter, bottom first: 'p' pixel, 'g' group, 'a' audio, '3' 3D.
 inline std::shared_ptr<Project> make_project(int frame_count, const char* kinds, QSize size = QSize(4, 4)) {
   auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "test", size);
   for (int i = 0; kinds[i]; ++i) {
@@ -50,6 +51,9 @@ inline std::shared_ptr<Project> make_project(int frame_count, const char* kinds,
         break;
       case 'a':
         layer = std::make_shared<AudioLayer>(project.get());
+        break;
+      case '3':
+        layer = std::make_shared<Layer3D>(project.get());
         break;
       default:
         layer = std::make_shared<PixelLayer>(project.get());

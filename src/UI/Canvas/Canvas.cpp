@@ -23,6 +23,7 @@
 #include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/ColorIndex.h"
 #include "UI/Canvas/CropRect.h"
+#include "UI/Canvas/Gizmos3D.h"
 #include "UI/Canvas/GridOverlay.h"
 #include "UI/Canvas/GuideLayer.h"
 #include "UI/Canvas/Measurements.h"
@@ -119,6 +120,8 @@ Canvas::Canvas(QObject* parent) : QObject(parent) {
     add_overlay(CanvasOverlay::MOUSE_GUIDES, line);
     add_input_handler(line, type);
   }
+  gizmos_3d = new Gizmos3D(this, this);
+  add_overlay(CanvasOverlay::GIZMOS_3D, gizmos_3d);
   guide_layer = new GuideLayer(this);
   // A press an overlay owns ends with the project it was made on.
   connect(&g, &Global::project_about_to_switch, this, &Canvas::release_pointer);

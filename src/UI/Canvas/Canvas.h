@@ -37,6 +37,8 @@ class ToolInterface;
 // current frame (the "texture array"), the metadata of each slice, and the composited frame
 // ("CurrentlyVisibleFrame"). Pixel edits refresh only the selected cels' slices and
 // recomposite only the changed rectangle; the views paint the result with QPainter.
+class Gizmos3D;
+
 class Canvas : public QObject {
   Q_OBJECT
  public:
@@ -77,6 +79,8 @@ class Canvas : public QObject {
   GridOverlay* grid = nullptr;
   CropRect* crop_rect = nullptr;
   Measurements* measurements = nullptr;
+  // "Gizmos3D": outlines, handles and light icons of the current 3D cel.
+  Gizmos3D* gizmos_3d = nullptr;
   ReferenceImages* reference_image_container = nullptr;
   // "MouseGuideContainer": the two mouse guides (vertical, horizontal).
   QObject* mouse_guide_container = nullptr;

@@ -28,6 +28,7 @@ class CanvasOverlay : public QObject {
     CROP,
     GUIDES,
     MOUSE_GUIDES,
+    GIZMOS_3D,
     MEASUREMENTS,
     LAYER_COUNT
   };

@@ -170,7 +170,7 @@ void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect, 
   _canvas->color_index->paint(painter, *project, _camera->zoom().x(), t, visible);
   // The mouse guides move with every pointer motion: they go over the kept copy with the tools.
   paint_layers(CanvasOverlay::PIXEL_GRID, CanvasOverlay::GUIDES);
-  paint_layers(CanvasOverlay::MEASUREMENTS, CanvasOverlay::MEASUREMENTS);
+  paint_layers(CanvasOverlay::GIZMOS_3D, CanvasOverlay::MEASUREMENTS);
 }
 
 void CanvasView::_render_tools(QPainter& painter) {
