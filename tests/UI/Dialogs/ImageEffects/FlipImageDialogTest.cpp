@@ -320,3 +320,42 @@ TEST_F(FlipImageDialogTest, AnIndexedCelReDerivesItsIndices) {
   EXPECT_EQ(cel_image.image.pixelColor(0, 0), QColor(255, 0, 0));
   Palettes::instance().select_palette(nullptr);
 }
+
+// With all projects as scope each project re-derives its own tilemap cels and records its own step.
+TEST_F(FlipTilemapTest, EveryProjectOfTheScopeReDerivesItsTilesInItsOwnHistory) {
+  add_layer();
+  draw(0, {0, 0});
+  const auto first = project;
+  const auto first_tileset = tileset;
+  project = model_test::make_project(1, "", QSize(8, 4));
+  tileset = std::make_shared<TileSetCustom>(QSize(4, 4));
+  Global::instance().projects.append(project);
+  add_layer();
+  draw(0, {1, 0});
+  const auto second = project;
+  const QImage tile = tileset->tile_image(1).copy();
+  ASSERT_EQ(first_tileset->tile_image(1), tile);
+  TileMapCelInterface::tile_editing_mode = TileMapCelInterface::MANUAL;
+  FlipImageDialog dialog;
+  dialog.affect = ImageEffect::ALL_PROJECTS;
+  dialog.flip_horizontal()->setChecked(true);
+  dialog.reapply();
+  scheduler.drain();
+  for (const auto& [p, t, from, to] : {std::tuple(first, first_tileset, QPoint(0, 0), QPoint(4, 0)),
+                                       std::tuple(second, tileset, QPoint(4, 0), QPoint(0, 0))}) {
+    project = p;
+    EXPECT_EQ(index_at(0, from), 0);
+    const int mirrored = index_at(0, to);
+    ASSERT_GT(mirrored, 0);
+    EXPECT_EQ(t->tile_image(mirrored), ImageOps::flip_x(tile));
+    EXPECT_EQ(p->undo_redo->get_history_count(), 2) << "the drawing and the flip";
+  }
+  ASSERT_TRUE(second->undo_redo->undo());
+  scheduler.drain();
+  EXPECT_EQ(index_at(0, {4, 0}), 1);
+  EXPECT_EQ(index_at(0, {0, 0}), 0);
+  EXPECT_EQ(tileset->tile_image(1), tile);
+  project = first;
+  EXPECT_GT(index_at(0, {4, 0}), 0) << "the other project keeps its flip";
+  EXPECT_EQ(first->undo_redo->get_history_count(), 2);
+}
