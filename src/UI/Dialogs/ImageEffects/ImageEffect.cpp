@@ -305,7 +305,8 @@ void ImageEffect::_commit_cels(Project* project,
     if (!commit_action(*image, project)) {
       ++_failures;
     } else {
-      cel->update_texture();
+      // Without live tile mirroring: the undo step re-derives the tiles, with MANUAL as AUTO.
+      cel->update_texture(true);
     }
   }
 }

@@ -10,6 +10,11 @@
 
 #include "../../../Classes/ModelTestUtil.h"
 #include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/CelTileMap.h"
+#include "Classes/Edits/PixelEdit.h"
+#include "Classes/Layers/LayerTileMap.h"
+#include "Classes/TileSetCustom.h"
+#include "Platform/FrameScheduler.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
@@ -206,4 +211,104 @@ TEST_F(SizeDialogsTest, OpeningConfirmsAPendingSelectionTransform) {
   EXPECT_EQ(confirmed, 2);
   Global::instance().selection = previous;
   fake.confirm = nullptr;
+}
+
+namespace {
+
+// An 8 x 4 canvas over a tileset of 4 x 4 tiles: a tilemap layer whose first cell was drawn
+// (a colour with a white top-left pixel) and a place-only layer showing that tile in its first cell.
+class SizeDialogsTilemapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_test::reset_global();
+    TileMapCelInterface::tile_editing_mode = TileMapCelInterface::AUTO;
+    project = model_test::make_project(1, "", QSize(8, 4));
+    tileset = std::make_shared<TileSetCustom>(QSize(4, 4));
+    for (bool place_only : {false, true}) {
+      auto layer = std::make_shared<LayerTileMap>(project.get(), tileset);
+      layer->index = project->layers.size();
+      layer->place_only_mode = place_only;
+      project->layers.append(layer);
+      auto new_cel = layer->new_empty_cel();
+      layer->pass_variables_to_cel(*static_cast<CelTileMap*>(new_cel.get()));
+      project->frames[0]->cels.append(new_cel);
+    }
+    Global::instance().projects.append(project);
+    Global::instance().set_current_project(project);
+    PixelEdit edit(*project, "Draw", {project->frames[0]->cels[0]});
+    QImage& image = cel(0).image()->image;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) image.setPixelColor(x, y, x + y == 0 ? QColor(Qt::white) : QColor(100, 0, 0));
+    edit.commit();
+    cel(1).set_index(QPoint(0, 0), 1);
+    scheduler.drain();
+  }
+  void TearDown() override { model_test::reset_global(); }
+  CelTileMap& cel(int layer) { return *static_cast<CelTileMap*>(project->frames[0]->cels[layer].get()); }
+  int index_at(int layer, QPoint pixel) { return cel(layer).get_cell_at(cel(layer).get_cell_position(pixel)).index; }
+  QColor colour(int layer, QPoint pixel) { return cel(layer).image()->image.pixelColor(pixel); }
+  void expect_start() {
+    EXPECT_EQ(project->size(), QSize(8, 4));
+    for (int l : {0, 1}) {
+      EXPECT_EQ(index_at(l, {0, 0}), 1);
+      EXPECT_EQ(index_at(l, {4, 0}), 0);
+      EXPECT_EQ(colour(l, {0, 0}), QColor(Qt::white));
+      EXPECT_EQ(cel(l).get_tile_size(), QSize(4, 4));
+    }
+  }
+
+  FrameScheduler scheduler;
+  std::shared_ptr<Project> project;
+  std::shared_ptr<TileSetCustom> tileset;
+};
+
+}  // namespace
+
+// The cells move with the content, also the place-only ones, whose own tile size stays.
+TEST_F(SizeDialogsTilemapTest, ResizingTheCanvasCarriesTheCellsWithTheContent) {
+  ResizeCanvas dialog;
+  dialog.show();
+  dialog.width_value()->setValue(12);
+  dialog.x_offset()->setValue(2);
+  dialog.accept();
+  scheduler.drain();
+  ASSERT_EQ(project->size(), QSize(12, 4));
+  for (int l : {0, 1}) {
+    SCOPED_TRACE(l);
+    EXPECT_EQ(colour(l, {2, 0}), QColor(Qt::white));
+    EXPECT_EQ(colour(l, {0, 0}).alpha(), 0);
+    EXPECT_EQ(index_at(l, {2, 0}), 1);
+    EXPECT_EQ(index_at(l, {5, 3}), 1) << "the cell starts at the content";
+    EXPECT_EQ(index_at(l, {6, 0}), 0);
+    EXPECT_EQ(cel(l).get_tile_size(), QSize(4, 4));
+  }
+  EXPECT_EQ(tileset->tile_count(), 2);
+  ASSERT_TRUE(project->undo_redo->undo());
+  scheduler.drain();
+  expect_start();
+}
+
+// Scaling doubles the shared tiles once; the place-only cel's own tile size follows.
+TEST_F(SizeDialogsTilemapTest, ScalingTheImageScalesTheTilesAndThePlaceOnlyTileSize) {
+  ScaleImage dialog;
+  dialog.show();
+  dialog.width_value()->setValue(16);
+  ASSERT_EQ(dialog.height_value()->value(), 8);
+  dialog.accept();
+  scheduler.drain();
+  ASSERT_EQ(project->size(), QSize(16, 8));
+  EXPECT_EQ(tileset->tile_size, QSize(8, 8));
+  EXPECT_EQ(tileset->tile_count(), 2);
+  for (int l : {0, 1}) {
+    SCOPED_TRACE(l);
+    EXPECT_EQ(cel(l).get_tile_size(), QSize(8, 8));
+    EXPECT_EQ(index_at(l, {7, 7}), 1);
+    EXPECT_EQ(index_at(l, {8, 0}), 0);
+    EXPECT_EQ(colour(l, {1, 1}), QColor(Qt::white));
+    EXPECT_EQ(colour(l, {2, 2}), QColor(100, 0, 0));
+  }
+  ASSERT_TRUE(project->undo_redo->undo());
+  scheduler.drain();
+  expect_start();
+  EXPECT_EQ(tileset->tile_size, QSize(4, 4));
 }
