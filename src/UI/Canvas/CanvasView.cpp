@@ -173,7 +173,7 @@ void CanvasView::_render_under_tools(QPainter& painter, const QRect& view_rect, 
   paint_layers(CanvasOverlay::GIZMOS_3D, CanvasOverlay::MEASUREMENTS);
 }
 
-void CanvasView::_render_tools(QPainter& painter) {
+void CanvasView::_render_tools(QPainter& painter, const QRegion& region) {
   Global& g = Global::instance();
   if (!_canvas || !g.current_project()) return;
   const QRect painted = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & rect() : rect();
@@ -191,6 +191,8 @@ void CanvasView::_render_tools(QPainter& painter) {
     view.canvas_to_view = _camera->canvas_transform();
     view.viewport = rect();
     view.view_rect = painted;
+    // The mouse guides copy their cached strips only into the repainted rectangles.
+    if (region.rectCount() > 1) view.region = region & painted;
     view.camera_index = _camera->index;
     for (CanvasOverlay* overlay : mouse_guides) {
       if (overlay->is_visible()) overlay->paint(painter, view);
@@ -252,7 +254,7 @@ void CanvasView::render_region(QPainter& painter, const QRegion& region) {
     painter.setClipRegion(region, Qt::IntersectClip);
     painter.drawImage(QPointF(0, 0), _under_tools);
   }
-  _render_tools(painter);
+  _render_tools(painter, region);
   painter.restore();
 }
 

@@ -54,7 +54,8 @@ class CanvasView : public QWidget {
  private:
   void _input(QEvent* event, QPointF position, bool pointer);
   void _render_under_tools(QPainter& painter, const QRect& view_rect, const QRegion& region = QRegion());
-  void _render_tools(QPainter& painter);
+  // region: what is repainted when it is not all of the painter's clip bounds.
+  void _render_tools(QPainter& painter, const QRegion& region = QRegion());
   // View pixels that cover a region of canvas pixels, with room for hairlines on its edges.
   QRegion _to_view(const QList<QRect>& canvas_rects) const;
   void _repaint(const QRegion& region, bool changed);

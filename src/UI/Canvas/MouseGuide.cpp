@@ -1,6 +1,8 @@
 #include "UI/Canvas/MouseGuide.h"
 
 #include <QEvent>
+#include <QPaintDevice>
+#include <QPainter>
 #include <cmath>
 
 #include "Classes/Project.h"
@@ -65,7 +67,86 @@ bool MouseGuide::input(QEvent* event, QPointF canvas_position) {
   return false;
 }
 
-void MouseGuide::paint(QPainter& painter, const View& view) {
+void MouseGuide::paint_direct(QPainter& painter, const View& view) {
   if (!shown || !Global::instance().show_mouse_guides || points.size() < 2) return;
   Guide::stroke_line(painter, view, QLineF(points[0], points[1]), default_color, width, true);
+}
+
+const QImage& MouseGuide::_strip_image(int length, const QLineF& v, double across, int thickness) {
+  const double anchor = type == HORIZONTAL ? v.x1() : v.y1();
+  const QRgb rgba = default_color.rgba();
+  for (int i = 0; i < _strips.size(); ++i) {
+    const Strip& s = _strips[i];
+    if (s.length == length && s.anchor == anchor && s.across == across && s.width == width &&
+        s.color == rgba && s.image.height() == (type == HORIZONTAL ? thickness : length)) {
+      if (i != 0) _strips.move(i, 0);
+      return _strips[0].image;
+    }
+  }
+  Strip s{length, anchor, across, width, rgba, QImage()};
+  const bool flat = type == HORIZONTAL;
+  s.image = QImage(flat ? length : thickness, flat ? thickness : length, QImage::Format_ARGB32_Premultiplied);
+  s.image.fill(Qt::transparent);
+  {
+    // The same laying as on the view, on a line moved by whole pixels across itself only: the
+    // dots along it keep their exact coordinates, and whole-pixel moves rasterise alike.
+    QPainter p(&s.image);
+    View local;
+    local.viewport = s.image.rect();
+    local.view_rect = local.viewport;
+    const QLineF line = flat ? QLineF(v.x1(), across, v.x2(), across) : QLineF(across, v.y1(), across, v.y2());
+    Guide::stroke_line(p, local, line, default_color, width, true);
+  }
+  _strips.prepend(std::move(s));
+  while (_strips.size() > 4) _strips.removeLast();
+  return _strips[0].image;
+}
+
+void MouseGuide::paint(QPainter& painter, const View& view) {
+  if (!shown || !Global::instance().show_mouse_guides || points.size() < 2) return;
+  const QTransform& t = view.canvas_to_view;
+  const QLineF v(t.map(points[0]), t.map(points[1]));
+  const bool flat = type == HORIZONTAL;
+  const bool along_axis = flat ? v.dy() == 0 && v.dx() != 0 : v.dx() == 0 && v.dy() != 0;
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (!along_axis || default_color.alpha() != 255 || dpr != 1.0 || view.viewport.isEmpty() ||
+      view.viewport.topLeft() != QPoint(0, 0) || !std::isfinite(width) || width <= 0 || width > 64) {
+    paint_direct(painter, view);
+    return;
+  }
+  // The line as the direct path lays it: from its first mapped end, across the view.
+  const double c = flat ? v.y1() : v.x1();
+  const int thickness = int(std::ceil(width)) + 4;
+  const double first = std::floor(c - width / 2) - 2;
+  if (!std::isfinite(first) || std::abs(first) > 1e6) return;
+  const int at = int(first);
+  const int length = flat ? view.viewport.width() : view.viewport.height();
+  const QRect strip = flat ? QRect(0, at, length, thickness) : QRect(at, 0, thickness, length);
+  const QRect painted = (view.view_rect.isEmpty() ? view.viewport : view.view_rect) & strip;
+  if (painted.isEmpty()) return;
+  // The direct path's dots run from the far end; reversed ends lay the same squares.
+  const double from = flat ? std::min(v.x1(), v.x2()) : std::min(v.y1(), v.y2());
+  const double to = flat ? std::max(v.x1(), v.x2()) : std::max(v.y1(), v.y2());
+  if (from > -width - 2 || to < length + width + 2) {
+    // An end inside the view (never for these lines, kept exact anyway).
+    paint_direct(painter, view);
+    return;
+  }
+  const QImage& image = _strip_image(length, v, c - at, thickness);
+  painter.save();
+  painter.resetTransform();
+  const QPoint origin = strip.topLeft();
+  auto copy = [&](const QRect& r) {
+    const QRect part = r & painted;
+    if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part.translated(-origin));
+  };
+  if (view.region.isEmpty()) {
+    copy(painted);
+  } else {
+    // The pieces lie inside the repainted rectangles, which are the painter's clip: copied
+    // without it, so that a tall piece is one plain blit rather than a clipped span per row.
+    painter.setClipping(false);
+    for (const QRect& r : view.region) copy(r);
+  }
+  painter.restore();
 }

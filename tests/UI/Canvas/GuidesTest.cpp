@@ -553,3 +553,66 @@ TEST_F(GuidesTest, RulerTicksFollowTheZoomAndReachLeftOfTheCanvas) {
   view->camera()->set_zoom(QPointF(0, 0));
   EXPECT_TRUE(ruler.ticks().isEmpty() || view->camera()->zoom().x() > 0);
 }
+
+// The cached strips copied into the repainted rectangles give the pixels the dot-by-dot laying
+// gives under the same clip, at fractional offsets and zooms, for regions of strips and the whole
+// view, and again when a strip laid earlier is reused.
+TEST_F(GuidesTest, MouseGuideStripsPaintTheSamePixelsAsLayingEachDot) {
+  auto lines = canvas->mouse_guide_container->findChildren<MouseGuide*>();
+  ASSERT_EQ(lines.size(), 2);
+  g.show_mouse_guides = true;
+  struct Case {
+    double zoom;
+    QPointF offset;
+    QList<QPointF> pointer;
+  } cases[] = {{1, {32.3, 32.3}, {{10.2, 20.7}, {11.6, 20.2}, {10.2, 20.7}}},
+               {4, {32, 32}, {{0.2, 63.7}, {63.6, 0.1}}},
+               {1.37, {20.11, 40.73}, {{5.3, 5.8}, {40.4, 33.3}, {5.3, 5.8}}},
+               {500, {10.3, 12.7}, {{10.2, 12.8}, {10.7, 12.3}}},
+               {0.31, {3.3, 7.9}, {{1.4, 62.6}}}};
+  const QSize size(640, 480);
+  for (const Case& c : cases) {
+    view->camera()->set_zoom(QPointF(c.zoom, c.zoom));
+    view->camera()->set_offset(c.offset);
+    const QTransform t = view->camera()->canvas_transform();
+    for (const QPointF& at : c.pointer) {
+      SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " at " << at.x() << "," << at.y());
+      QMouseEvent e = mouse(QEvent::MouseMove, Qt::NoButton);
+      for (MouseGuide* line : lines) line->input(&e, at);
+      ASSERT_TRUE(lines[0]->shown);
+      const QPointF v = t.map(at);
+      // The strips a motion repaints (with a changed square), and the whole view.
+      QRegion strips = QRegion(QRect(0, int(v.y()) - 5, 640, 11)) + QRegion(QRect(int(v.x()) - 5, 0, 11, 480)) +
+                       QRegion(QRect(100, 100, 16, 16)) + QRegion(QRect(0, int(v.y()) + 40, 640, 7));
+      for (const QRegion& region : {strips, QRegion(QRect(QPoint(0, 0), size))}) {
+        QImage images[2];
+        for (int way = 0; way < 2; ++way) {
+          images[way] = QImage(size, QImage::Format_ARGB32_Premultiplied);
+          images[way].fill(QColor(40, 60, 80));
+          QPainter painter(&images[way]);
+          painter.setClipRegion(region);
+          painter.setTransform(t);
+          CanvasOverlay::View view_of;
+          view_of.project = project.get();
+          view_of.scale = c.zoom;
+          view_of.canvas_to_view = t;
+          view_of.viewport = QRect(QPoint(0, 0), size);
+          view_of.view_rect = region.boundingRect();
+          if (region.rectCount() > 1) view_of.region = region;
+          for (MouseGuide* line : lines) {
+            if (way == 0)
+              line->paint(painter, view_of);
+            else
+              line->paint_direct(painter, view_of);
+          }
+        }
+        EXPECT_NE(images[1], [&] {
+          QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+          blank.fill(QColor(40, 60, 80));
+          return blank;
+        }());
+        EXPECT_EQ(images[0], images[1]);
+      }
+    }
+  }
+}
