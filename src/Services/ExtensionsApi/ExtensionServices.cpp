@@ -1,12 +1,18 @@
 #include "Services/ExtensionsApi/ExtensionServices.h"
 
 #include "Services/ExtensionsApi/ExtensionsApi.h"
+#include "Services/ExtensionsApi/PaletteAPI.h"
 #include "Services/ExtensionsApi/ProjectAPI.h"
+#include "Services/ExtensionsApi/SelectionAPI.h"
 #include "Services/ExtensionsApi/SignalsAPI.h"
 
 void register_extension_services(ExtensionsApi& api) {
   api.add_sub_interface(QStringLiteral("project"),
                         [](ExtensionApiHandle* handle) { return new ProjectAPI(handle); });
+  api.add_sub_interface(QStringLiteral("selection"),
+                        [](ExtensionApiHandle* handle) { return new SelectionAPI(handle); });
+  api.add_sub_interface(QStringLiteral("palette"),
+                        [](ExtensionApiHandle* handle) { return new PaletteAPI(handle); });
   api.add_sub_interface(QStringLiteral("signals"),
                         [](ExtensionApiHandle* handle) { return new SignalsAPI(handle); });
 }
