@@ -5,6 +5,7 @@
 #include "Services/ExtensionsApi/ProjectAPI.h"
 #include "Services/ExtensionsApi/SelectionAPI.h"
 #include "Services/ExtensionsApi/SignalsAPI.h"
+#include "Services/ExtensionsApi/ToolAPI.h"
 
 void register_extension_services(ExtensionsApi& api) {
   api.add_sub_interface(QStringLiteral("project"),
@@ -13,6 +14,8 @@ void register_extension_services(ExtensionsApi& api) {
                         [](ExtensionApiHandle* handle) { return new SelectionAPI(handle); });
   api.add_sub_interface(QStringLiteral("palette"),
                         [](ExtensionApiHandle* handle) { return new PaletteAPI(handle); });
+  api.add_sub_interface(QStringLiteral("tools"),
+                        [](ExtensionApiHandle* handle) { return new ToolAPI(handle); });
   api.add_sub_interface(QStringLiteral("signals"),
                         [](ExtensionApiHandle* handle) { return new SignalsAPI(handle); });
 }
