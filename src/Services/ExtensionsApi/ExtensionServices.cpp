@@ -1,5 +1,6 @@
 #include "Services/ExtensionsApi/ExtensionServices.h"
 
+#include "Services/ExtensionsApi/ExportImportAPI.h"
 #include "Services/ExtensionsApi/ExtensionsApi.h"
 #include "Services/ExtensionsApi/PaletteAPI.h"
 #include "Services/ExtensionsApi/ProjectAPI.h"
@@ -16,6 +17,10 @@ void register_extension_services(ExtensionsApi& api) {
                         [](ExtensionApiHandle* handle) { return new PaletteAPI(handle); });
   api.add_sub_interface(QStringLiteral("tools"),
                         [](ExtensionApiHandle* handle) { return new ToolAPI(handle); });
+  api.add_sub_interface(QStringLiteral("export"),
+                        [](ExtensionApiHandle* handle) { return new ExportAPI(handle); });
+  api.add_sub_interface(QStringLiteral("import"),
+                        [](ExtensionApiHandle* handle) { return new ImportAPI(handle); });
   api.add_sub_interface(QStringLiteral("signals"),
                         [](ExtensionApiHandle* handle) { return new SignalsAPI(handle); });
 }

@@ -5,6 +5,7 @@
 
 #include "HandleExtensions/ExtensionResources.h"
 #include "HandleExtensions/ExtensionRuntime.h"
+#include "Services/ExtensionsApi/ScriptScene.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 #include "UI/Canvas/ToolInterface.h"
 
@@ -24,29 +25,11 @@ QString ScriptTool::resolve_scene_path(const QString& extension_name, const QStr
 
 ScriptTool::ScriptTool(ExtensionRuntime* runtime, const QString& scene_path) : _runtime(runtime) {
   if (!runtime || !runtime->is_alive()) return;
-  const std::optional<QByteArray> source = runtime->resources().file(scene_path);
-  if (!source) {
-    ScriptValues::error(QStringLiteral("Cannot find the tool scene %1").arg(scene_path));
-    return;
-  }
-  QJSEngine* engine = runtime->engine();
-  QString tail = QStringLiteral("\nreturn {");
-  for (const char* hook : kHooks)
-    tail += QStringLiteral("%1: typeof %1 === 'function' ? %1 : undefined,").arg(QLatin1String(hook));
-  tail += QStringLiteral("};\n})");
-  const QJSValue function = engine->evaluate(
-      QStringLiteral("(function (tool, api, console) {") + QString::fromUtf8(*source) + tail, scene_path, 1);
-  QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-  QJSValue hooks =
-      function.isError()
-          ? function
-          : function.call({engine->newQObject(this), engine->globalObject().property(QStringLiteral("api")),
-                           engine->globalObject().property(QStringLiteral("console"))});
-  if (hooks.isError()) {
-    ScriptValues::error(ExtensionRuntime::error_text(hooks));
-    return;
-  }
-  _hooks = hooks;
+  QStringList hooks;
+  for (const char* hook : kHooks) hooks.append(QLatin1String(hook));
+  const QJSValue result = load_script_scene(*runtime, scene_path, this, QStringLiteral("tool"), hooks);
+  if (result.isError()) return;
+  _hooks = result;
   runtime->call(_hooks.property(QStringLiteral("_ready")), {}, "tool _ready");
 }
 

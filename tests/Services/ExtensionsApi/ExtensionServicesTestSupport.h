@@ -48,3 +48,35 @@ class ScriptFixture : public ::testing::Test {
 };
 
 }  // namespace services_test
+
+#include <QTemporaryDir>
+
+#include "HandleExtensions/ExtensionResources.h"
+#include "HandleExtensions/ExtensionRuntime.h"
+#include "Platform/ZipWriter.h"
+
+namespace services_test {
+
+// The engine of one extension whose package holds `files` (paths below its folder).
+struct PackageRuntime {
+  PackageRuntime(const QString& name, const QMap<QString, QByteArray>& files) {
+    const QString path = dir.filePath(name + ".zip");
+    ZipWriter writer(path);
+    writer.add_entry("src/Extensions/" + name + "/extension.json", "{\"name\": \"" + name.toUtf8() + "\"}");
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+      writer.add_entry("src/Extensions/" + name + "/" + it.key(), it.value());
+    EXPECT_TRUE(writer.commit());
+    EXPECT_TRUE(resources.mount_file(path, name).ok);
+    runtime = std::make_unique<ExtensionRuntime>(name, resources);
+  }
+  QJSValue run(const QString& code) {
+    const QJSValue result = runtime->engine()->evaluate(code);
+    EXPECT_FALSE(result.isError()) << code.toStdString() << " -> " << result.toString().toStdString();
+    return result;
+  }
+  QTemporaryDir dir;
+  ExtensionResources resources;
+  std::unique_ptr<ExtensionRuntime> runtime;
+};
+
+}  // namespace services_test
