@@ -1,14 +1,26 @@
 #include "Services/ExtensionsApi/ExtensionServices.h"
 
+#include "Services/ExtensionsApi/DialogAPI.h"
 #include "Services/ExtensionsApi/ExportImportAPI.h"
 #include "Services/ExtensionsApi/ExtensionsApi.h"
+#include "Services/ExtensionsApi/GeneralAPI.h"
+#include "Services/ExtensionsApi/MenuAPI.h"
 #include "Services/ExtensionsApi/PaletteAPI.h"
 #include "Services/ExtensionsApi/ProjectAPI.h"
 #include "Services/ExtensionsApi/SelectionAPI.h"
 #include "Services/ExtensionsApi/SignalsAPI.h"
+#include "Services/ExtensionsApi/ThemeAPI.h"
 #include "Services/ExtensionsApi/ToolAPI.h"
 
 void register_extension_services(ExtensionsApi& api) {
+  api.add_sub_interface(QStringLiteral("general"),
+                        [](ExtensionApiHandle* handle) { return new GeneralAPI(handle); });
+  api.add_sub_interface(QStringLiteral("menu"),
+                        [](ExtensionApiHandle* handle) { return new MenuAPI(handle); });
+  api.add_sub_interface(QStringLiteral("dialog"),
+                        [](ExtensionApiHandle* handle) { return new DialogAPI(handle); });
+  api.add_sub_interface(QStringLiteral("theme"),
+                        [](ExtensionApiHandle* handle) { return new ThemeAPI(handle); });
   api.add_sub_interface(QStringLiteral("project"),
                         [](ExtensionApiHandle* handle) { return new ProjectAPI(handle); });
   api.add_sub_interface(QStringLiteral("selection"),
