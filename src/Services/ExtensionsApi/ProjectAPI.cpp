@@ -36,6 +36,25 @@ bool _is_empty(const Project& project) { return project.frames.isEmpty() || proj
 
 ProjectAPI::ProjectAPI(ExtensionApiHandle* api) : _api(api) {}
 
+QJSValue ProjectAPI::_cel_value(const std::shared_ptr<BaseCel>& cel) {
+  if (!cel) return QJSValue(QJSValue::NullValue);
+  const auto it = _cels.constFind(cel.get());
+  // The same address may hold a newer cel once the old one is gone: the facade says which.
+  if (it != _cels.constEnd()) {
+    auto* handle = qobject_cast<CelHandle*>(it->toQObject());
+    if (handle && handle->cel() == cel) return *it;
+  }
+  if (_cels.size() > 4096) {
+    _cels.removeIf([](const QHash<const BaseCel*, QJSValue>::iterator& entry) {
+      auto* handle = qobject_cast<CelHandle*>(entry.value().toQObject());
+      return !handle || !handle->alive();
+    });
+  }
+  const QJSValue value = ScriptValues::cel(*_api->engine(), cel);
+  _cels.insert(cel.get(), value);
+  return value;
+}
+
 QJSValue ProjectAPI::current_project() const {
   return ScriptValues::project(*_api->engine(), Global::instance().current_project_shared());
 }
@@ -181,7 +200,7 @@ void ProjectAPI::select_cels(const QJSValue& selected_array) {
 QJSValue ProjectAPI::get_current_cel() {
   Project* project = Global::instance().current_project();
   if (!project || _is_empty(*project)) return QJSValue(QJSValue::NullValue);
-  return ScriptValues::cel(*_api->engine(), project->get_current_cel());
+  return _cel_value(project->get_current_cel());
 }
 
 QJSValue ProjectAPI::get_cel_at(const QJSValue& value, int frame, int layer) {
@@ -191,7 +210,7 @@ QJSValue ProjectAPI::get_cel_at(const QJSValue& value, int frame, int layer) {
   layer = std::clamp(layer, 0, int(project->layers.size()) - 1);
   const auto& cels = project->frames[frame]->cels;
   if (layer >= cels.size()) return QJSValue(QJSValue::NullValue);
-  return ScriptValues::cel(*_api->engine(), cels[layer]);
+  return _cel_value(cels[layer]);
 }
 
 void ProjectAPI::set_pixelcel_image(const QJSValue& value, int frame, int layer) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QJSValue>
 #include <QObject>
+#include <memory>
+
+class BaseCel;
 
 class ExtensionApiHandle;
 class Project;
@@ -33,5 +37,10 @@ class ProjectAPI : public QObject {
   Q_INVOKABLE void add_new_layer(int above_layer, const QString& name = QString(), int type = 0);
 
  private:
+  // One facade per cel for this engine: scripts that ask for the same cel again and again (a
+  // loop over get_cel_at) do not make a new object each time.
+  QJSValue _cel_value(const std::shared_ptr<BaseCel>& cel);
+
   ExtensionApiHandle* _api;
+  QHash<const BaseCel*, QJSValue> _cels;
 };

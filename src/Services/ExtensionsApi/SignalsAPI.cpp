@@ -80,7 +80,7 @@ void SignalsAPI::_link(const QString& signal, const QJSValue& callable, bool is_
   QPointer<ExtensionApiHandle> api(_api);
   Relay relay = [api, callable](const QJSValueList& args) {
     if (!api || !api->is_alive()) return;
-    const QJSValue result = QJSValue(callable).call(args);
+    const QJSValue result = callable.call(args);
     if (result.isError())
       ScriptValues::error(QStringLiteral("%1:%2: %3")
                               .arg(result.property(QStringLiteral("fileName")).toString())
