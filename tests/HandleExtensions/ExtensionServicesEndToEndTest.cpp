@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QTabWidget>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/ImageExtended.h"
@@ -13,8 +17,10 @@
 #include "HandleExtensions/ExtensionsTestSupport.h"
 #include "Main/MainTestFixture.h"
 #include "Platform/UndoRedo.h"
+#include "Platform/Widgets/DockableContainer.h"
 #include "Platform/ZipWriter.h"
 #include "Services/Export.h"
+#include "Services/ExtensionsApi/ExtensionApiHandle.h"
 #include "Services/OpenSave.h"
 #include "TestSupport/Screenshots.h"
 #include "TestSupport/TestPaths.h"
@@ -84,6 +90,11 @@ TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
   EXPECT_TRUE(Tools::instance().find_tool("Stamp"));
   const int format = Export::instance().custom_file_formats.value("RED_PNG", -1);
   ASSERT_GE(format, 0);
+  auto* window = static_cast<Main*>(w);
+  const QList<QTabWidget*> stacks = window->main_ui->get_tab_stacks();
+  ASSERT_FALSE(stacks.isEmpty());
+  EXPECT_EQ(stacks.first()->widget(0)->objectName(), "RedPanel") << "first tab of the first panel";
+  EXPECT_TRUE(stacks.first()->widget(0)->isVisible());
   bool has_import = false;
   for (const auto& [name, id] : OpenSave::instance().custom_import_names) has_import |= name == "Red import";
   EXPECT_TRUE(has_import);
@@ -99,6 +110,7 @@ TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
   EXPECT_EQ(pixels.pixelColor(pixels.width() - 1, pixels.height() - 1), QColor(255, 0, 0));
 
   // The screenshot: the File menu open over the window.
+  stacks.first()->setCurrentIndex(0);
   file->popup(w->mapToGlobal(QPoint(10, 30)));
   QCoreApplication::processEvents();
   const QString shots = kavlen_test::screenshot_dir(QDir::temp().filePath("kavlen-screens"));
@@ -136,6 +148,7 @@ TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
   EXPECT_FALSE(ConsoleCapture::has("which are not removed properly"));
   EXPECT_EQ(action(file, "Paint Red"), nullptr);
   EXPECT_FALSE(Tools::instance().find_tool("Stamp"));
+  EXPECT_EQ(window->main_ui->get_panel("RedPanel"), nullptr);
   EXPECT_FALSE(Export::instance().custom_file_formats.contains("RED_PNG"));
 
   // A fixture that leaves its item behind is named.
@@ -145,4 +158,32 @@ TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
   manager->enable_extension(leaky);
   EXPECT_TRUE(ConsoleCapture::has(
       "Extension: leaky contains actons: [\"MenuAPI/add_menu\"] which are not removed properly"));
+}
+
+// A node never added gives both errors; a layout whose root is one tab panel has no place.
+TEST_F(ExtensionServicesEndToEndTest, PanelErrors) {
+  Main* w = shown_window();
+  ASSERT_NE(w, nullptr);
+  QJSEngine engine;
+  auto* handle = new ExtensionApiHandle("panels", &engine, &engine);
+  QJSValue api = engine.newQObject(handle);
+  handle->add_sub_interfaces(api);
+  engine.globalObject().setProperty("api", api);
+  {
+    ConsoleCapture console;
+    engine.evaluate(
+        "var s = api.general.create_value_slider(); s.objectName = 'Loose';"
+        "api.panel.remove_node_from_tab(s);");
+    EXPECT_EQ(ConsoleCapture::lines(),
+              (QStringList{"Tab containing node: Loose not found", "Tab not found"}));
+  }
+  DockableContainer* container = static_cast<Main*>(w)->main_ui;
+  const QStringList names = container->get_panel_names();
+  container->set_layout(
+      QJsonObject{{"root", QJsonObject{{"type", "tabs"}, {"panels", QJsonArray::fromStringList(names)}}}});
+  ConsoleCapture console;
+  engine.evaluate("api.panel.add_node_as_tab(s);");
+  EXPECT_TRUE(ConsoleCapture::has("No suitable tab found for node placement."));
+  EXPECT_EQ(container->get_panel("Loose"), nullptr);
+  EXPECT_TRUE(ExtensionsApi::instance()._action_history.value("panels").isEmpty());
 }

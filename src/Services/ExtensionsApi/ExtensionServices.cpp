@@ -6,6 +6,7 @@
 #include "Services/ExtensionsApi/GeneralAPI.h"
 #include "Services/ExtensionsApi/MenuAPI.h"
 #include "Services/ExtensionsApi/PaletteAPI.h"
+#include "Services/ExtensionsApi/PanelAPI.h"
 #include "Services/ExtensionsApi/ProjectAPI.h"
 #include "Services/ExtensionsApi/SelectionAPI.h"
 #include "Services/ExtensionsApi/SignalsAPI.h"
@@ -19,6 +20,8 @@ void register_extension_services(ExtensionsApi& api) {
                         [](ExtensionApiHandle* handle) { return new MenuAPI(handle); });
   api.add_sub_interface(QStringLiteral("dialog"),
                         [](ExtensionApiHandle* handle) { return new DialogAPI(handle); });
+  api.add_sub_interface(QStringLiteral("panel"),
+                        [](ExtensionApiHandle* handle) { return new PanelAPI(handle); });
   api.add_sub_interface(QStringLiteral("theme"),
                         [](ExtensionApiHandle* handle) { return new ThemeAPI(handle); });
   api.add_sub_interface(QStringLiteral("project"),

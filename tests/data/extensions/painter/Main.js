@@ -1,6 +1,7 @@
 var item_id = -1;
 var export_id = -1;
 var import_id = -1;
+var panel = null;
 
 // Paints the current cel red: one image handed to the project service, one undo step.
 var handler = {
@@ -22,6 +23,8 @@ var exporter = {
 };
 
 function _ready() {
+  panel = api.find_node(scene, 'RedPanel');
+  api.panel.add_node_as_tab(panel);
   item_id = api.menu.add_menu_item(api.menu.FILE, 'Paint Red', handler);
   api.tools.add_tool('Stamp', 'Stamp', 'src/Extensions/painter/Stamp.js');
   export_id = api.export.add_export_option({extension: '.red', description: 'red png'}, exporter, 0, false);
@@ -29,6 +32,7 @@ function _ready() {
 }
 
 function _exit_tree() {
+  api.panel.remove_node_from_tab(panel);
   api.menu.remove_menu_item(api.menu.FILE, item_id);
   api.tools.remove_tool('Stamp');
   api.export.remove_export_option(export_id);
