@@ -4,10 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "HandleExtensions/ExtensionResources.h"
+#include "HandleExtensions/ExtensionRuntime.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
+#include "Services/ExtensionsApi/ScriptTool.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 #include "Services/Global.h"
 #include "Themes/Theme.h"
+#include "Themes/ThemeReader.h"
 #include "Themes/Themes.h"
 
 namespace {
@@ -45,6 +49,39 @@ QString ThemeAPI::color_text(const QColor& c) {
       .arg(c.green(), 2, 16, QLatin1Char('0'))
       .arg(c.blue(), 2, 16, QLatin1Char('0'))
       .arg(c.alpha(), 2, 16, QLatin1Char('0'));
+}
+
+QJSValue ThemeAPI::add_theme(const QString& path) {
+  if (!_api->check_alive("call")) return QJSValue(QJSValue::NullValue);
+  auto* runtime = qobject_cast<ExtensionRuntime*>(_api->parent());
+  const QString resolved = ScriptTool::resolve_scene_path(_api->extension_name(), path);
+  const std::optional<QByteArray> data =
+      runtime && !resolved.isEmpty() ? runtime->resources().file(resolved) : std::nullopt;
+  if (!data) {
+    ScriptValues::error(
+        QStringLiteral("add_theme: %1 is not a file of the extension %2").arg(path, _api->extension_name()));
+    return QJSValue(QJSValue::NullValue);
+  }
+  Themes& themes = Themes::instance();
+  QString error;
+  std::optional<Theme> theme = ThemeReader::read(*data, themes.themes.value(0).get(), &error);
+  if (!theme) {
+    ScriptValues::error(QStringLiteral("add_theme: %1: %2").arg(path, error));
+    return QJSValue(QJSValue::NullValue);
+  }
+  auto shared = std::make_shared<Theme>(std::move(*theme));
+  themes.add_theme(shared);
+  _api->add_action(QStringLiteral("ThemeAPI"), QStringLiteral("add_theme"));
+  return _api->engine()->newQObject(new ThemeHandle(shared));
+}
+
+void ThemeAPI::remove_theme(const QJSValue& value) {
+  if (!_api->check_alive("call")) return;
+  const std::shared_ptr<Theme> theme = _theme_of(value);
+  Themes& themes = Themes::instance();
+  if (!theme || !themes.themes.contains(theme)) return;
+  themes.remove_theme(theme);
+  _api->remove_action(QStringLiteral("ThemeAPI"), QStringLiteral("add_theme"));
 }
 
 QJSValue ThemeAPI::get_theme_colors(const QJSValue& value) {

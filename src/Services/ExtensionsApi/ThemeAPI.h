@@ -28,6 +28,10 @@ class ThemeAPI : public QObject {
  public:
   explicit ThemeAPI(ExtensionApiHandle* api) : _api(api) {}
 
+  // A theme file of the extension's own folder, read like the built-in ones, joins the end of
+  // the list; null when it does not read.
+  Q_INVOKABLE QJSValue add_theme(const QString& path);
+  Q_INVOKABLE void remove_theme(const QJSValue& theme);
   Q_INVOKABLE QJSValue get_theme_colors(const QJSValue& theme);
   Q_INVOKABLE void set_theme_colors(const QJSValue& theme, const QJSValue& data, bool debug_mode = false);
   Q_INVOKABLE int find_theme_index(const QJSValue& theme);

@@ -7,6 +7,7 @@
 #include "Services/ExtensionsApi/ExtensionServicesTestSupport.h"
 #include "Services/ExtensionsApi/MenuAPI.h"
 #include "Services/Global.h"
+#include "TestSupport/TestPaths.h"
 #include "Themes/Theme.h"
 #include "Themes/Themes.h"
 
@@ -179,4 +180,26 @@ TEST_F(ThemeAPITest, DialogShowsErrors) {
                    [&shown](const QString& text) { shown.append(text); });
   run("api.dialog.show_error('Broken')");
   EXPECT_EQ(shown, QStringList{"Broken"});
+}
+
+// A theme file of the package joins the list and leaves it again, one record meanwhile; a path
+// outside the package's folder is refused.
+TEST_F(ThemeAPITest, AddAndRemoveThemes) {
+  QFile blue(kavlen_test::data_path("../../assets/themes/blue.json"));
+  ASSERT_TRUE(blue.open(QIODevice::ReadOnly));
+  services_test::PackageRuntime ext("themer", {{"Sea.json", blue.readAll().replace("\"blue\"", "\"sea\"")}});
+  Themes& themes = Themes::instance();
+  const qsizetype before = themes.themes.size();
+  {
+    ConsoleCapture console;
+    EXPECT_TRUE(ext.run("api.theme.add_theme('src/Extensions/other/Sea.json')").isNull());
+  }
+  ext.run("var sea = api.theme.add_theme('src/Extensions/themer/Sea.json');");
+  ASSERT_EQ(themes.themes.size(), before + 1);
+  EXPECT_EQ(ext.run("sea.name + ' ' + api.theme.find_theme_index(sea)").toString(),
+            QString("sea %1").arg(before));
+  EXPECT_EQ(ExtensionsApi::instance()._action_history.value("themer"), QStringList{"ThemeAPI/add_theme"});
+  ext.run("api.theme.remove_theme(sea); api.theme.remove_theme(sea);");
+  EXPECT_EQ(themes.themes.size(), before);
+  EXPECT_TRUE(ExtensionsApi::instance()._action_history.value("themer").isEmpty());
 }
