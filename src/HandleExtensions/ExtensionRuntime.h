@@ -29,6 +29,7 @@ class ExtensionRuntime : public QObject {
   QJSEngine* engine() const { return _engine; }
   ExtensionApiHandle* api() const { return _api; }
   bool is_alive() const { return _alive; }
+  const ExtensionResources& resources() const { return _resources; }
 
   // Instances the scene at `path` (a resource path) as a child of `parent`, in the extension's
   // node group. Null, after printing why, when the scene does not load or its `_ready` throws.

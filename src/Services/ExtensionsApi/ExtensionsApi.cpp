@@ -5,6 +5,7 @@
 
 #include "Platform/FrameScheduler.h"
 #include "Platform/VariantText.h"
+#include "Services/ExtensionsApi/ExtensionServices.h"
 
 ExtensionsApi& ExtensionsApi::instance() {
   static ExtensionsApi* api = new ExtensionsApi;
@@ -15,6 +16,7 @@ ExtensionsApi::ExtensionsApi() {
   setObjectName(QStringLiteral("ExtensionsApi"));
   if (QCoreApplication* app = QCoreApplication::instance())
     connect(app, &QCoreApplication::aboutToQuit, this, &ExtensionsApi::_exit_tree);
+  register_extension_services(*this);
 }
 
 void ExtensionsApi::add_action(const QString& section, const QString& key, const QString& caller) {

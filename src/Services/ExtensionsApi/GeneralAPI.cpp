@@ -1,0 +1,30 @@
+#include "Services/ExtensionsApi/GeneralAPI.h"
+
+#include <QJSEngine>
+
+#include "Services/ExtensionsApi/ExtensionApiHandle.h"
+#include "Services/ExtensionsApi/ExtensionsApi.h"
+#include "Services/ExtensionsApi/ScriptValues.h"
+#include "Services/Global.h"
+#include "UI/Nodes/ValueSlider.h"
+#include "UI/Nodes/ValueSliderV2.h"
+#include "UI/Nodes/ValueSliderV3.h"
+
+QString GeneralAPI::get_kavlen_version() const { return Global::instance().current_version; }
+
+QJSValue GeneralAPI::get_global() {
+  return ScriptValues::program_object(*_api->engine(), &Global::instance());
+}
+
+QJSValue GeneralAPI::get_canvas() {
+  return ScriptValues::program_object(*_api->engine(), Global::instance().canvas.object());
+}
+
+QJSValue GeneralAPI::get_extensions_node() {
+  return ScriptValues::program_object(*_api->engine(), ExtensionsApi::instance().extensions_node.data());
+}
+
+// New widgets without a parent: the engine owns them until a script puts them in a scene.
+QJSValue GeneralAPI::create_value_slider() { return _api->engine()->newQObject(new ValueSlider()); }
+QJSValue GeneralAPI::create_value_slider_v2() { return _api->engine()->newQObject(new ValueSliderV2()); }
+QJSValue GeneralAPI::create_value_slider_v3() { return _api->engine()->newQObject(new ValueSliderV3()); }

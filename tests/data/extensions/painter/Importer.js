@@ -1,0 +1,1 @@
+function initiate_import(path, image) { console.log('red import of ' + path); }
