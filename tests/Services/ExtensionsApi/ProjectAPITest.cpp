@@ -180,7 +180,7 @@ TEST_F(ProjectAPITest, SetPixelcelImageRefusesOtherCels) {
   auto tilemap = std::make_shared<LayerTileMap>(&project());
   tilemap->index = 2;
   project().layers.append(tilemap);
-  project().frames[0]->cels.append(std::make_shared<CelTileMap>(ImageExtended::create_custom(8, 8)));
+  project().frames[0]->cels.append(std::make_shared<CelTileMap>(tilemap->tileset, ImageExtended::create_custom(8, 8)));
   const int steps = project().undo_redo->get_history_count();
   for (int layer : {1, 2, 7}) {
     ConsoleCapture console;
