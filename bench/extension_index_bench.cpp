@@ -40,12 +40,12 @@ QStringList index_lines(int count) {
 void BM_ReadAndOrderIndex(benchmark::State& state) {
   const QStringList lines = index_lines(kavlen_bench::size(int(state.range(0))));
   for (auto _ : state) {
-    QStringList names;
+    ExtensionIndex::SortedNames names;
     QStringList tags;
     for (const QString& line : lines) {
       const ExtensionIndex::Line read = ExtensionIndex::read_line(line);
       if (read.kind != ExtensionIndex::Line::EXTENSION) continue;
-      ExtensionIndex::insert_sorted(names, read.info.value(QStringLiteral("name")).toString());
+      names.insert(read.info.value(QStringLiteral("name")).toString());
       for (const QString& tag : read.info.value(QStringLiteral("tags")).toStringList()) {
         const auto it = std::lower_bound(tags.begin(), tags.end(), tag);
         if (it == tags.end() || *it != tag) ExtensionIndex::insert_sorted(tags, tag);

@@ -281,7 +281,7 @@ void ExtensionExplorer::_on_StoreInformation_request_completed() {
 void ExtensionExplorer::process_line(const QString& line) {
   const ExtensionIndex::Line read = ExtensionIndex::read_line(line);
   if (read.kind == ExtensionIndex::Line::EXTENSION) {
-    add_entry(read.info);
+    add_entry(read.info.to_map());
   } else if (read.kind == ExtensionIndex::Line::ADDRESS && !_redirects.contains(read.address)) {
     _redirects.append(read.address);
   }
@@ -290,7 +290,7 @@ void ExtensionExplorer::process_line(const QString& line) {
 void ExtensionExplorer::add_entry(const QVariantMap& info) {
   auto* entry = new ExtensionEntry(_network, _manager, _content);
   const QString name = info.value(QStringLiteral("name")).toString();
-  const int position = ExtensionIndex::insert_sorted(_extension_name_sorter, name);
+  const int position = _extension_name_sorter.insert(name);
   static_cast<QBoxLayout*>(_content->layout())->insertWidget(position, entry);
   entry->set_info(info, _extension_path);
   _search->add_new_tags(info.value(QStringLiteral("tags")).toStringList());

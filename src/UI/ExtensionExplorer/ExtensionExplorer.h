@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "UI/ExtensionExplorer/ExtensionIndex.h"
+
 class CustomRepositoryLinks;
 class ExtensionEntry;
 class ExtensionManager;
@@ -42,7 +44,7 @@ class ExtensionExplorer : public QWidget {
   int _custom_links_remaining = -1;
   QStringList _redirects;
   QStringList _faulty_custom_links;
-  QStringList _extension_name_sorter;
+  ExtensionIndex::SortedNames _extension_name_sorter;
 
   void _on_explore_pressed();
   void _on_Store_about_to_show() { fetch_repositories(); }

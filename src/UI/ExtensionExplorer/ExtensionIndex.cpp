@@ -1,6 +1,7 @@
 #include "UI/ExtensionExplorer/ExtensionIndex.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Classes/Project.h"
 #include "Platform/VariantText.h"
@@ -32,10 +33,10 @@ ExtensionIndex::Line ExtensionIndex::read_line(const QString& raw) {
   // The notation allows blanks around a value, so the line is parsed as it stands.
   const QStringView line = QStringView(raw).trimmed();
   if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) return out;
-  const VariantText::Result r = VariantText::parse(raw, line_limits());
+  VariantText::Result r = VariantText::parse(raw, line_limits());
   if (r.ok() && r.value.metaType().id() == QMetaType::QVariantList) {
     out.kind = Line::EXTENSION;
-    out.info = parse_extension_data(*static_cast<const QVariantList*>(r.value.constData()));
+    out.info = parse_extension_data(std::move(*static_cast<QVariantList*>(r.value.data())));
     return out;
   }
   QString text;
@@ -53,36 +54,91 @@ ExtensionIndex::Line ExtensionIndex::read_line(const QString& raw) {
   return out;
 }
 
-QVariantMap ExtensionIndex::parse_extension_data(const QVariantList& raw_data) {
-  // The known keys in their map order: each line fills its places, and the map is then built from
-  // the front without searching.
+namespace {
+
+// The known keys in map order.
+const QString& key_text(int slot) {
   static const QString keys[] = {"description", "download_link", "name",      "readme",
                                  "sha256",      "tags",          "thumbnail", "version"};
-  constexpr int kTags = 5;
-  QVariant values[8];
-  for (const QVariant& element : raw_data) {
+  return keys[slot];
+}
+constexpr int kTags = 5;
+
+// Where a key goes, found by its length first: every element of every line asks.
+int key_slot(QStringView key) {
+  switch (key.size()) {
+    case 4:
+      return key == u"name" ? 2 : key == u"tags" ? kTags : -1;
+    case 6:
+      return key == u"readme" ? 3 : key == u"sha256" ? 4 : -1;
+    case 7:
+      return key == u"version" ? 7 : -1;
+    case 9:
+      return key == u"thumbnail" ? 6 : -1;
+    case 11:
+      return key == u"description" ? 0 : -1;
+    case 13:
+      return key == u"download_link" ? 1 : -1;
+    default:
+      return -1;
+  }
+}
+
+const QVariantList& as_list(const QVariant& v) { return *static_cast<const QVariantList*>(v.constData()); }
+
+}  // namespace
+
+const QVariant& ExtensionIndex::Info::slot_value(int slot) const {
+  static const QVariant none;
+  if (slot == kTags) return _tags;
+  return _at[slot] < 0 ? none : as_list(_raw[_at[slot]])[1];
+}
+
+bool ExtensionIndex::Info::isEmpty() const {
+  for (int i = 0; i < KEYS; ++i) {
+    if (slot_value(i).isValid()) return false;
+  }
+  return true;
+}
+
+QVariant ExtensionIndex::Info::value(const QString& key) const {
+  const int slot = key_slot(key);
+  return slot < 0 ? QVariant() : slot_value(slot);
+}
+
+QVariantMap ExtensionIndex::Info::to_map() const {
+  QVariantMap map;
+  for (int i = 0; i < KEYS; ++i) {
+    const QVariant& v = slot_value(i);
+    if (v.isValid()) map.insert(map.cend(), key_text(i), v);
+  }
+  return map;
+}
+
+ExtensionIndex::Info ExtensionIndex::parse_extension_data(QVariantList raw_data) {
+  // Non-list elements, non-text keys, keys without a value and unknown keys are skipped; a later
+  // element of a key wins, and a null value leaves the key out.
+  Info info;
+  const qsizetype n = std::min<qsizetype>(raw_data.size(), std::numeric_limits<qint16>::max());
+  for (qsizetype e = 0; e < n; ++e) {
+    const QVariant& element = raw_data[e];
     if (element.metaType().id() != QMetaType::QVariantList) continue;
-    const QVariantList& item = *static_cast<const QVariantList*>(element.constData());
+    const QVariantList& item = as_list(element);
     if (item.size() < 2 || item.first().metaType().id() != QMetaType::QString) continue;
-    const QString& key = *static_cast<const QString*>(item.first().constData());
-    const auto it = std::lower_bound(std::begin(keys), std::end(keys), key);
-    if (it == std::end(keys) || *it != key) continue;
-    const int slot = int(it - std::begin(keys));
-    if (slot == kTags) {
-      QStringList tags;
-      for (qsizetype i = 1; i < item.size(); ++i) {
-        if (item[i].metaType().id() == QMetaType::QString)
-          tags.append(capitalize(*static_cast<const QString*>(item[i].constData())));
-      }
-      values[slot] = tags;
-    } else {
-      values[slot] = item[1];
+    const int slot = key_slot(*static_cast<const QString*>(item.first().constData()));
+    if (slot >= 0) info._at[slot] = qint16(e);
+  }
+  if (info._at[kTags] >= 0) {
+    const QVariantList& item = as_list(raw_data[info._at[kTags]]);
+    QStringList tags;
+    tags.reserve(item.size() - 1);
+    for (qsizetype i = 1; i < item.size(); ++i) {
+      if (item[i].metaType().id() == QMetaType::QString)
+        tags.append(capitalize(*static_cast<const QString*>(item[i].constData())));
     }
+    info._tags = std::move(tags);
   }
-  QVariantMap info;
-  for (int i = 0; i < 8; ++i) {
-    if (values[i].isValid()) info.insert(info.cend(), keys[i], std::move(values[i]));
-  }
+  info._raw = std::move(raw_data);
   return info;
 }
 
@@ -138,4 +194,30 @@ int ExtensionIndex::insert_sorted(QStringList& sorted, const QString& value) {
   const int position = int(it - sorted.begin());
   sorted.insert(position, value);
   return position;
+}
+
+int ExtensionIndex::SortedNames::insert(const QString& value) {
+  // The first block whose last text is not below `value` holds its place; past all of them, the
+  // last block does.
+  auto block = std::lower_bound(_blocks.begin(), _blocks.end(), value,
+                                [](const QStringList& b, const QString& v) { return b.last() < v; });
+  if (block == _blocks.end()) {
+    if (_blocks.empty()) _blocks.emplace_back();
+    block = _blocks.end() - 1;
+  }
+  qsizetype position = 0;
+  for (auto b = _blocks.begin(); b != block; ++b) position += b->size();
+  position += insert_sorted(*block, value);
+  if (block->size() > MAX_BLOCK) {
+    QStringList upper = block->mid(MAX_BLOCK / 2);
+    block->resize(MAX_BLOCK / 2);
+    _blocks.insert(block + 1, std::move(upper));
+  }
+  return int(position);
+}
+
+QStringList ExtensionIndex::SortedNames::to_list() const {
+  QStringList all;
+  for (const QStringList& b : _blocks) all.append(b);
+  return all;
 }

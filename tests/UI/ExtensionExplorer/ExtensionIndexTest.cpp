@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Services/ExtensionManager.h"
+#include "Platform/VariantText.h"
 #include "Services/Global.h"
 #include "UI/ExtensionExplorer/Entry/ExtensionEntry.h"
 #include "UI/ExtensionExplorer/ExtensionIndex.h"
@@ -95,6 +96,65 @@ TEST(ExtensionIndex, LinesOfAnIndex) {
   EXPECT_EQ(ExtensionIndex::read_line(QString(40, '[') + QString(40, ']')).kind, Line::IGNORED);
 }
 
+namespace {
+
+// The keys of a line as a dictionary built element by element, the way they were read before the
+// keys were taken in place: later elements win, a null value leaves its key out.
+QVariantMap keys_built_one_by_one(const QVariantList& raw) {
+  const QStringList known = {"description", "download_link", "name",      "readme",
+                             "sha256",      "tags",          "thumbnail", "version"};
+  QVariantMap info;
+  for (const QVariant& element : raw) {
+    if (element.metaType().id() != QMetaType::QVariantList) continue;
+    const QVariantList item = element.toList();
+    if (item.size() < 2 || item.first().metaType().id() != QMetaType::QString) continue;
+    const QString key = item.first().toString();
+    if (!known.contains(key)) continue;
+    QVariant value = item[1];
+    if (key == "tags") {
+      QStringList tags;
+      for (qsizetype i = 1; i < item.size(); ++i) {
+        if (item[i].metaType().id() == QMetaType::QString) tags.append(ExtensionIndex::capitalize(item[i].toString()));
+      }
+      value = tags;
+    }
+    if (value.isValid()) {
+      info.insert(key, value);
+    } else {
+      info.remove(key);
+    }
+  }
+  return info;
+}
+
+}  // namespace
+
+TEST(ExtensionIndex, KeysReadInPlaceMatchADictionaryBuiltPerElement) {
+  const char* lines[] = {
+      "[[\"name\", \"a\"], [\"version\", 1.5], [\"sha256\", \"ab\"], [\"description\", \"d\"], [\"readme\", "
+      "\"https://x/r\"], [\"thumbnail\", \"https://x/t.png\"], [\"download_link\", \"https://x/a.zip\"], "
+      "[\"tags\", \"pixel_art\", \"ui_theme\"]]",
+      "[[\"name\", \"a\"], [\"name\", null]]",
+      "[[\"version\", null], [\"version\", \"2\"]]",
+      "[[\"tags\", \"one\"], [\"tags\"], [\"tags\", 1, null]]",
+      "[[\"tags\", \"one\"], [\"tags\", \"two_words\", \"ThreeWords\"]]",
+      "[[\"Name\", \"a\"], [\"names\", \"b\"], [\"nam\", \"c\"], [\"sha257\", \"d\"], [\"\", 1], [null, 2]]",
+      "[[\"name\", [1, {\"k\": Vector2i(1, 2)}]], [\"readme\", Color(1, 0, 0, 1)], [\"thumbnail\", true]]",
+      "[{\"name\": \"a\"}, \"name\", [\"download_link\", \"x\", \"y\"], [[\"name\", \"b\"]]]",
+      "[]",
+  };
+  for (const char* text : lines) {
+    SCOPED_TRACE(text);
+    const Line got = ExtensionIndex::read_line(QString::fromUtf8(text));
+    ASSERT_EQ(got.kind, Line::EXTENSION);
+    const QVariantMap expected = keys_built_one_by_one(VariantText::parse(QString::fromUtf8(text)).value.toList());
+    EXPECT_EQ(got.info.to_map(), expected);
+    EXPECT_EQ(got.info.isEmpty(), expected.isEmpty());
+    for (const QString key : {"name", "version", "tags", "sha256", "readme", "nam", "Tags"})
+      EXPECT_EQ(got.info.value(key), expected.value(key)) << key.toStdString();
+  }
+}
+
 TEST(ExtensionIndex, AddressesNamesAndVersions) {
   struct UrlCase {
     const char* url;
@@ -122,6 +182,27 @@ TEST(ExtensionIndex, AddressesNamesAndVersions) {
     positions.append(ExtensionIndex::insert_sorted(sorted, name));
   EXPECT_EQ(sorted, (QStringList{"", "a", "b", "b", "c"}));
   EXPECT_EQ(positions, (QList<int>{0, 0, 2, 1, 0}));
+}
+
+TEST(ExtensionIndex, BlockedNamesGoWhereOneSortedListPutsThem) {
+  // Runs rising, falling, repeated and scattered, long enough to split blocks many times.
+  QStringList sequence;
+  for (int i = 0; i < 700; ++i) sequence.append(QStringLiteral("r%1").arg(i, 4, 10, QChar('0')));
+  for (int i = 700; i > 0; --i) sequence.append(QStringLiteral("f%1").arg(i, 4, 10, QChar('0')));
+  for (int i = 0; i < 600; ++i) sequence.append(QStringLiteral("same"));
+  for (int i = 0; i < 1500; ++i) sequence.append(QString::number((i * 7919) % 1009));
+  sequence.append({"", "", "zzz", "r0350"});
+
+  QStringList one_list;
+  ExtensionIndex::SortedNames blocked;
+  for (const QString& name : sequence) {
+    const int expected = ExtensionIndex::insert_sorted(one_list, name);
+    ASSERT_EQ(blocked.insert(name), expected) << name.toStdString();
+  }
+  EXPECT_EQ(blocked.to_list(), one_list);
+  blocked.clear();
+  EXPECT_EQ(blocked.insert("b"), 0);
+  EXPECT_EQ(blocked.to_list(), QStringList{"b"});
 }
 
 class ExtensionEntryTest : public ::testing::Test {
