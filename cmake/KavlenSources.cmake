@@ -48,6 +48,7 @@ src/UI/Timeline/LayerEffects      ui
 src/UI/ReferenceImages            ui
 src/UI/PerspectiveEditor          ui
 src/UI/Recorder                   ui
+src/UI/TopMenuContainer           ui
 src/Palette                       ui
 src/Preferences                   ui
 src/Themes                        ui
