@@ -24,6 +24,7 @@
 #include "Services/Model/DrawingAlgos.h"
 #include "Services/OpenSave.h"
 #include "UI/Canvas/SelectionNode.h"
+#include "UI/Dialogs/ImageEffects/ImageEffect.h"
 #include "UI/TopMenuContainer/QuickAccessButtons.h"
 #include "UI/TopMenuContainer/UndoHistoryDialog.h"
 
@@ -79,6 +80,7 @@ const QHash<QString, const char*>& labels() {
       {"offset_image", QT_TRANSLATE_NOOP("TopMenuContainer", "Offset & Scale Image")},
       {"mirror_image", QT_TRANSLATE_NOOP("TopMenuContainer", "Mirror Image")},
       {"rotate_image", QT_TRANSLATE_NOOP("TopMenuContainer", "Rotate Image")},
+      {"reapply_last_effect", QT_TRANSLATE_NOOP("TopMenuContainer", "Re-apply last effect")},
       {"invert_colors", QT_TRANSLATE_NOOP("TopMenuContainer", "Invert Colors")},
       {"desaturation", QT_TRANSLATE_NOOP("TopMenuContainer", "Desaturation")},
       {"adjust_hsv", QT_TRANSLATE_NOOP("TopMenuContainer", "Adjust Hue/Saturation/Value")},
@@ -237,7 +239,9 @@ QAction* TopMenuContainer::_item(const QString& command) {
   if (!action) return nullptr;
   // Save is titled once: it is retitled after each project switch and save, and keeps that.
   const bool save = command == QLatin1String("save_file");
-  if (!save || !_titled.contains(command)) {
+  if (_keeps_title(command)) {
+    // Retitled by its own owner (a confirmed effect names the item).
+  } else if (!save || !_titled.contains(command)) {
     if (const char* label = labels().value(command)) action->setText(tr(label));
     _titled.insert(command);
   }
@@ -307,13 +311,17 @@ void TopMenuContainer::_fill_effects() {
   for (QAction* a : extension) effects_menu->addAction(a);
 }
 
+bool TopMenuContainer::_keeps_title(const QString& command) {
+  return command == QLatin1String("reapply_last_effect") && ImageEffect::last_applied_effect;
+}
+
 void TopMenuContainer::_relabel() {
   QList<QMenu*> menus = _menus;
   for (int i = 0; i < menus.size(); ++i) {
     for (QAction* a : menus[i]->actions()) {
       if (a->menu()) menus << a->menu();
       const QString name = a->property("command_name").toString();
-      if (name == QLatin1String("save_file")) continue;
+      if (name == QLatin1String("save_file") || _keeps_title(name)) continue;
       if (const char* label = labels().value(name)) a->setText(tr(label));
     }
   }

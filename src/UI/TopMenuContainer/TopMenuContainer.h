@@ -101,6 +101,7 @@ class TopMenuContainer : public QMenuBar {
   void _show_canvas_size();
   void _update_file_menu_buttons();
   void _relabel();
+  static bool _keeps_title(const QString& command);
   void _register_commands();
 
   QPointer<QWidget> _main_window;
