@@ -8,6 +8,9 @@
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
 #include "Classes/Layers/PixelLayer.h"
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
+#include "Platform/Color.h"
 #include "Classes/Project.h"
 #include "Classes/UndoSnapshot.h"
 #include "Platform/UndoRedo.h"
@@ -18,6 +21,12 @@ namespace {
 // `frames` x `layers` cels of side², painted with a few dozen colours; every other frame's
 // first cel is linked to the frame before it, so some images are shared.
 std::shared_ptr<Project> _project(int frames, int layers, int side) {
+  // The conversion indexes against the palette in focus.
+  if (!Palettes::instance().current_palette) {
+    auto palette = std::make_shared<Palette>(QStringLiteral("Bench"), 8, 4);
+    for (int i = 0; i < 32; ++i) palette->add_color(Color(i / 31.0, 1.0 - i / 40.0, (i % 5) / 4.0, 1), i);
+    Palettes::instance().current_palette = palette;
+  }
   auto project = std::make_shared<Project>(QList<std::shared_ptr<Frame>>{}, "bench", QSize(side, side));
   for (int l = 0; l < layers; ++l) project->layers.append(std::make_shared<PixelLayer>(project.get()));
   QRandomGenerator rng(7);
@@ -50,11 +59,13 @@ void BM_ColorModeRoundTrip(benchmark::State& state) {
   }
 }
 
-// The floor: the indexing kernel and the two snapshots of each distinct image, twice.
+// The floor: the indexing kernel and the two stored snapshots of each distinct image, twice.
 void BM_IndexingKernelPlusSnapshot(benchmark::State& state) {
   auto project = _project(kavlen_bench::size(32, 2), kavlen_bench::size(8, 2), kavlen_bench::size(256));
   QList<std::shared_ptr<BaseCel>> cels;
   for (const auto& cel : project->get_all_pixel_cels()) cels << cel;
+  state.counters["cels"] = double(cels.size());
+  state.counters["palette"] = Palettes::instance().current_palette ? 1 : 0;
   for (auto _ : state) {
     for (bool indexed : {true, false}) {
       UndoSnapshot before, after;
@@ -72,7 +83,10 @@ void BM_IndexingKernelPlusSnapshot(benchmark::State& state) {
         }
       }
       project->serialize_cel_undo_data(cels, after);
-      benchmark::DoNotOptimize(after);
+      // Stored as the history stores snapshots (compressed), as the snapshot benchmark does.
+      project->undo_redo->create_action(QStringLiteral("Snapshot"));
+      project->deserialize_cel_undo_data(after, before);
+      project->undo_redo->commit_action(false);
     }
   }
 }
