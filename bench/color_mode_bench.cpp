@@ -10,9 +10,9 @@
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
-#include "Platform/Color.h"
 #include "Classes/Project.h"
 #include "Classes/UndoSnapshot.h"
+#include "Platform/Color.h"
 #include "Platform/UndoRedo.h"
 #include "UI/TopMenuContainer/TopMenuContainer.h"
 

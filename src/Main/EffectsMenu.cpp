@@ -214,7 +214,8 @@ void EffectsMenu::_fill_loaded() {
       _loaded->setObjectName(QStringLiteral("effects_loaded_submenu"));
     }
     _loaded_paths << path;
-    _loaded->addAction(QFileInfo(file).completeBaseName(), this, [this, path] { _open(shader_dialog(path)); });
+    _loaded->addAction(QFileInfo(file).completeBaseName(), this,
+                       [this, path] { _open(shader_dialog(path)); });
   }
   if (_loaded && !_menu->actions().contains(_loaded->menuAction())) _menu->addMenu(_loaded);
 }

@@ -1,9 +1,12 @@
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 
@@ -11,8 +14,12 @@
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/Project.h"
+#include "Classes/SelectionInterface.h"
 #include "MainTestFixture.h"
+#include "Platform/Color.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Commands.h"
@@ -151,6 +158,38 @@ TEST_F(MainMenuBarTest, ColorModeOfALinkedCelConvertsOnceAndFollowsTheHistory) {
   EXPECT_EQ(project->frames[0]->cels[0]->get_image()->image, indexed);
 }
 
+// Indexed against a read-only global palette: a copy joins the project in the same step.
+TEST_F(MainMenuBarTest, IndexedWithAReadOnlyGlobalPaletteAddsAProjectCopy) {
+  Main& w = start_active();
+  TopMenuContainer* menus = bar(w);
+  Project* project = Global::instance().current_project();
+  ASSERT_TRUE(project && menus);
+  Palettes& palettes = Palettes::instance();
+  auto own = std::make_shared<Palette>("Global four", 4, 1);
+  for (int i = 0; i < 4; ++i) own->add_color(Color(i / 3.0, 0, 0, 1), i);
+  palettes.undo_redo_add_palette(own, true);
+  palettes.select_palette(own->name);
+  ASSERT_TRUE(palettes.current_palette);
+  ASSERT_FALSE(palettes.current_palette->is_project_palette);
+  Global::instance().global_palettes_readonly = true;
+  const auto global = palettes.current_palette;
+  const int steps = project->undo_redo->get_history_count();
+  menus->color_mode_submenu->actions()[TopMenuContainer::INDEXED]->trigger();
+  EXPECT_EQ(project->undo_redo->get_history_count(), steps + 1);
+  ASSERT_EQ(project->palettes.size(), 1);
+  const auto copy = *project->palettes.begin();
+  EXPECT_TRUE(copy->is_project_palette);
+  EXPECT_EQ(palettes.current_palette, copy);
+  project->commit_undo();
+  EXPECT_TRUE(project->palettes.isEmpty());
+  EXPECT_EQ(palettes.current_palette, global);
+  EXPECT_FALSE(project->is_indexed());
+  project->commit_redo();
+  ASSERT_EQ(project->palettes.size(), 1);
+  EXPECT_EQ(*project->palettes.begin(), copy);
+  EXPECT_TRUE(project->is_indexed());
+}
+
 TEST_F(MainMenuBarTest, HeldCopyDoesNotRepeatButHeldUndoDoes) {
   Main& w = start_active();
   ASSERT_TRUE(bar(w));
@@ -272,6 +311,43 @@ TEST_F(MainMenuBarTest, QuickAccessButtonsOnlyOnTouchScreensAndOneEventPerToggle
   EXPECT_EQ(counter.presses, 1);
   EXPECT_EQ(counter.releases, 1);
   EXPECT_EQ(QuickAccessButtons::held_modifiers(Qt::NoModifier), Qt::NoModifier);
+}
+
+// Paste from Clipboard passes a palette link on only when the clipboard holds no image.
+TEST_F(MainMenuBarTest, PasteFromClipboardTakesAPaletteLinkWithoutAnImage) {
+  Main& w = start_active();
+  ASSERT_TRUE(bar(w));
+  QList<QUrl> requested;
+  auto previous = Palettes::instance().palette_downloader;
+  Palettes::instance().palette_downloader = [&](const QUrl& url,
+                                                std::function<void(const Palettes::Download&)>) {
+    requested.append(url);
+    return true;
+  };
+  Global::instance().config_cache.set_value("palettes", "lospec_api_url", "http://127.0.0.1:9/");
+  struct Case {
+    const char* text;
+    bool image;
+    int requests;
+  };
+  for (const Case& c : {Case{"lospec-palette://my-palette", false, 1},
+                        Case{"lospec-palette://my-palette", true, 0}, Case{"just text", false, 0}}) {
+    requested.clear();
+    auto* data = new QMimeData;
+    data->setText(QString::fromLatin1(c.text));
+    if (c.image) {
+      QImage image(2, 2, QImage::Format_RGBA8888);
+      image.fill(Qt::red);
+      data->setImageData(image);
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+    action("paste_from_clipboard")->trigger();
+    drain();
+    EXPECT_EQ(requested.size(), c.requests) << c.text << " image " << c.image;
+    if (Global::instance().selection && Global::instance().selection->is_transforming())
+      Global::instance().selection->transform_content_cancel();
+  }
+  Palettes::instance().palette_downloader = previous;
 }
 
 // A new user presses every item of every menu on a small project, closing what opens.

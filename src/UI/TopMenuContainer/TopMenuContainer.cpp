@@ -2,8 +2,10 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDevice>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/PixelEdit.h"
 #include "Classes/Frame.h"
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Platform/ShortcutManager.h"
 #include "Services/Commands.h"
@@ -311,6 +315,14 @@ void TopMenuContainer::_fill_effects() {
   for (QAction* a : extension) effects_menu->addAction(a);
 }
 
+void TopMenuContainer::_import_clipboard_palette_link() {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || !clipboard->image().isNull()) return;
+  const QString text = clipboard->text();
+  // The palettes reduce the link to the palette's name themselves.
+  if (text.startsWith(QLatin1String("lospec-palette://"))) Palettes::instance().import_lospec_palette(text);
+}
+
 bool TopMenuContainer::_keeps_title(const QString& command) {
   return command == QLatin1String("reapply_last_effect") && ImageEffect::last_applied_effect;
 }
@@ -335,6 +347,10 @@ void TopMenuContainer::refill() {
     connect(shortcuts, &ShortcutManager::bindings_changed, this, &TopMenuContainer::_relabel);
     connect(shortcuts, &ShortcutManager::translations_changed, this, &TopMenuContainer::_relabel);
     connect(shortcuts, &ShortcutManager::profile_changed, this, &TopMenuContainer::_relabel);
+    // Paste from Clipboard also takes a palette link: the selection pastes images only.
+    connect(shortcuts, &ShortcutManager::action_triggered, this, [](const QString& name) {
+      if (name == QLatin1String("paste_from_clipboard")) _import_clipboard_palette_link();
+    });
   }
   _fill(file_menu, kFileItems, QStringLiteral("File menu"));
   _fill(edit_menu, kEditItems, QStringLiteral("Edit menu"));
@@ -515,10 +531,32 @@ bool TopMenuContainer::change_color_mode(Project& project, int mode,
   const int new_mode = mode == INDEXED ? Project::INDEXED_MODE : int(QImage::Format_RGBA8888);
   QList<std::shared_ptr<BaseCel>> cels;
   for (const auto& cel : project.get_all_pixel_cels()) cels << cel;
+  // Indexing against a read-only global palette works on a copy that the project owns.
+  Palettes& palettes = Palettes::instance();
+  std::shared_ptr<Palette> copy;
+  QString previous;
+  if (new_mode == Project::INDEXED_MODE && Global::instance().current_project() == &project &&
+      palettes.current_palette && !palettes.current_palette->is_project_palette &&
+      Global::instance().global_palettes_readonly) {
+    previous = palettes.current_palette->name;
+    copy = palettes.current_palette->duplicate();
+  }
   // The edit records each shared image once; the project converts each once.
   PixelEdit edit(project, QObject::tr("Change color mode"), cels);
-  project.set_color_mode(new_mode);
   Project* p = &project;
+  if (copy) {
+    const auto add = [p, copy] {
+      for (const auto& held : p->palettes)
+        if (held == copy) return;
+      Palettes::instance().add_palette_as_project_palette(copy);
+    };
+    add();
+    edit.add_step(add, [copy, previous] {
+      Palettes::instance().palette_delete_and_reselect(true, copy);
+      Palettes::instance().select_palette(previous);
+    });
+  }
+  project.set_color_mode(new_mode);
   edit.add_step([p, new_mode] { p->set_color_mode(new_mode); },
                 [p, old_mode] { p->set_color_mode(old_mode); }, false);
   if (on_both_sides) edit.add_step(on_both_sides, on_both_sides, false);

@@ -102,6 +102,7 @@ class TopMenuContainer : public QMenuBar {
   void _update_file_menu_buttons();
   void _relabel();
   static bool _keeps_title(const QString& command);
+  static void _import_clipboard_palette_link();
   void _register_commands();
 
   QPointer<QWidget> _main_window;
