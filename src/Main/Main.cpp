@@ -499,6 +499,7 @@ void Main::ready() {
   };
   if (auto* bar = qobject_cast<TopMenuContainer*>(top_menu_container)) {
     bar->set_selection_node(canvas ? canvas->selection : nullptr);
+    bar->connect_main_camera();
     bar->refill();
   }
   CanvasCamera::use_shortcut_manager(g.shortcuts);

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/PropertyEdit.h"
@@ -23,6 +24,7 @@
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Commands.h"
+#include "UI/Nodes/ValueSlider.h"
 #include "UI/TopMenuContainer/QuickAccessButtons.h"
 #include "UI/TopMenuContainer/TopMenuContainer.h"
 #include "UI/TopMenuContainer/UndoHistoryDialog.h"
@@ -188,6 +190,30 @@ TEST_F(MainMenuBarTest, IndexedWithAReadOnlyGlobalPaletteAddsAProjectCopy) {
   ASSERT_EQ(project->palettes.size(), 1);
   EXPECT_EQ(*project->palettes.begin(), copy);
   EXPECT_TRUE(project->is_indexed());
+}
+
+// The bar's sliders drive the main camera and follow it; integer zoom sets the zoom slider's range.
+TEST_F(MainMenuBarTest, ZoomAndRotationSlidersFollowTheMainCamera) {
+  Main& w = start_active();
+  TopMenuContainer* menus = bar(w);
+  ASSERT_TRUE(menus);
+  EXPECT_EQ(menus->findChild<ValueSlider*>(QStringLiteral("ZoomSlider")), menus->zoom_slider);
+  EXPECT_EQ(menus->findChild<ValueSlider*>(QStringLiteral("RotationSlider")), menus->rotation_slider);
+  CanvasCamera* main_camera = nullptr;
+  for (CanvasCamera* camera : CanvasCamera::cameras())
+    if (camera->index == CanvasCamera::MAIN) main_camera = camera;
+  ASSERT_TRUE(main_camera);
+  Global::instance().smooth_zoom = false;
+  menus->zoom_slider->set_value(300);
+  EXPECT_DOUBLE_EQ(main_camera->zoom().x(), 3.0);
+  main_camera->set_zoom(QPointF(2, 2));
+  EXPECT_DOUBLE_EQ(menus->zoom_slider->value(), 200);
+  menus->rotation_slider->set_value(90);
+  EXPECT_NEAR(main_camera->camera_angle(), -M_PI / 2, 1e-9);
+  Global::instance().set_integer_zoom(true);
+  EXPECT_EQ(menus->zoom_slider->min_value(), 100);
+  Global::instance().set_integer_zoom(false);
+  EXPECT_EQ(menus->zoom_slider->min_value(), 1);
 }
 
 TEST_F(MainMenuBarTest, HeldCopyDoesNotRepeatButHeldUndoDoes) {

@@ -27,8 +27,10 @@
 #include "Services/Global.h"
 #include "Services/Model/DrawingAlgos.h"
 #include "Services/OpenSave.h"
+#include "UI/Canvas/CanvasCamera.h"
 #include "UI/Canvas/SelectionNode.h"
 #include "UI/Dialogs/ImageEffects/ImageEffect.h"
+#include "UI/Nodes/ValueSlider.h"
 #include "UI/TopMenuContainer/QuickAccessButtons.h"
 #include "UI/TopMenuContainer/UndoHistoryDialog.h"
 
@@ -173,6 +175,22 @@ TopMenuContainer::TopMenuContainer(QWidget* main_window) : QMenuBar(main_window)
   current_frame_mark = new QLabel(status);
   current_frame_mark->setObjectName(QStringLiteral("CurrentFrameMark"));
   row->addWidget(current_frame_mark);
+  zoom_slider = new ValueSlider(status);
+  zoom_slider->setObjectName(QStringLiteral("ZoomSlider"));
+  zoom_slider->set_min_value(1);
+  zoom_slider->set_max_value(50000);
+  zoom_slider->set_step(1);
+  zoom_slider->set_suffix(QStringLiteral("%"));
+  zoom_slider->setMinimumWidth(110);
+  row->addWidget(zoom_slider);
+  rotation_slider = new ValueSlider(status);
+  rotation_slider->setObjectName(QStringLiteral("RotationSlider"));
+  rotation_slider->set_min_value(-180);
+  rotation_slider->set_max_value(180);
+  rotation_slider->set_step(1);
+  rotation_slider->set_suffix(QStringLiteral("°"));
+  rotation_slider->setMinimumWidth(90);
+  row->addWidget(rotation_slider);
   cursor_position_label = new QLabel(status);
   cursor_position_label->setObjectName(QStringLiteral("CursorPositionLabel"));
   row->addWidget(cursor_position_label);
@@ -360,6 +378,16 @@ void TopMenuContainer::refill() {
   // View stays with its own builder; Window and Help list their groups.
   _fill(window_menu, {}, QStringLiteral("Window menu"));
   _fill(help_menu, {}, QStringLiteral("Help menu"));
+}
+
+void TopMenuContainer::connect_main_camera() {
+  for (CanvasCamera* camera : CanvasCamera::cameras()) {
+    if (camera->index != CanvasCamera::MAIN) continue;
+    // The camera drives both sliders and sets the zoom slider's range under integer zoom.
+    camera->connect_sliders(zoom_slider, rotation_slider);
+    camera->set_zoom(camera->zoom());
+    return;
+  }
 }
 
 void TopMenuContainer::set_selection_node(SelectionNode* node) {

@@ -14,6 +14,7 @@ class Project;
 class SelectionNode;
 class ShortcutManager;
 class UndoHistoryDialog;
+class ValueSlider;
 class QuickAccessButtons;
 
 // The main window's menu bar: the eight menus in their order, the collapse button that takes them
@@ -48,6 +49,8 @@ class TopMenuContainer : public QMenuBar {
   QMenu* effects_procedural_submenu = nullptr;
   QMenu* effects_blur_submenu = nullptr;
   QToolButton* main_menu_button = nullptr;
+  ValueSlider* zoom_slider = nullptr;
+  ValueSlider* rotation_slider = nullptr;
   QLabel* cursor_position_label = nullptr;
   QLabel* current_frame_mark = nullptr;
   UndoHistoryDialog* undo_history_dialog = nullptr;
@@ -71,6 +74,8 @@ class TopMenuContainer : public QMenuBar {
   void handle_main_menu_collapse();
   void update_recent_projects_submenu();
   void set_selection_node(SelectionNode* node);
+  // The main canvas camera drives "ZoomSlider" and "RotationSlider".
+  void connect_main_camera();
   void set_save_file_dialog_opened(bool opened) { can_save = !opened; }
 
   // The colour-mode conversion, one "Change color mode" step.
