@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -333,7 +334,14 @@ TEST_F(MainMenuBarTest, QuickAccessButtonsOnlyOnTouchScreensAndOneEventPerToggle
   focus->installEventFilter(&counter);
   menus->quick_access_buttons->shift_toggle->setChecked(true);
   EXPECT_EQ(QuickAccessButtons::held_modifiers(Qt::NoModifier), Qt::ShiftModifier);
+  // The tools' view of the keys: the toggle stays held through pointer events without modifiers.
+  ShortcutManager* shortcuts = Global::instance().shortcuts;
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  shortcuts->handle_event(&move);
+  EXPECT_TRUE(shortcuts->held_modifiers().testFlag(Qt::ShiftModifier));
   menus->quick_access_buttons->shift_toggle->setChecked(false);
+  EXPECT_FALSE(shortcuts->held_modifiers().testFlag(Qt::ShiftModifier));
   EXPECT_EQ(counter.presses, 1);
   EXPECT_EQ(counter.releases, 1);
   EXPECT_EQ(QuickAccessButtons::held_modifiers(Qt::NoModifier), Qt::NoModifier);

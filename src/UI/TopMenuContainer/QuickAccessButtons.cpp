@@ -57,6 +57,10 @@ Qt::KeyboardModifiers QuickAccessButtons::held_modifiers(Qt::KeyboardModifiers k
 void QuickAccessButtons::_send_modifier(int key, Qt::KeyboardModifier modifier, bool pressed) {
   s_held.setFlag(modifier, pressed);
   QKeyEvent event(pressed ? QEvent::KeyPress : QEvent::KeyRelease, key, held_modifiers(Qt::NoModifier));
-  if (ShortcutManager* shortcuts = Global::instance().shortcuts) shortcuts->handle_event(&event);
+  if (ShortcutManager* shortcuts = Global::instance().shortcuts) {
+    shortcuts->handle_event(&event);
+    // Tools read the held keys from the shortcut manager; a mouse move must not drop the toggle.
+    shortcuts->set_latched_modifiers(s_held);
+  }
   if (QWidget* focus = QApplication::focusWidget()) QApplication::sendEvent(focus, &event);
 }
