@@ -52,6 +52,7 @@ src/UI/Recorder                   ui
 src/UI/ExtensionExplorer          ui
 src/UI/ExtensionExplorer/Entry    ui
 src/UI/ExtensionExplorer/Subscripts ui
+src/UI/TopMenuContainer           ui
 src/Palette                       ui
 src/Preferences                   ui
 src/Themes                        ui

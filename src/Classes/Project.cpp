@@ -93,7 +93,13 @@ void Project::set_size(QSize value) {
 void Project::set_color_mode(int value) {
   if (value != _color_mode) {
     _color_mode = value;
-    for (const auto& cel : get_all_pixel_cels()) cel->set_indexed_mode(is_indexed());
+    // Linked cels share one image: each distinct image is converted once.
+    QSet<const ImageExtended*> seen;
+    for (const auto& cel : get_all_pixel_cels()) {
+      if (!cel->image() || seen.contains(cel->image().get())) continue;
+      seen.insert(cel->image().get());
+      cel->set_indexed_mode(is_indexed());
+    }
   }
   SessionContext::get().palette_index_overlay_redraw_requested();
 }

@@ -67,7 +67,9 @@ const QList<Entry>& entries() {
 }  // namespace
 
 EffectsMenu::EffectsMenu(QMenuBar* bar, QWidget* window, QObject* parent) : QObject(parent), _window(window) {
-  _menu = bar->addMenu(tr("Effects"));
+  _menu = bar->findChild<QMenu*>(QStringLiteral("EffectsMenu"), Qt::FindDirectChildrenOnly);
+  _bar_fills = _menu != nullptr;
+  if (!_menu) _menu = bar->addMenu(tr("Effects"));
   _menu->setObjectName(QStringLiteral("EffectsMenu"));
   _reapply_text = tr("Re-apply last effect");
   Commands& commands = Commands::instance();
@@ -160,6 +162,10 @@ QAction* EffectsMenu::_action_for(const QString& command) {
 
 void EffectsMenu::fill() {
   if (!_menu) return;
+  if (_bar_fills) {
+    _fill_loaded();
+    return;
+  }
   _menu->clear();
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   Commands& commands = Commands::instance();
@@ -192,4 +198,24 @@ void EffectsMenu::fill() {
     const QString path = folder.filePath(file);
     _menu->addAction(QFileInfo(file).completeBaseName(), this, [this, path] { _open(shader_dialog(path)); });
   }
+}
+
+void EffectsMenu::_fill_loaded() {
+  // "Loaded" comes with the first user shader and only grows: one item and dialog per file.
+  const QDir folder(LayerEffect::user_shaders_dir());
+  if (!folder.exists()) QDir().mkpath(folder.path());
+  const QStringList files = folder.entryList({QStringLiteral("*.shader")}, QDir::Files, QDir::Name);
+  for (const QString& file : files) {
+    const QString path = folder.filePath(file);
+    if (_loaded_paths.contains(path)) continue;
+    if (ShaderImageEffect::load_shader(path).trimmed().isEmpty()) continue;
+    if (!_loaded) {
+      _loaded = new QMenu(tr("Loaded"), _menu);
+      _loaded->setObjectName(QStringLiteral("effects_loaded_submenu"));
+    }
+    _loaded_paths << path;
+    _loaded->addAction(QFileInfo(file).completeBaseName(), this,
+                       [this, path] { _open(shader_dialog(path)); });
+  }
+  if (_loaded && !_menu->actions().contains(_loaded->menuAction())) _menu->addMenu(_loaded);
 }

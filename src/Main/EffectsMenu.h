@@ -44,7 +44,11 @@ class EffectsMenu : public QObject {
   QAction* _action_for(const QString& command);
   void _on_effect_confirmed(const QString& text);
 
+  void _fill_loaded();
   QPointer<QMenu> _menu;
+  QPointer<QMenu> _loaded;
+  QStringList _loaded_paths;
+  bool _bar_fills = false;
   QPointer<QWidget> _window;
   QHash<QString, std::function<ImageEffect*(QWidget*)>> _factories;
   QHash<QString, QPointer<ImageEffect>> _dialogs;

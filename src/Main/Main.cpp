@@ -39,6 +39,8 @@
 #include "Main/TransformCommands.h"
 #include "Main/ViewMenu.h"
 #include "Main/WindowCommands.h"
+#include "Classes/ResourceProject.h"
+#include "UI/TopMenuContainer/TopMenuContainer.h"
 #include "Palette/LospecClient.h"
 #include "Palette/PalettePanel.h"
 #include "Platform/ConfigFile.h"
@@ -159,6 +161,8 @@ Main::~Main() {
   qApp->removeEventFilter(this);
   // The history commands go first: removing them rebuilds menus, which needs this window whole.
   disconnect(&Commands::instance(), nullptr, this, nullptr);
+  for (const char* name : {"open_file", "open_last_project", "save_file", "save_file_as", "quit"})
+    Commands::instance().unregister_command(QString::fromLatin1(name));
   delete _history_commands;
   delete _file_commands;
   OpenSave& open_save = OpenSave::instance();
@@ -348,59 +352,41 @@ void Main::_build_headless() {
 }
 
 void Main::_build_menu() {
-  // Stands in for the menu bar until the menus come: the file commands this window owns.
-  auto* bar = new QMenuBar(this);
-  bar->setObjectName(QStringLiteral("TopMenuContainer"));
-  bar->setNativeMenuBar(false);
-  QMenu* file = bar->addMenu(tr("File"));
-  file->setObjectName(QStringLiteral("FileMenu"));
-  _file_menu = file;
-  file->addAction(tr("Open..."), QKeySequence::Open, this, [this] {
+  auto* bar = new TopMenuContainer(this);
+  top_menu_container = bar;
+  _file_menu = bar->file_menu;
+  _edit_menu = bar->edit_menu;
+  _select_menu = bar->select_menu;
+  connect(this, &Main::save_file_dialog_opened, bar, &TopMenuContainer::set_save_file_dialog_opened);
+  connect(bar, &TopMenuContainer::recent_project_chosen, this, &Main::load_recent_project_file);
+  // The file commands this window owns.
+  Commands& commands = Commands::instance();
+  commands.register_command(QStringLiteral("open_file"), [this] {
     opensprite_file_selected = false;
     open_sprite_dialog->open();
   });
-  file->addAction(tr("Open last project..."), this, [this] {
+  commands.register_command(QStringLiteral("open_last_project"), [this] {
     if (get_last_project_path().isEmpty()) {
       Global::instance().popup_error(tr("You haven't saved or opened any project in Kavlen yet!"));
     } else {
       load_last_project();
     }
   });
-  file->addAction(tr("Save..."), QKeySequence::Save, this, [this] { show_save_dialog(); });
-  file->addAction(tr("Save as..."), QKeySequence::SaveAs, this, [this] { show_save_dialog(); });
-  file->addSeparator();
-  file->addAction(tr("Quit"), QKeySequence::Quit, this, [this] { show_quit_dialog(); });
-  // Its entries are the registered commands of the shortcut manager's Edit menu group; they are
-  // added once the hub has made the shortcut manager.
-  _edit_menu = bar->addMenu(tr("Edit"));
-  _edit_menu->setObjectName(QStringLiteral("EditMenu"));
-  _select_menu = bar->addMenu(tr("Select"));
-  _select_menu->setObjectName(QStringLiteral("SelectMenu"));
-  // The pointer's pixel and the tools' read-outs, at the bar's right end.
-  auto* cursor_position = new QLabel(bar);
-  cursor_position->setObjectName(QStringLiteral("CursorPositionLabel"));
-  bar->setCornerWidget(cursor_position, Qt::TopRightCorner);
-  connect(&Global::instance(), &Global::on_cursor_position_text_changed, cursor_position, &QLabel::setText);
-  top_menu_container = bar;
-}
-
-void Main::_fill_edit_menu() {
-  ShortcutManager* shortcuts = Global::instance().shortcuts;
-  if (!_edit_menu || !shortcuts) return;
-  _edit_menu->clear();
-  const QStringList group = shortcuts->get_actions_in_group(QStringLiteral("Edit menu"));
-  for (const QString& name : Commands::instance().command_names()) {
-    QAction* action = shortcuts->get_qaction(name);
-    if (action && group.contains(name)) _edit_menu->addAction(action);
-  }
-  if (!_select_menu) return;
-  _select_menu->clear();
-  const QStringList select_group = shortcuts->get_actions_in_group(QStringLiteral("Select menu"));
-  for (const QString& name : Commands::instance().command_names()) {
-    QAction* action = shortcuts->get_qaction(name);
-    if (action && select_group.contains(name)) _select_menu->addAction(action);
-  }
-  if (canvas && canvas->selection) canvas->selection->add_select_menu_entries(_select_menu);
+  commands.register_command(QStringLiteral("save_file"), [this] {
+    Project* project = Global::instance().current_project();
+    if (!project) return;
+    if (auto* resource = dynamic_cast<ResourceProject*>(project)) {
+      emit resource->resource_updated(resource);
+      if (resource->has_changed()) resource->set_has_changed(false);
+      Global::instance().notification_label(tr("Resource Updated"));
+    } else if (project->save_path.isEmpty()) {
+      show_save_dialog();
+    } else {
+      save_project(project->save_path, false);
+    }
+  });
+  commands.register_command(QStringLiteral("save_file_as"), [this] { show_save_dialog(); });
+  commands.register_command(QStringLiteral("quit"), [this] { show_quit_dialog(); });
 }
 
 void Main::_build_dialogs() {
@@ -514,11 +500,11 @@ void Main::ready() {
   OpenSave::instance().show_import_dialog = [this](const QString& path, const QImage& image) {
     ImportPreviewDialog::open_for(path, image, this);
   };
-  _fill_edit_menu();
-  connect(&Commands::instance(), &Commands::command_registered, this, &Main::_fill_edit_menu,
-          Qt::UniqueConnection);
-  connect(&Commands::instance(), &Commands::command_unregistered, this, &Main::_fill_edit_menu,
-          Qt::UniqueConnection);
+  if (auto* bar = qobject_cast<TopMenuContainer*>(top_menu_container)) {
+    bar->set_selection_node(canvas ? canvas->selection : nullptr);
+    bar->connect_main_camera();
+    bar->refill();
+  }
   CanvasCamera::use_shortcut_manager(g.shortcuts);
   ui->ready();
   _ready_tools();

@@ -161,7 +161,6 @@ class Main : public MainWindowBase {
   void _build_headless();
   void _ready_headless();
   void _build_menu();
-  void _fill_edit_menu();
 
  public:
   FileCommands* file_commands() const { return _file_commands; }

@@ -24,9 +24,11 @@ void open_dialog(QDialog* dialog) {
 
 ProjectMenu::ProjectMenu(QMenuBar* bar, QMenu* after, QWidget* main_window)
     : QObject(main_window), _main_window(main_window) {
-  _menu = new QMenu(tr("Project"), bar);
+  _menu = bar ? bar->findChild<QMenu*>(QStringLiteral("ProjectMenu"), Qt::FindDirectChildrenOnly) : nullptr;
+  _bar_fills = _menu != nullptr;
+  if (!_menu) _menu = new QMenu(tr("Project"), bar);
   _menu->setObjectName(QStringLiteral("ProjectMenu"));
-  if (bar) {
+  if (bar && !_bar_fills) {
     QAction* next = nullptr;
     const QList<QAction*> items = bar->actions();
     const qsizetype at = after ? items.indexOf(after->menuAction()) : -1;
@@ -67,7 +69,7 @@ ProjectProperties* ProjectMenu::project_properties_dialog() {
 
 void ProjectMenu::refill() {
   // The bar (and this menu) goes before this object when the window closes.
-  if (!_menu) return;
+  if (!_menu || _bar_fills) return;
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   _menu->clear();
   if (!shortcuts) return;

@@ -35,6 +35,8 @@ class ProjectMenu : public QObject {
  private:
   QWidget* _main_window;
   QPointer<QMenu> _menu;
+  // The menu bar builds the menu; this object only owns the commands and dialogs.
+  bool _bar_fills = false;
   QPointer<ResizeCanvas> _resize_canvas;
   QPointer<ScaleImage> _scale_image;
   QPointer<ProjectProperties> _project_properties;

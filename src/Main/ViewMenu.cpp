@@ -116,7 +116,8 @@ ViewMenu::ViewMenu(QMenuBar* bar, Canvas* canvas, TileModeOffsetsDialog* dialog,
       },
       has_project);
 
-  _menu = bar->addMenu(tr("View"));
+  _menu = bar->findChild<QMenu*>(QStringLiteral("ViewMenu"), Qt::FindDirectChildrenOnly);
+  if (!_menu) _menu = bar->addMenu(tr("View"));
   _menu->setObjectName(QStringLiteral("ViewMenu"));
   QMenu* tile_menu = _menu->addMenu(tr("Tile Mode"));
   tile_menu->setObjectName(QStringLiteral("tile_mode_submenu"));

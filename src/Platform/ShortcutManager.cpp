@@ -394,6 +394,12 @@ bool ShortcutManager::is_action_held(const QString& name, bool exact) const {
   return false;
 }
 
+void ShortcutManager::set_latched_modifiers(Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers released = _latched & ~modifiers;
+  _latched = modifiers;
+  _modifiers = (_modifiers & ~released) | _latched;
+}
+
 void ShortcutManager::handle_event(const QEvent* event) {
   if (!event) return;
   switch (event->type()) {
@@ -423,6 +429,7 @@ void ShortcutManager::handle_event(const QEvent* event) {
     default:
       break;
   }
+  _modifiers |= _latched;
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:

@@ -116,6 +116,10 @@ class ShortcutManager : public QObject {
   bool is_action_held(const QString& name, bool exact) const;
   // The modifiers down as the events passed to handle_event tell.
   Qt::KeyboardModifiers held_modifiers() const { return _modifiers; }
+  // Modifiers held down by something other than the keyboard (on-screen toggles): they stay in
+  // held_modifiers() whatever the events say, until set again.
+  void set_latched_modifiers(Qt::KeyboardModifiers modifiers);
+  Qt::KeyboardModifiers latched_modifiers() const { return _latched; }
   void handle_event(const QEvent* event);
   // The drag distance of a mouse-movement action for a move event; 0 when it is not held.
   double get_action_distance(const QString& name, const QMouseEvent& event);
@@ -168,4 +172,5 @@ class ShortcutManager : public QObject {
   QString _selected = DEFAULT_PROFILE;
   QSet<QString> _held;
   Qt::KeyboardModifiers _modifiers;
+  Qt::KeyboardModifiers _latched;
 };

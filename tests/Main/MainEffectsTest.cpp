@@ -63,9 +63,13 @@ class MainEffectsTest : public main_test::MainFixture {
   }
 };
 
+// Submenus included.
 QAction* find_action(QMenu* menu, const QString& text) {
-  for (QAction* a : menu->actions())
+  for (QAction* a : menu->actions()) {
     if (a->text() == text) return a;
+    if (a->menu())
+      if (QAction* inner = find_action(a->menu(), text)) return inner;
+  }
   return nullptr;
 }
 

@@ -42,7 +42,7 @@ class MainProjectMenuTest : public main_test::MainFixture {
 
 }  // namespace
 
-TEST_F(MainProjectMenuTest, FollowsSelectAndListsTheImageGroupInItsOrder) {
+TEST_F(MainProjectMenuTest, FollowsSelectAndListsItsItemsInOrder) {
   Main& w = start_active();
   QMenu* menu = project_menu(w);
   ASSERT_TRUE(menu);
@@ -50,14 +50,18 @@ TEST_F(MainProjectMenuTest, FollowsSelectAndListsTheImageGroupInItsOrder) {
   const qsizetype select = bar.indexOf(w.findChild<QMenu*>(QStringLiteral("SelectMenu"))->menuAction());
   ASSERT_GE(select, 0);
   EXPECT_EQ(bar.value(select + 1), menu->menuAction());
-  EXPECT_EQ(menu->actions(),
-            (QList<QAction*>{action("project_properties"), action("scale_image"), action("resize_canvas")}));
-  // A command of the group registered later takes its place in the group's order.
-  Commands::instance().register_command(QStringLiteral("crop_to_content"), [] {});
-  EXPECT_EQ(menu->actions(), (QList<QAction*>{action("project_properties"), action("scale_image"),
-                                              action("crop_to_content"), action("resize_canvas")}));
-  Commands::instance().unregister_command(QStringLiteral("crop_to_content"));
-  EXPECT_EQ(menu->actions().size(), 3);
+  QMenu* color_mode = menu->findChild<QMenu*>(QStringLiteral("color_mode_submenu"));
+  ASSERT_TRUE(color_mode);
+  const QList<QAction*> full{action("project_properties"), color_mode->menuAction(), action("resize_canvas"),
+                             action("scale_image"),        action("crop_to_selection"),
+                             action("crop_to_content")};
+  EXPECT_EQ(menu->actions(), full);
+  // A command that goes away leaves its place; registered again, it takes it back.
+  Commands::instance().unregister_command(QStringLiteral("scale_image"));
+  EXPECT_FALSE(menu->actions().contains(action("scale_image")));
+  EXPECT_EQ(menu->actions().size(), full.size() - 1);
+  Commands::instance().register_command(QStringLiteral("scale_image"), [] {});
+  EXPECT_EQ(menu->actions(), full);
 }
 
 TEST_F(MainProjectMenuTest, TransformCommandsOpenTheirDialogs) {
@@ -115,9 +119,9 @@ TEST_F(MainProjectMenuTest, ScaleImageFromTheMenuThenSaveAndUndo) {
   ASSERT_EQ(project->size(), QSize(16, 12));
 
   const QString saved = QDir(dir.path()).filePath("saved.kvl");
-  QAction* save = nullptr;
-  for (QAction* a : w.findChild<QMenu*>(QStringLiteral("FileMenu"))->actions())
-    if (a->text() == Main::tr("Save...")) save = a;
+  // The project has a file already: Save as asks where.
+  QAction* save = action("save_file_as");
+  ASSERT_TRUE(w.findChild<QMenu*>(QStringLiteral("FileMenu"))->actions().contains(save));
   ASSERT_TRUE(save);
   save->trigger();
   ASSERT_TRUE(w.save_sprite_dialog->isVisible());
