@@ -8,6 +8,7 @@
 #include "Classes/Cels/CelTileMap.h"
 #include "Classes/Layers/LayerTileMap.h"
 #include "Classes/TileSetCustom.h"
+#include "TestSupport/Screenshots.h"
 #include "TimelineTestSupport.h"
 #include "UI/Nodes/ValueSliderV2.h"
 #include "UI/Timeline/NewTileMapLayerDialog.h"
@@ -72,6 +73,8 @@ TEST(NewTileMapLayerDialogTest, AnExistingTilesetLocksItsNameSizeAndShape) {
   EXPECT_TRUE(dialog->tileset_name_line_edit->isReadOnly());
   EXPECT_FALSE(dialog->tile_size_slider->editable());
   EXPECT_FALSE(dialog->tile_shape_option_button->isEnabled());
+  if (!qEnvironmentVariableIsEmpty("KAVLEN_SCREENSHOT_DIR"))
+    EXPECT_TRUE(kavlen_test::save_screenshot(kavlen_test::render_widget(dialog), "new_tilemap_layer_dialog", {}));
   dialog->name_line_edit->setText("Floor");
   dialog->accept();
   auto* layer = qobject_cast<LayerTileMap*>(fx.project->layers.last().get());
