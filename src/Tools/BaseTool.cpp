@@ -1,5 +1,7 @@
 #include "Tools/BaseTool.h"
 
+#include "Classes/Cels/TileMapCelInterface.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -267,8 +269,8 @@ bool BaseTool::_color_at(QPoint pos, bool top_color, Color* color, int* index) {
   pos = project->tiles.get_canon_position(pos);
   if (pos.x() < 0 || pos.y() < 0) return false;
   if (tools.is_placing_tiles()) {
-    // The tile index under the pointer comes with tilemap cels.
-    emit tools.selected_tile_index_changed(0);
+    const auto* tiles = dynamic_cast<const TileMapCelInterface*>(project->get_current_cel().get());
+    emit tools.selected_tile_index_changed(tiles ? tiles->tile_index_at(pos) : 0);
     return false;
   }
   const auto current = project->get_current_cel();

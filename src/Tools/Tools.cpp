@@ -1,5 +1,7 @@
 #include "Tools/Tools.h"
 
+#include "Tools/Engine/TilePlacement.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -77,6 +79,7 @@ Tools& Tools::instance() {
 }
 
 Tools::Tools() {
+  TilePlacement::install();
   Palettes& palettes = Palettes::instance();
   palettes.active_button_source = [this] { return active_button; };
   palettes.assigned_color_source = [this](int button) { return get_assigned_color(button); };

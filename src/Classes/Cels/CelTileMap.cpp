@@ -1,6 +1,7 @@
 #include "Classes/Cels/CelTileMap.h"
 
 #include <QDebug>
+#include <QSet>
 #include <cstring>
 
 #include "Classes/ImageExtended.h"
@@ -738,6 +739,7 @@ void CelTileMap::set_index(QPoint cell_coords, int index, bool flip_h, bool flip
     if (cell.index >= 1) _set_count(cell.index, -1);
     _set_count(index, 1);
   }
+  const Cell before = cell;
   cell.index = index;
   cell.flip_h = flip_h;
   cell.flip_v = flip_v;
@@ -745,9 +747,63 @@ void CelTileMap::set_index(QPoint cell_coords, int index, bool flip_h, bool flip
   if (!index_changed && !flags_changed) return;
   if (!image()) return;
   const QPoint coords = get_pixel_coords(cell_coords);
+  if (place_only_mode) {
+    // A larger previous tile reaches beyond its cell: clear its opaque pixels wherever they
+    // lie, then draw every cell again (the new tile and any neighbour it overlapped).
+    if (index_changed) {
+      Cell old = before;
+      if (old.index < 0 || old.index >= tileset->tile_count()) old.index = 0;
+      const QImage previous = _transformed(old.index, old);
+      const QSize size = get_tile_size();
+      const QPoint at = coords + QPoint((size.width() - previous.width()) / 2,
+                                        (size.height() - previous.height()) / 2);
+      QImage& target = image()->image;
+      const QRect area = QRect(at, previous.size()).intersected(target.rect());
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(previous.constScanLine(y - at.y()));
+        QRgb* to = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+          if (qAlpha(from[x - at.x()]) != 0) to[x] = 0;
+      }
+      _pixels_changed = true;
+      ++_grid->generation;
+      update_cel_portions(true);
+    } else {
+      _draw_cell(image()->image, _transformed(index, cell), coords);
+    }
+    _finish_pixels();
+    return;
+  }
+  // Also redrawn when only the flags change: a later STACK pass must find the new orientation.
   const Cell now = cell;
   _draw_cell(image()->image, _transformed(index, now), coords);
   _finish_pixels();
+}
+
+void CelTileMap::bucket_fill(QPoint start, int index, const std::function<void(QPoint, int)>& visit) {
+  const int source = _grid->get(start).index;
+  const TileMapMath math = create_tilemap_layer_node();
+  const bool square = get_tile_shape() == SQUARE;
+  QSet<QPoint> visited;
+  QList<QPoint> stack{start};
+  while (!stack.isEmpty()) {
+    const QPoint c = stack.takeLast();
+    if (visited.contains(c)) continue;
+    visited.insert(c);
+    const Cell* cell = _grid->find(c);
+    if (!cell || cell->index != source) continue;
+    visit(c, index);
+    if (square) {
+      for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) stack.append(c + d);
+    } else {
+      stack += math.neighbours(c);
+    }
+  }
+}
+
+int CelTileMap::tile_index_at(QPoint pixel) const {
+  const Cell* cell = _grid->find(get_cell_position(pixel));
+  return cell ? cell->index : 0;
 }
 
 // --- Tileset signals ---
@@ -806,7 +862,8 @@ TileMapCelInterface::CellColumns CelTileMap::resize_selection(const CellColumns&
   auto source = [](int i, int n, int old_n) {
     if (i == 0 || old_n == 1) return 0;
     if (i == n - 1) return old_n - 1;
-    if (old_n <= 2) return i < n / 2 ? 0 : old_n - 1;
+    if (i < old_n - 1) return i;
+    if (old_n == 2) return 1;
     return 1 + (i - 1) % (old_n - 2);
   };
   CellColumns out;

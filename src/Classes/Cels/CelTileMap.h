@@ -69,7 +69,7 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   void set_place_only_mode(bool value) { place_only_mode = value; }
 
   void set_tileset(std::shared_ptr<TileSetCustom> new_tileset, bool reset_indices = true);
-  void change_offset(QPoint new_offset);
+  void change_offset(QPoint new_offset) override;
   Cell& get_cell_at(QPoint coords);
   int get_cell_index_at_coords(QPoint pixel);
   QImage get_image_portion(const QRect& rect, const QImage* source = nullptr,
@@ -78,7 +78,9 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
                                bool reverse = false);
   void update_cel_portions(bool skip_zeros = false);
   void queue_update_cel_portions(bool skip_zeroes = false);
-  void re_order_tilemap();
+  void re_order_tilemap() override;
+  void bucket_fill(QPoint start, int index, const std::function<void(QPoint, int)>& visit) override;
+  int tile_index_at(QPoint pixel) const override;
   TileMapMath create_tilemap_layer_node() const;
   void find_times_used_of_tiles();
   // Fills both snapshots under this cel for a whole-image operation whose result is `source`.

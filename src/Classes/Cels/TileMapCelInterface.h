@@ -9,6 +9,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
+#include <functional>
+
 #include "Classes/Cels/TilePlacementNotifier.h"
 
 class SelectionMap;
@@ -53,6 +56,34 @@ class TileMapCelInterface {
     is_flipped_v = flip_v;
     is_transposed = transpose;
     emit notifier().placement_changed();
+  }
+
+  // The eight placement states (flip_h, flip_v, transpose): 0-3 turn the tile counter-clockwise
+  // by quarter turns, 4-7 do the same to the mirrored tile.
+  struct Placement {
+    bool flip_h, flip_v, transpose;
+    bool operator==(const Placement&) const = default;
+  };
+  static constexpr std::array<Placement, 8> ROTATION_MATRIX{{{false, false, false},
+                                                             {false, true, true},
+                                                             {true, true, false},
+                                                             {true, false, true},
+                                                             {true, false, false},
+                                                             {false, false, true},
+                                                             {false, true, false},
+                                                             {true, true, true}}};
+  // The state a quarter turn away from `from`, staying in its ring of four.
+  static Placement rotated(Placement from, bool clockwise) {
+    int i = 0;
+    while (i < 8 && !(ROTATION_MATRIX[size_t(i)] == from)) ++i;
+    if (i == 8) i = 0;
+    const int step = clockwise ? 3 : 1;  // (i - 1) mod 4 or (i + 1) mod 4
+    return ROTATION_MATRIX[size_t((i / 4) * 4 + (i % 4 + step) % 4)];
+  }
+  // Turns the placement flags a quarter turn and tells the tools.
+  static void rotate_placement(bool clockwise) {
+    const Placement next = rotated({is_flipped_h, is_flipped_v, is_transposed}, clockwise);
+    set_placement_flags(next.flip_h, next.flip_v, next.transpose);
   }
 
   enum TileShape { SQUARE, ISOMETRIC, HALF_OFFSET_SQUARE, HEXAGON };
@@ -142,6 +173,34 @@ class TileMapCelInterface {
     auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     return QPoint(floor_div(p.x(), size.width()), floor_div(p.y(), size.height()));
   }
+  // The tile index of the cell holding a canvas pixel (0 outside the grid).
+  virtual int tile_index_at(QPoint pixel) const {
+    return cells().value(get_cell_position(pixel)).index;
+  }
+  // Calls `visit(cell, index)` once for every cell connected to `start` through neighbours that
+  // hold the start cell's index (flags not compared); cells outside the grid stop the fill.
+  // This walk over cells() takes four neighbours; cels of other shapes give their own.
+  virtual void bucket_fill(QPoint start, int index, const std::function<void(QPoint, int)>& visit) {
+    const QHash<QPoint, Cell> all = cells();
+    const auto found = all.constFind(start);
+    const int source = found == all.cend() ? 0 : found->index;
+    QHash<QPoint, bool> visited;
+    QList<QPoint> stack{start};
+    while (!stack.isEmpty()) {
+      const QPoint c = stack.takeLast();
+      if (visited.contains(c)) continue;
+      visited.insert(c, true);
+      const auto it = all.constFind(c);
+      const bool in_grid = it != all.cend() || c == start;
+      if (!in_grid || (it != all.cend() ? it->index : 0) != source) continue;
+      visit(c, index);
+      for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) stack.append(c + d);
+    }
+  }
+  // Moves the tile grid's origin (the cells stay where they are on the grid).
+  virtual void change_offset(QPoint new_offset) { (void)new_offset; }
+  // Draws a place-only cel again from its cells (after its grid moved).
+  virtual void re_order_tilemap() {}
   // Places tile `index` in the cell (0: the empty tile) with the placement state's flags.
   virtual void set_index(QPoint cell_coords, int index) {
     set_index(cell_coords, index, is_flipped_h, is_flipped_v, is_transposed);

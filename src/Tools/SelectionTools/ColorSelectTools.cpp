@@ -74,28 +74,14 @@ void MagicWand::apply_selection(QPoint pos) {
   if (combine == selection_ops::Combine::INTERSECT) map.clear();
   const QImage image = _current_image();
   if (const QList<TileMapCelInterface*> tiles = _placing_tiles_cels(); !tiles.isEmpty()) {
-    // On tiles: the connected cells (4 neighbours) holding the start cell's tile index.
+    // On tiles: the connected cells holding the start cell's tile index, found by the cel.
     selection_ops::MaskWriter writer(map, combine, previous);
     for (TileMapCelInterface* cel : tiles) {
-      const QHash<QPoint, TileMapCelInterface::Cell> cells = cel->cells();
       const QSize size = cel->get_tile_size();
-      const QPoint start_position = _cell_position_at(*cel, pos);
-      const QPoint start(start_position.x() / size.width(), start_position.y() / size.height());
-      if (!cells.contains(start)) continue;
-      const int index = cells.value(start).index;
-      QSet<QPoint> seen{start};
-      QList<QPoint> queue{start};
-      while (!queue.isEmpty()) {
-        const QPoint c = queue.takeLast();
+      cel->bucket_fill(cel->get_cell_position(pos), -1, [&](QPoint c, int) {
         select_tilemap_cell(*cel, QPoint(c.x() * size.width(), c.y() * size.height()), writer,
                             project->selection_offset());
-        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-          const QPoint n = c + d;
-          if (seen.contains(n) || !cells.contains(n) || cells.value(n).index != index) continue;
-          seen.insert(n);
-          queue.append(n);
-        }
-      }
+      });
     }
   } else if (!image.isNull()) {
     QList<QPoint> starts{pos};

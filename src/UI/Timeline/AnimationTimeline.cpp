@@ -150,8 +150,8 @@ void AnimationTimeline::_build() {
   add_layer_button = tool_button(toolbar, bar, "AddLayer");
   add_layer_menu = new QMenu(add_layer_button);
   add_layer_menu->setObjectName(QStringLiteral("AddLayerList"));
-  // Tilemap and 3D layers join once their subsystems exist.
-  for (const int id : {int(Global::PIXEL), int(Global::GROUP), int(Global::THREE_D), int(Global::AUDIO)}) {
+  for (const int id : {int(Global::PIXEL), int(Global::GROUP), int(Global::THREE_D), int(Global::TILEMAP),
+                       int(Global::AUDIO)}) {
     QAction* a = add_layer_menu->addAction(QString());
     a->setData(id);
     connect(a, &QAction::triggered, this, [this, id] { on_add_layer_list_id_pressed(id); });
@@ -325,7 +325,7 @@ void AnimationTimeline::_retranslate() {
   global_lock_button->setToolTip(tr("Lock/unlock layers"));
   global_expand_button->setToolTip(tr("Expand/collapse groups"));
   const QStringList layer_kinds = {tr("Add Pixel Layer"), tr("Add Group Layer"), tr("Add 3D Layer"),
-                                   tr("Add Audio Layer")};
+                                   tr("Add Tilemap Layer"), tr("Add Audio Layer")};
   const QList<QAction*> kinds = add_layer_menu->actions();
   for (int i = 0; i < kinds.size() && i < layer_kinds.size(); ++i) kinds[i]->setText(layer_kinds[i]);
   opacity_slider->set_prefix(tr("Opacity:") + QLatin1Char(' '));

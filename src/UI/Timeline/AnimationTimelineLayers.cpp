@@ -26,6 +26,7 @@
 #include "Services/Model/DrawingAlgos.h"
 #include "Services/SteamManager.h"
 #include "UI/Nodes/ValueSlider.h"
+#include "UI/Timeline/NewTileMapLayerDialog.h"
 #include "UI/Timeline/AnimationTimeline.h"
 #include "UI/Timeline/LayerButton.h"
 
@@ -120,9 +121,20 @@ void AnimationTimeline::on_add_layer_list_id_pressed(int id) {
       add_layer(std::make_shared<Layer3D>(p), p);
       SteamManager::set_achievement(QStringLiteral("ACH_3D_LAYER"));
       break;
-    default:
-      // Tilemap and 3D layers are offered once their subsystems exist.
+    default: {
+      // TILEMAP: the layer comes from the dialog, on a new or an existing tileset.
+      if (id != Global::TILEMAP) break;
+      auto* dialog = findChild<NewTileMapLayerDialog*>();
+      if (!dialog) {
+        dialog = new NewTileMapLayerDialog(this);
+        dialog->add_layer = [this](const std::shared_ptr<BaseLayer>& layer, Project* project) {
+          add_layer(layer, project);
+        };
+      }
+      dialog->project = p;
+      dialog->open();
       break;
+    }
   }
 }
 

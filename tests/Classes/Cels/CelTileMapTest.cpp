@@ -463,3 +463,145 @@ TEST_F(CelTileMapTest, StackFindsATileThroughEveryTransformation) {
 }
 
 }  // namespace
+
+// --- Placing tiles and selections of cells ---
+
+namespace {
+QImage solid_tile(QSize size, int red, QPoint mark = QPoint(0, 0)) {
+  QImage tile(size, QImage::Format_RGBA8888);
+  tile.fill(QColor(red, 10, 20, 255));
+  tile.setPixelColor(mark, QColor(0, 0, 255, 255));
+  return tile;
+}
+}  // namespace
+
+TEST(TilePlacementRotationTest, QuarterTurnsStayInTheirRing) {
+  using I = TileMapCelInterface;
+  const auto state = [](int i) { return I::ROTATION_MATRIX[size_t(i)]; };
+  struct Case {
+    int from;
+    bool clockwise;
+    int to;
+  };
+  for (const Case c : {Case{0, true, 3}, Case{0, false, 1}, Case{4, true, 7}, Case{4, false, 5},
+                       Case{3, true, 2}, Case{7, false, 4}})
+    EXPECT_EQ(I::rotated(state(c.from), c.clockwise), state(c.to)) << c.from << " " << c.clockwise;
+  for (int i = 0; i < 8; ++i) {
+    for (const bool clockwise : {true, false}) {
+      I::Placement p = state(i);
+      for (int step = 0; step < 4; ++step) p = I::rotated(p, clockwise);
+      EXPECT_EQ(p, state(i)) << "four steps from state " << i;
+    }
+  }
+  // The step goes through the placement state.
+  I::set_placement_flags(false, false, false);
+  I::rotate_placement(true);
+  EXPECT_TRUE(I::is_flipped_h && !I::is_flipped_v && I::is_transposed);
+  I::set_placement_flags(false, false, false);
+}
+
+TEST_F(CelTileMapTest, PlacingATileMovesTheUseCountsAndClampsTheIndex) {
+  add_layer();
+  for (int i = 1; i <= 5; ++i) tileset->add_tile(solid_tile({4, 4}, 20 * i), nullptr, 0);
+  CelTileMap& c = cel(0);
+  c.set_index({0, 0}, 2, false, false, false);
+  const int two = uses(2), five = uses(5);
+  c.set_index({0, 0}, 5, false, false, false);
+  EXPECT_EQ(uses(2), two - 1);
+  EXPECT_EQ(uses(5), five + 1);
+  EXPECT_EQ(c.image()->image.pixelColor(1, 1).red(), 100) << "the cell shows the new tile";
+  c.set_index({0, 0}, 0, false, false, false);
+  EXPECT_EQ(uses(5), five) << "the eraser gives the use back";
+  c.set_index({1, 0}, 99, false, false, false);
+  EXPECT_EQ(index_at(c, {1, 0}), 5) << "clamped to the last tile";
+}
+
+TEST_F(CelTileMapTest, PlaceOnlyPlacementErasesALargerPreviousTileBeyondItsCell) {
+  FrameScheduler scheduler;
+  tileset = std::make_shared<TileSetCustom>(QSize(8, 8));
+  tileset->add_tile(solid_tile({8, 8}, 90), nullptr, 0);
+  auto layer = add_layer();
+  layer->place_only_mode = true;
+  layer->tile_size = QSize(4, 4);
+  layer->pass_variables_to_cel(cel(0));
+  CelTileMap& c = cel(0);
+  c.set_index({1, 1}, 1, false, false, false);
+  scheduler.drain();
+  ASSERT_EQ(c.image()->image.pixelColor(3, 2).red(), 90) << "the 8 x 8 tile is centred on its 4 x 4 cell";
+  c.set_index({1, 1}, 0, false, false, false);
+  scheduler.drain();
+  EXPECT_EQ(c.image()->image.pixelColor(3, 2).alpha(), 0) << "outside the cell";
+  EXPECT_EQ(c.image()->image.pixelColor(5, 5).alpha(), 0) << "inside the cell";
+}
+
+TEST_F(CelTileMapTest, ReplacingATileWithOtherFlagsIsSynchronisedInStackWithoutANewTile) {
+  add_layer();
+  tileset->add_tile(solid_tile({4, 4}, 60, QPoint(0, 0)), nullptr, 0);
+  CelTileMap& c = cel(0);
+  c.set_index({0, 0}, 1, false, false, false);
+  c.set_index({0, 0}, 1, true, false, false);
+  EXPECT_EQ(c.image()->image.pixelColor(3, 0).blue(), 255) << "the mark shows mirrored";
+  edit({cel_ptr(0)}, [] {}, TileMapCelInterface::STACK);
+  EXPECT_EQ(tileset->tile_count(), 2);
+  EXPECT_EQ(c.get_cell_at({0, 0}), (Cell{1, true, false, false}));
+}
+
+TEST_F(CelTileMapTest, ResizingASelectionKeepsTheBordersAndRepeatsTheMiddle) {
+  add_layer();
+  const auto columns = [](int n) {
+    TileMapCelInterface::CellColumns out;
+    for (int i = 0; i < n; ++i) out.append(QList<Cell>{Cell{i + 1}});
+    return out;
+  };
+  struct Case {
+    int from, to;
+    QList<int> expected;
+  };
+  for (const Case& t : {Case{4, 6, {1, 2, 3, 2, 3, 4}}, Case{2, 4, {1, 2, 2, 2}}, Case{3, 5, {1, 2, 2, 2, 3}},
+                        Case{4, 2, {1, 4}}, Case{1, 3, {1, 1, 1}}}) {
+    const auto out = cel(0).resize_selection(columns(t.from), t.to, 2);
+    QList<int> got;
+    for (const auto& column : out) {
+      got.append(column.value(0).index);
+      EXPECT_EQ(column.size(), 2);
+    }
+    EXPECT_EQ(got, t.expected) << t.from << " -> " << t.to;
+  }
+  EXPECT_TRUE(cel(0).resize_selection({}, 3, 3).isEmpty());
+}
+
+TEST_F(CelTileMapTest, AConfirmedStretchLeftOfCellZeroOnAnOffsetGridLandsOnItsCells) {
+  add_layer();
+  tileset->add_tile(solid_tile({4, 4}, 70), nullptr, 0);
+  CelTileMap& c = cel(0);
+  c.change_offset(QPoint(2, 1));
+  QImage target(8, 8, QImage::Format_RGBA8888);
+  target.fill(0);
+  c.apply_resizing_to_image(target, {QList<Cell>{Cell{1, false, false, false}}}, QRect(-2, 1, 4, 4), true);
+  EXPECT_EQ(c.get_cell_at({-1, 0}).index, 1) << "pixel (-2, 1) lies in cell (-1, 0)";
+  EXPECT_EQ(c.get_cell_at({0, 0}).index, 0);
+}
+
+TEST_F(CelTileMapTest, BucketFillReachesTheConnectedCellsOfTheStartIndexWhateverTheirFlips) {
+  add_layer();
+  for (int i = 1; i <= 4; ++i) tileset->add_tile(solid_tile({4, 4}, 20 * i), nullptr, 0);
+  CelTileMap& c = cel(0);
+  c.set_image(ImageExtended::create_custom(20, 12));
+  c.change_offset(QPoint());
+  const QStringList rows{"33433", "34433", "43334"};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) c.set_index({x, y}, rows[y][x].digitValue(), x == 0 && y == 1, false, false);
+  QList<QPoint> visited;
+  c.bucket_fill({0, 0}, 2, [&](QPoint cell, int index) {
+    EXPECT_EQ(index, 2);
+    visited.append(cell);
+  });
+  std::sort(visited.begin(), visited.end(), [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+  EXPECT_EQ(visited, (QList<QPoint>{{0, 0}, {1, 0}, {0, 1}}));
+  visited.clear();
+  c.bucket_fill({3, 1}, 1, [&](QPoint cell, int) { visited.append(cell); });
+  EXPECT_EQ(visited.size(), 7) << "the right-hand region of tile 3";
+  visited.clear();
+  c.bucket_fill({-3, -3}, 1, [&](QPoint cell, int) { visited.append(cell); });
+  EXPECT_EQ(visited, QList<QPoint>{QPoint(-3, -3)}) << "a missing start cell is made and filled alone";
+}
