@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "HandleExtensions/Extensions.h"
+#include "Main/WindowCommands.h"
 #include "Platform/FrameScheduler.h"
 #include "Themes/Themes.h"
 #include "Services/Global.h"
+#include "Services/ExtensionsApi/PanelAPI.h"
 #include "Services/OpenSave.h"
 #include "Version.h"
 
@@ -108,6 +110,8 @@ int main(int argc, char* argv[]) {
   Extensions::connect_preferences_window(extensions);
   extensions->ready();
   window.ready();
+  // Panels that extensions add or remove reach the Window menu.
+  PanelAPI::connect_window_menu(window.findChild<WindowCommands*>());
   // The style and the first theme's look, at the stored interface scale.
   if (!main_options.headless) Themes::instance().apply_scale(Global::instance().shrink);
   return QApplication::exec();

@@ -60,19 +60,8 @@ void LayoutRestore::restore_window() {
   }
 }
 
-void LayoutRestore::restore_layout() {
-  Main& w = _window;
-  if (w.layouts.isEmpty()) return;
-  int index = Global::instance().config_cache.get_value(kWindow, QStringLiteral("layout"), 0).toInt();
-  if (index == -1) index = int(w.layouts.size()) - 1;
-  if (index < 0 || index >= w.layouts.size()) index = 0;
-  w.main_ui->set_layout(w.layouts[index]);
-}
-
 void LayoutRestore::save(ConfigFile& cfg) const {
   const Main& w = _window;
-  DockableLayout* current = w.main_ui->current_layout();
-  cfg.set_value(kWindow, QStringLiteral("layout"), qint64(current ? w.layouts.indexOf(current) : -1));
   cfg.set_value(kWindow, QStringLiteral("screen"), qint64(QGuiApplication::screens().indexOf(w.screen())));
   cfg.set_value(kWindow, QStringLiteral("maximized"), w.isMaximized() || w.isFullScreen());
   cfg.set_value(kWindow, QStringLiteral("position"), w.pos());

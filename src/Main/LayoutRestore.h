@@ -4,8 +4,8 @@ class ConfigFile;
 class Main;
 
 // The main window's place and panel layout across runs: the layouts folder at start, the screen,
-// position, size and maximized state and the chosen layout read back once the window shows, and
-// written again at exit (section "window" of the configuration).
+// position, size and maximized state read back once the window shows, and written again at exit
+// (section "window" of the configuration; the chosen layout is the Window menu's).
 class LayoutRestore {
  public:
   explicit LayoutRestore(Main& window) : _window(window) {}
@@ -14,8 +14,6 @@ class LayoutRestore {
   void prepare_layouts_folder();
   // Puts the window on its saved screen, at its saved place and size, and shows it.
   void restore_window();
-  // Applies the saved layout; stands in for the menu bar's layout restore until the menus come.
-  void restore_layout();
   void save(ConfigFile& cfg) const;
 
  private:

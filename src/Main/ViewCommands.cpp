@@ -5,6 +5,7 @@
 
 #include "Classes/Project.h"
 #include "Main/Main.h"
+#include "Main/ViewMenu.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Services/Commands.h"
@@ -33,6 +34,8 @@ ViewCommands::ViewCommands(Main& window) : QObject(&window), _w(window) {
   label("grayscale_view", tr("Grayscale View"), g.greyscale_view ? 1 : 0);
   label("mirror_view", tr("Mirror View"), g.mirror_view ? 1 : 0);
   label("show_reference_images", tr("Show Reference Images"), g.show_reference_images ? 1 : 0);
+  // The View menu takes the four items into its order.
+  if (_w.view_menu) _w.view_menu->arrange(items());
 }
 
 ViewCommands::~ViewCommands() {
@@ -44,11 +47,20 @@ QStringList ViewCommands::command_names() {
           QStringLiteral("show_reference_images")};
 }
 
-void ViewCommands::add_items(QMenu* menu) {
+QHash<QString, QAction*> ViewCommands::items() const {
+  QHash<QString, QAction*> out;
   ShortcutManager* shortcuts = Global::instance().shortcuts;
-  if (!shortcuts) return;
+  if (!shortcuts) return out;
   for (const QString& name : command_names()) {
-    if (QAction* action = shortcuts->get_qaction(name)) menu->addAction(action);
+    if (QAction* action = shortcuts->get_qaction(name)) out.insert(name, action);
+  }
+  return out;
+}
+
+void ViewCommands::add_items(QMenu* menu) {
+  const QHash<QString, QAction*> actions = items();
+  for (const QString& name : command_names()) {
+    if (QAction* action = actions.value(name)) menu->addAction(action);
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
 class Main;
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -17,7 +19,8 @@ class ViewCommands : public QObject {
   ~ViewCommands() override;
 
   static QStringList command_names();
-  // Appends the four items (the shortcut manager's actions) to `menu`.
+  // The four items (the shortcut manager's actions) by command name; add_items appends them.
+  QHash<QString, QAction*> items() const;
   void add_items(QMenu* menu);
 
   void center_canvas();

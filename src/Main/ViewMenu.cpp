@@ -189,6 +189,39 @@ void ViewMenu::use_shortcut_manager(ShortcutManager* shortcuts) {
   update_checks();
 }
 
+void ViewMenu::arrange(const QHash<QString, QAction*>& others) {
+  QMenu* tile_menu = _menu->findChild<QMenu*>(QStringLiteral("tile_mode_submenu"));
+  QMenu* snap_menu = _menu->findChild<QMenu*>(QStringLiteral("snap_to_submenu"));
+  // Tile Mode Offsets is an item of the View menu itself, beside its submenu.
+  if (QAction* offsets = _actions.value(kOffsets); offsets && tile_menu) {
+    tile_menu->removeAction(offsets);
+    for (QAction* a : tile_menu->actions())
+      if (a->isSeparator()) tile_menu->removeAction(a);
+    _menus.insert(kOffsets, _menu);
+  }
+  const QStringList order{QStringLiteral("center_canvas"),      QString(),
+                          kOffsets,                             QStringLiteral("grayscale_view"),
+                          QStringLiteral("mirror_view"),        kShowGrid,
+                          kShowPixelGrid,                       QStringLiteral("show_pixel_indices"),
+                          QStringLiteral("show_rulers"),        QStringLiteral("show_guides"),
+                          QStringLiteral("show_mouse_guides"),  QStringLiteral("show_reference_images"),
+                          kDisplayLayerEffects};
+  QList<QAction*> items;
+  for (const QString& name : order) {
+    QAction* a = name.isEmpty() ? (tile_menu ? tile_menu->menuAction() : nullptr)
+                                : _actions.value(name, others.value(name));
+    if (a) items << a;
+  }
+  if (snap_menu) items << snap_menu->menuAction();
+  // Items of others (extensions) keep their place after the table's.
+  QList<QAction*> rest;
+  for (QAction* a : _menu->actions()) {
+    if (!items.contains(a) && !a->isSeparator()) rest << a;
+    _menu->removeAction(a);
+  }
+  _menu->addActions(items + rest);
+}
+
 ViewMenu::~ViewMenu() {
   for (const QString& name : command_names()) Commands::instance().unregister_command(name);
   if (_shortcuts) {

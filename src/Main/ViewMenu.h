@@ -32,6 +32,9 @@ class ViewMenu : public QObject {
   void use_shortcut_manager(ShortcutManager* shortcuts);
   // The item that runs a command, or null.
   QAction* action(const QString& command) const { return _actions.value(command); }
+  // Puts the View menu in its order; `others` holds, by command name, the items of the view
+  // commands kept elsewhere (centre canvas, greyscale, mirror, reference images).
+  void arrange(const QHash<QString, QAction*>& others);
   // Check marks follow the settings.
   void update_checks();
 

@@ -36,6 +36,7 @@
 #include "UI/Dialogs/SplashDialog.h"
 #include "UI/Dialogs/WindowOpacityDialog.h"
 #include "UI/Tabs.h"
+#include "UI/TopMenuContainer/TopMenuContainer.h"
 
 // The help pages are settings of the build.
 #ifndef KAVLEN_DOCS_URL
@@ -108,6 +109,18 @@ WindowCommands::WindowCommands(Main& window) : QObject(&window), _w(window) {
     }
   };
 
+  if (auto* bar = qobject_cast<TopMenuContainer*>(_w.top_menu_container)) {
+    // The menu bar places these and runs the splash's choices as its own File items.
+    bar->set_entry(QStringLiteral("window_opacity"), _window_opacity_action);
+    bar->set_entry(QStringLiteral("panels_submenu"), _panels_submenu->menuAction());
+    bar->set_entry(QStringLiteral("layouts_submenu"), _layouts_submenu->menuAction());
+    bar->set_entry(QStringLiteral("restore_backup"), _restore_backup_action);
+    bar->set_entry(QStringLiteral("support_kavlen"), _support_action);
+    QPointer<TopMenuContainer> menus(bar);
+    file_menu_id_pressed = [menus](int id) {
+      if (menus) menus->file_menu_id_pressed(id);
+    };
+  }
   populate_panels_submenu();
   populate_layouts_submenu();
   _register();

@@ -20,11 +20,14 @@
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
+#include "Main/WindowCommands.h"
 #include "MainTestFixture.h"
 #include "Platform/Color.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
+#include "Platform/Widgets/DockableContainer.h"
 #include "Services/Commands.h"
+#include "Services/ExtensionsApi/PanelAPI.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/TopMenuContainer/QuickAccessButtons.h"
 #include "UI/TopMenuContainer/TopMenuContainer.h"
@@ -313,6 +316,60 @@ TEST_F(MainMenuBarTest, ExtensionItemsAndTheClosedFileMenu) {
   menus->set_save_file_dialog_opened(false);
   menus->file_menu_id_pressed(int(menus->file_menu->actions().indexOf(action("save_file"))));
   EXPECT_EQ(saves, 1);
+}
+
+// The View, Window and Help menus in their order, with the items that are no commands; the
+// splash's choices run as File items, and panels of extensions reach the Panels submenu.
+TEST_F(MainMenuBarTest, ViewWindowAndHelpMenusInOrderWithTheirSubmenus) {
+  Main& w = start_active();
+  TopMenuContainer* menus = bar(w);
+  auto* commands = w.findChild<WindowCommands*>();
+  ASSERT_TRUE(menus && commands);
+  const auto top = [](QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << a->text();
+    return out;
+  };
+  EXPECT_EQ(top(menus->view_menu),
+            (QStringList{"Center Canvas", "Tile Mode", "Tile Mode Offsets", "Grayscale View", "Mirror View",
+                         "Show Grid", "Show Pixel Grid", "Show Pixel Indices", "Show Rulers", "Show Guides",
+                         "Show Mouse Guides", "Show Reference Images", "Display Layer Effects", "Snap To"}));
+  EXPECT_EQ(top(menus->window_menu), (QStringList{"Window Opacity", "Panels", "Layouts", "Moveable Panels",
+                                                  "Zen Mode", "Fullscreen Mode"}));
+  EXPECT_EQ(top(menus->help_menu),
+            (QStringList{"View Splash Screen", "Online Docs", "Issue Tracker", "Restore Backup",
+                         "Open Editor Data Folder", "Changelog", "About Kavlen", "Support Kavlen's Development"}));
+  EXPECT_EQ(menus->window_menu->actions()[1]->menu(), commands->panels_submenu());
+  EXPECT_EQ(menus->window_menu->actions()[2]->menu(), commands->layouts_submenu());
+  // The entries survive the refill that a new command brings.
+  Commands::instance().register_command(QStringLiteral("late_command"), [] {});
+  menus->refill();
+  EXPECT_EQ(top(menus->window_menu).mid(0, 3), (QStringList{"Window Opacity", "Panels", "Layouts"}));
+  Commands::instance().unregister_command(QStringLiteral("late_command"));
+
+  // Splash: "New" is the File menu's first item, ignored while the save dialog is open.
+  int made = 0;
+  Commands::instance().register_command(QStringLiteral("new_file"), [&made] { ++made; });
+  menus->set_save_file_dialog_opened(true);
+  commands->file_menu_id_pressed(0);
+  EXPECT_EQ(made, 0);
+  menus->set_save_file_dialog_opened(false);
+  commands->file_menu_id_pressed(0);
+  EXPECT_EQ(made, 1);
+
+  // A panel an extension adds shows in the Panels submenu and leaves it with the panel.
+  PanelAPI::connect_window_menu(commands);
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("Extension Panel"));
+  ASSERT_TRUE(w.main_ui->add_panel(panel));
+  PanelAPI::panels_changed(panel, true);
+  EXPECT_TRUE(top(commands->panels_submenu()).contains("Extension Panel"));
+  QWidget* taken = w.main_ui->take_panel(QStringLiteral("Extension Panel"));
+  PanelAPI::panels_changed(taken, false);
+  delete taken;
+  EXPECT_FALSE(top(commands->panels_submenu()).contains("Extension Panel"));
+  PanelAPI::connect_window_menu(nullptr);
+  EXPECT_FALSE(PanelAPI::panels_changed);
 }
 
 TEST_F(MainMenuBarTest, QuickAccessButtonsOnlyOnTouchScreensAndOneEventPerToggle) {

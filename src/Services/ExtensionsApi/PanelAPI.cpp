@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "Main/Main.h"
+#include "Main/WindowCommands.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
 #include "Services/ExtensionsApi/ExtensionsApi.h"
@@ -74,6 +75,21 @@ void PanelAPI::add_node_as_tab(const QJSValue& value) {
   _refresh_tabs(*container, [api] {
     if (api) api->add_action(kSection, kKey);
   });
+}
+
+void PanelAPI::connect_window_menu(WindowCommands* commands) {
+  if (!commands) {
+    panels_changed = nullptr;
+    return;
+  }
+  QPointer<WindowCommands> guarded(commands);
+  panels_changed = [guarded](QWidget*, bool added) {
+    if (!guarded) return;
+    if (added)
+      guarded->panels_changed();
+    else
+      guarded->populate_panels_submenu();
+  };
 }
 
 void PanelAPI::remove_node_from_tab(const QJSValue& value) {

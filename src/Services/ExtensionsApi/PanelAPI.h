@@ -7,6 +7,7 @@
 class DockableContainer;
 class ExtensionApiHandle;
 class QTabWidget;
+class WindowCommands;
 
 // Panels of extensions in the main window's dockable container.
 class PanelAPI : public QObject {
@@ -19,6 +20,9 @@ class PanelAPI : public QObject {
   // Filled by the Window menu once it exists: it keeps its list of panels (`ui_elements`) and
   // rebuilds its Panels submenu (without "Tiles"); `added` tells which way the panel went.
   static inline std::function<void(QWidget* panel, bool added)> panels_changed;
+  // Points panels_changed at the window's commands (null empties it): the Panels submenu is
+  // rebuilt either way and the chosen layout applied again after an addition.
+  static void connect_window_menu(WindowCommands* commands);
 
   bool tabs_visible() const;
   void set_tabs_visible(bool visible);

@@ -50,6 +50,11 @@ const QStringList kColorItems = {"invert_colors", "desaturation", "adjust_hsv", 
                                  "color_curves",  "palettize",    "posterize",  "gradient_map"};
 const QStringList kProceduralItems = {"outline", "drop_shadow", "gradient"};
 const QStringList kBlurItems = {"pixelize", "gaussian_blur"};
+// Window and Help list their owners' entries (submenus, plain items) beside the commands.
+const QStringList kWindowItems = {"window_opacity", "panels_submenu", "layouts_submenu",
+                                  "moveable_panels", "zen_mode",       "toggle_fullscreen"};
+const QStringList kHelpItems = {"view_splash_screen", "open_docs", "issue_tracker", "restore_backup",
+                                "open_editor_data_folder", "changelog", "about_kavlen", "support_kavlen"};
 
 const char* const kMetadata = "metadata";
 
@@ -254,7 +259,15 @@ void TopMenuContainer::_register_commands() {
       [] { DrawingAlgos::crop_to_content(Global::instance().current_project()); }, has_project);
 }
 
+void TopMenuContainer::set_entry(const QString& name, QAction* action) {
+  if (action)
+    _entries.insert(name, action);
+  else
+    _entries.remove(name);
+}
+
 QAction* TopMenuContainer::_item(const QString& command) {
+  if (QAction* entry = _entries.value(command)) return entry;
   ShortcutManager* shortcuts = Global::instance().shortcuts;
   if (!shortcuts || !Commands::instance().has_command(command)) return nullptr;
   QAction* action = shortcuts->get_qaction(command);
@@ -375,9 +388,9 @@ void TopMenuContainer::refill() {
   _fill(select_menu, kSelectItems, QStringLiteral("Select menu"));
   _fill(project_menu, kProjectItems, QStringLiteral("Image menu"));
   _fill_effects();
-  // View stays with its own builder; Window and Help list their groups.
-  _fill(window_menu, {}, QStringLiteral("Window menu"));
-  _fill(help_menu, {}, QStringLiteral("Help menu"));
+  // View stays with its own builder.
+  _fill(window_menu, kWindowItems, QStringLiteral("Window menu"));
+  _fill(help_menu, kHelpItems, QStringLiteral("Help menu"));
 }
 
 void TopMenuContainer::connect_main_camera() {

@@ -71,6 +71,9 @@ class TopMenuContainer : public QMenuBar {
 
   // Rebuilds the items of every menu from the registered commands.
   void refill();
+  // An item that is no command (a submenu's action, a plain item) for the tables to place by
+  // `name`; null takes it back. Takes effect at the next refill.
+  void set_entry(const QString& name, QAction* action);
   void handle_main_menu_collapse();
   void update_recent_projects_submenu();
   void set_selection_node(SelectionNode* node);
@@ -116,5 +119,6 @@ class TopMenuContainer : public QMenuBar {
   QMetaObject::Connection _resized;
   bool _collapsed = false;
   QSet<QString> _titled;
+  QHash<QString, QPointer<QAction>> _entries;
   QPointer<ShortcutManager> _shortcuts;
 };
