@@ -1,7 +1,6 @@
 #include "Main/ViewCommands.h"
 
 #include <QAction>
-#include <QMenu>
 
 #include "Classes/Project.h"
 #include "Main/Main.h"
@@ -57,12 +56,6 @@ QHash<QString, QAction*> ViewCommands::items() const {
   return out;
 }
 
-void ViewCommands::add_items(QMenu* menu) {
-  const QHash<QString, QAction*> actions = items();
-  for (const QString& name : command_names()) {
-    if (QAction* action = actions.value(name)) menu->addAction(action);
-  }
-}
 
 void ViewCommands::_tick(const char* name, bool on) {
   if (ShortcutManager* s = Global::instance().shortcuts) {

@@ -6,7 +6,6 @@
 
 class Main;
 class QAction;
-class QMenu;
 class QWidget;
 
 // The View menu's commands that ViewMenu does not hold: Center Canvas, Grayscale View, Mirror View
@@ -19,9 +18,8 @@ class ViewCommands : public QObject {
   ~ViewCommands() override;
 
   static QStringList command_names();
-  // The four items (the shortcut manager's actions) by command name; add_items appends them.
+  // The four items (the shortcut manager's actions) by command name, for the View menu.
   QHash<QString, QAction*> items() const;
-  void add_items(QMenu* menu);
 
   void center_canvas();
   void _toggle_greyscale_view();

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <iterator>
 
 #include "Classes/Project.h"
@@ -141,6 +143,9 @@ ViewMenu::ViewMenu(QMenuBar* bar, Canvas* canvas, TileModeOffsetsDialog* dialog,
     _item(snap_menu ? snap_menu : _menu, tr(t.text), QString::fromLatin1(t.command), true);
   }
   connect(_menu, &QMenu::aboutToShow, this, &ViewMenu::update_checks);
+  // Ticks of the menu itself leave it open, so several can be flipped in a row; the snap
+  // submenu closes as menus do.
+  _menu->installEventFilter(this);
   connect(&hub, &Global::project_switched, this, &ViewMenu::update_checks);
   connect(&hub, &Global::display_layer_effects_changed, this, &ViewMenu::update_checks);
   update_checks();
@@ -220,6 +225,21 @@ void ViewMenu::arrange(const QHash<QString, QAction*>& others) {
     _menu->removeAction(a);
   }
   _menu->addActions(items + rest);
+}
+
+bool ViewMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _menu) return QObject::eventFilter(watched, event);
+  QAction* chosen = nullptr;
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) chosen = _menu->actionAt(mouse->position().toPoint());
+  } else if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) chosen = _menu->activeAction();
+  }
+  if (!chosen || !chosen->isCheckable() || !chosen->isEnabled() || chosen->menu()) return false;
+  chosen->trigger();
+  return true;
 }
 
 ViewMenu::~ViewMenu() {

@@ -38,6 +38,9 @@ class ViewMenu : public QObject {
   // Check marks follow the settings.
   void update_checks();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void _set_tile_mode(int mode);
   QAction* _item(QMenu* menu, const QString& text, const QString& command, bool checkable);

@@ -187,8 +187,6 @@ void WindowCommands::_register() {
   }
 }
 
-void WindowCommands::add_layouts_submenu(QMenu* menu) { menu->addMenu(_layouts_submenu); }
-void WindowCommands::add_panels_submenu(QMenu* menu) { menu->addMenu(_panels_submenu); }
 
 QStringList WindowCommands::_ui_elements() const { return _w.main_ui->get_panel_names(); }
 

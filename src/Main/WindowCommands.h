@@ -23,7 +23,7 @@ class SplashDialog;
 class WindowOpacityDialog;
 
 // The Window and Help menus' behaviour: commands of the "Window menu" and "Help menu" shortcut
-// groups, the Panels and Layouts submenus (for the menu bar to place), zen mode, fullscreen and
+// groups, the Panels and Layouts submenus (the menu bar places them), zen mode, fullscreen and
 // window opacity, and the splash, backup and about dialogs, each made on first use.
 class WindowCommands : public QObject {
   Q_OBJECT
@@ -39,9 +39,7 @@ class WindowCommands : public QObject {
   // How addresses and folders are handed to the system (QDesktopServices; tests record instead).
   static std::function<bool(const QUrl&)> open_url;
 
-  // Puts the Layouts or the Panels submenu into `menu`; the submenus themselves stay owned here.
-  void add_layouts_submenu(QMenu* menu);
-  void add_panels_submenu(QMenu* menu);
+  // The Layouts and Panels submenus, placed by the menu bar and owned here.
   QMenu* layouts_submenu() const { return _layouts_submenu; }
   QMenu* panels_submenu() const { return _panels_submenu; }
   // Window > Window Opacity and Help > Restore Backup, Support: items without shortcut actions.

@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Classes/Frame.h"
+#include "Classes/Project.h"
+#include "Classes/SoftwareParsers/AsepriteParser.h"
+#include "Services/Model/DrawingAlgos.h"
 #include "TestSupport/AsepriteWriter.h"
 #include "TestSupport/PsdWriter.h"
 #include "TestSupport/TestPaths.h"
@@ -99,6 +103,45 @@ TEST_F(ForeignReadersProgramTest, HeadlessExportWritesTheOpenedFrames) {
     identify.start("identify", {"-format", "%w %h", first});
     ASSERT_TRUE(identify.waitForFinished(30000));
     EXPECT_EQ(QString::fromLocal8Bit(identify.readAllStandardOutput()).trimmed(), "5 3");
+  }
+}
+
+// Tilemap sprites of another editor export from the command line, one file per frame of their
+// size; the RGBA one exactly as it composites in this process.
+TEST_F(ForeignReadersProgramTest, CorpusTilemapsExportFromTheCommandLine) {
+  const QString dir = kavlen_test::corpus_dir("aseprite");
+  KAVLEN_SKIP_WITHOUT_CORPUS(dir.isEmpty());
+  const struct {
+    const char* name;
+    QSize size;
+    int frames;
+  } cases[] = {{"2x2tilemap2x2tile.aseprite", {6, 6}, 1}, {"file-tests-props.aseprite", {64, 64}, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir out_dir;
+    const QString source = QDir(dir).filePath(c.name);
+    int status = -1;
+    run({"--headless", "--quit", source, "--export", "--output", QDir(out_dir.path()).filePath("x.png")}, &status);
+    ASSERT_EQ(status, 0);
+    QStringList files = QDir(out_dir.path()).entryList({"*.png"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), c.frames) << files.join(' ').toStdString();
+    const auto opened = AsepriteParser::open_aseprite_file(source);
+    ASSERT_TRUE(opened.project);
+    Project& project = *opened.project;
+    ASSERT_EQ(project.frames.size(), c.frames);
+    int drawn = 0;
+    for (int f = 0; f < c.frames; ++f) {
+      const QImage exported = QImage(QDir(out_dir.path()).filePath(files[f])).convertToFormat(QImage::Format_RGBA8888);
+      ASSERT_EQ(exported.size(), c.size);
+      for (int y = 0; y < exported.height(); ++y)
+        for (int x = 0; x < exported.width(); ++x) drawn += exported.pixelColor(x, y).alpha() != 0;
+      if (project.is_indexed()) continue;
+      QImage composite(c.size, QImage::Format_RGBA8888);
+      composite.fill(Qt::transparent);
+      DrawingAlgos::blend_layers(composite, project.frames[f].get(), QPoint(0, 0), &project);
+      EXPECT_EQ(exported, composite) << "frame " << f;
+    }
+    EXPECT_GT(drawn, 0);
   }
 }
 

@@ -25,9 +25,7 @@
 #include "Platform/Color.h"
 #include "Platform/ShortcutManager.h"
 #include "Platform/UndoRedo.h"
-#include "Platform/Widgets/DockableContainer.h"
 #include "Services/Commands.h"
-#include "Services/ExtensionsApi/PanelAPI.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/TopMenuContainer/QuickAccessButtons.h"
 #include "UI/TopMenuContainer/TopMenuContainer.h"
@@ -319,7 +317,7 @@ TEST_F(MainMenuBarTest, ExtensionItemsAndTheClosedFileMenu) {
 }
 
 // The View, Window and Help menus in their order, with the items that are no commands; the
-// splash's choices run as File items, and panels of extensions reach the Panels submenu.
+// splash's choices run as File items.
 TEST_F(MainMenuBarTest, ViewWindowAndHelpMenusInOrderWithTheirSubmenus) {
   Main& w = start_active();
   TopMenuContainer* menus = bar(w);
@@ -356,20 +354,6 @@ TEST_F(MainMenuBarTest, ViewWindowAndHelpMenusInOrderWithTheirSubmenus) {
   menus->set_save_file_dialog_opened(false);
   commands->file_menu_id_pressed(0);
   EXPECT_EQ(made, 1);
-
-  // A panel an extension adds shows in the Panels submenu and leaves it with the panel.
-  PanelAPI::connect_window_menu(commands);
-  auto* panel = new QWidget;
-  panel->setObjectName(QStringLiteral("Extension Panel"));
-  ASSERT_TRUE(w.main_ui->add_panel(panel));
-  PanelAPI::panels_changed(panel, true);
-  EXPECT_TRUE(top(commands->panels_submenu()).contains("Extension Panel"));
-  QWidget* taken = w.main_ui->take_panel(QStringLiteral("Extension Panel"));
-  PanelAPI::panels_changed(taken, false);
-  delete taken;
-  EXPECT_FALSE(top(commands->panels_submenu()).contains("Extension Panel"));
-  PanelAPI::connect_window_menu(nullptr);
-  EXPECT_FALSE(PanelAPI::panels_changed);
 }
 
 TEST_F(MainMenuBarTest, QuickAccessButtonsOnlyOnTouchScreensAndOneEventPerToggle) {

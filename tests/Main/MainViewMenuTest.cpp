@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTest>
 
 #include "Classes/Project.h"
 #include "Classes/Tiles.h"
@@ -148,4 +149,42 @@ TEST_F(MainViewMenuTest, TileModeCommandsHaveShortcutActions) {
   EXPECT_TRUE(action("tile_mode_y_axis")->isChecked());
   g.shortcuts->get_qaction("tile_mode_none")->trigger();
   EXPECT_EQ(g.current_project()->tiles.mode, Tiles::NONE);
+}
+
+// A tick of the View menu leaves it open for the next one, by mouse and by key; a snap choice
+// closes its menu as menus do.
+TEST_F(MainViewMenuTest, TicksLeaveTheMenuOpenAndSnapChoicesCloseIt) {
+  Main& w = start();
+  w.show();
+  drain();
+  Global& g = Global::instance();
+  QMenu* menu = w.view_menu->menu();
+  ASSERT_TRUE(menu);
+  const auto click = [](QMenu* on, QAction* item) {
+    const QPoint at = on->actionGeometry(item).center();
+    QTest::mouseMove(on, at);
+    QTest::mouseClick(on, Qt::LeftButton, {}, at);
+  };
+  menu->popup(w.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  const bool grid = g.draw_grid;
+  click(menu, action("show_grid"));
+  EXPECT_NE(g.draw_grid, grid);
+  EXPECT_TRUE(action("show_grid")->isChecked() == g.draw_grid);
+  EXPECT_TRUE(menu->isVisible());
+  const bool pixel_grid = g.draw_pixel_grid;
+  menu->setActiveAction(action("show_pixel_grid"));
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_NE(g.draw_pixel_grid, pixel_grid);
+  EXPECT_TRUE(menu->isVisible());
+
+  auto* snap = menu->findChild<QMenu*>(QStringLiteral("snap_to_submenu"));
+  ASSERT_TRUE(snap);
+  snap->popup(w.mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(snap));
+  const bool guides = g.snap_to_guides;
+  click(snap, action("snap_to_guides"));
+  EXPECT_NE(g.snap_to_guides, guides);
+  EXPECT_FALSE(snap->isVisible());
+  menu->hide();
 }

@@ -39,6 +39,7 @@
 #include "UI/Dialogs/WindowOpacityDialog.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/Tabs.h"
+#include "UI/TopMenuContainer/TopMenuContainer.h"
 
 namespace {
 
@@ -251,6 +252,10 @@ TEST_F(MainWindowCommandsTest, MineFromTallscreenIsAppliedAndTickedAfterRestart)
   EXPECT_EQ(layout_names(), QStringList({"Default", "Mine", "Tallscreen"}));
   EXPECT_EQ(w.main_ui->current_layout()->name(), "Mine");
   EXPECT_TRUE(commands()->layouts_submenu()->actions()[1]->isChecked());
+  // The menu bar's Window > Layouts is that submenu.
+  auto* bar = w.findChild<TopMenuContainer*>(QStringLiteral("TopMenuContainer"));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->window_menu->actions().value(2)->menu(), commands()->layouts_submenu());
 }
 
 TEST_F(MainWindowCommandsTest, FirstStartShowsTheSplashUntilItsBoxIsTicked) {
@@ -435,17 +440,11 @@ TEST_F(MainWindowCommandsTest, Screenshots) {
   ASSERT_TRUE(shown);
   WindowCommands* wc = commands();
   const QString dir = kavlen_test::screenshot_dir(data_dir.path() + "/shots");
-  QMenu window_menu("Window");
-  window_menu.addAction(wc->window_opacity_action());
-  wc->add_panels_submenu(&window_menu);
-  wc->add_layouts_submenu(&window_menu);
-  for (const char* name : {"moveable_panels", "zen_mode", "toggle_fullscreen"}) {
-    window_menu.addAction(Global::instance().shortcuts->get_qaction(name));
-  }
-  for (QMenu* menu : {&window_menu, wc->layouts_submenu(), wc->panels_submenu()}) {
+  auto* bar = window->findChild<TopMenuContainer*>(QStringLiteral("TopMenuContainer"));
+  ASSERT_TRUE(bar);
+  for (QMenu* menu : {bar->view_menu, bar->window_menu, bar->help_menu, wc->layouts_submenu(), wc->panels_submenu()}) {
     menu->adjustSize();
-    EXPECT_TRUE(
-        kavlen_test::save_screenshot(menu->grab().toImage(), "window_menu_" + menu->objectName(), dir));
+    EXPECT_TRUE(kavlen_test::save_screenshot(menu->grab().toImage(), "menu_" + menu->objectName(), dir));
   }
   wc->_layouts_submenu_id_pressed(int(window->layouts.size()) + 1);
   QDialog* confirmation = wc->add_layout_confirmation();
@@ -458,13 +457,6 @@ TEST_F(MainWindowCommandsTest, Screenshots) {
   wc->_popup_dialog(wc->backup_dialog());
   EXPECT_TRUE(kavlen_test::save_screenshot(wc->backup_dialog()->grab().toImage(), "backup_in_window", dir));
   EXPECT_TRUE(kavlen_test::save_screenshot(window->grab().toImage(), "main_window", dir));
-  // The View menu: ViewMenu's items with the four of ViewCommands before them.
-  QMenu view_menu("View");
-  window->findChild<ViewCommands*>()->add_items(&view_menu);
-  view_menu.addSeparator();
-  view_menu.addActions(window->view_menu->menu()->actions());
-  view_menu.adjustSize();
-  EXPECT_TRUE(kavlen_test::save_screenshot(view_menu.grab().toImage(), "view_menu", dir));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ class Strip : public QWidget {
 
 }  // namespace
 
+ToolButton::~ToolButton() { emit going(this); }
+
 ToolButton::ToolButton(const QString& name, const QIcon& icon, QWidget* parent)
     : QAbstractButton(parent), _icon(icon) {
   setObjectName(name);

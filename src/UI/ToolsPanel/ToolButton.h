@@ -9,6 +9,7 @@ class ToolButton : public QAbstractButton {
   Q_OBJECT
  public:
   ToolButton(const QString& name, const QIcon& icon, QWidget* parent = nullptr);
+  ~ToolButton() override;
 
   QWidget* background_left = nullptr;   // "BackgroundLeft"
   QWidget* background_right = nullptr;  // "BackgroundRight"
@@ -21,6 +22,9 @@ class ToolButton : public QAbstractButton {
 
  signals:
   void tool_pressed(const QString& name, Qt::MouseButton button);
+  // From the destructor, while the object is still a button (QObject::destroyed comes later,
+  // when it is only a QWidget).
+  void going(ToolButton* button);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

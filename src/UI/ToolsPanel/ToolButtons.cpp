@@ -35,7 +35,10 @@ ToolButton* ToolButtons::add_button(const QString& name, const QIcon& icon, cons
   connect(b, &ToolButton::tool_pressed, this, [](const QString& tool, Qt::MouseButton button) {
     Tools::instance()._on_tool_pressed(tool, button);
   });
-  connect(b, &QObject::destroyed, this, [this] { _layout(); });
+  connect(b, &ToolButton::going, this, [this](ToolButton* gone) {
+    _buttons.removeAll(gone);
+    _layout();
+  });
   b->show();
   _layout();
   return b;
