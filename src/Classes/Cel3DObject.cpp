@@ -159,17 +159,6 @@ QFont find_font_from_name(const QString& name) {
   return QGuiApplication::font();
 }
 
-void release_later(QObject* object) {
-  if (!object) return;
-  object->setParent(nullptr);
-  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
-    QPointer<QObject> guard(object);
-    scheduler->call_deferred([guard] { delete guard.data(); });
-  } else {
-    object->deleteLater();
-  }
-}
-
 }  // namespace
 
 Cel3DObject::Cel3DObject(QObject* parent) : QObject(parent) {
@@ -219,7 +208,7 @@ void Cel3DObject::set_type(int value) {
 void Cel3DObject::_release_visual() {
   if (!_visual) return;
   disconnect(_visual, nullptr, this, nullptr);
-  release_later(_visual);
+  FrameScheduler::release_later(_visual);
   _visual = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/FrameScheduler.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <algorithm>
 #include <utility>
 
@@ -30,6 +31,17 @@ FrameScheduler::Entry FrameScheduler::_entry(Call call, QObject* context) const 
 
 void FrameScheduler::call_next_frame(Call call, QObject* context) {
   if (call) _next_frame.push_back(_entry(std::move(call), context));
+}
+
+void FrameScheduler::release_later(QObject* object) {
+  if (!object) return;
+  object->setParent(nullptr);
+  if (FrameScheduler* scheduler = instance()) {
+    QPointer<QObject> guard(object);
+    scheduler->call_deferred([guard] { delete guard.data(); });
+  } else {
+    object->deleteLater();
+  }
 }
 
 void FrameScheduler::call_deferred(Call call, QObject* context) {

@@ -30,6 +30,9 @@ class FrameScheduler : public QObject {
   void call_next_frame(Call call, QObject* context = nullptr);
   void call_deferred(Call call, QObject* context = nullptr);
   void call_after_frame_drawn(Call call, QObject* context = nullptr);
+  // Takes `object` from its parent and deletes it at the end of this frame's deferred calls
+  // (with deleteLater when no scheduler runs), once nothing of the frame still uses it.
+  static void release_later(QObject* object);
 
   // Drives process_frame() from a timer at fps frames per second.
   void start(int fps = 60);

@@ -19,17 +19,6 @@ bool on_main_thread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-void release_later(QObject* object) {
-  if (!object) return;
-  object->setParent(nullptr);
-  if (FrameScheduler* scheduler = FrameScheduler::instance()) {
-    QPointer<QObject> guard(object);
-    scheduler->call_deferred([guard] { delete guard.data(); });
-  } else {
-    object->deleteLater();
-  }
-}
-
 bool finite(const QVector3D& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
@@ -155,7 +144,7 @@ void Cel3D::_release_scene() {
   disconnect(camera, nullptr, this, nullptr);
   disconnect(viewport->world_3d->environment, nullptr, this, nullptr);
   for (Cel3DObject* object : objects()) disconnect(object, nullptr, this, nullptr);
-  release_later(viewport);
+  FrameScheduler::release_later(viewport);
   viewport = nullptr;
   parent_node = nullptr;
   camera = nullptr;
@@ -220,7 +209,7 @@ void Cel3D::_remove_object_node(int id) {
     node->leave_scene();
     disconnect(node, nullptr, this, nullptr);
     // Out of the container at once, so a redo in the same frame never finds it.
-    release_later(node);
+    FrameScheduler::release_later(node);
     _on_scene_changed();
   }
   emit objects_changed();
@@ -410,7 +399,7 @@ void Cel3D::deserialize(const QVariantMap& source) {
   for (Cel3DObject* object : objects()) {
     object->leave_scene();
     disconnect(object, nullptr, this, nullptr);
-    release_later(object);
+    FrameScheduler::release_later(object);
   }
 
   scene_properties.clear();

@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Cels/TileMapCelInterface.h"
@@ -66,6 +68,20 @@ const BuiltIn kBuiltIns[] = {
     {QT_TRANSLATE_NOOP("LayerEffectsSettings", "Gradient Map"), "GradientMap", "Color"},
     {QT_TRANSLATE_NOOP("LayerEffectsSettings", "Index Map"), "IndexMap", "Color"},
 };
+
+// Taking `effect` out of `layer`, and putting it back at `index`.
+std::pair<std::function<void()>, std::function<void()>> removal_steps(BaseLayer* layer,
+                                                                    const std::shared_ptr<LayerEffect>& effect,
+                                                                    int index) {
+  return {[layer, effect] {
+            layer->effects.removeOne(effect);
+            layer->emit_effects_added_removed();
+          },
+          [layer, effect, index] {
+            layer->effects.insert(std::min(index, int(layer->effects.size())), effect);
+            layer->emit_effects_added_removed();
+          }};
+}
 
 }  // namespace
 
@@ -365,15 +381,8 @@ void LayerEffectsSettings::delete_effect(int index) {
   if (!project || !layer || index < 0 || index >= layer->effects.size()) return;
   const std::shared_ptr<LayerEffect> effect = layer->effects[index];
   PropertyEdit edit(*project, QStringLiteral("Delete layer effect"), Project::LAYER_PROPERTIES);
-  edit.add_step(
-      [layer, effect] {
-        layer->effects.removeOne(effect);
-        layer->emit_effects_added_removed();
-      },
-      [layer, effect, index] {
-        layer->effects.insert(std::min(index, int(layer->effects.size())), effect);
-        layer->emit_effects_added_removed();
-      });
+  const auto [take, put_back] = removal_steps(layer, effect, index);
+  edit.add_step(take, put_back);
   edit.commit();
 }
 
@@ -440,16 +449,8 @@ bool LayerEffectsSettings::apply_effect(int index) {
     image->convert_rgb_to_indexed();
     image->mark_changed();
   }
-  edit.add_step(
-      [layer, effect] {
-        layer->effects.removeOne(effect);
-        layer->emit_effects_added_removed();
-      },
-      [layer, effect, index] {
-        layer->effects.insert(std::min(index, int(layer->effects.size())), effect);
-        layer->emit_effects_added_removed();
-      },
-      false);
+  const auto [take, put_back] = removal_steps(layer, effect, index);
+  edit.add_step(take, put_back, false);
   // Other tilemap layers over the same tileset show tiles that the bake changed: they are
   // announced with the baked cels, on do and on undo.
   if (auto* tilemap = dynamic_cast<LayerTileMap*>(layer); tilemap && tilemap->tileset_index() >= 0) {
