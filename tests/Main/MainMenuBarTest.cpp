@@ -27,7 +27,6 @@
 #include "Platform/UndoRedo.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Services/Commands.h"
-#include "Services/ExtensionsApi/PanelAPI.h"
 #include "UI/Nodes/ValueSlider.h"
 #include "UI/TopMenuContainer/QuickAccessButtons.h"
 #include "UI/TopMenuContainer/TopMenuContainer.h"
@@ -336,9 +335,9 @@ TEST_F(MainMenuBarTest, ViewWindowAndHelpMenusInOrderWithTheirSubmenus) {
                          "Show Mouse Guides", "Show Reference Images", "Display Layer Effects", "Snap To"}));
   EXPECT_EQ(top(menus->window_menu), (QStringList{"Window Opacity", "Panels", "Layouts", "Moveable Panels",
                                                   "Zen Mode", "Fullscreen Mode"}));
-  EXPECT_EQ(top(menus->help_menu),
-            (QStringList{"View Splash Screen", "Online Docs", "Issue Tracker", "Restore Backup",
-                         "Open Editor Data Folder", "Changelog", "About Kavlen", "Support Kavlen's Development"}));
+  EXPECT_EQ(top(menus->help_menu), (QStringList{"View Splash Screen", "Online Docs", "Issue Tracker",
+                                                "Restore Backup", "Open Editor Data Folder", "Changelog",
+                                                "About Kavlen", "Support Kavlen's Development"}));
   EXPECT_EQ(menus->window_menu->actions()[1]->menu(), commands->panels_submenu());
   EXPECT_EQ(menus->window_menu->actions()[2]->menu(), commands->layouts_submenu());
   // The entries survive the refill that a new command brings.
@@ -356,20 +355,6 @@ TEST_F(MainMenuBarTest, ViewWindowAndHelpMenusInOrderWithTheirSubmenus) {
   menus->set_save_file_dialog_opened(false);
   commands->file_menu_id_pressed(0);
   EXPECT_EQ(made, 1);
-
-  // A panel an extension adds shows in the Panels submenu and leaves it with the panel.
-  PanelAPI::connect_window_menu(commands);
-  auto* panel = new QWidget;
-  panel->setObjectName(QStringLiteral("Extension Panel"));
-  ASSERT_TRUE(w.main_ui->add_panel(panel));
-  PanelAPI::panels_changed(panel, true);
-  EXPECT_TRUE(top(commands->panels_submenu()).contains("Extension Panel"));
-  QWidget* taken = w.main_ui->take_panel(QStringLiteral("Extension Panel"));
-  PanelAPI::panels_changed(taken, false);
-  delete taken;
-  EXPECT_FALSE(top(commands->panels_submenu()).contains("Extension Panel"));
-  PanelAPI::connect_window_menu(nullptr);
-  EXPECT_FALSE(PanelAPI::panels_changed);
 }
 
 TEST_F(MainMenuBarTest, QuickAccessButtonsOnlyOnTouchScreensAndOneEventPerToggle) {

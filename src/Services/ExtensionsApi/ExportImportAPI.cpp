@@ -9,6 +9,7 @@
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
 #include "Services/ExtensionsApi/ScriptExporter.h"
 #include "Services/ExtensionsApi/ScriptImportScene.h"
+#include "Services/ExtensionsApi/ScriptProgramObjects.h"
 #include "Services/ExtensionsApi/ScriptTool.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 #include "Services/OpenSave.h"
@@ -73,6 +74,8 @@ void ExportAPI::remove_export_option(int id) {
 QJSValue ImportAPI::open_save_service() const {
   return ScriptValues::program_object(*_api->engine(), &OpenSave::instance());
 }
+
+QJSValue ImportAPI::import_service() const { return _api->engine()->newQObject(new ScriptImport()); }
 
 int ImportAPI::add_import_option(const QString& import_name, const QString& import_scene_preload) {
   if (!_api->check_alive("call")) return -1;
