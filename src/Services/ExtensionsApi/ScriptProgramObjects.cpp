@@ -17,6 +17,9 @@
 
 namespace {
 
+// The calling extension still runs (its handle lives as long as its engine).
+bool alive(const QPointer<ExtensionApiHandle>& api) { return api && api->check_alive("call"); }
+
 QJSValue points_value(QJSEngine& engine, const QList<QPoint>& points) {
   QJSValue out = engine.newArray(quint32(points.size()));
   for (qsizetype i = 0; i < points.size(); ++i)
@@ -80,7 +83,7 @@ QJSValue ScriptGlobal::get_preference(const QString& name) const {
 }
 
 bool ScriptGlobal::set_preference(const QString& name, const QJSValue& value) {
-  if (!_api || !_api->check_alive("call") || !Global::has_preference(name)) return false;
+  if (!alive(_api) || !Global::has_preference(name)) return false;
   QVariant v = ScriptValues::from_script(value);
   // Colours come from scripts as {r, g, b, a}, lists or texts; the preference takes a Color.
   if (Global::default_preference(name).typeId() == qMetaTypeId<Color>()) {
@@ -95,20 +98,21 @@ QStringList ScriptGlobal::get_available_font_names() const {
 }
 
 void ScriptGlobal::notification_label(const QString& text) {
-  if (_api && _api->check_alive("call")) Global::instance().notification_label(text);
+  if (alive(_api)) Global::instance().notification_label(text);
 }
 
 void ScriptGlobal::popup_error(const QString& text) {
-  if (_api && _api->check_alive("call")) Global::instance().popup_error(text);
+  if (alive(_api)) Global::instance().popup_error(text);
 }
 
 void ScriptGlobal::dialog_open(bool open) {
-  if (_api && _api->check_alive("call")) Global::instance().dialog_open(open);
+  if (alive(_api)) Global::instance().dialog_open(open);
 }
 
 // --- ScriptDrawingAlgos ---
 
 QJSValue ScriptDrawingAlgos::interpolation() const {
+  if (!_api) return QJSValue();
   QJSValue out = _api->engine()->newObject();
   const char* names[] = {"NEAREST", "BILINEAR", "CUBIC",     "TRILINEAR",
                          "LANCZOS", "SCALE3X",  "CLEANEDGE", "OMNISCALE"};
@@ -117,6 +121,7 @@ QJSValue ScriptDrawingAlgos::interpolation() const {
 }
 
 QJSValue ScriptDrawingAlgos::rotation_algorithm() const {
+  if (!_api) return QJSValue();
   QJSValue out = _api->engine()->newObject();
   const char* names[] = {"ROTXEL_SMEAR", "CLEANEDGE", "OMNISCALE", "NNS", "NN", "ROTXEL", "URD"};
   for (int i = 0; i < 7; ++i) out.setProperty(QLatin1String(names[i]), i);
@@ -124,6 +129,7 @@ QJSValue ScriptDrawingAlgos::rotation_algorithm() const {
 }
 
 QJSValue ScriptDrawingAlgos::get_ellipse_points(const QJSValue& pos, const QJSValue& size) const {
+  if (!_api) return QJSValue();
   const QPointF p = ScriptValues::to_vector(pos).value_or(QPointF());
   const QPointF s = ScriptValues::to_vector(size).value_or(QPointF());
   if (!side_ok(int(s.x()), int(s.y()))) return _api->engine()->newArray();
@@ -133,6 +139,7 @@ QJSValue ScriptDrawingAlgos::get_ellipse_points(const QJSValue& pos, const QJSVa
 
 QJSValue ScriptDrawingAlgos::get_ellipse_points_filled(const QJSValue& pos, const QJSValue& size,
                                                        int thickness) const {
+  if (!_api) return QJSValue();
   const QPointF p = ScriptValues::to_vector(pos).value_or(QPointF());
   const QPointF s = ScriptValues::to_vector(size).value_or(QPointF());
   if (!side_ok(int(s.x()), int(s.y())) || thickness < 1 || thickness > ScriptValues::MAX_SIDE)
@@ -148,6 +155,7 @@ bool ScriptDrawingAlgos::similar_colors(const QJSValue& c1, const QJSValue& c2, 
 }
 
 QJSValue ScriptDrawingAlgos::scale_3x(const QJSValue& image, double tol) const {
+  if (!_api) return QJSValue();
   const QImage out = DrawingAlgos::scale_3x(ScriptValues::to_image(image), float(tol));
   if (out.isNull()) return QJSValue(QJSValue::NullValue);
   return ScriptValues::image(*_api->engine(), out);
@@ -155,6 +163,7 @@ QJSValue ScriptDrawingAlgos::scale_3x(const QJSValue& image, double tol) const {
 
 QJSValue ScriptDrawingAlgos::resize_image(const QJSValue& image, int width, int height,
                                           int interpolation) const {
+  if (!_api) return QJSValue();
   const QImage source = ScriptValues::to_image(image);
   if (source.isNull()) return QJSValue(QJSValue::NullValue);
   const QImage out = DrawingAlgos::resize_image(source.convertToFormat(QImage::Format_RGBA8888), width,
@@ -200,6 +209,7 @@ void ScriptDrawingAlgos::generate_hexagonal_flat_top(const QJSValue& image) cons
 }
 
 QJSValue ScriptDrawingAlgos::blend_layers(int frame, const QJSValue& project_value) const {
+  if (!_api) return QJSValue();
   Project* project = project_of(project_value);
   if (!project || project->frames.isEmpty()) return QJSValue(QJSValue::NullValue);
   frame = std::clamp(frame, 0, int(project->frames.size()) - 1);
@@ -210,7 +220,7 @@ QJSValue ScriptDrawingAlgos::blend_layers(int frame, const QJSValue& project_val
 }
 
 void ScriptDrawingAlgos::center(const QJSValue& indices) {
-  if (!_api->check_alive("call")) return;
+  if (!alive(_api)) return;
   Project* project = Global::instance().current_project();
   if (!project) return;
   QList<int> list;
@@ -223,7 +233,7 @@ void ScriptDrawingAlgos::center(const QJSValue& indices) {
 }
 
 void ScriptDrawingAlgos::scale_project(int width, int height, int interpolation) {
-  if (!_api->check_alive("call")) return;
+  if (!alive(_api)) return;
   if (!side_ok(width, height)) {
     ScriptValues::error(QStringLiteral("scale_project: invalid size %1 x %2").arg(width).arg(height));
     return;
@@ -232,15 +242,15 @@ void ScriptDrawingAlgos::scale_project(int width, int height, int interpolation)
 }
 
 void ScriptDrawingAlgos::crop_to_selection() {
-  if (_api->check_alive("call")) DrawingAlgos::crop_to_selection(Global::instance().current_project());
+  if (alive(_api)) DrawingAlgos::crop_to_selection(Global::instance().current_project());
 }
 
 void ScriptDrawingAlgos::crop_to_content() {
-  if (_api->check_alive("call")) DrawingAlgos::crop_to_content(Global::instance().current_project());
+  if (alive(_api)) DrawingAlgos::crop_to_content(Global::instance().current_project());
 }
 
 void ScriptDrawingAlgos::resize_canvas(int width, int height, int offset_x, int offset_y) {
-  if (!_api->check_alive("call")) return;
+  if (!alive(_api)) return;
   if (!side_ok(width, height)) {
     ScriptValues::error(QStringLiteral("resize_canvas: invalid size %1 x %2").arg(width).arg(height));
     return;
@@ -252,13 +262,14 @@ void ScriptDrawingAlgos::resize_canvas(int width, int height, int offset_x, int 
 
 QJSValue ScriptConfigFile::get_value(const QString& section, const QString& key,
                                      const QJSValue& default_value) const {
+  if (!_api) return default_value;
   const ConfigFile& config = Global::instance().config_cache;
   if (!config.has_section_key(section, key)) return default_value;
   return ScriptValues::to_script(*_api->engine(), config.get_value(section, key));
 }
 
 void ScriptConfigFile::set_value(const QString& section, const QString& key, const QJSValue& value) {
-  if (!_api->check_alive("call")) return;
+  if (!alive(_api)) return;
   if (section.isEmpty() || key.isEmpty()) {
     ScriptValues::error(QStringLiteral("set_value: empty section or key"));
     return;
@@ -286,7 +297,7 @@ QStringList ScriptConfigFile::get_section_keys(const QString& section) const {
 }
 
 void ScriptConfigFile::erase_section_key(const QString& section, const QString& key) {
-  if (_api->check_alive("call")) Global::instance().config_cache.erase_section_key(section, key);
+  if (alive(_api)) Global::instance().config_cache.erase_section_key(section, key);
 }
 
 // --- ScriptCanvas ---
@@ -372,7 +383,7 @@ QJSValue ScriptThemes::themes() const {
 int ScriptThemes::theme_index() const { return Themes::instance().theme_index; }
 
 bool ScriptThemes::change_theme(int id) {
-  if (!_api || !_api->check_alive("call")) return false;
+  if (!alive(_api)) return false;
   Themes& service = Themes::instance();
   if (id < 0 || id >= service.themes.size()) {
     ScriptValues::error(QStringLiteral("No theme found at index: %1").arg(id));
