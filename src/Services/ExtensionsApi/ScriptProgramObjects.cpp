@@ -3,8 +3,11 @@
 #include <QJSEngine>
 #include <QTransform>
 
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Classes/ShaderImageEffect.h"
+#include "Services/Export.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
 #include "Services/ExtensionsApi/ScriptModelHandles.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
@@ -12,7 +15,10 @@
 #include "Services/Global.h"
 #include "Services/Import.h"
 #include "Services/Model/DrawingAlgos.h"
+#include "Services/OpenSave.h"
 #include "Themes/Themes.h"
+#include "Tools/BaseTool.h"
+#include "Tools/Tools.h"
 #include "UI/Canvas/Canvas.h"
 
 namespace {
@@ -398,3 +404,70 @@ int ScriptThemes::get_font_size() const { return Themes::instance().get_font_siz
 // --- ScriptImport ---
 
 bool ScriptImport::is_png(const QString& file_name) const { return Import::is_png(file_name); }
+
+// --- ScriptTools ---
+
+QStringList ScriptTools::tool_names() const {
+  QStringList out;
+  for (const Tools::Tool& tool : Tools::instance().tools) out.append(tool.name);
+  return out;
+}
+
+QString ScriptTools::get_tool_name(int button) const {
+  if (button != Tools::LEFT && button != Tools::RIGHT) return QString();
+  Tools::Slot* slot = Tools::instance().get_tool(button);
+  return slot && slot->tool_node ? slot->tool_node->objectName() : QString();
+}
+
+bool ScriptTools::assign_tool(const QString& tool_name, int button) {
+  if (!alive(_api)) return false;
+  Tools& tools = Tools::instance();
+  if (!tools.find_tool(tool_name) || (button != Tools::LEFT && button != Tools::RIGHT)) {
+    ScriptValues::error(QStringLiteral("assign_tool: no tool %1 for button %2").arg(tool_name).arg(button));
+    return false;
+  }
+  tools.assign_tool(tool_name, button);
+  return true;
+}
+
+// --- ScriptExport, ScriptOpenSave ---
+
+QVariantMap ScriptExport::custom_file_formats() const {
+  QVariantMap out;
+  const QMap<QString, int>& formats = Export::instance().custom_file_formats;
+  for (auto it = formats.constBegin(); it != formats.constEnd(); ++it) out.insert(it.key(), it.value());
+  return out;
+}
+
+QVariantList ScriptOpenSave::custom_import_names() const {
+  QVariantList out;
+  for (const auto& [name, id] : OpenSave::instance().custom_import_names)
+    out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("id"), id}});
+  return out;
+}
+
+// --- ScriptPalettes ---
+
+QStringList ScriptPalettes::palette_names() const {
+  QStringList out;
+  for (const auto& palette : Palettes::instance().palettes) {
+    if (palette) out.append(palette->name);
+  }
+  if (Project* project = Global::instance().current_project()) out += project->palettes.keys();
+  return out;
+}
+
+QString ScriptPalettes::current_palette() const {
+  const auto& palette = Palettes::instance().current_palette;
+  return palette ? palette->name : QString();
+}
+
+bool ScriptPalettes::select_palette(const QString& palette_name) {
+  if (!alive(_api)) return false;
+  if (!Palettes::instance().does_palette_exist(palette_name)) {
+    ScriptValues::error(QStringLiteral("select_palette: no palette named %1").arg(palette_name));
+    return false;
+  }
+  Palettes::instance().select_palette(palette_name);
+  return true;
+}

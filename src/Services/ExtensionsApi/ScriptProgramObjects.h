@@ -10,7 +10,8 @@ class Canvas;
 class ExtensionApiHandle;
 class ShaderImageEffect;
 
-// The program's objects as scripts see them. A script never holds the object itself: it gets one
+// The program's objects as scripts see them (the factories of GeneralAPI and the `service`
+// members of the sub-interfaces). A script never holds the object itself: it gets one
 // of these facades, made per call and owned by its engine, which offers exactly the members
 // declared here and reaches the object through a guard or the service's own calls. So a script
 // can neither delete a program object (deleteLater is a slot of every QObject) nor outlive one,
@@ -182,4 +183,58 @@ class ScriptImport : public QObject {
 
  public:
   Q_INVOKABLE bool is_png(const QString& file_name) const;
+};
+
+// ToolAPI.service: the tool table's names and the two pointer slots. Adding and removing tools
+// go through ToolAPI, which records them.
+class ScriptTools : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QStringList tool_names READ tool_names)
+
+ public:
+  explicit ScriptTools(ExtensionApiHandle* api) : _api(api) {}
+  QStringList tool_names() const;
+  // The tool in the slot of a pointer button (1 left, 2 right); empty for another button.
+  Q_INVOKABLE QString get_tool_name(int button) const;
+  // False (console error) for a name not in the table or another button.
+  Q_INVOKABLE bool assign_tool(const QString& tool_name, int button);
+
+ private:
+  QPointer<ExtensionApiHandle> _api;
+};
+
+// ExportAPI.service: the registered custom formats, by name. Registering goes through ExportAPI.
+class ScriptExport : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantMap custom_file_formats READ custom_file_formats)
+
+ public:
+  QVariantMap custom_file_formats() const;
+};
+
+// ImportAPI.open_save_service: the registered import options, [{name, id}].
+class ScriptOpenSave : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList custom_import_names READ custom_import_names)
+
+ public:
+  QVariantList custom_import_names() const;
+};
+
+// PaletteAPI.service: the palettes by name (the global ones, then the current project's) and the
+// choice of the current one. New palettes go through PaletteAPI.
+class ScriptPalettes : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QStringList palette_names READ palette_names)
+  Q_PROPERTY(QString current_palette READ current_palette)
+
+ public:
+  explicit ScriptPalettes(ExtensionApiHandle* api) : _api(api) {}
+  QStringList palette_names() const;
+  QString current_palette() const;
+  // False (console error) for a name no palette has.
+  Q_INVOKABLE bool select_palette(const QString& palette_name);
+
+ private:
+  QPointer<ExtensionApiHandle> _api;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Palette.h"
+#include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Platform/UndoRedo.h"
 #include "Services/ExtensionsApi/ExtensionServicesTestSupport.h"
@@ -21,12 +23,17 @@ const char* const kFactories[] = {
     "api.general.get_new_shader_image_effect()",
     "api.theme.service",
     "api.import.import_service",
+    "api.import.open_save_service",
+    "api.tools.service",
+    "api.export.service",
+    "api.palette.service",
 };
 
 }  // namespace
 
-// What a factory hands out offers its own list only: a script reaches none of the hub's signals
-// (it could emit the program's quit notice or the error popup) nor the hub's settings calls.
+// What a factory hands out offers its own list only: a script reaches none of the program's
+// signals (it could emit the quit notice, the error popup, a save that never happened) nor the
+// hub's settings calls.
 TEST_F(ProgramObjectsTest, FacadesOfferOnlyTheirList) {
   make(1, "p");
   const char* hidden[] = {"kavlen_about_to_close",
@@ -162,4 +169,24 @@ TEST_F(ProgramObjectsTest, ShaderImageEffectRefusesBrokenShader) {
   EXPECT_FALSE(text("s.last_error()").isEmpty());
   EXPECT_EQ(text("var p = im.get_pixel(0, 0); p.r + ',' + p.g"), "1,0");
   EXPECT_FALSE(run("s.generate_image(api, '', {})").toBool());
+}
+
+// The tool slots and the palettes through their services: unknown names are refused.
+TEST_F(ProgramObjectsTest, ToolAndPaletteServices) {
+  make(1, "p");
+  EXPECT_TRUE(run("api.tools.service.tool_names.indexOf('Pencil') >= 0").toBool());
+  {
+    ConsoleCapture console;
+    EXPECT_FALSE(run("api.tools.service.assign_tool('NoSuchTool', 1)").toBool());
+    EXPECT_FALSE(run("api.tools.service.assign_tool('Pencil', 3)").toBool());
+    EXPECT_FALSE(run("api.palette.service.select_palette('No Such Palette')").toBool());
+    EXPECT_EQ(ConsoleCapture::lines().size(), 3);
+  }
+  run("api.palette.create_palette_from_data('First', {colors: []}, false);"
+      "api.palette.create_palette_from_data('Second', {colors: []}, false);");
+  EXPECT_EQ(text("api.palette.service.current_palette"), "Second");
+  EXPECT_TRUE(run("var names = api.palette.service.palette_names; names.indexOf('First') >= 0").toBool());
+  EXPECT_TRUE(run("api.palette.service.select_palette('First')").toBool());
+  EXPECT_EQ(Palettes::instance().current_palette->name, "First");
+  EXPECT_EQ(run("api.export.service.custom_file_formats.PNG").isUndefined(), true);
 }
