@@ -40,6 +40,23 @@ void Global::set_current_project_index(int index) {
   emit cel_switched();
 }
 
+Global::CelSwitchHold::CelSwitchHold() { ++Global::instance()._cel_switch_holds; }
+
+Global::CelSwitchHold::~CelSwitchHold() {
+  Global& g = Global::instance();
+  if (--g._cel_switch_holds > 0 || !g._cel_switch_held) return;
+  g._cel_switch_held = false;
+  emit g.cel_switched();
+}
+
+void Global::announce_cel_switch() {
+  if (_cel_switch_holds > 0) {
+    _cel_switch_held = true;
+    return;
+  }
+  emit cel_switched();
+}
+
 void Global::dialog_open(bool open, bool is_file_dialog) {
   if (is_file_dialog && use_native_file_dialogs) return;
   const Color target = (open && dim_on_popup) ? Color(0.5f, 0.5f, 0.5f, 1.0f) : Color(1, 1, 1, 1);

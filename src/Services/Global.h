@@ -64,6 +64,18 @@ class Global : public QObject, public GlobalPreferenceValues {
   int current_project_index() const { return _current_project_index; }
   // The switch: an index outside the list does nothing; the same index runs it again.
   void set_current_project_index(int index);
+  // While one lives, the project's switches of the current cel are held back, and announced with
+  // one cel_switched when the last one ends (if any was held): a compound change that passes
+  // through other cels on its way tells the views once.
+  class CelSwitchHold {
+   public:
+    CelSwitchHold();
+    ~CelSwitchHold();
+    CelSwitchHold(const CelSwitchHold&) = delete;
+    CelSwitchHold& operator=(const CelSwitchHold&) = delete;
+  };
+  // What the session does when a project switches its current cel: cel_switched, or held back.
+  void announce_cel_switch();
 
   // --- Shared state flags ---
   bool can_draw = true;
@@ -375,6 +387,8 @@ class Global : public QObject, public GlobalPreferenceValues {
   std::optional<bool> _session_crashed_answer;
   std::shared_ptr<Project> _current_project;
   int _current_project_index = 0;
+  int _cel_switch_holds = 0;
+  bool _cel_switch_held = false;
   bool _file_menu_export_enabled = true;
   // The history whose running undo or redo had its notice from a step already.
   const UndoRedo* _noticed_history = nullptr;

@@ -71,7 +71,7 @@ void GlobalSession::step_notice(Project& project, bool undo) {
 }
 
 void GlobalSession::popup_error(const QString& text) { hub().popup_error(text); }
-void GlobalSession::cel_switched() { emit hub().cel_switched(); }
+void GlobalSession::cel_switched() { hub().announce_cel_switch(); }
 void GlobalSession::selection_presence_changed(bool has_selection) {
   emit hub().selection_presence_changed(has_selection);
 }

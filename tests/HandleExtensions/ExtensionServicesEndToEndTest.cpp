@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,11 +17,13 @@
 #include "HandleExtensions/Extensions.h"
 #include "HandleExtensions/ExtensionsTestSupport.h"
 #include "Main/MainTestFixture.h"
+#include "Main/WindowCommands.h"
 #include "Platform/UndoRedo.h"
 #include "Platform/Widgets/DockableContainer.h"
 #include "Platform/ZipWriter.h"
 #include "Services/Export.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
+#include "Services/ExtensionsApi/PanelAPI.h"
 #include "Services/OpenSave.h"
 #include "TestSupport/Screenshots.h"
 #include "TestSupport/TestPaths.h"
@@ -34,6 +37,7 @@ namespace {
 class ExtensionServicesEndToEndTest : public main_test::MainFixture {
  protected:
   void TearDown() override {
+    PanelAPI::connect_window_menu(nullptr);
     manager.reset();
     drain();
     ExtensionsApi::instance()._action_history.clear();
@@ -62,6 +66,17 @@ class ExtensionServicesEndToEndTest : public main_test::MainFixture {
     }
     return e;
   }
+  // The window as the program starts it: its Window menu hears the panels extensions add.
+  Main* window_with_menu() {
+    Main* w = shown_window();
+    if (w) PanelAPI::connect_window_menu(w->findChild<WindowCommands*>());
+    return w;
+  }
+  static QStringList labels(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out.append(a->text());
+    return out;
+  }
   static QAction* action(QMenu* menu, const QString& text) {
     for (QAction* a : menu->actions()) {
       if (a->text() == text) return a;
@@ -74,8 +89,10 @@ class ExtensionServicesEndToEndTest : public main_test::MainFixture {
 }  // namespace
 
 TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
-  Main* w = shown_window();
+  Main* w = window_with_menu();
   ASSERT_NE(w, nullptr);
+  // The window run of the suite asks for the X11 platform: make sure it got it.
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") == "xcb") EXPECT_EQ(QGuiApplication::platformName(), "xcb");
   manager = std::make_unique<Extensions>(w);
   manager->ready();
   drain();
@@ -95,6 +112,11 @@ TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
   ASSERT_FALSE(stacks.isEmpty());
   EXPECT_EQ(stacks.first()->widget(0)->objectName(), "RedPanel") << "first tab of the first panel";
   EXPECT_TRUE(stacks.first()->widget(0)->isVisible());
+  // The Panels submenu lists the new panel, and still not the tiles panel that the window has.
+  QMenu* panels = w->findChild<WindowCommands*>()->panels_submenu();
+  ASSERT_NE(window->main_ui->get_panel("Tiles"), nullptr);
+  EXPECT_TRUE(labels(panels).contains("RedPanel")) << labels(panels).join(',').toStdString();
+  EXPECT_FALSE(labels(panels).contains("Tiles"));
   bool has_import = false;
   for (const auto& [name, id] : OpenSave::instance().custom_import_names) has_import |= name == "Red import";
   EXPECT_TRUE(has_import);
@@ -149,6 +171,7 @@ TEST_F(ExtensionServicesEndToEndTest, FixtureAddsItsPartsAndRemovesThemAll) {
   EXPECT_EQ(action(file, "Paint Red"), nullptr);
   EXPECT_FALSE(Tools::instance().find_tool("Stamp"));
   EXPECT_EQ(window->main_ui->get_panel("RedPanel"), nullptr);
+  EXPECT_FALSE(labels(panels).contains("RedPanel"));
   EXPECT_FALSE(Export::instance().custom_file_formats.contains("RED_PNG"));
 
   // A fixture that leaves its item behind is named.
@@ -186,4 +209,58 @@ TEST_F(ExtensionServicesEndToEndTest, PanelErrors) {
   EXPECT_TRUE(ConsoleCapture::has("No suitable tab found for node placement."));
   EXPECT_EQ(container->get_panel("Loose"), nullptr);
   EXPECT_TRUE(ExtensionsApi::instance()._action_history.value("panels").isEmpty());
+  PanelAPI::connect_window_menu(nullptr);
+  EXPECT_FALSE(PanelAPI::panels_changed);
+}
+
+// In a layout whose root splits into a split and a tab panel, the node goes first into the tab
+// panel reached by first children only (not the shallower one on the root's right), and stays
+// there when the layout is applied again.
+TEST_F(ExtensionServicesEndToEndTest, PanelGoesToTheTopLeftTabPanelOfASplitLayout) {
+  Main* w = window_with_menu();
+  ASSERT_NE(w, nullptr);
+  DockableContainer* container = w->main_ui;
+  const QStringList names = container->get_panel_names();
+  ASSERT_GE(names.size(), 3);
+  auto tabs = [](const QStringList& panels) {
+    return QJsonObject{{"type", "tabs"}, {"panels", QJsonArray::fromStringList(panels)}};
+  };
+  // The layout bound to the window takes the arrangement, so the re-apply keeps it.
+  container->set_layout(QJsonObject{{"root", QJsonObject{{"type", "split"},
+                                                         {"orientation", "horizontal"},
+                                                         {"ratio", 0.6},
+                                                         {"first", QJsonObject{{"type", "split"},
+                                                                               {"orientation", "vertical"},
+                                                                               {"ratio", 0.5},
+                                                                               {"first", tabs({names[0]})},
+                                                                               {"second", tabs({names[1]})}}},
+                                                         {"second", tabs(names.mid(2))}}}});
+  drain();
+  QJSEngine engine;
+  auto* handle = new ExtensionApiHandle("panels", &engine, &engine);
+  QJSValue api = engine.newQObject(handle);
+  handle->add_sub_interfaces(api);
+  engine.globalObject().setProperty("api", api);
+  const QJSValue result = engine.evaluate(
+      "var p = api.general.create_value_slider(); p.objectName = 'Placed'; api.panel.add_node_as_tab(p);");
+  ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+  drain();
+  QWidget* placed = container->get_panel("Placed");
+  ASSERT_NE(placed, nullptr);
+  QTabWidget* holder = nullptr;
+  for (QTabWidget* stack : container->get_tab_stacks()) {
+    if (stack->indexOf(placed) >= 0) holder = stack;
+  }
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->indexOf(placed), 0);
+  EXPECT_GE(holder->indexOf(container->get_panel(names[0])), 0) << "the top-left tab panel";
+  EXPECT_EQ(holder->indexOf(container->get_panel(names[2])), -1);
+  EXPECT_FALSE(container->is_panel_hidden("Placed"));
+  engine.evaluate("api.panel.remove_node_from_tab(p);");
+  drain();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(container->get_panel("Placed"), nullptr);
+  EXPECT_TRUE(ExtensionsApi::instance()._action_history.value("panels").isEmpty());
+  PanelAPI::connect_window_menu(nullptr);
+  EXPECT_FALSE(PanelAPI::panels_changed);
 }

@@ -334,9 +334,9 @@ TEST_F(MainMenuBarTest, ViewWindowAndHelpMenusInOrderWithTheirSubmenus) {
                          "Show Mouse Guides", "Show Reference Images", "Display Layer Effects", "Snap To"}));
   EXPECT_EQ(top(menus->window_menu), (QStringList{"Window Opacity", "Panels", "Layouts", "Moveable Panels",
                                                   "Zen Mode", "Fullscreen Mode"}));
-  EXPECT_EQ(top(menus->help_menu),
-            (QStringList{"View Splash Screen", "Online Docs", "Issue Tracker", "Restore Backup",
-                         "Open Editor Data Folder", "Changelog", "About Kavlen", "Support Kavlen's Development"}));
+  EXPECT_EQ(top(menus->help_menu), (QStringList{"View Splash Screen", "Online Docs", "Issue Tracker",
+                                                "Restore Backup", "Open Editor Data Folder", "Changelog",
+                                                "About Kavlen", "Support Kavlen's Development"}));
   EXPECT_EQ(menus->window_menu->actions()[1]->menu(), commands->panels_submenu());
   EXPECT_EQ(menus->window_menu->actions()[2]->menu(), commands->layouts_submenu());
   // The entries survive the refill that a new command brings.

@@ -9,6 +9,7 @@
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
 #include "Services/ExtensionsApi/ScriptExporter.h"
 #include "Services/ExtensionsApi/ScriptImportScene.h"
+#include "Services/ExtensionsApi/ScriptProgramObjects.h"
 #include "Services/ExtensionsApi/ScriptTool.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 #include "Services/OpenSave.h"
@@ -21,9 +22,7 @@ const QString kImportSection = QStringLiteral("ImportAPI");
 const QString kImportKey = QStringLiteral("add_import_option");
 }  // namespace
 
-QJSValue ExportAPI::service() const {
-  return ScriptValues::program_object(*_api->engine(), &Export::instance());
-}
+QJSValue ExportAPI::service() const { return _api->engine()->newQObject(new ScriptExport()); }
 
 QJSValue ExportAPI::export_tab() const {
   QJSValue out = _api->engine()->newObject();
@@ -70,9 +69,9 @@ void ExportAPI::remove_export_option(int id) {
   _api->remove_action(kExportSection, kExportKey);
 }
 
-QJSValue ImportAPI::open_save_service() const {
-  return ScriptValues::program_object(*_api->engine(), &OpenSave::instance());
-}
+QJSValue ImportAPI::open_save_service() const { return _api->engine()->newQObject(new ScriptOpenSave()); }
+
+QJSValue ImportAPI::import_service() const { return _api->engine()->newQObject(new ScriptImport()); }
 
 int ImportAPI::add_import_option(const QString& import_name, const QString& import_scene_preload) {
   if (!_api->check_alive("call")) return -1;

@@ -31,10 +31,13 @@ class ExportAPI : public QObject {
 class ImportAPI : public QObject {
   Q_OBJECT
   Q_PROPERTY(QJSValue open_save_service READ open_save_service)
+  Q_PROPERTY(QJSValue import_service READ import_service)
 
  public:
   explicit ImportAPI(ExtensionApiHandle* api) : _api(api) {}
   QJSValue open_save_service() const;
+  // The Import service through its facade (ScriptProgramObjects.h).
+  QJSValue import_service() const;
 
   // The option's id, -1 when the scene is not a file of the extension.
   Q_INVOKABLE int add_import_option(const QString& import_name, const QString& import_scene_preload);

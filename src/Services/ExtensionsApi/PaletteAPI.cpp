@@ -1,15 +1,16 @@
 #include "Services/ExtensionsApi/PaletteAPI.h"
 
+#include <QJSEngine>
+
 #include "Classes/Edits/PropertyEdit.h"
 #include "Classes/Palette.h"
 #include "Classes/Palettes.h"
 #include "Classes/Project.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
+#include "Services/ExtensionsApi/ScriptProgramObjects.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 
-QJSValue PaletteAPI::service() const {
-  return ScriptValues::program_object(*_api->engine(), &Palettes::instance());
-}
+QJSValue PaletteAPI::service() const { return _api->engine()->newQObject(new ScriptPalettes(_api)); }
 
 bool PaletteAPI::create_palette_from_data(const QString& palette_name, const QJSValue& data, bool is_global) {
   Palettes& palettes = Palettes::instance();

@@ -247,8 +247,10 @@ void ProjectAPI::add_new_frame(int after_frame) {
     ScriptValues::error(QStringLiteral("add_new_frame: there is no timeline"));
     return;
   }
-  // The frame that was current stays current, wherever the new one lands.
+  // The frame that was current stays current, wherever the new one lands; the add's own switch
+  // to the new frame and the switch back reach the views as one cel_switched.
   const std::shared_ptr<Frame> previous = project->frames.value(project->current_frame);
+  Global::CelSwitchHold hold;
   project->current_frame = after_frame;
   g.animation_timeline->add_frame();
   const int index = int(project->frames.indexOf(previous));
@@ -276,6 +278,8 @@ void ProjectAPI::add_new_layer(int above_layer, const QString& name, int type) {
     for (const auto& layer : project->layers) set.insert(layer.get());
     return set;
   }();
+  // As for frames: one cel_switched for the add and the switch back.
+  Global::CelSwitchHold hold;
   project->current_layer = above_layer;
   g.animation_timeline->on_add_layer_list_id_pressed(type);
   std::shared_ptr<BaseLayer> added;

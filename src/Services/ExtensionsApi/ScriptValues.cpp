@@ -12,6 +12,13 @@ ScriptImage::ScriptImage(QImage image, QObject* parent) : QObject(parent), _imag
     _image = _image.convertToFormat(QImage::Format_RGBA8888);
 }
 
+void ScriptImage::replace(QImage image) {
+  _image = std::move(image);
+  if (!_image.isNull() && _image.format() != QImage::Format_Grayscale8 &&
+      _image.format() != QImage::Format_RGBA8888)
+    _image = _image.convertToFormat(QImage::Format_RGBA8888);
+}
+
 QJSValue ScriptImage::get_size() const {
   QJSEngine* engine = qjsEngine(this);
   if (!engine) return QJSValue();

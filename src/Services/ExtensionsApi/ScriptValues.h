@@ -22,6 +22,8 @@ class ScriptImage : public QObject {
   explicit ScriptImage(QImage image, QObject* parent = nullptr);
 
   const QImage& image() const { return _image; }
+  // The result of a program operation on this handle's own copy.
+  void replace(QImage image);
 
   Q_INVOKABLE QJSValue get_size() const;
   Q_INVOKABLE QJSValue get_pixel(int x, int y) const;

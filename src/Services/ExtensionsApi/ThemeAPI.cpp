@@ -7,6 +7,7 @@
 #include "HandleExtensions/ExtensionResources.h"
 #include "HandleExtensions/ExtensionRuntime.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
+#include "Services/ExtensionsApi/ScriptProgramObjects.h"
 #include "Services/ExtensionsApi/ScriptTool.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 #include "Services/Global.h"
@@ -37,6 +38,8 @@ int _font_position(const QString& family) {
 }
 
 }  // namespace
+
+QJSValue ThemeAPI::service() const { return _api->engine()->newQObject(new ScriptThemes(_api)); }
 
 QString ThemeHandle::name() const {
   const auto t = theme();

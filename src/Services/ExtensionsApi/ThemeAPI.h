@@ -24,9 +24,12 @@ class ThemeHandle : public QObject {
 // Themes and interface fonts for scripts. Colours are "RRGGBBAA" texts.
 class ThemeAPI : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QJSValue service READ service)
 
  public:
   explicit ThemeAPI(ExtensionApiHandle* api) : _api(api) {}
+  // The Themes service through its facade (ScriptProgramObjects.h).
+  QJSValue service() const;
 
   // A theme file of the extension's own folder, read like the built-in ones, joins the end of
   // the list; null when it does not read.

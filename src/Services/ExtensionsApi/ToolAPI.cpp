@@ -6,6 +6,7 @@
 #include "HandleExtensions/ExtensionResources.h"
 #include "HandleExtensions/ExtensionRuntime.h"
 #include "Services/ExtensionsApi/ExtensionApiHandle.h"
+#include "Services/ExtensionsApi/ScriptProgramObjects.h"
 #include "Services/ExtensionsApi/ScriptTool.h"
 #include "Services/ExtensionsApi/ScriptValues.h"
 #include "Tools/Tools.h"
@@ -21,9 +22,7 @@ ExtensionRuntime* _runtime_of(ExtensionApiHandle* api) {
 
 }  // namespace
 
-QJSValue ToolAPI::service() const {
-  return ScriptValues::program_object(*_api->engine(), &Tools::instance());
-}
+QJSValue ToolAPI::service() const { return _api->engine()->newQObject(new ScriptTools(_api)); }
 
 QJSValue ToolAPI::layer_types() const {
   QJSValue out = _api->engine()->newObject();

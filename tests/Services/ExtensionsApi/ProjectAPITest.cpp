@@ -180,7 +180,8 @@ TEST_F(ProjectAPITest, SetPixelcelImageRefusesOtherCels) {
   auto tilemap = std::make_shared<LayerTileMap>(&project());
   tilemap->index = 2;
   project().layers.append(tilemap);
-  project().frames[0]->cels.append(std::make_shared<CelTileMap>(tilemap->tileset, ImageExtended::create_custom(8, 8)));
+  project().frames[0]->cels.append(
+      std::make_shared<CelTileMap>(tilemap->tileset, ImageExtended::create_custom(8, 8)));
   const int steps = project().undo_redo->get_history_count();
   for (int layer : {1, 2, 7}) {
     ConsoleCapture console;
@@ -220,14 +221,18 @@ TEST_F(ProjectAPITest, AddNewFrameAndLayer) {
     EXPECT_EQ(project().current_layer, 0) << c.call;
   }
 
+  // The script hears one switch per add: the add's own and the switch back are one change.
+  run("var switches = 0; api.signals.signal_cel_switched(function () { switches++; });");
   run("api.project.add_new_frame(0)");
   ASSERT_EQ(project().frames.size(), 3);
   EXPECT_EQ(project().frames[project().current_frame], frame) << "the previous frame stays current";
   EXPECT_EQ(project().frames[2], frame);
+  EXPECT_EQ(run("switches").toInt(), 1);
 
-  run("api.project.add_new_layer(1, 'inside', 0)");
+  run("switches = 0; api.project.add_new_layer(1, 'inside', 0)");
   ASSERT_EQ(project().layers.size(), 3);
   EXPECT_EQ(project().layers[project().current_layer], layer) << "the previous layer stays current";
+  EXPECT_EQ(run("switches").toInt(), 1);
   const auto group = project().layers.last();
   EXPECT_NE(group->name(), "inside") << "the group keeps its name";
   bool named_inside = false;
