@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -145,6 +146,10 @@ TileSetPanel::TileSetPanel(QWidget* parent) : QWidget(parent) {
   _button_size = std::clamp(stored, MIN_BUTTON_SIZE, MAX_BUTTON_SIZE);
   tile_size_slider->set_value_no_signal_update_display(_button_size);
   tile_view->setGridSize(QSize(_button_size, _button_size));
+  {
+    const QSignalBlocker block(place_tiles);
+    place_tiles->setChecked(TileMapCelInterface::placing_tiles);
+  }
   _on_place_tiles_toggled(place_tiles->isChecked());
   _carry_shortcuts();
 }
@@ -364,11 +369,12 @@ void TileSetPanel::_on_show_empty_tile_toggled(bool toggled_on) {
 }
 
 void TileSetPanel::_on_option_button_pressed() {
+  // Placed once shown, when the popup has its final size.
   options_popup->adjustSize();
+  options_popup->show();
   const QPoint corner = option_button->mapToGlobal(QPoint(0, 0)) -
                         QPoint(options_popup->width(), options_popup->height()) + QPoint(-16, 32);
   options_popup->move(corner);
-  options_popup->show();
 }
 
 bool TileSetPanel::_zoom_key(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFrame>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -408,6 +409,11 @@ TEST_F(TileSetPanelTest, PlacingDrawingModesAndTransformsFollowTheirButtons) {
   // The shortcut actions reach the buttons, a hidden mode row included.
   if (!g.shortcuts) g._initialize_shortcut_registry();
   ASSERT_TRUE(g.shortcuts);
+  // A panel made later shows the placement state as it is.
+  panel = std::make_unique<TileSetPanel>();
+  EXPECT_TRUE(panel->place_tiles->isChecked());
+  EXPECT_TRUE(TMI::placing_tiles);
+  TMI::set_placing_tiles(false);
   panel = std::make_unique<TileSetPanel>();
   panel->show();
   emit g.cel_switched();
@@ -493,6 +499,14 @@ TEST_F(TileSetPanelTest, CtrlZoomChangesTheButtonSizeWithinItsRangeAndAcrossRest
     panel->set_button_size(c.value);
     EXPECT_EQ(panel->button_size(), c.expected) << c.value;
   }
+  // The options open above-left of their button, moved 16 left and 32 down.
+  panel->show();
+  QTest::mouseClick(panel->option_button, Qt::LeftButton);
+  ASSERT_TRUE(panel->options_popup->isVisible());
+  EXPECT_EQ(panel->options_popup->pos(),
+            panel->option_button->mapToGlobal(QPoint(0, 0)) -
+                QPoint(panel->options_popup->width(), panel->options_popup->height()) + QPoint(-16, 32));
+  panel->options_popup->hide();
   g.config_cache.set_value("tileset_panel", "button_size", 999);
   EXPECT_EQ(TileSetPanel().button_size(), 144);
   panel->tile_size_slider->set_value(60);
