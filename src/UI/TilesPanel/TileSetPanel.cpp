@@ -466,10 +466,14 @@ void TileSetPanel::_update_tileset() {
   TileSetCustom* set = current_tileset();
   const int count = set ? set->tile_count() : 0;
   QList<int>& selected = TileMapCelInterface::selected_tiles;
+  const qsizetype before = selected.size();
   selected.erase(
       std::remove_if(selected.begin(), selected.end(), [count](int i) { return i < 0 || i >= count; }),
       selected.end());
-  if (selected.isEmpty()) set_selected_tile_index(0);
+  if (selected.isEmpty())
+    set_selected_tile_index(0);
+  else if (selected.size() != before)
+    emit TileMapCelInterface::notifier().placement_changed();
   _model->reset(count);
   if (count > 0 && !_show_empty_tile) tile_view->setRowHidden(0, true);
   _sync_pressed();
