@@ -49,6 +49,7 @@ src/UI/Timeline/LayerEffects      ui
 src/UI/ReferenceImages            ui
 src/UI/PerspectiveEditor          ui
 src/UI/Recorder                   ui
+src/UI/TilesPanel                 ui
 src/UI/ExtensionExplorer          ui
 src/UI/ExtensionExplorer/Entry    ui
 src/UI/ExtensionExplorer/Subscripts ui

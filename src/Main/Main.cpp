@@ -40,6 +40,7 @@
 #include "Main/ViewMenu.h"
 #include "Main/WindowCommands.h"
 #include "Classes/ResourceProject.h"
+#include "UI/TilesPanel/TileSetPanel.h"
 #include "UI/TopMenuContainer/TopMenuContainer.h"
 #include "Palette/LospecClient.h"
 #include "Palette/PalettePanel.h"
@@ -476,6 +477,7 @@ void Main::ready() {
                       new ReferencesPanel(canvas->reference_image_container));
     ui->replace_panel(QStringLiteral("Perspective Editor"), new PerspectiveEditor);
     ui->replace_panel(QStringLiteral("Recorder"), new RecorderPanel);
+    ui->replace_panel(QStringLiteral("Tiles"), new TileSetPanel);
   }
   if (!_lospec_client) {
     _lospec_client = new LospecClient(this);

@@ -12,6 +12,7 @@
 
 #include "Classes/Project.h"
 #include "Classes/SelectionInterface.h"
+#include "Classes/Cels/TileMapCelInterface.h"
 #include "Classes/SelectionMap.h"
 #include "Platform/MouseMovementAction.h"
 #include "Platform/ShortcutManager.h"
@@ -61,6 +62,9 @@ BaseDrawTool::BaseDrawTool(QWidget* parent) : BaseTool(parent), _engine(std::mak
   _build_brush_controls();
   Global& g = Global::instance();
   connect(&g, &Global::cel_switched, this, [this] { update_brush(); });
+  // The brush shows the picked tile, flipped and turned as it will be placed.
+  connect(&TileMapCelInterface::notifier(), &TilePlacementNotifier::placement_changed, this,
+          [this] { update_brush(); });
   connect(&g, &Global::dynamics_changed, this, [this] { _engine->reset_dynamics(); });
   connect(&Tools::instance(), &Tools::color_changed, this, [this] {
     sync_engine();

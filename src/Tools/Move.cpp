@@ -3,6 +3,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Classes/Cels/BaseCel.h"
+#include "Classes/Cels/TileMapCelInterface.h"
+#include "Classes/Edits/PixelEdit.h"
+#include "Classes/Frame.h"
 #include "Classes/Grid.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Project.h"
@@ -51,14 +55,14 @@ void Move::draw_start(QPoint pos, const ToolInput& input) {
   _start_pos = pos;
   _last_position = pos;
   if (Tools::instance().is_placing_tiles()) {
-    // Placed tiles move with the cels, never through a selection. Moving the tile grid's
-    // offset along waits on the tilemap cel's offset interface.
+    // Placed tiles move with the cels and their grids, never through a selection.
     Project* project = Tools::instance().project();
     SelectionInterface* s = Global::instance().selection;
     if (project->has_selection && s) {
       s->clear_selection(true);
       project->selection_map_changed();
     }
+    _take_tile_offsets();
   } else if (SelectionInterface* s = _transform_target()) {
     s->begin_transform();
   }
@@ -70,6 +74,7 @@ void Move::draw_move(QPoint pos, const ToolInput& input) {
   if (!_can_move() || !_start_pos) return;
   const QPoint p = _snap(pos);
   const Project* project = Tools::instance().project();
+  _shift_tile_offsets(p - _last_position);
   if (project && project->has_selection) {
     if (SelectionInterface* s = _transform_target()) s->move_transform(QPointF(p - _last_position));
   } else if (Canvas* canvas = Tools::instance().canvas()) {
@@ -89,7 +94,32 @@ void Move::draw_end(QPoint pos, const ToolInput& input) {
   if (_start_pos && project) {
     const QPoint p = _snap(pos);
     // With a selection the transform stays open; its confirm records the step.
-    if (!project->has_selection) CelShift::apply(*project, p - *_start_pos, animation_playing);
+    _shift_tile_offsets(p - _last_position);
+    if (!project->has_selection) {
+      // The step starts from the offsets the drag began with and ends with the new ones; the
+      // place-only cels are drawn again from their cells on both sides.
+      QList<TileOffset> moved = _tile_offsets;
+      QList<QPoint> now;
+      for (const TileOffset& t : moved) now.append(dynamic_cast<TileMapCelInterface*>(t.cel.get())->offset());
+      _restore_tile_offsets();
+      const auto set_offsets = [moved](const QList<QPoint>& offsets) {
+        for (int i = 0; i < moved.size(); ++i) {
+          auto* tiles = dynamic_cast<TileMapCelInterface*>(moved[i].cel.get());
+          tiles->change_offset(offsets[i]);
+          tiles->re_order_tilemap();
+        }
+      };
+      QList<QPoint> before;
+      for (const TileOffset& t : moved) before.append(t.previous);
+      CelShift::apply(*project, p - *_start_pos, animation_playing, [&](PixelEdit& edit) {
+        if (moved.isEmpty()) return;
+        for (int i = 0; i < moved.size(); ++i)
+          dynamic_cast<TileMapCelInterface*>(moved[i].cel.get())->change_offset(now[i]);
+        edit.add_step([set_offsets, now] { set_offsets(now); },
+                      [set_offsets, before] { set_offsets(before); }, false);
+      });
+    }
+    _tile_offsets.clear();
   }
   _reset();
   BaseTool::draw_end(pos, input);
@@ -97,7 +127,38 @@ void Move::draw_end(QPoint pos, const ToolInput& input) {
 
 void Move::cancel_tool() {
   BaseTool::cancel_tool();
+  _restore_tile_offsets();
+  _tile_offsets.clear();
   _reset();
+}
+
+void Move::_take_tile_offsets() {
+  _tile_offsets.clear();
+  const Project* p = Tools::instance().project();
+  if (!p) return;
+  for (const QPoint& fl : p->selected_cels) {
+    if (fl.x() < 0 || fl.x() >= p->frames.size() || fl.y() < 0 || fl.y() >= p->frames[fl.x()]->cels.size())
+      continue;
+    const std::shared_ptr<BaseCel>& cel = p->frames[fl.x()]->cels[fl.y()];
+    auto* tiles = dynamic_cast<TileMapCelInterface*>(cel.get());
+    if (!tiles || !CelShift::can_layer_get_moved(*p->layers[fl.y()])) continue;
+    bool known = false;
+    for (const TileOffset& t : _tile_offsets) known = known || t.cel == cel;
+    if (!known) _tile_offsets.append({cel, tiles->offset()});
+  }
+}
+
+void Move::_shift_tile_offsets(QPoint delta) {
+  if (delta.isNull()) return;
+  for (const TileOffset& t : _tile_offsets) {
+    auto* tiles = dynamic_cast<TileMapCelInterface*>(t.cel.get());
+    tiles->change_offset(tiles->offset() + delta);
+  }
+}
+
+void Move::_restore_tile_offsets() {
+  for (const TileOffset& t : _tile_offsets)
+    dynamic_cast<TileMapCelInterface*>(t.cel.get())->change_offset(t.previous);
 }
 
 void Move::_reset() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <memory>
 #include <optional>
 
 #include "Tools/BaseTool.h"
 
+class BaseCel;
 class SelectionInterface;
 
 // Drags content: without a selection it shifts whole cel images by the drag (previewed while
 // dragging, one "Draw" step on release); with one it drives the selection's live transform.
+// While tiles are placed the selected tilemap cels' grids move along, in the same step.
 class Move : public BaseTool {
   Q_OBJECT
  public:
@@ -33,4 +37,14 @@ class Move : public BaseTool {
   QPoint _snap(QPointF pos) const;
   void _reset();
   void _measure(int mode);
+  // Placing tiles: the selected tilemap cels whose grids the drag moves, with the offsets they
+  // had when it began.
+  struct TileOffset {
+    std::shared_ptr<BaseCel> cel;
+    QPoint previous;
+  };
+  QList<TileOffset> _tile_offsets;
+  void _take_tile_offsets();
+  void _shift_tile_offsets(QPoint delta);
+  void _restore_tile_offsets();
 };

@@ -2,8 +2,11 @@
 
 #include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
+#include "Classes/Frame.h"
 #include "Classes/ImageExtended.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/SelectionInterface.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/UndoRedo.h"
 #include "Services/Global.h"
 #include "TestSupport/FakeSelection.h"
@@ -252,4 +255,61 @@ TEST_F(CropMoveToolTest, MovePlacingTilesDropsTheSelectionAndShiftsTheCel) {
   ASSERT_GE(h.get_history_count(), 2);
   EXPECT_EQ(h.get_action_name(h.get_history_count() - 2), "Clear Selection");
   EXPECT_EQ(h.get_action_name(h.get_history_count() - 1), "Draw");
+}
+
+TEST_F(CropMoveToolTest, MovePlacingTilesMovesEachSelectedGridInOneStep) {
+  Tools::instance().assign_tool("Move", Tools::LEFT, true);
+  auto tileset = std::make_shared<TileSetCustom>(QSize(4, 4));
+  QImage red(4, 4, QImage::Format_RGBA8888);
+  red.fill(Qt::red);
+  tileset->add_tile(red, nullptr, 0);
+  auto layer = std::make_shared<LayerTileMap>(project.get(), tileset);
+  layer->index = 1;
+  project->layers.append(layer);
+  project->frames[0]->cels.append(layer->new_empty_cel());
+  auto& plain = *static_cast<CelTileMap*>(project->frames[0]->cels[1].get());
+  // Layer 0 becomes a place-only tilemap cel whose grid starts elsewhere.
+  auto place_only = std::static_pointer_cast<CelTileMap>(layer->new_empty_cel());
+  place_only->set_place_only_mode(true);
+  project->frames[0]->cels[0] = place_only;
+  place_only->change_offset(QPoint(1, 0));
+  place_only->set_index({0, 0}, 1, false, false, false);
+  plain.set_index({0, 0}, 1, false, false, false);
+  project->selected_cels = {QPoint(0, 0), QPoint(0, 1)};
+  project->current_layer = 0;
+  TileMapCelInterface::placing_tiles = true;
+  const int steps = project->undo_redo->get_history_count();
+  drag({{1, 1}, {2, 2}, {3, 3}});
+  TileMapCelInterface::placing_tiles = false;
+  struct Seen {
+    QPoint place_only, plain;
+  };
+  const auto seen = [&] { return Seen{place_only->offset(), plain.offset()}; };
+  EXPECT_EQ(project->undo_redo->get_history_count(), steps + 1);
+  EXPECT_EQ(project->undo_redo->get_current_action_name(), "Draw");
+  EXPECT_EQ(seen().place_only, QPoint(3, 2));
+  EXPECT_EQ(seen().plain, QPoint(2, 2));
+  EXPECT_EQ(place_only->get_cell_at({0, 0}).index, 1) << "the cells stay on the grid";
+  const QImage& drawn = place_only->image()->image;
+  EXPECT_EQ(drawn.pixelColor(3, 2), QColor(Qt::red)) << "drawn again at the grid's new place";
+  EXPECT_EQ(drawn.pixelColor(1, 0).alpha(), 0);
+  ASSERT_TRUE(project->undo_redo->undo());
+  EXPECT_EQ(seen().place_only, QPoint(1, 0));
+  EXPECT_EQ(seen().plain, QPoint(0, 0));
+  EXPECT_EQ(place_only->image()->image.pixelColor(1, 0), QColor(Qt::red));
+  EXPECT_EQ(place_only->image()->image.pixelColor(5, 3).alpha(), 0);
+  ASSERT_TRUE(project->undo_redo->redo());
+  EXPECT_EQ(seen().place_only, QPoint(3, 2));
+  EXPECT_EQ(seen().plain, QPoint(2, 2));
+  // A cancelled drag puts the grids back.
+  TileMapCelInterface::placing_tiles = true;
+  BaseTool* tool = Tools::instance().tool_node(Tools::LEFT);
+  ASSERT_TRUE(tool);
+  tool->draw_start({4, 4});
+  tool->draw_move({6, 4});
+  EXPECT_EQ(seen().plain, QPoint(4, 2));
+  tool->cancel_tool();
+  TileMapCelInterface::placing_tiles = false;
+  EXPECT_EQ(seen().plain, QPoint(2, 2));
+  EXPECT_EQ(seen().place_only, QPoint(3, 2));
 }

@@ -435,6 +435,15 @@ void CelTileMap::re_order_tilemap() {
   _finish_pixels();
 }
 
+void CelTileMap::redraw_all_cells() {
+  if (!image()) return;
+  image()->image.fill(0);
+  _pixels_changed = true;
+  ++_grid->generation;
+  update_cel_portions(false);
+  _finish_pixels();
+}
+
 // --- Synchronisation ---
 
 void CelTileMap::_changed_tiles() { _transform_cache.clear(); }

@@ -79,6 +79,9 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   void update_cel_portions(bool skip_zeros = false);
   void queue_update_cel_portions(bool skip_zeroes = false);
   void re_order_tilemap() override;
+  // Clears the image and draws every cell again, also those drawn earlier in this frame (a tile's
+  // pixels changed under its cells).
+  void redraw_all_cells();
   void bucket_fill(QPoint start, int index, const std::function<void(QPoint, int)>& visit) override;
   int tile_index_at(QPoint pixel) const override;
   TileMapMath create_tilemap_layer_node() const;

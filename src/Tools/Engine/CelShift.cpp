@@ -75,9 +75,11 @@ QList<std::shared_ptr<BaseCel>> CelShift::undo_cels(const Project& project, bool
   return out;
 }
 
-bool CelShift::apply(Project& project, QPoint difference, bool animation_playing) {
+bool CelShift::apply(Project& project, QPoint difference, bool animation_playing,
+                     const std::function<void(PixelEdit&)>& with_edit) {
   const QList<std::shared_ptr<BaseCel>> affected = affected_cels(project);
   PixelEdit edit(project, QStringLiteral("Draw"), undo_cels(project, animation_playing));
+  if (with_edit) with_edit(edit);
   QSet<const ImageExtended*> done;
   for (const auto& cel : affected) {
     const auto image = static_cast<PixelCel*>(cel.get())->image();

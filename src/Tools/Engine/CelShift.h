@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QPoint>
+#include <functional>
 #include <memory>
 
 class BaseCel;
 class BaseLayer;
+class PixelEdit;
 class Project;
 
 // The move tool's shift of whole cel images without a selection: which cels a move takes, and
@@ -22,8 +24,10 @@ class CelShift {
   // frame of the layers the move shifts (the current layer, or a group's movable descendants).
   static QList<std::shared_ptr<BaseCel>> undo_cels(const Project& project, bool animation_playing);
   // Shifts every affected cel's image and index image by `difference` (each distinct image
-  // once) and records "Draw". False when nothing was recorded.
-  static bool apply(Project& project, QPoint difference, bool animation_playing);
+  // once) and records "Draw". `with_edit` runs once the "before" snapshot is taken, before the
+  // shift, to add its own steps (the tile grids' offsets). False when nothing was recorded.
+  static bool apply(Project& project, QPoint difference, bool animation_playing,
+                    const std::function<void(PixelEdit&)>& with_edit = nullptr);
   // The drag position after snapping: with `axis` the move keeps to the nearer of the two axes
   // through the start; with a grid size it goes to the nearest multiple of it, plus (without a
   // selection) the start's remainder so content moves in whole grid steps from where it began.
