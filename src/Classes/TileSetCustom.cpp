@@ -71,26 +71,29 @@ size_t TileSetCustom::hash_rows(const QImage& image, const QRect& rect) {
   const qsizetype bytes = _row_bytes(image, rect.width());
   const qsizetype stride = image.bytesPerLine();
   const uchar* row = image.constBits() + qsizetype(rect.top()) * stride + _row_bytes(image, rect.x());
-  // Rows read in place, 16 bytes per step; only ever compared in memory, never stored.
+  // Rows read in place, 32 bytes per step in two independent lanes (the multiplications overlap);
+  // only ever compared in memory, never stored.
   quint64 h = _mix(quint64(rect.width()) ^ kSeed0, quint64(rect.height()) ^ kSeed1);
+  quint64 g = kSeed2;
   for (int y = 0; y < rect.height(); ++y, row += stride) {
     const uchar* p = row;
     qsizetype n = bytes;
-    for (; n >= 16; p += 16, n -= 16) {
-      quint64 a, b;
-      std::memcpy(&a, p, 8);
-      std::memcpy(&b, p + 8, 8);
-      h = _mix(a ^ kSeed1 ^ h, b ^ kSeed2);
+    for (; n >= 32; p += 32, n -= 32) {
+      quint64 w[4];
+      std::memcpy(w, p, 32);
+      h = _mix(w[0] ^ kSeed1 ^ h, w[1] ^ kSeed2);
+      g = _mix(w[2] ^ kSeed0 ^ g, w[3] ^ kSeed1);
     }
     if (n > 0) {
-      uchar tail[16] = {};
+      uchar tail[32] = {};
       std::memcpy(tail, p, size_t(n));
-      quint64 a, b;
-      std::memcpy(&a, tail, 8);
-      std::memcpy(&b, tail + 8, 8);
-      h = _mix(a ^ kSeed1 ^ h, b ^ kSeed2 ^ quint64(n));
+      quint64 w[4];
+      std::memcpy(w, tail, 32);
+      h = _mix(w[0] ^ kSeed1 ^ h, w[1] ^ kSeed2 ^ quint64(n));
+      g = _mix(w[2] ^ kSeed0 ^ g, w[3] ^ kSeed1);
     }
   }
+  h ^= _mix(g ^ kSeed1, h ^ kSeed0);
   return size_t(_mix(h ^ kSeed0, quint64(bytes) ^ kSeed2));
 }
 
