@@ -18,6 +18,16 @@ namespace {
 
 qsizetype _row_bytes(const QImage& image, int width) { return qsizetype(width) * image.depth() / 8; }
 
+// Folded 64 x 64 -> 128-bit product: one multiplication mixes 16 bytes.
+inline quint64 _mix(quint64 a, quint64 b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return quint64(r) ^ quint64(r >> 64);
+}
+
+constexpr quint64 kSeed0 = 0xa0761d6478bd642full;
+constexpr quint64 kSeed1 = 0xe7037ed1a0b428dbull;
+constexpr quint64 kSeed2 = 0x8ebc6af09c88c6e3ull;
+
 }  // namespace
 
 QVariantMap TileSetCustom::Tile::serialize() const {
@@ -59,20 +69,43 @@ const QImage& TileSetCustom::tile_image(int index) const {
 size_t TileSetCustom::hash_rows(const QImage& image, const QRect& rect) {
   if (image.isNull() || rect.isEmpty()) return 0;
   const qsizetype bytes = _row_bytes(image, rect.width());
-  const qsizetype left = _row_bytes(image, rect.x());
-  size_t h = qHash(rect.size());
-  for (int y = rect.top(); y <= rect.bottom(); ++y)
-    h = qHashBits(image.constScanLine(y) + left, size_t(bytes), h);
-  return h;
+  const qsizetype stride = image.bytesPerLine();
+  const uchar* row = image.constBits() + qsizetype(rect.top()) * stride + _row_bytes(image, rect.x());
+  // Rows read in place, 32 bytes per step in two independent lanes (the multiplications overlap);
+  // only ever compared in memory, never stored.
+  quint64 h = _mix(quint64(rect.width()) ^ kSeed0, quint64(rect.height()) ^ kSeed1);
+  quint64 g = kSeed2;
+  for (int y = 0; y < rect.height(); ++y, row += stride) {
+    const uchar* p = row;
+    qsizetype n = bytes;
+    for (; n >= 32; p += 32, n -= 32) {
+      quint64 w[4];
+      std::memcpy(w, p, 32);
+      h = _mix(w[0] ^ kSeed1 ^ h, w[1] ^ kSeed2);
+      g = _mix(w[2] ^ kSeed0 ^ g, w[3] ^ kSeed1);
+    }
+    if (n > 0) {
+      uchar tail[32] = {};
+      std::memcpy(tail, p, size_t(n));
+      quint64 w[4];
+      std::memcpy(w, tail, 32);
+      h = _mix(w[0] ^ kSeed1 ^ h, w[1] ^ kSeed2 ^ quint64(n));
+      g = _mix(w[2] ^ kSeed0 ^ g, w[3] ^ kSeed1);
+    }
+  }
+  h ^= _mix(g ^ kSeed1, h ^ kSeed0);
+  return size_t(_mix(h ^ kSeed0, quint64(bytes) ^ kSeed2));
 }
 
 bool TileSetCustom::rows_equal(const QImage& source, const QRect& rect, const QImage& tile) {
   if (tile.size() != rect.size() || tile.format() != source.format()) return false;
-  const qsizetype bytes = _row_bytes(source, rect.width());
-  const qsizetype left = _row_bytes(source, rect.x());
-  for (int y = 0; y < rect.height(); ++y) {
-    if (std::memcmp(source.constScanLine(rect.top() + y) + left, tile.constScanLine(y), size_t(bytes)) != 0)
-      return false;
+  const size_t bytes = size_t(_row_bytes(source, rect.width()));
+  const qsizetype stride = source.bytesPerLine();
+  const qsizetype tile_stride = tile.bytesPerLine();
+  const uchar* a = source.constBits() + qsizetype(rect.top()) * stride + _row_bytes(source, rect.x());
+  const uchar* b = tile.constBits();
+  for (int y = 0; y < rect.height(); ++y, a += stride, b += tile_stride) {
+    if (std::memcmp(a, b, bytes) != 0) return false;
   }
   return true;
 }
@@ -104,6 +137,7 @@ void TileSetCustom::truncate_tiles(int count) {
 }
 
 void TileSetCustom::rehash_tiles() {
+  _touch_from(0);
   _hashes.assign(size_t(_tiles.size()), 0);
   for (int i = 0; i < _tiles.size(); ++i) {
     if (!_tiles[i].image) _tiles[i].image = std::make_shared<QImage>(_empty_tile());
@@ -123,6 +157,7 @@ void TileSetCustom::add_tile(const QImage& image, BaseCel* cel, int times_used) 
   tile.image = std::make_shared<QImage>(image);
   tile.times_used = times_used;
   _tiles.append(tile);
+  _touch(_tiles.size() - 1);
   _hashes.push_back(0);
   _hash_tile(int(_tiles.size()) - 1);
   _lookup.insert(_hashes.back(), int(_tiles.size()) - 1);
@@ -135,6 +170,7 @@ void TileSetCustom::insert_tile(const QImage& image, int position, BaseCel* cel)
   Tile tile;
   tile.image = std::make_shared<QImage>(image);
   _tiles.insert(position, tile);
+  _touch_from(position);
   _hashes.insert(_hashes.begin() + position, 0);
   _hash_tile(position);
   _rebuild_lookup();
@@ -144,6 +180,7 @@ void TileSetCustom::insert_tile(const QImage& image, int position, BaseCel* cel)
 
 bool TileSetCustom::unuse_tile_at_index(int index, BaseCel* cel) {
   if (index < 0 || index >= _tiles.size()) return false;
+  _touch(index);
   _tiles[index].times_used -= 1;
   // Tile 0 stays whatever its count says.
   if (index > 0 && _tiles[index].can_be_removed()) {
@@ -156,6 +193,7 @@ bool TileSetCustom::unuse_tile_at_index(int index, BaseCel* cel) {
 void TileSetCustom::remove_tile_at_index(int index, BaseCel* cel) {
   if (index <= 0 || index >= _tiles.size()) return;
   _tiles.removeAt(index);
+  _touch_from(index);
   _hashes.erase(_hashes.begin() + index);
   _rebuild_lookup();
   ++_change_stamp;
@@ -163,8 +201,25 @@ void TileSetCustom::remove_tile_at_index(int index, BaseCel* cel) {
 }
 
 void TileSetCustom::replace_tile_at(const QImage& image, int index, BaseCel* cel) {
+  replace_tile_portion(image, image.rect(), index, cel);
+}
+
+void TileSetCustom::replace_tile_portion(const QImage& source, const QRect& rect, int index, BaseCel* cel) {
   if (index < 0 || index >= _tiles.size()) return;
-  *_tiles[index].image = image.copy();
+  _touch(index);
+  QImage& target = *_tiles[index].image;
+  if (target.size() == rect.size() && target.format() == source.format() && !rect.isEmpty() &&
+      source.rect().contains(rect) && source.colorCount() == 0 && target.colorCount() == 0) {
+    // Rows written into the tile's own buffer (detached first if a snapshot shares it).
+    const size_t bytes = size_t(_row_bytes(source, rect.width()));
+    const qsizetype stride = source.bytesPerLine();
+    const uchar* from = source.constBits() + qsizetype(rect.top()) * stride + _row_bytes(source, rect.x());
+    uchar* to = target.bits();
+    const qsizetype to_stride = target.bytesPerLine();
+    for (int y = 0; y < rect.height(); ++y, from += stride, to += to_stride) std::memmove(to, from, bytes);
+  } else {
+    target = source.copy(rect);
+  }
   _lookup.remove(_hashes[size_t(index)], index);
   _hash_tile(index);
   _lookup.insert(_hashes[size_t(index)], index);
@@ -355,13 +410,72 @@ void TileSetCustom::deserialize(const QVariantMap& record) {
     _tiles[int(it.key())].deserialize(it.value(), it.key() != 0);
   }
   _hashes.assign(size_t(_tiles.size()), 0);
+  _touch_from(0);
+}
+
+qsizetype TileSetCustom::Snapshot::pixel_count() const {
+  qsizetype n = 0;
+  for (const auto& chunk : chunks) n += chunk->size();
+  return n;
+}
+
+QImage TileSetCustom::Snapshot::pixels(qsizetype index) const {
+  const size_t c = size_t(index / CHUNK);
+  if (index < 0 || c >= chunks.size()) return QImage();
+  return chunks[c]->value(index % CHUNK);
+}
+
+void TileSetCustom::_touch(qsizetype index) {
+  if (index < 0) return;
+  const size_t c = size_t(index / Snapshot::CHUNK);
+  if (_chunk_stamps.size() <= c) _chunk_stamps.resize(c + 1, 0);
+  _chunk_stamps[c] = ++_chunk_counter;
+}
+
+void TileSetCustom::_touch_from(qsizetype index) {
+  const size_t chunks = size_t((qMax<qsizetype>(_tiles.size(), 0) + Snapshot::CHUNK - 1) / Snapshot::CHUNK);
+  if (_chunk_stamps.size() < chunks) _chunk_stamps.resize(chunks, 0);
+  for (size_t c = size_t(qMax<qsizetype>(0, index) / Snapshot::CHUNK); c < _chunk_stamps.size(); ++c)
+    _chunk_stamps[c] = ++_chunk_counter;
+}
+
+bool TileSetCustom::_holds(const Snapshot& snapshot) const {
+  const QList<Tile>& now = _tiles;
+  if (now.size() != snapshot.tiles.size() || snapshot.pixel_count() != now.size()) return false;
+  for (size_t c = 0; c < snapshot.chunks.size(); ++c) {
+    if (snapshot.stamps[c] != _chunk_stamp(c)) return false;
+  }
+  if (now.constData() == snapshot.tiles.constData()) return true;
+  for (qsizetype i = 0; i < now.size(); ++i) {
+    const Tile& a = now.at(i);
+    const Tile& b = snapshot.tiles.at(i);
+    if (a.image != b.image || a.times_used != b.times_used || a.probability != b.probability ||
+        a.user_data != b.user_data)
+      return false;
+  }
+  return true;
 }
 
 QVariantMap TileSetCustom::serialize_undo_data() const {
   auto snapshot = std::make_shared<Snapshot>();
   snapshot->tiles = _tiles;
-  snapshot->pixels.reserve(_tiles.size());
-  for (const Tile& tile : _tiles) snapshot->pixels.append(*tile.image);
+  const qsizetype n = _tiles.size();
+  const Snapshot* last = _last_snapshot.get();
+  for (qsizetype begin = 0; begin < n; begin += Snapshot::CHUNK) {
+    const qsizetype end = qMin(n, begin + Snapshot::CHUNK);
+    const size_t c = size_t(begin / Snapshot::CHUNK);
+    snapshot->stamps.push_back(_chunk_stamp(c));
+    if (last && c < last->chunks.size() && last->chunks[c]->size() == end - begin &&
+        last->stamps[c] == snapshot->stamps.back()) {
+      snapshot->chunks.push_back(last->chunks[c]);
+      continue;
+    }
+    auto chunk = std::make_shared<QList<QImage>>();
+    chunk->reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) chunk->append(*_tiles.at(i).image);
+    snapshot->chunks.push_back(std::move(chunk));
+  }
+  _last_snapshot = snapshot;
   return {{"tile_size", tile_size}, {"tiles", QVariant::fromValue(SnapshotPtr(snapshot))}};
 }
 
@@ -369,15 +483,20 @@ void TileSetCustom::deserialize_undo_data(const QVariantMap& data, BaseCel* cel)
   (void)cel;
   const SnapshotPtr snapshot = data.value("tiles").value<SnapshotPtr>();
   if (!snapshot) return;
+  const QSize new_size = data.value("tile_size").toSize();
+  // The first do of a fresh step finds the tiles as they were recorded: nothing to restore.
+  if (new_size == tile_size && _holds(*snapshot)) return;
   const QSize old_size = tile_size;
-  tile_size = data.value("tile_size").toSize();
+  tile_size = new_size;
   // The same image objects take their pixels back.
   _tiles = snapshot->tiles;
   for (int i = 0; i < _tiles.size(); ++i) {
     if (!_tiles[i].image) _tiles[i].image = std::make_shared<QImage>();
-    *_tiles[i].image = snapshot->pixels.value(i);
+    *_tiles[i].image = snapshot->pixels(i);
   }
   rehash_tiles();
+  // The chunks hold the snapshot's very buffers again, so they take back its stamps.
+  if (snapshot->stamps.size() == snapshot->chunks.size()) _chunk_stamps = snapshot->stamps;
   ++_change_stamp;
   emit updated();
   if (tile_size != old_size) emit resized_content();

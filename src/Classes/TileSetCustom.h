@@ -62,7 +62,11 @@ class TileSetCustom : public QObject {
 
   const QList<Tile>& tiles() const { return _tiles; }
   int tile_count() const { return int(_tiles.size()); }
-  Tile& tile(int index) { return _tiles[index]; }
+  // Writable: the tile's pixel chunk counts as changed for the next undo snapshot.
+  Tile& tile(int index) {
+    _touch(index);
+    return _tiles[index];
+  }
   const Tile& tile(int index) const { return _tiles[index]; }
   // The tile image, or tile 0's when the index is out of range.
   const QImage& tile_image(int index) const;
@@ -76,6 +80,8 @@ class TileSetCustom : public QObject {
   bool unuse_tile_at_index(int index, BaseCel* cel = nullptr);
   void remove_tile_at_index(int index, BaseCel* cel = nullptr);
   void replace_tile_at(const QImage& image, int index, BaseCel* cel = nullptr);
+  // The same with `rect` of `source`, written into the tile's image without an image between.
+  void replace_tile_portion(const QImage& source, const QRect& rect, int index, BaseCel* cel = nullptr);
   int find_tile(const QImage& image) const;
   // The lowest index whose bytes equal `rect` of `source` (rows compared in place; rect inside
   // source), or -1.
@@ -92,10 +98,15 @@ class TileSetCustom : public QObject {
   EngineTileset create_engine_tileset(int rows, int shape, QSize size) const;
 
   // The tile list at one moment: the records and the pixels, both implicitly shared, so a
-  // snapshot copies no pixels and keeps only the buffers that later change.
+  // snapshot copies no pixels and keeps only the buffers that later change. The pixels lie in
+  // chunks that the next snapshot shares where no tile of the chunk changed its buffer.
   struct Snapshot {
+    static constexpr qsizetype CHUNK = 64;
     QList<Tile> tiles;
-    QList<QImage> pixels;
+    std::vector<std::shared_ptr<const QList<QImage>>> chunks;
+    std::vector<quint64> stamps;  // the tileset's change stamp of each chunk when it was taken
+    qsizetype pixel_count() const;
+    QImage pixels(qsizetype index) const;
   };
   using SnapshotPtr = std::shared_ptr<const Snapshot>;
 
@@ -126,6 +137,12 @@ class TileSetCustom : public QObject {
 
  private:
   void _rebuild_lookup();
+  bool _holds(const Snapshot& snapshot) const;
+  // Pixel chunks of the tile list change their stamp with every write the tileset knows of
+  // (its own, those through tile(), and outside writes announced by rehash_tiles()).
+  void _touch(qsizetype index);
+  void _touch_from(qsizetype index);
+  quint64 _chunk_stamp(size_t chunk) const { return chunk < _chunk_stamps.size() ? _chunk_stamps[chunk] : 0; }
   void _hash_tile(int index);
   QImage _empty_tile() const;
 
@@ -133,6 +150,9 @@ class TileSetCustom : public QObject {
   std::vector<size_t> _hashes;
   QMultiHash<size_t, int> _lookup;
   quint64 _change_stamp = 0;
+  mutable SnapshotPtr _last_snapshot;
+  std::vector<quint64> _chunk_stamps;
+  quint64 _chunk_counter = 0;
   bool _resize_guard = false;
   std::mt19937 _random{std::random_device{}()};
 };

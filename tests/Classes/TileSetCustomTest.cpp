@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <utility>
 
 #include "Classes/TileSetCustom.h"
 #include "Platform/FrameScheduler.h"
@@ -123,6 +124,44 @@ TEST(TileSetCustomTest, UndoSnapshotsWriteIntoTheSameImages) {
   EXPECT_EQ(&tileset.tile_image(1), red_object);
   EXPECT_EQ(tileset.tile_image(1), solid(QSize(4, 4), Qt::red));
   EXPECT_EQ(tileset.tile(1).user_data, "kept");
+}
+
+// Snapshots share the pixel chunks of unchanged tiles; each still gives back its own moment,
+// whichever chunk a change reached (tiles 3 and 68 lie in different chunks).
+TEST(TileSetCustomTest, SnapshotsOfALongListRestoreTheirOwnMoment) {
+  TileSetCustom tileset(QSize(2, 2));
+  for (int i = 1; i < 70; ++i) tileset.add_tile(solid(QSize(2, 2), QColor(i, 0, 0)));
+  auto pixels = [&] {
+    QList<QRgb> out;
+    for (int i = 0; i < tileset.tile_count(); ++i) out << tileset.tile_image(i).pixel(0, 0);
+    return out;
+  };
+  QList<QVariantMap> snapshots;
+  QList<QList<QRgb>> expected;
+  auto take = [&] {
+    snapshots << tileset.serialize_undo_data();
+    expected << pixels();
+  };
+  take();
+  tileset.replace_tile_at(solid(QSize(2, 2), Qt::green), 3);
+  take();
+  tileset.replace_tile_portion(solid(QSize(4, 4), Qt::blue), QRect(1, 1, 2, 2), 68);
+  tileset.tile(5).times_used = 4;
+  take();
+  take();  // nothing changed in between
+  tileset.remove_tile_at_index(2);
+  take();
+  QSignalSpy updated(&tileset, &TileSetCustom::updated);
+  for (const int k : {0, 2, 1, 4, 3, 0}) {
+    tileset.deserialize_undo_data(snapshots[k]);
+    EXPECT_EQ(pixels(), expected[k]) << k;
+    EXPECT_EQ(std::as_const(tileset).tile(5).times_used, k >= 2 && k != 4 ? 4 : 1) << k;
+    EXPECT_EQ(tileset.find_tile(solid(QSize(2, 2), Qt::blue)), k >= 2 ? (k == 4 ? 67 : 68) : -1) << k;
+  }
+  EXPECT_EQ(updated.count(), 6);
+  updated.clear();
+  tileset.deserialize_undo_data(snapshots[0]);
+  EXPECT_EQ(updated.count(), 0) << "the tiles already hold the snapshot";
 }
 
 TEST(TileSetCustomTest, RecordsRoundTripAndDamagedOnesAreRepaired) {

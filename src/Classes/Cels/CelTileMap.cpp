@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Classes/ImageExtended.h"
 #include "Classes/Project.h"
@@ -34,13 +36,15 @@ void _clear_flags(TileMapCelInterface::Cell& c) { c.flip_h = c.flip_v = c.transp
 
 bool _transparent_rows(const QImage& image, const QRect& rect) {
   const int depth = image.depth() / 8;
-  const bool rgba = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_ARGB32;
-  for (int y = rect.top(); y <= rect.bottom(); ++y) {
-    const uchar* row = image.constScanLine(y) + qsizetype(rect.x()) * depth;
+  const QImage::Format format = image.format();
+  const bool rgba = format == QImage::Format_RGBA8888 || format == QImage::Format_ARGB32;
+  const qsizetype stride = image.bytesPerLine();
+  const uchar* row = image.constBits() + qsizetype(rect.top()) * stride + qsizetype(rect.x()) * depth;
+  for (int y = rect.top(); y <= rect.bottom(); ++y, row += stride) {
     if (rgba) {
-      const int alpha = image.format() == QImage::Format_RGBA8888 ? 3 : 3;
+      // The alpha byte is the fourth of each pixel in both formats' memory order here.
       for (int x = 0; x < rect.width(); ++x)
-        if (row[x * 4 + alpha] != 0) return false;
+        if (row[x * 4 + 3] != 0) return false;
     } else {
       for (qsizetype i = 0; i < qsizetype(rect.width()) * depth; ++i)
         if (row[i] != 0) return false;
@@ -87,6 +91,19 @@ TileMapCelInterface::Cell* CelTileMap::Grid::find(QPoint coords) {
 const TileMapCelInterface::Cell* CelTileMap::Grid::find(QPoint coords) const {
   const auto it = where.constFind(coords);
   return it == where.cend() ? nullptr : &cells[size_t(*it)];
+}
+
+const std::vector<int>& CelTileMap::Grid::rows_first() {
+  if (row_major.size() != order.size()) {
+    row_major.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) row_major[i] = int(i);
+    std::sort(row_major.begin(), row_major.end(), [this](int a, int b) {
+      const QPoint pa = order[size_t(a)];
+      const QPoint pb = order[size_t(b)];
+      return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+  }
+  return row_major;
 }
 
 TileMapCelInterface::Cell& CelTileMap::Grid::get(QPoint coords) {
@@ -150,22 +167,26 @@ void CelTileMap::_set_count(int index, int delta) {
 // --- Geometry ---
 
 void CelTileMap::set_tile_size(QSize value) {
+  _unsettle();
   _tile_size = QSize(qBound(1, value.width(), TileSetCustom::MAX_TILE_SIDE),
                      qBound(1, value.height(), TileSetCustom::MAX_TILE_SIDE));
   re_order_tilemap();
 }
 
 void CelTileMap::set_tile_shape(int value) {
+  _unsettle();
   _tile_shape = value == ISOMETRIC || value == HEXAGON ? value : SQUARE;
   re_order_tilemap();
 }
 
 void CelTileMap::set_tile_layout(int value) {
+  _unsettle();
   _tile_layout = qBound(0, value, 5);
   re_order_tilemap();
 }
 
 void CelTileMap::set_tile_offset_axis(int value) {
+  _unsettle();
   _tile_offset_axis = value == VERTICAL ? VERTICAL : HORIZONTAL;
   re_order_tilemap();
 }
@@ -204,9 +225,17 @@ QPoint CelTileMap::get_pixel_coords(QPoint cell_coords) const {
   return QPoint(int(std::floor(centre.x())), int(std::floor(centre.y()))) + _offset;
 }
 
-TileMapCelInterface::Cell& CelTileMap::get_cell_at(QPoint coords) { return _grid->get(coords); }
+TileMapCelInterface::Cell& CelTileMap::get_cell_at(QPoint coords) {
+  // The caller may change the cell through the reference.
+  _unsettle();
+  return _grid->get(coords);
+}
 
-int CelTileMap::get_cell_index_at_coords(QPoint pixel) { return get_cell_at(get_cell_position(pixel)).index; }
+int CelTileMap::get_cell_index_at_coords(QPoint pixel) {
+  const QPoint coords = get_cell_position(pixel);
+  if (const Cell* cell = _grid->find(coords)) return cell->index;
+  return get_cell_at(coords).index;
+}
 
 QHash<QPoint, TileMapCelInterface::Cell> CelTileMap::cells() const {
   QHash<QPoint, Cell> out;
@@ -216,6 +245,7 @@ QHash<QPoint, TileMapCelInterface::Cell> CelTileMap::cells() const {
 }
 
 void CelTileMap::_resize_cells(QSize new_size, bool reset_indices) {
+  _unsettle();
   const QSize size = get_tile_size();
   const int w = size.width();
   const int h = size.height();
@@ -251,6 +281,7 @@ void CelTileMap::set_tileset(std::shared_ptr<TileSetCustom> new_tileset, bool re
   _connections.clear();
   tileset = std::move(new_tileset);
   _transform_cache.clear();
+  _unsettle();
   if (!tileset) return;
   if (image()) _resize_cells(image()->size(), reset_indices);
   _tile_size = tileset->tile_size;
@@ -259,9 +290,15 @@ void CelTileMap::set_tileset(std::shared_ptr<TileSetCustom> new_tileset, bool re
   _connections << connect(tileset.get(), &TileSetCustom::tile_added, this, &CelTileMap::_on_tile_added)
                << connect(tileset.get(), &TileSetCustom::tile_removed, this, &CelTileMap::_on_tile_removed)
                << connect(tileset.get(), &TileSetCustom::tile_replaced, this, &CelTileMap::_on_tile_replaced)
-               << connect(tileset.get(), &TileSetCustom::updated, this, [this] { _transform_cache.clear(); })
-               << connect(tileset.get(), &TileSetCustom::resized_content, this,
-                          [this] { _transform_cache.clear(); });
+               << connect(tileset.get(), &TileSetCustom::updated, this,
+                          [this] {
+                            _transform_cache.clear();
+                            _unsettle();
+                          })
+               << connect(tileset.get(), &TileSetCustom::resized_content, this, [this] {
+                    _transform_cache.clear();
+                    _unsettle();
+                  });
 }
 
 // --- Pixels of cells ---
@@ -350,9 +387,23 @@ void CelTileMap::_draw_cell(QImage& target, const QImage& tile_image, QPoint coo
   const QSize size = get_tile_size();
   const QPoint d((tile_image.width() - size.width()) / 2, (tile_image.height() - size.height()) / 2);
   const QPoint at = coords - d;
-  const QImage tile =
-      tile_image.format() == target.format() ? tile_image : tile_image.convertToFormat(target.format());
-  if (get_tile_shape() == SQUARE) {
+  const bool square = get_tile_shape() == SQUARE;
+  if (square && tile_image.format() == target.format() && tile_image.depth() % 8 == 0 &&
+      target.rect().contains(QRect(at, tile_image.size()))) {
+    // The common case: whole rows copied in place.
+    const size_t bytes = size_t(tile_image.width()) * size_t(tile_image.depth() / 8);
+    const qsizetype in_stride = tile_image.bytesPerLine();
+    const qsizetype out_stride = target.bytesPerLine();
+    const uchar* in = tile_image.constBits();
+    uchar* out = target.bits() + qsizetype(at.y()) * out_stride + qsizetype(at.x()) * (target.depth() / 8);
+    for (int y = 0; y < tile_image.height(); ++y, in += in_stride, out += out_stride) std::memcpy(out, in, bytes);
+    _pixels_changed = true;
+    return;
+  }
+  QImage converted;
+  if (tile_image.format() != target.format()) converted = tile_image.convertToFormat(target.format());
+  const QImage& tile = converted.isNull() ? tile_image : converted;
+  if (square) {
     ImageOps::blit_rect(target, tile, tile.rect(), at);
   } else if (place_only_mode) {
     ImageOps::blit_rect_mask(target, tile, tile, tile.rect(), at);
@@ -397,17 +448,23 @@ bool CelTileMap::_update_cell(int position, int prev_index) {
   return true;
 }
 
-void CelTileMap::update_cel_portions(bool skip_zeros) {
-  _pending_redraw = false;
-  if (!tileset || !image()) return;
-  std::vector<int> positions(size_t(_grid->size()));
-  for (int i = 0; i < _grid->size(); ++i) positions[size_t(i)] = i;
+void CelTileMap::_sort_positions(std::vector<int>& positions) const {
+  // Column by column, so that overlapping larger tiles are drawn in a fixed order.
   const Grid& g = *_grid;
   std::sort(positions.begin(), positions.end(), [&g](int a, int b) {
     const QPoint pa = g.order[size_t(a)];
     const QPoint pb = g.order[size_t(b)];
     return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
   });
+}
+
+void CelTileMap::update_cel_portions(bool skip_zeros) {
+  _pending_redraw = false;
+  if (!tileset || !image()) return;
+  std::vector<int> positions(size_t(_grid->size()));
+  for (int i = 0; i < _grid->size(); ++i) positions[size_t(i)] = i;
+  const Grid& g = *_grid;
+  _sort_positions(positions);
   for (int position : positions) {
     if (skip_zeros && g.cells[size_t(position)].index == 0) continue;
     _update_cell(position);
@@ -469,6 +526,11 @@ void CelTileMap::update_tilemap(TileEditingMode mode) {
 void CelTileMap::update_tilemap(TileEditingMode mode, const QImage& source) {
   editing_images.clear();
   if (place_only_mode || !tileset || source.isNull()) return;
+  // Square cells are read without masks, so a second AUTO pass over unchanged pixels finds every
+  // cell equal to its tile and changes nothing.
+  const bool own = image() && &source == &image()->image && get_tile_shape() == SQUARE;
+  if (mode == AUTO && own && _grid->settled_key != 0 && _grid->settled_key == source.cacheKey()) return;
+  _unsettle();
   _changed_tiles();
   const int count_before = tileset->tile_count();
   QList<int> replaced;
@@ -498,6 +560,12 @@ void CelTileMap::update_tilemap(TileEditingMode mode, const QImage& source) {
     _finish_pixels();
   }
   _second_pass(source);
+  if (mode == AUTO && own) {
+    // A cell whose index lies beyond the tiles may still change when tiles are added.
+    bool in_range = true;
+    for (const Cell& cell : _grid->cells) in_range = in_range && cell.index < tileset->tile_count();
+    if (in_range) _grid->settled_key = source.cacheKey();
+  }
 }
 
 void CelTileMap::_handle_auto(int position, const Portion& portion, int count_before) {
@@ -508,7 +576,9 @@ void CelTileMap::_handle_auto(int position, const Portion& portion, int count_be
     if (cell.index >= count_before) return;
     cell = Cell{};
     if (k >= 1) {
-      _before_tileset_change();
+      // Marked as this grid's own change only when the tile goes: a mark without a change would
+      // make the grid skip the next removal another cel makes.
+      if (std::as_const(*tileset).tile(k).times_used <= 1) _before_tileset_change();
       if (tileset->unuse_tile_at_index(k, this)) _re_index_cells_after_index(k, true);
     }
     return;
@@ -553,7 +623,7 @@ void CelTileMap::_handle_auto(int position, const Portion& portion, int count_be
     _grid->cells[size_t(position)].index = tileset->tile_count() - 1;
   } else {
     _changed_tiles();
-    tileset->replace_tile_at(portion.copy(), k, this);
+    tileset->replace_tile_portion(*portion.image, portion.rect, k, this);
   }
 }
 
@@ -620,14 +690,24 @@ const QImage& CelTileMap::_turned_back(const Portion& portion, const Cell& cell)
     _scratch = QImage(r.size(), src.format());
   const int w = r.width();
   const int h = r.height();
+  const qsizetype in_stride = src.bytesPerLine();
+  const uchar* in_base = src.constBits() + qsizetype(r.top()) * in_stride + qsizetype(r.left()) * 4;
+  auto in_row = [&](int sy) { return reinterpret_cast<const quint32*>(in_base + qsizetype(sy) * in_stride); };
+  uchar* out_base = _scratch.bits();
+  const qsizetype out_stride = _scratch.bytesPerLine();
   for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<quint32*>(_scratch.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const int a = cell.transpose ? y : x;
-      const int b = cell.transpose ? x : y;
-      const int sx = cell.flip_h ? w - 1 - a : a;
-      const int sy = cell.flip_v ? h - 1 - b : b;
-      out[x] = reinterpret_cast<const quint32*>(src.constScanLine(r.top() + sy))[r.left() + sx];
+    auto* out = reinterpret_cast<quint32*>(out_base + qsizetype(y) * out_stride);
+    if (!cell.transpose) {
+      const quint32* in = in_row(cell.flip_v ? h - 1 - y : y);
+      if (cell.flip_h) {
+        for (int x = 0; x < w; ++x) out[x] = in[w - 1 - x];
+      } else {
+        std::memcpy(out, in, size_t(w) * 4);
+      }
+    } else {
+      // Square here: output row y is source column y (mirrored by the flags).
+      const int sx = cell.flip_h ? w - 1 - y : y;
+      for (int x = 0; x < w; ++x) out[x] = in_row(cell.flip_v ? h - 1 - x : x)[sx];
     }
   }
   return _scratch;
@@ -654,6 +734,7 @@ void CelTileMap::re_index_all_cells(bool set_invisible_to_zero) {
 
 void CelTileMap::re_index_all_cells(bool set_invisible_to_zero, const QImage& source) {
   if (!tileset) return;
+  _unsettle();
   _changed_tiles();
   for (int i = 0; i < _grid->size(); ++i) {
     Cell& cell = _grid->cells[size_t(i)];
@@ -714,7 +795,16 @@ void CelTileMap::update_texture(bool undo) {
                            transform_tile(portion.copy(), cell.flip_h, cell.flip_v, cell.transpose, true)});
   }
   if (!editing_images.isEmpty()) {
-    for (int i = 0; i < _grid->size(); ++i) {
+    const bool clip = _clip_enabled();
+    // Square cells draw only inside themselves, so any order gives the same pixels; row by row
+    // keeps the image's memory pages together.
+    std::vector<int> in_order;
+    if (get_tile_shape() != SQUARE) {
+      in_order.resize(size_t(_grid->size()));
+      for (int i = 0; i < _grid->size(); ++i) in_order[size_t(i)] = i;
+    }
+    const std::vector<int>& positions = get_tile_shape() == SQUARE ? _grid->rows_first() : in_order;
+    for (const int i : positions) {
       const Cell& cell = _grid->cells[size_t(i)];
       auto it = editing_images.find(cell.index);
       if (it == editing_images.end()) continue;
@@ -724,10 +814,10 @@ void CelTileMap::update_texture(bool undo) {
                                     cell.flip_v, cell.transpose, true);
         continue;
       }
-      const QImage shown = _flags(cell) == 0
-                               ? it->second
-                               : transform_tile(it->second, cell.flip_h, cell.flip_v, cell.transpose);
-      if (!_portion(coords, pixels, _clip_enabled()).equals(shown)) _draw_cell(pixels, shown, coords);
+      QImage turned;
+      if (_flags(cell) != 0) turned = transform_tile(it->second, cell.flip_h, cell.flip_v, cell.transpose);
+      const QImage& shown = _flags(cell) == 0 ? it->second : turned;
+      if (!_portion(coords, pixels, clip).equals(shown)) _draw_cell(pixels, shown, coords);
     }
   }
   if (_pixels_changed) {
@@ -739,6 +829,7 @@ void CelTileMap::update_texture(bool undo) {
 }
 
 void CelTileMap::set_index(QPoint cell_coords, int index, bool flip_h, bool flip_v, bool transpose) {
+  _unsettle();
   Cell& cell = _grid->get(cell_coords);
   if (!tileset) return;
   index = qBound(0, index, tileset->tile_count() - 1);
@@ -838,10 +929,18 @@ void CelTileMap::_on_tile_removed(BaseCel* cel, int index) {
 }
 
 void CelTileMap::_on_tile_replaced(BaseCel* cel, int index) {
-  (void)index;
   _changed_tiles();
   if (_skip_signal(cel)) return;
-  update_cel_portions(true);
+  // Only the cells that show the replaced tile change.
+  if (!tileset || !image() || index <= 0 || index >= tileset->tile_count()) return;
+  const Grid& g = *_grid;
+  std::vector<int> positions;
+  for (int i = 0; i < g.size(); ++i)
+    if (g.cells[size_t(i)].index == index) positions.push_back(i);
+  if (positions.empty()) return;
+  _sort_positions(positions);
+  for (int position : positions) _update_cell(position);
+  _finish_pixels();
 }
 
 // --- Selection of cells ---
@@ -923,7 +1022,24 @@ QVariantMap CelTileMap::serialize_undo_data(bool skip_tileset_undo) const {
   return data;
 }
 
+bool CelTileMap::_holds_cells(const QByteArray& packed) const {
+  const Grid& g = *_grid;
+  if (packed.size() != qsizetype(g.size()) * 13) return false;
+  const char* p = packed.constData();
+  for (int i = 0; i < g.size(); ++i, p += 13) {
+    qint32 v[3];
+    std::memcpy(v, p, 12);
+    const Cell& cell = g.cells[size_t(i)];
+    if (QPoint(v[0], v[1]) != g.order[size_t(i)] || v[2] != cell.index || quint8(p[12]) != _flags(cell))
+      return false;
+  }
+  return true;
+}
+
 void CelTileMap::_deserialize_cell_data(const QByteArray& packed, bool resize) {
+  // The first do of a fresh step finds the cells as recorded; they stay settled.
+  if (!resize && _holds_cells(packed)) return;
+  _unsettle();
   if (resize && image()) _resize_cells(image()->size(), true);
   QHash<QPoint, Cell> records;
   for (qsizetype at = 0; at + 13 <= packed.size(); at += 13) {
@@ -1030,6 +1146,7 @@ QVariantMap CelTileMap::serialize() const {
 
 void CelTileMap::deserialize(const QVariantMap& record) {
   PixelCel::deserialize(record);
+  _unsettle();
   const QVariantMap data = record.value("cell_data").toMap();
   for (auto it = data.cbegin(); it != data.cend(); ++it) {
     const auto coords = TileSetCustom::parse_vector(it.key());
@@ -1057,6 +1174,8 @@ void CelTileMap::set_content(const CelContent& content, std::shared_ptr<CelTextu
   if (const auto* both = std::any_cast<Content>(&content)) {
     PixelCel::set_content(both->image, std::move(texture));
     if (both->grid) _hold_grid(both->grid);
+    // The grid may come back from an undo step, after tiles changed without it.
+    _unsettle();
     _changed_tiles();
     return;
   }

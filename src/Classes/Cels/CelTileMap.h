@@ -34,6 +34,13 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
     int generation = 1;
     bool reset_pending = false;
     int holders = 0;  // cels holding the grid; its uses are counted while it is held
+    // The image state (QImage::cacheKey) after an AUTO pass left every cell equal to its tile;
+    // 0 when unknown. Every write into a QImage changes its key, so an equal key proves the
+    // pixels unchanged and the next AUTO pass a no-op.
+    qint64 settled_key = 0;
+    // Positions row by row (y, then x), built when cells were added since; cells only grow.
+    std::vector<int> row_major;
+    const std::vector<int>& rows_first();
 
     int size() const { return int(cells.size()); }
     Cell* find(QPoint coords);
@@ -146,6 +153,7 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   bool _update_cell(int position, int prev_index = -1);
   void _re_index_cells_after_index(int index, bool decrease, int skip_position = -1);
   void _deserialize_cell_data(const QByteArray& packed, bool resize);
+  bool _holds_cells(const QByteArray& packed) const;
   void _hold_grid(std::shared_ptr<Grid> grid);
   void _release_grid();
   void _add_uses(const Grid& grid, int sign);
@@ -163,6 +171,8 @@ class CelTileMap : public PixelCel, public TileMapCelInterface {
   void _before_tileset_change();
   void _finish_pixels();
   void _set_count(int index, int delta);
+  void _unsettle() { _grid->settled_key = 0; }
+  void _sort_positions(std::vector<int>& positions) const;
 
   std::shared_ptr<Grid> _grid;
   QSize _tile_size = QSize(16, 16);

@@ -41,7 +41,8 @@ void _for_each_job(qsizetype count, qsizetype bytes, F&& job) {
 
 }  // namespace
 
-std::vector<std::vector<PackedImage>> pack_all(const std::vector<const UndoSnapshot*>& snapshots) {
+std::vector<std::vector<PackedImage>> pack_all(const std::vector<const UndoSnapshot*>& snapshots,
+                                               bool drop_unchanged) {
   struct Job {
     PackedImage* packed;
     const QImage* image;
@@ -90,11 +91,23 @@ std::vector<std::vector<PackedImage>> pack_all(const std::vector<const UndoSnaps
   std::vector<PackedImage*> by_index;
   for (auto& side : packed)
     for (PackedImage& p : side) by_index.push_back(&p);
+  if (drop_unchanged) {
+    // A shared buffer is proof enough: every write detaches a shared QImage first.
+    for (size_t i = 0; i < by_index.size(); ++i) {
+      if (!twin_of[i]) continue;
+      const size_t t = *twin_of[i];
+      const QImage& a = images[i];
+      const QImage& b = images[t];
+      if (a.constBits() == b.constBits() && a.size() == b.size() && a.format() == b.format())
+        by_index[i]->unchanged = by_index[t]->unchanged = true;
+    }
+  }
   std::vector<Job> jobs, later;
   std::vector<size_t> later_twin;
   qsizetype total = 0, later_total = 0;
   for (size_t i = 0; i < by_index.size(); ++i) {
     PackedImage& p = *by_index[i];
+    if (p.unchanged) continue;
     std::optional<size_t> twin = twin_of[i];
     if (twin) {
       const PackedImage& t = *by_index[*twin];
@@ -220,16 +233,20 @@ void restore(const UndoSnapshot::Target& image, QSize new_size,
 }
 
 void add_steps(UndoRedo& history, const UndoSnapshot& redo, const UndoSnapshot& undo, bool skip_first_do) {
-  std::vector<std::vector<PackedImage>> packed = pack_all({&redo, &undo});
+  std::vector<std::vector<PackedImage>> packed = pack_all({&redo, &undo}, true);
   std::shared_ptr<bool> first = skip_first_do ? std::make_shared<bool>(true) : nullptr;
   for (PackedImage& p : packed[0]) {
+    if (p.unchanged) continue;
     history.add_do_method([p = std::move(p), first] {
       if (first && *first) return;
       restore(p);
     });
   }
   if (first) history.add_do_method([first] { *first = false; });
-  for (PackedImage& p : packed[1]) history.add_undo_method([p = std::move(p)] { restore(p); });
+  for (PackedImage& p : packed[1]) {
+    if (p.unchanged) continue;
+    history.add_undo_method([p = std::move(p)] { restore(p); });
+  }
 }
 
 }  // namespace CelImagePacker

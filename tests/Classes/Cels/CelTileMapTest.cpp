@@ -605,3 +605,62 @@ TEST_F(CelTileMapTest, BucketFillReachesTheConnectedCellsOfTheStartIndexWhatever
   c.bucket_fill({-3, -3}, 1, [&](QPoint cell, int) { visited.append(cell); });
   EXPECT_EQ(visited, QList<QPoint>{QPoint(-3, -3)}) << "a missing start cell is made and filled alone";
 }
+
+namespace {
+
+// A cel left settled by an AUTO pass, then changed in one of the ways that bypass a pixel edit:
+// the next AUTO pass must see each change.
+class CelTileMapSettledTest : public CelTileMapTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CelTileMapSettledTest, TheNextAutoPassSeesTheChange) {
+  add_layer();
+  add_layer();
+  CelTileMap& c = cel(0);
+  paint(c, {0, 0}, 100);
+  paint(c, {1, 0}, 100);
+  paint(cel(1), {0, 0}, 100);
+  c.update_tilemap(TileMapCelInterface::AUTO);
+  cel(1).update_tilemap(TileMapCelInterface::AUTO);
+  ASSERT_EQ(index_at(c, {1, 0}), 1);
+  const QByteArray before = CelTileMap::pack_cells(c.grid());
+  c.update_tilemap(TileMapCelInterface::AUTO);
+  EXPECT_EQ(CelTileMap::pack_cells(c.grid()), before) << "an unchanged cel stays as it is";
+  const std::string change = GetParam();
+  if (change == "pixel") {
+    // Written through the image itself, without a pixel edit.
+    c.image()->image.setPixelColor(6, 1, Qt::green);
+    c.update_tilemap(TileMapCelInterface::AUTO);
+    EXPECT_EQ(index_at(c, {1, 0}), 2);
+    EXPECT_EQ(tileset->tile_image(2).pixelColor(2, 1), QColor(Qt::green));
+  } else if (change == "cell") {
+    c.get_cell_at({1, 0}).index = 0;
+    c.update_tilemap(TileMapCelInterface::AUTO);
+    EXPECT_EQ(index_at(c, {1, 0}), 1);
+  } else if (change == "tiles") {
+    // The tileset goes back to a moment before tile 1 was drawn (as an undo would).
+    TileSetCustom empty(QSize(4, 4));
+    const QVariantMap snapshot = empty.serialize_undo_data();
+    tileset->deserialize_undo_data(snapshot);
+    c.update_tilemap(TileMapCelInterface::AUTO);
+    ASSERT_EQ(tileset->tile_count(), 2);
+    EXPECT_EQ(index_at(c, {0, 0}), 1);
+    EXPECT_EQ(tileset->tile_image(1).pixelColor(1, 1), QColor(100, 10, 20));
+  } else if (change == "replaced") {
+    // Another cel's tile edit redraws only the cells that show that tile.
+    paint(c, {0, 1}, 30);  // not synchronised yet
+    const QImage unsynced = c.image()->image.copy(0, 4, 4, 4);
+    QImage green(4, 4, QImage::Format_RGBA8888);
+    green.fill(Qt::green);
+    tileset->replace_tile_at(green, 1, cel_ptr(1).get());
+    EXPECT_EQ(c.image()->image.pixelColor(5, 1), QColor(Qt::green));
+    EXPECT_EQ(c.image()->image.copy(0, 4, 4, 4), unsynced);
+    c.update_tilemap(TileMapCelInterface::AUTO);
+    EXPECT_EQ(index_at(c, {0, 1}), 2);
+    EXPECT_EQ(index_at(c, {1, 0}), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CelTileMapSettledTest, ::testing::Values("pixel", "cell", "tiles", "replaced"));
+
+}  // namespace
