@@ -114,7 +114,8 @@ SplashDialog::SplashDialog(QWidget* parent, QList<Artwork> artworks_)
   for (const auto& [label, url] : pages) {
     auto* link = new QPushButton(label, this);
     link->setObjectName(QStringLiteral("CommunityBtn"));
-    connect(link, &QPushButton::clicked, this, [url] { open_url(url); });
+    const QUrl page = url;  // clang 14, which builds the fuzz targets, cannot capture a structured binding
+    connect(link, &QPushButton::clicked, this, [page] { open_url(page); });
     buttons->addWidget(link);
   }
   box->addLayout(buttons);
