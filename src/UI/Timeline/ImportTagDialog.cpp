@@ -12,6 +12,7 @@
 #include "Classes/AnimationTag.h"
 #include "Classes/Cels/AudioCel.h"
 #include "Classes/Cels/Cel3D.h"
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
@@ -19,8 +20,10 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/Layer3D.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
+#include "Classes/TileSetCustom.h"
 #include "Services/Global.h"
 #include "Services/Model/DrawingAlgos.h"
 #include "UI/Timeline/AnimationTimeline.h"
@@ -29,24 +32,55 @@
 namespace {
 using Tags = QList<std::shared_ptr<AnimationTag>>;
 
-constexpr int PIXEL_TYPE = 0;
-constexpr int TILEMAP_TYPE = 3;
+using TileSetPtr = std::shared_ptr<TileSetCustom>;
 
-// Tilemap sources come in as pixel layers until tilesets can travel between projects.
-int import_type(const BaseLayer& layer) {
-  const int type = layer.get_layer_type();
-  return type == TILEMAP_TYPE ? PIXEL_TYPE : type;
+// Whether cells made for `source` keep their meaning over `target`: same geometry and name, and
+// every tile of the source at the same index with the same pixels.
+bool holds_tiles_of(const TileSetCustom& target, const TileSetCustom& source) {
+  if (&target == &source) return true;
+  if (target.name != source.name || target.tile_size != source.tile_size ||
+      target.tile_shape != source.tile_shape || target.tile_offset_axis != source.tile_offset_axis ||
+      target.tile_count() < source.tile_count())
+    return false;
+  for (int i = 1; i < source.tile_count(); ++i) {
+    if (target.tile_image(i) != source.tile_image(i)) return false;
+  }
+  return true;
 }
 
-std::shared_ptr<BaseLayer> new_layer_like(const BaseLayer& source, Project* p) {
+// A tileset of its own for the destination: a tileset's pixels belong to one project's history.
+TileSetPtr copy_tileset(const TileSetCustom& source) {
+  TileSetPtr copy = source.duplicate();
+  for (int i = 1; i < source.tile_count(); ++i) {
+    copy->add_tile(source.tile_image(i).copy(), nullptr, 0);
+    copy->tile(i).probability = source.tile(i).probability;
+    copy->tile(i).user_data = source.tile(i).user_data;
+  }
+  return copy;
+}
+
+std::shared_ptr<BaseLayer> new_layer_like(const BaseLayer& source, Project* p, const TileSetPtr& tileset) {
   std::shared_ptr<BaseLayer> layer;
-  switch (import_type(source)) {
+  switch (source.get_layer_type()) {
     case 1:
       layer = std::make_shared<GroupLayer>(p);
       break;
     case 2:
       layer = std::make_shared<Layer3D>(p);
       break;
+    case 3: {
+      const auto& from = static_cast<const LayerTileMap&>(source);
+      // Made without the tileset: it joins the project's list inside the undo step.
+      auto tiles = std::make_shared<LayerTileMap>(p);
+      tiles->set_tileset(tileset);
+      tiles->place_only_mode = from.place_only_mode;
+      tiles->tile_size = from.tile_size;
+      tiles->tile_shape = from.tile_shape;
+      tiles->tile_layout = from.tile_layout;
+      tiles->tile_offset_axis = from.tile_offset_axis;
+      layer = tiles;
+      break;
+    }
     case 4: {
       auto audio = std::make_shared<AudioLayer>(p);
       audio->set_audio(static_cast<const AudioLayer&>(source).audio());
@@ -72,6 +106,28 @@ std::shared_ptr<BaseCel> converted_pixel_cel(BaseCel& source, Project* p) {
     painter.drawImage(0, 0, image->image);
   }
   auto cel = std::make_shared<PixelCel>(std::make_shared<ImageExtended>(canvas), source.opacity);
+  cel->set_z_index(source.z_index());
+  cel->user_data = source.user_data;
+  cel->set_ui_color(source.ui_color());
+  if (p->is_indexed()) cel->set_indexed_mode(true);
+  return cel;
+}
+
+// A tilemap cel over the target layer's tileset: the source's pixels cut or padded like a pixel
+// cel, its offset, and its cells wherever the destination canvas still has them.
+std::shared_ptr<BaseCel> converted_tilemap_cel(CelTileMap& source, LayerTileMap& layer, Project* p) {
+  auto pixels = std::static_pointer_cast<PixelCel>(converted_pixel_cel(source, p));
+  auto image = std::make_shared<ImageExtended>(pixels->image()->image);
+  auto cel = std::make_shared<CelTileMap>(layer.tileset, image, source.opacity);
+  cel->project = p;
+  layer.pass_variables_to_cel(*cel);
+  cel->change_offset(source.offset());
+  auto grid = std::make_shared<CelTileMap::Grid>();
+  for (const QPoint& coords : cel->grid().order) {
+    const auto* from = source.grid().find(coords);
+    grid->get(coords) = from ? *from : TileMapCelInterface::Cell{};
+  }
+  cel->set_content(CelTileMap::Content{image, grid});
   cel->set_z_index(source.z_index());
   cel->user_data = source.user_data;
   cel->set_ui_color(source.ui_color());
@@ -236,7 +292,8 @@ void ImportTagDialog::add_animation(const QList<int>& indices_in, int destinatio
   const Tags old_tags = p->animation_tags();
   const int n = int(indices.size());
 
-  // Each source layer takes the lowest free destination layer of its name and kind.
+  // Each source layer takes the lowest free destination layer of its name and kind. A tilemap
+  // layer also needs a tileset there that holds its tiles, or its cells would point elsewhere.
   const int s_count = int(s->layers.size());
   QList<int> target(s_count, -1);
   {
@@ -247,10 +304,44 @@ void ImportTagDialog::add_animation(const QList<int>& indices_in, int destinatio
     }
     for (int i = 0; i < s_count; ++i) {
       const auto& layer = s->layers[i];
-      auto it = free_by_key.find(layer->name() + QChar(0) + QString::number(import_type(*layer)));
-      if (it != free_by_key.end() && !it->isEmpty()) target[i] = it->takeFirst();
+      auto it = free_by_key.find(layer->name() + QChar(0) + QString::number(layer->get_layer_type()));
+      if (it == free_by_key.end()) continue;
+      const auto* tiles = qobject_cast<const LayerTileMap*>(layer.get());
+      for (int k = 0; k < it->size(); ++k) {
+        const auto* there = qobject_cast<const LayerTileMap*>(p->layers[it->at(k)].get());
+        if (tiles && (!tiles->tileset || !there || !there->tileset ||
+                      !holds_tiles_of(*there->tileset, *tiles->tileset)))
+          continue;
+        target[i] = it->takeAt(k);
+        break;
+      }
     }
   }
+  // The tilesets new tilemap layers stand on: one of the destination's that holds the source's
+  // tiles, else one copy per source tileset, added to the destination with the action.
+  QHash<const TileSetCustom*, TileSetPtr> tileset_for;
+  QList<TileSetPtr> added_tilesets;
+  auto tileset_of = [&](const BaseLayer& layer) -> TileSetPtr {
+    const auto* tiles = qobject_cast<const LayerTileMap*>(&layer);
+    if (!tiles) return nullptr;
+    TileSetPtr from = tiles->tileset;
+    // A tilemap layer read without its tileset: an empty one of its geometry.
+    if (!from) from = std::make_shared<TileSetCustom>(tiles->tile_size, tiles->name(), tiles->tile_shape);
+    if (const auto found = tileset_for.constFind(from.get()); found != tileset_for.constEnd()) return *found;
+    TileSetPtr chosen;
+    for (const auto& there : p->tilesets) {
+      if (holds_tiles_of(*there, *from)) {
+        chosen = there;
+        break;
+      }
+    }
+    if (!chosen) {
+      chosen = copy_tileset(*from);
+      added_tilesets.append(chosen);
+    }
+    tileset_for.insert(from.get(), chosen);
+    return chosen;
+  };
   // Unmatched source layers become new layers on top, in ascending order.
   QList<std::shared_ptr<BaseLayer>> combined = p->layers;
   QList<std::shared_ptr<BaseLayer>> new_layers;
@@ -259,7 +350,7 @@ void ImportTagDialog::add_animation(const QList<int>& indices_in, int destinatio
   QHash<int, int> created_for;  // source layer -> index in combined
   for (int i = 0; i < s_count; ++i) {
     if (target[i] >= 0) continue;
-    auto layer = new_layer_like(*s->layers[i], p);
+    auto layer = new_layer_like(*s->layers[i], p, tileset_of(*s->layers[i]));
     QList<std::shared_ptr<BaseCel>> cels;
     for (int f = 0; f < p->frames.size(); ++f) cels.append(layer->new_empty_cel());
     const int index = int(combined.size());
@@ -298,7 +389,11 @@ void ImportTagDialog::add_animation(const QList<int>& indices_in, int destinatio
         continue;
       }
       std::shared_ptr<BaseCel> cel;
-      if (dynamic_cast<PixelCel*>(src_cel.get())) {
+      auto* src_tiles = dynamic_cast<CelTileMap*>(src_cel.get());
+      auto* layer_tiles = qobject_cast<LayerTileMap*>(layer.get());
+      if (src_tiles && layer_tiles && layer_tiles->tileset) {
+        cel = converted_tilemap_cel(*src_tiles, *layer_tiles, p);
+      } else if (dynamic_cast<PixelCel*>(src_cel.get())) {
         cel = converted_pixel_cel(*src_cel, p);
       } else {
         cel = src_cel->duplicate_cel();
@@ -334,6 +429,17 @@ void ImportTagDialog::add_animation(const QList<int>& indices_in, int destinatio
                   p->selected_cels = old_selection;
                   p->change_cel(old_frame, old_layer);
                 });
+  if (!added_tilesets.isEmpty()) {
+    edit.add_step(
+        [p, added_tilesets] {
+          for (const auto& t : added_tilesets) {
+            if (!p->tilesets.contains(t)) p->add_tileset(t);
+          }
+        },
+        [p, added_tilesets] {
+          for (const auto& t : added_tilesets) p->tilesets.removeAll(t);
+        });
+  }
   if (!new_layers.isEmpty()) edit.add_layers(new_layers, new_layer_indices, new_layer_cels);
   edit.add_frames(frames, frame_indices);
   edit.add_step(

@@ -17,10 +17,13 @@
 #include <functional>
 
 #include "Classes/AnimationTag.h"
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Cels/PixelCel.h"
 #include "Classes/Edits/StructureEdit.h"
 #include "Classes/Frame.h"
 #include "Classes/Layers/AudioLayer.h"
+#include "Classes/Layers/LayerTileMap.h"
+#include "Classes/TileSetCustom.h"
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
@@ -540,6 +543,158 @@ TEST(ImportTagDialog, PixelsAreCutToTheCanvas) {
   ASSERT_TRUE(cel);
   EXPECT_EQ(cel->image()->size(), QSize(32, 32));
   EXPECT_EQ(canvas_test::rgba_at(cel->image()->image, 31, 31), qRgba(255, 0, 0, 255));
+}
+
+namespace {
+QImage solid_tile(QRgb color) {
+  QImage tile(4, 4, QImage::Format_RGBA8888);
+  tile.fill(QColor::fromRgba(color));
+  return tile;
+}
+
+// A source of one 8 x 8 frame with a pixel layer and a tilemap layer "map" over a tileset of two
+// 4 x 4 tiles: cell (0, 0) red flipped, cell (1, 1) blue; a tag over the frame.
+std::shared_ptr<Project> open_tilemap_source() {
+  auto s = open_source(1, "p");
+  auto tileset = std::make_shared<TileSetCustom>(QSize(4, 4), "tiles");
+  tileset->add_tile(solid_tile(qRgba(255, 0, 0, 255)), nullptr, 0);
+  tileset->add_tile(solid_tile(qRgba(0, 0, 255, 255)), nullptr, 0);
+  auto layer = std::make_shared<LayerTileMap>(s.get(), tileset, "map");
+  layer->index = 1;
+  s->layers.append(layer);
+  auto cel = std::static_pointer_cast<CelTileMap>(layer->new_empty_cel());
+  s->frames[0]->cels.append(cel);
+  cel->set_index(QPoint(0, 0), 1, true, false, false);
+  cel->set_index(QPoint(1, 1), 2, false, false, false);
+  s->set_animation_tags({tag(1, 1, "walk")});
+  return s;
+}
+
+// Through the dialog: the source chosen, its first tag, OK.
+void import_first_tag(ImportTagDialog* d, const std::shared_ptr<Project>& source, int after) {
+  d->frame = after;
+  d->from_project = source;
+  d->refresh_tag_list();
+  d->animation_tags_list->setCurrentRow(0);
+  ASSERT_TRUE(d->ok_button->isEnabled());
+  d->ok_button->click();
+}
+
+CelTileMap* tilemap_cel(Project& p, int frame, int layer) {
+  return dynamic_cast<CelTileMap*>(p.frames[frame]->cels[layer].get());
+}
+}  // namespace
+
+TEST(ImportTagDialog, TilemapLayerComesWithItsCellsOnACopiedTileset) {
+  Fixture fx(1, "p");
+  auto source = open_tilemap_source();
+  const auto& source_tiles = qobject_cast<LayerTileMap*>(source->layers[1].get())->tileset;
+  ImportTagDialog* d = TimelineDialogs::import_tag_dialog();
+  import_first_tag(d, source, 0);
+  EXPECT_EQ(fx.last_action(), "Import Tag");
+  ASSERT_EQ(fx.project->layers.size(), 2);
+  auto* layer = qobject_cast<LayerTileMap*>(fx.project->layers[1].get());
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->name(), "map");
+  ASSERT_EQ(fx.project->tilesets.size(), 1);
+  const auto copy = fx.project->tilesets[0];
+  // The destination edits its own tiles, never the source's.
+  EXPECT_NE(copy, source_tiles);
+  EXPECT_EQ(layer->tileset, copy);
+  ASSERT_EQ(copy->tile_count(), 3);
+  EXPECT_EQ(copy->tile_image(1), source_tiles->tile_image(1));
+  EXPECT_EQ(copy->tile_image(2), source_tiles->tile_image(2));
+  EXPECT_EQ(copy->tile(1).times_used, 1);
+  EXPECT_EQ(copy->tile(2).times_used, 1);
+  // The old frame gets an empty cel of the new layer, the new frame the cells.
+  ASSERT_TRUE(tilemap_cel(*fx.project, 0, 1));
+  EXPECT_EQ(tilemap_cel(*fx.project, 0, 1)->get_cell_index_at_coords(QPoint(1, 1)), 0);
+  CelTileMap* cel = tilemap_cel(*fx.project, 1, 1);
+  ASSERT_TRUE(cel);
+  EXPECT_EQ(cel->tileset, copy);
+  const auto cells = cel->cells();
+  EXPECT_EQ(cells.value(QPoint(0, 0)), (TileMapCelInterface::Cell{1, true, false, false}));
+  EXPECT_EQ(cells.value(QPoint(1, 1)), (TileMapCelInterface::Cell{2, false, false, false}));
+  EXPECT_EQ(cells.value(QPoint(1, 0)).index, 0);
+  EXPECT_EQ(canvas_test::rgba_at(cel->image()->image, 5, 5), qRgba(0, 0, 255, 255));
+  EXPECT_EQ(canvas_test::rgba_at(cel->image()->image, 1, 1), qRgba(255, 0, 0, 255));
+
+  // Undo takes the tileset away with the layer; redo brings back the same objects.
+  fx.project->undo_redo->undo();
+  EXPECT_EQ(fx.project->layers.size(), 1);
+  EXPECT_EQ(fx.project->frames.size(), 1);
+  EXPECT_TRUE(fx.project->tilesets.isEmpty());
+  fx.project->undo_redo->redo();
+  ASSERT_EQ(fx.project->tilesets.size(), 1);
+  EXPECT_EQ(fx.project->tilesets[0], copy);
+  ASSERT_EQ(fx.project->layers.size(), 2);
+  EXPECT_EQ(qobject_cast<LayerTileMap*>(fx.project->layers[1].get())->tileset, copy);
+  EXPECT_EQ(tilemap_cel(*fx.project, 1, 1)->cells().value(QPoint(1, 1)).index, 2);
+}
+
+TEST(ImportTagDialog, SecondImportReusesTheTilesetThatHoldsTheTiles) {
+  struct Case {
+    const char* name;
+    std::function<void(TileSetCustom& source, TileSetCustom& destination)> between;
+    int tilesets;  // in the destination after the second import
+    int layers;
+  };
+  const Case cases[] = {
+      {"nothing changed: the layer matches, its tileset serves", [](TileSetCustom&, TileSetCustom&) {}, 1, 2},
+      {"destination added a tile: still holds the source's",
+       [](TileSetCustom&, TileSetCustom& dst) { dst.add_tile(solid_tile(qRgba(0, 255, 0, 255)), nullptr, 0); }, 1,
+       2},
+      {"source repainted a tile: copied again on a new layer",
+       [](TileSetCustom& src, TileSetCustom&) { src.replace_tile_at(solid_tile(qRgba(9, 9, 9, 255)), 2); }, 2, 3},
+      {"source added a tile: copied again on a new layer",
+       [](TileSetCustom& src, TileSetCustom&) { src.add_tile(solid_tile(qRgba(0, 255, 0, 255)), nullptr, 0); }, 2,
+       3},
+      {"source tileset renamed: copied again on a new layer",
+       [](TileSetCustom& src, TileSetCustom&) { src.name = "other"; }, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(1, "p");
+    auto source = open_tilemap_source();
+    auto& source_tiles = *qobject_cast<LayerTileMap*>(source->layers[1].get())->tileset;
+    ImportTagDialog* d = TimelineDialogs::import_tag_dialog();
+    import_first_tag(d, source, 0);
+    ASSERT_EQ(fx.project->tilesets.size(), 1);
+    const auto first = fx.project->tilesets[0];
+    c.between(source_tiles, *first);
+    import_first_tag(d, source, 1);
+    ASSERT_EQ(fx.project->frames.size(), 3);
+    ASSERT_EQ(fx.project->tilesets.size(), c.tilesets);
+    ASSERT_EQ(fx.project->layers.size(), c.layers);
+    EXPECT_EQ(fx.project->tilesets[0], first);
+    const int layer = c.layers - 1;
+    CelTileMap* cel = tilemap_cel(*fx.project, 2, layer);
+    ASSERT_TRUE(cel);
+    EXPECT_EQ(cel->tileset, fx.project->tilesets[c.tilesets - 1]);
+    EXPECT_EQ(cel->cells().value(QPoint(1, 1)).index, 2);
+    EXPECT_EQ(cel->tileset->tile_image(2), source_tiles.tile_image(2));
+    // Undo of the second import keeps the first one's tileset only.
+    fx.project->undo_redo->undo();
+    EXPECT_EQ(fx.project->tilesets, QList<std::shared_ptr<TileSetCustom>>({first}));
+    EXPECT_EQ(fx.project->layers.size(), 2);
+    Global::instance().projects.removeAll(source);
+  }
+}
+
+TEST(ImportTagDialog, TilemapCellsAreCutWithTheCanvas) {
+  Fixture fx(1, "p", QSize(4, 4));
+  auto source = open_tilemap_source();
+  ImportTagDialog* d = TimelineDialogs::import_tag_dialog();
+  import_first_tag(d, source, 0);
+  CelTileMap* cel = tilemap_cel(*fx.project, 1, 1);
+  ASSERT_TRUE(cel);
+  EXPECT_EQ(cel->image()->size(), QSize(4, 4));
+  const auto cells = cel->cells();
+  EXPECT_EQ(cells.value(QPoint(0, 0)).index, 1);
+  EXPECT_FALSE(cells.contains(QPoint(1, 1)));
+  // The blue tile's cell fell off the canvas: it is counted by nothing.
+  EXPECT_EQ(fx.project->tilesets[0]->tile(1).times_used, 1);
+  EXPECT_EQ(fx.project->tilesets[0]->tile(2).times_used, 0);
 }
 
 TEST(ImportTagDialog, ListAndOkFollowTheChosenTag) {
