@@ -9,8 +9,10 @@
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/GroupLayer.h"
 #include "Classes/Layers/Layer3D.h"
+#include "Classes/Layers/LayerTileMap.h"
 #include "Classes/Layers/PixelLayer.h"
 #include "Classes/Project.h"
+#include "Classes/TileSetCustom.h"
 #include "TestSupport/FakeSelection.h"
 #include "TestSupport/TestSession.h"
 
@@ -54,6 +56,9 @@ inline std::shared_ptr<Project> make_project(int frame_count, const char* kinds,
         break;
       case '3':
         layer = std::make_shared<Layer3D>(project.get());
+        break;
+      case 't':  // a tilemap layer on a new 4 x 4 tileset of its own
+        layer = std::make_shared<LayerTileMap>(project.get(), std::make_shared<TileSetCustom>(QSize(4, 4)));
         break;
       default:
         layer = std::make_shared<PixelLayer>(project.get());

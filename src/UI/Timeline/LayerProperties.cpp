@@ -13,8 +13,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVector2D>
 
+#include "Classes/Cels/CelTileMap.h"
 #include "Classes/Edits/PropertyEdit.h"
+#include "Classes/Frame.h"
+#include "Classes/ImageExtended.h"
+#include "Classes/Layers/LayerTileMap.h"
+#include "Classes/TileSetCustom.h"
 #include "Classes/Layers/AudioLayer.h"
 #include "Classes/Layers/BaseLayer.h"
 #include "Classes/Layers/GroupLayer.h"
@@ -22,6 +28,7 @@
 #include "Platform/Widgets/ColorPicker.h"
 #include "Services/Global.h"
 #include "UI/Nodes/ValueSlider.h"
+#include "UI/Nodes/ValueSliderV2.h"
 #include "UI/Timeline/PropertyRows.h"
 #include "UI/Timeline/TimelineDialogs.h"
 
@@ -58,11 +65,53 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
 
   box->addLayout(PropertyRows::user_data_and_color(this, &user_data_text_edit, &ui_color_picker_button));
 
-  // Tilemap rows wait for tilemap layers; the groups exist so the names stay stable.
   tilemap_layers = group(this, box, "TilemapLayers", &form);
+  tileset_option_button = new QComboBox(tilemap_layers);
+  tileset_option_button->setObjectName(QStringLiteral("TilesetOptionButton"));
+  place_only_mode_check_button = new QCheckBox(tilemap_layers);
+  place_only_mode_check_button->setObjectName(QStringLiteral("PlaceOnlyModeCheckButton"));
+  form->addRow(new QLabel(tilemap_layers), tileset_option_button);
+  form->addRow(new QLabel(tilemap_layers), place_only_mode_check_button);
+
   tilemap_layers_place_only = group(this, box, "TilemapLayersPlaceOnly", &form);
+  tile_size_slider = new ValueSliderV2(tilemap_layers_place_only);
+  tile_size_slider->setObjectName(QStringLiteral("TileSizeSlider"));
+  tile_size_slider->set_min_value(QVector2D(1, 1));
+  tile_size_slider->set_max_value(QVector2D(128, 128));
+  tile_size_slider->set_allow_greater(true);
+  tile_shape_option_button = new QComboBox(tilemap_layers_place_only);
+  tile_shape_option_button->setObjectName(QStringLiteral("TileShapeOptionButton"));
+  for (int shape : {TileMapCelInterface::SQUARE, TileMapCelInterface::ISOMETRIC, TileMapCelInterface::HEXAGON})
+    tile_shape_option_button->addItem(QString(), shape);
+  tile_layout_option_button = new QComboBox(tilemap_layers_place_only);
+  tile_layout_option_button->setObjectName(QStringLiteral("TileLayoutOptionButton"));
+  for (int layout = 0; layout < 6; ++layout) tile_layout_option_button->addItem(QString(), layout);
+  tile_offset_axis_button = new QComboBox(tilemap_layers_place_only);
+  tile_offset_axis_button->setObjectName(QStringLiteral("TileOffsetAxisButton"));
+  for (int axis : {TileMapCelInterface::HORIZONTAL, TileMapCelInterface::VERTICAL})
+    tile_offset_axis_button->addItem(QString(), axis);
+  for (QWidget* field : std::initializer_list<QWidget*>{tile_size_slider, tile_shape_option_button,
+                                                        tile_layout_option_button, tile_offset_axis_button})
+    form->addRow(new QLabel(tilemap_layers_place_only), field);
   tilemap_layers->hide();
   tilemap_layers_place_only->hide();
+
+  place_only_confirmation_dialog = new QDialog(this);
+  place_only_confirmation_dialog->setObjectName(QStringLiteral("PlaceOnlyConfirmationDialog"));
+  {
+    auto* confirm_box = new QVBoxLayout(place_only_confirmation_dialog);
+    auto* text = new QLabel(place_only_confirmation_dialog);
+    text->setObjectName(QStringLiteral("PlaceOnlyConfirmationText"));
+    text->setWordWrap(true);
+    confirm_box->addWidget(text);
+    auto* confirm_buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, place_only_confirmation_dialog);
+    confirm_box->addWidget(confirm_buttons);
+    connect(confirm_buttons, &QDialogButtonBox::accepted, place_only_confirmation_dialog, &QDialog::accept);
+    connect(confirm_buttons, &QDialogButtonBox::rejected, place_only_confirmation_dialog, &QDialog::reject);
+    connect(place_only_confirmation_dialog, &QDialog::accepted, this,
+            &LayerProperties::_on_place_only_confirmation_dialog_confirmed);
+  }
 
   audio_layers = group(this, box, "AudioLayers", &form);
   play_at_frame_slider = new ValueSlider(audio_layers);
@@ -100,6 +149,18 @@ LayerProperties::LayerProperties(QWidget* parent) : QDialog(parent) {
           [this] { TimelineDialogs::popup_centered(audio_file_dialog); });
   connect(audio_file_dialog, &QFileDialog::fileSelected, this,
           &LayerProperties::_on_audio_file_dialog_file_selected);
+  connect(tileset_option_button, qOverload<int>(&QComboBox::activated), this,
+          &LayerProperties::_on_tileset_option_button_item_selected);
+  connect(place_only_mode_check_button, &QCheckBox::toggled, this,
+          &LayerProperties::_on_place_only_mode_check_button_toggled);
+  connect(tile_size_slider, &ValueSliderV2::value_changed, this,
+          &LayerProperties::_on_tile_size_slider_value_changed);
+  connect(tile_shape_option_button, qOverload<int>(&QComboBox::activated), this,
+          &LayerProperties::_on_tile_shape_option_button_item_selected);
+  connect(tile_layout_option_button, qOverload<int>(&QComboBox::activated), this,
+          &LayerProperties::_on_tile_layout_option_button_item_selected);
+  connect(tile_offset_axis_button, qOverload<int>(&QComboBox::activated), this,
+          &LayerProperties::_on_tile_offset_axis_button_item_selected);
   _retranslate();
 }
 
@@ -113,6 +174,27 @@ void LayerProperties::_retranslate() {
   PropertyRows::set_row_label(play_at_frame_slider, tr("Play at frame:"));
   PropertyRows::set_row_label(audio_file_button, tr("Audio file:"));
   audio_file_button->setText(tr("Load"));
+  PropertyRows::set_row_label(tileset_option_button, tr("Tileset:"));
+  PropertyRows::set_row_label(place_only_mode_check_button, tr("Place-only mode:"));
+  PropertyRows::set_row_label(tile_size_slider, tr("Tile size:"));
+  PropertyRows::set_row_label(tile_shape_option_button, tr("Tile shape:"));
+  PropertyRows::set_row_label(tile_layout_option_button, tr("Tile layout:"));
+  PropertyRows::set_row_label(tile_offset_axis_button, tr("Tile offset axis:"));
+  const QStringList shapes{tr("Rectangular"), tr("Isometric"), tr("Hexagonal")};
+  for (int i = 0; i < shapes.size(); ++i) tile_shape_option_button->setItemText(i, shapes[i]);
+  const QStringList layouts{tr("Stacked"),      tr("Stacked offset"), tr("Stairs right"),
+                            tr("Stairs down"),  tr("Diamond right"),  tr("Diamond down")};
+  for (int i = 0; i < layouts.size(); ++i) tile_layout_option_button->setItemText(i, layouts[i]);
+  tile_offset_axis_button->setItemText(0, tr("Horizontal"));
+  tile_offset_axis_button->setItemText(1, tr("Vertical"));
+  place_only_confirmation_dialog->setWindowTitle(tr("Place-only mode"));
+  if (auto* text = place_only_confirmation_dialog->findChild<QLabel*>(QStringLiteral("PlaceOnlyConfirmationText")))
+    text->setText(tr("In place-only mode tiles can only be placed, not drawn, and the mode cannot be turned "
+                     "off again. Turn it on?"));
+  if (auto project = _project.lock(); project && tileset_option_button->count() == project->tilesets.size()) {
+    for (int i = 0; i < project->tilesets.size(); ++i)
+      tileset_option_button->setItemText(i, project->tilesets[i]->get_text_info(i));
+  }
   audio_file_dialog->setWindowTitle(tr("Open audio file"));
   audio_file_dialog->setNameFilters({tr("Audio files (*.mp3 *.wav *.MP3 *.WAV)")});
   if (blend_mode_option_button->count() > 0) {
@@ -157,8 +239,7 @@ void LayerProperties::showEvent(QShowEvent* event) {
   if (audio) play_at_frame_slider->set_value_no_signal_update_display(audio->playback_frame() + 1);
   visual_layers->setVisible(!audio);
   audio_layers->setVisible(audio != nullptr);
-  tilemap_layers->hide();
-  tilemap_layers_place_only->hide();
+  _fill_tilemap_controls(qobject_cast<LayerTileMap*>(layer.get()));
   _filling = false;
 }
 
@@ -367,4 +448,201 @@ void LayerProperties::_on_audio_file_dialog_file_selected(const QString& path) {
       },
       [] {});
   edit.apply_without_history();
+}
+
+void LayerProperties::_fill_tilemap_controls(const LayerTileMap* layer) {
+  // Filled without their handlers: opening changes nothing.
+  const QSignalBlocker b1(tileset_option_button), b2(place_only_mode_check_button), b3(tile_size_slider),
+      b4(tile_shape_option_button), b5(tile_layout_option_button), b6(tile_offset_axis_button);
+  tileset_option_button->clear();
+  tilemap_layers->setVisible(layer != nullptr);
+  tilemap_layers_place_only->setVisible(layer && layer->place_only_mode);
+  place_only_mode_check_button->setEnabled(!layer || !layer->place_only_mode);
+  if (!layer) return;
+  auto project = _project.lock();
+  if (project) {
+    for (int i = 0; i < project->tilesets.size(); ++i)
+      tileset_option_button->addItem(project->tilesets[i]->get_text_info(i));
+  }
+  tileset_option_button->setCurrentIndex(layer->tileset_index());
+  place_only_mode_check_button->setChecked(layer->place_only_mode);
+  tile_size_slider->set_value_no_signal(QVector2D(layer->tile_size.width(), layer->tile_size.height()));
+  tile_shape_option_button->setCurrentIndex(tile_shape_option_button->findData(layer->tile_shape));
+  tile_layout_option_button->setCurrentIndex(layer->tile_layout);
+  tile_offset_axis_button->setCurrentIndex(tile_offset_axis_button->findData(layer->tile_offset_axis));
+}
+
+LayerProperties::TilemapLayers LayerProperties::_live_tilemap_layers() const {
+  TilemapLayers out;
+  for (const auto& l : _live_layers()) {
+    if (auto tilemap = std::dynamic_pointer_cast<LayerTileMap>(l)) out.append(tilemap);
+  }
+  return out;
+}
+
+QList<std::shared_ptr<CelTileMap>> LayerProperties::_cels_of(const Project& project, const LayerTileMap& layer) {
+  QList<std::shared_ptr<CelTileMap>> out;
+  qsizetype index = -1;
+  for (qsizetype i = 0; i < project.layers.size(); ++i) {
+    if (project.layers[i].get() == &layer) index = i;
+  }
+  if (index < 0) return out;
+  for (const auto& frame : project.frames) {
+    if (index >= frame->cels.size()) continue;
+    if (auto cel = std::dynamic_pointer_cast<CelTileMap>(frame->cels[index])) out.append(cel);
+  }
+  return out;
+}
+
+namespace {
+// Both sides end by telling the session the current cel's state changed (tiles panel, tools).
+void add_cel_switch_steps(PropertyEdit& edit, bool undo_side) {
+  auto signal = [] { Global::instance().announce_cel_switch(); };
+  if (undo_side)
+    edit.add_step([] {}, signal);
+  else
+    edit.add_step(signal, [] {});
+}
+}  // namespace
+
+void LayerProperties::_on_tileset_option_button_item_selected(int index) {
+  if (_filling) return;
+  auto project = _project.lock();
+  const TilemapLayers layers = _live_tilemap_layers();
+  if (!project || layers.isEmpty() || index < 0 || index >= project->tilesets.size()) return;
+  const std::shared_ptr<TileSetCustom> tileset = project->tilesets[index];
+  PropertyEdit edit(*project, QStringLiteral("Set Tileset"), Project::LAYER_PROPERTIES);
+  add_cel_switch_steps(edit, true);
+  for (const auto& layer : layers) {
+    const auto old = layer->tileset;
+    const QSize old_size = layer->tile_size;
+    const int old_shape = layer->tile_shape;
+    edit.add_step([layer, tileset] { layer->set_tileset(tileset); },
+                  [layer, old, old_size, old_shape] {
+                    layer->tileset = old;
+                    layer->tile_size = old_size;
+                    layer->tile_shape = old_shape;
+                  });
+    for (const auto& cel : _cels_of(*project, *layer)) {
+      // A smaller tile grows the grid and a bigger one cuts it: the cells and the pixels are
+      // kept whole so the undo finds every cell the cel had.
+      const auto cel_old = cel->tileset;
+      const QSize cel_size = cel->tile_size();
+      const int cel_shape = cel->tile_shape();
+      const auto restore_cells = cel->restore_step(cel->serialize_undo_data(true));
+      const std::shared_ptr<ImageExtended> image = cel->get_image();
+      const QImage pixels = image ? image->image : QImage();
+      edit.add_step(
+          [cel, tileset] {
+            cel->set_tileset(tileset, false);
+            cel->update_cel_portions();
+          },
+          [cel, cel_old, cel_size, cel_shape, restore_cells, image, pixels] {
+            cel->set_tileset(cel_old, false);
+            cel->set_tile_size(cel_size);
+            cel->set_tile_shape(cel_shape);
+            restore_cells();
+            if (image) image->set_image(pixels);
+          });
+    }
+  }
+  add_cel_switch_steps(edit, false);
+  edit.commit();
+}
+
+void LayerProperties::_on_place_only_mode_check_button_toggled(bool on) {
+  if (_filling || !on) return;
+  {
+    const QSignalBlocker block(place_only_mode_check_button);
+    place_only_mode_check_button->setChecked(false);
+  }
+  if (_live_tilemap_layers().isEmpty()) return;
+  TimelineDialogs::popup_centered(place_only_confirmation_dialog);
+}
+
+void LayerProperties::_on_place_only_confirmation_dialog_confirmed() {
+  auto project = _project.lock();
+  const TilemapLayers layers = _live_tilemap_layers();
+  if (!project || layers.isEmpty()) return;
+  PropertyEdit edit(*project, QStringLiteral("Set place-only mode"), Project::LAYER_PROPERTIES);
+  add_cel_switch_steps(edit, true);
+  for (const auto& layer : layers) {
+    const bool old = layer->place_only_mode;
+    edit.add_step([layer] { layer->place_only_mode = true; }, [layer, old] { layer->place_only_mode = old; });
+    for (const auto& cel : _cels_of(*project, *layer)) {
+      const bool cel_old = cel->place_only_mode;
+      edit.add_step([cel] { cel->set_place_only_mode(true); },
+                    [cel, cel_old] { cel->set_place_only_mode(cel_old); });
+    }
+  }
+  add_cel_switch_steps(edit, false);
+  edit.commit();
+  const QSignalBlocker block(place_only_mode_check_button);
+  place_only_mode_check_button->setChecked(true);
+  place_only_mode_check_button->setEnabled(false);
+  tilemap_layers_place_only->show();
+}
+
+void LayerProperties::_change_tile_geometry(const std::function<void(TileGeometry&)>& change) {
+  if (_filling) return;
+  auto project = _project.lock();
+  const TilemapLayers layers = _live_tilemap_layers();
+  if (!project || layers.isEmpty()) return;
+  auto put_layer = [](LayerTileMap& layer, const TileGeometry& g) {
+    layer.tile_size = g.size;
+    layer.tile_shape = g.shape;
+    layer.tile_layout = g.layout;
+    layer.tile_offset_axis = g.offset_axis;
+  };
+  // Each setter of a cel lays its place-only grid out again: only changed fields are set.
+  auto put_cel = [](CelTileMap& cel, const TileGeometry& g) {
+    if (cel.tile_size() != g.size) cel.set_tile_size(g.size);
+    if (cel.tile_shape() != g.shape) cel.set_tile_shape(g.shape);
+    if (cel.tile_layout() != g.layout) cel.set_tile_layout(g.layout);
+    if (cel.tile_offset_axis() != g.offset_axis) cel.set_tile_offset_axis(g.offset_axis);
+  };
+  PropertyEdit edit(*project, QStringLiteral("Change tilemap settings"), Project::LAYER_PROPERTIES);
+  auto grid_signal = [] { emit Global::instance().grids_changed(); };
+  edit.add_step([] {}, grid_signal);
+  for (const auto& layer : layers) {
+    const TileGeometry old{layer->tile_size, layer->tile_shape, layer->tile_layout, layer->tile_offset_axis};
+    TileGeometry now = old;
+    change(now);
+    edit.add_step([layer, now, put_layer] { put_layer(*layer, now); },
+                  [layer, old, put_layer] { put_layer(*layer, old); });
+    for (const auto& cel : _cels_of(*project, *layer)) {
+      const TileGeometry cel_old{cel->tile_size(), cel->tile_shape(), cel->tile_layout(), cel->tile_offset_axis()};
+      TileGeometry cel_now = cel_old;
+      change(cel_now);
+      edit.add_step([cel, cel_now, put_cel] { put_cel(*cel, cel_now); },
+                    [cel, cel_old, put_cel] { put_cel(*cel, cel_old); });
+    }
+  }
+  edit.add_step(grid_signal, [] {});
+  edit.commit();
+}
+
+void LayerProperties::_on_tile_size_slider_value_changed(const QVector2D& value) {
+  const QSize size(qBound(1, qRound(value.x()), TileSetCustom::MAX_TILE_SIDE),
+                   qBound(1, qRound(value.y()), TileSetCustom::MAX_TILE_SIDE));
+  _change_tile_geometry([size](TileGeometry& g) { g.size = size; });
+}
+
+void LayerProperties::_on_tile_shape_option_button_item_selected(int index) {
+  const QVariant data = tile_shape_option_button->itemData(index);
+  if (!data.isValid()) return;
+  const int shape = data.toInt();
+  _change_tile_geometry([shape](TileGeometry& g) { g.shape = shape; });
+}
+
+void LayerProperties::_on_tile_layout_option_button_item_selected(int index) {
+  if (index < 0 || index >= tile_layout_option_button->count()) return;
+  _change_tile_geometry([index](TileGeometry& g) { g.layout = index; });
+}
+
+void LayerProperties::_on_tile_offset_axis_button_item_selected(int index) {
+  const QVariant data = tile_offset_axis_button->itemData(index);
+  if (!data.isValid()) return;
+  const int axis = data.toInt();
+  _change_tile_geometry([axis](TileGeometry& g) { g.offset_axis = axis; });
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
+#include <functional>
 #include <memory>
 
 #include "Platform/Color.h"
 
 class BaseLayer;
+class CelTileMap;
+class LayerTileMap;
 class PropertyEdit;
 class Project;
 class QCheckBox;
@@ -15,6 +19,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class ValueSlider;
+class ValueSliderV2;
+class QVector2D;
 namespace widgets {
 class ColorPickerButton;
 }
@@ -40,6 +46,14 @@ class LayerProperties : public QDialog {
   void _on_play_at_frame_slider_value_changed(double value);
   // The chosen sound file; a file that is not WAV or MP3 or cannot be read changes nothing.
   void _on_audio_file_dialog_file_selected(const QString& path);
+  void _on_tileset_option_button_item_selected(int index);
+  // Turning it on asks first; the switch stays off until the change is confirmed.
+  void _on_place_only_mode_check_button_toggled(bool on);
+  void _on_place_only_confirmation_dialog_confirmed();
+  void _on_tile_size_slider_value_changed(const QVector2D& value);
+  void _on_tile_shape_option_button_item_selected(int index);
+  void _on_tile_layout_option_button_item_selected(int index);
+  void _on_tile_offset_axis_button_item_selected(int index);
 
   QLineEdit* name_line_edit = nullptr;
   ValueSlider* opacity_slider = nullptr;
@@ -50,6 +64,13 @@ class LayerProperties : public QDialog {
   ValueSlider* play_at_frame_slider = nullptr;
   QPushButton* audio_file_button = nullptr;
   QFileDialog* audio_file_dialog = nullptr;
+  QComboBox* tileset_option_button = nullptr;
+  QCheckBox* place_only_mode_check_button = nullptr;
+  ValueSliderV2* tile_size_slider = nullptr;
+  QComboBox* tile_shape_option_button = nullptr;
+  QComboBox* tile_layout_option_button = nullptr;
+  QComboBox* tile_offset_axis_button = nullptr;
+  QDialog* place_only_confirmation_dialog = nullptr;
   QWidget* visual_layers = nullptr;
   QWidget* tilemap_layers = nullptr;
   QWidget* audio_layers = nullptr;
@@ -71,6 +92,18 @@ class LayerProperties : public QDialog {
   // A slider drag or typing merges into the step before it over the same layers.
   static void _merge_over(PropertyEdit& edit, const Layers& layers);
   void _add_signal_steps(PropertyEdit& edit, bool undo_side);
+  // The tile grid of a tilemap layer or cel, changed one field at a time.
+  struct TileGeometry {
+    QSize size;
+    int shape = 0;
+    int layout = 0;
+    int offset_axis = 0;
+  };
+  using TilemapLayers = QList<std::shared_ptr<LayerTileMap>>;
+  TilemapLayers _live_tilemap_layers() const;
+  static QList<std::shared_ptr<CelTileMap>> _cels_of(const Project& project, const LayerTileMap& layer);
+  void _change_tile_geometry(const std::function<void(TileGeometry&)>& change);
+  void _fill_tilemap_controls(const LayerTileMap* layer);
   std::weak_ptr<Project> _project;
   QList<std::weak_ptr<BaseLayer>> _layers;
   bool _filling = false;
