@@ -138,8 +138,8 @@ QString Project::safe_base_name(const QString& name) {
   for (const QChar c : base) {
     if (c.category() != QChar::Other_Control && c != ':') clean.append(c);
   }
-  while (clean.startsWith('.')) clean.remove(0, 1);
+  // Blanks between leading dots would leave a dot in front once trimmed: a hidden file.
   clean = clean.trimmed();
-  if (clean == "..") clean.clear();
+  while (clean.startsWith('.')) clean = clean.mid(1).trimmed();
   return clean;
 }

@@ -171,6 +171,9 @@ TEST(ExtensionIndex, AddressesNamesAndVersions) {
   EXPECT_EQ(ExtensionIndex::install_name("../../x"), "x.zip");
   EXPECT_EQ(ExtensionIndex::install_name(".hidden"), "hidden.zip");
   EXPECT_EQ(ExtensionIndex::install_name(".."), "");
+  // Blanks and control characters between the dots leave no dot in front.
+  EXPECT_EQ(ExtensionIndex::install_name(QStringLiteral(". . \x01.x")), "x.zip");
+  EXPECT_EQ(ExtensionIndex::install_name(QStringLiteral(".. \t...")), "");
   EXPECT_EQ(ExtensionIndex::read_version("1.0").metaType().id(), QMetaType::Double);
   EXPECT_EQ(ExtensionIndex::read_version("2").metaType().id(), QMetaType::LongLong);
   EXPECT_FALSE(ExtensionIndex::read_version("one").isValid());
