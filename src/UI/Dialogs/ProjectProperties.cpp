@@ -283,19 +283,19 @@ void ProjectProperties::_create_tileset_tree_item(int index, const ProjectTilese
     int id;
     QStyle::StandardPixmap icon;
     QString tip;
-  } specs[] = {{EXPORT, QStyle::SP_DialogSaveButton, tr("Export")},
-               {DUPLICATE, QStyle::SP_FileDialogNewFolder, tr("Duplicate")},
-               {DELETE, QStyle::SP_DialogCloseButton, tr("Delete")}};
+  } actions[] = {{EXPORT, QStyle::SP_DialogSaveButton, tr("Export")},
+                 {DUPLICATE, QStyle::SP_FileDialogNewFolder, tr("Duplicate")},
+                 {DELETE, QStyle::SP_DialogCloseButton, tr("Delete")}};
   const Project* project = Global::instance().current_project();
   const bool used = project && !_tilesets->using_layers(*project, tileset).isEmpty();
-  for (const auto& spec : specs) {
+  for (const auto& action : actions) {
     auto* button = new QToolButton(buttons);
-    button->setIcon(style()->standardIcon(spec.icon));
-    button->setToolTip(spec.tip);
-    button->setObjectName(spec.tip);
+    button->setIcon(style()->standardIcon(action.icon));
+    button->setToolTip(action.tip);
+    button->setObjectName(action.tip);
     button->setAutoRaise(true);
-    if (spec.id == DELETE) button->setEnabled(!used);
-    const int id = spec.id;
+    if (action.id == DELETE) button->setEnabled(!used);
+    const int id = action.id;
     connect(button, &QToolButton::clicked, this,
             [this, item, id] { _on_tilesets_list_button_clicked(item, id); });
     row->addWidget(button);
